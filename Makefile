@@ -1,0 +1,42 @@
+# Every target installs what is missing first, so a fresh Debian 12 machine needs nothing else.
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps configure build run test bench asan-test asan-core-test format clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+configure: deps
+	@cmake --preset default >/dev/null
+
+build: configure
+	@cmake --build --preset default -j $(JOBS)
+
+run: build
+	./build/default/src/palimor-duru-player
+
+test: build
+	@ctest --preset default -j $(JOBS)
+
+bench: build
+	@./build/default/bench/palimor-bench
+
+asan-configure: deps
+	@cmake --preset asan >/dev/null
+
+asan-test: asan-configure
+	@cmake --build --preset asan -j $(JOBS)
+	@ctest --preset asan -j $(JOBS)
+
+# The sanitizer run of the core library's tests only (what CI runs).
+asan-core-test: asan-configure
+	@cmake --build --preset asan -j $(JOBS) --target palimor_core_tests
+	@ctest --preset asan -j $(JOBS) -L core
+
+format:
+	@find src tests bench -name '*.h' -o -name '*.cpp' | xargs clang-format -i
+
+clean:
+	rm -rf build

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the program and its tests need.
+# Idempotent: when everything is already present it only checks and returns.
+set -euo pipefail
+
+packages=(
+    ninja-build pkg-config ccache cmake g++ make git
+    qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools libqt6opengl6-dev libgl-dev
+    qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
+    qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-dialogs
+    qml6-module-qtqml-workerscript qml6-module-qttest qt6-qpa-plugins qt6-translations-l10n
+    qcoro-qt6-dev libboost-json1.81-dev libcurl4-openssl-dev libmpv-dev qtkeychain-qt6-dev
+    libsecret-1-0 gnome-keyring dbus
+    libgtest-dev libgmock-dev libbenchmark-dev
+    libgl1-mesa-dri xvfb xauth ffmpeg openssl fonts-dejavu-core
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+    SUDO="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

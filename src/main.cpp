@@ -1,0 +1,25 @@
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QUrl>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
+#include <clocale>
+
+int main(int argc, char *argv[])
+{
+    // Video is rendered through OpenGL, which has to be chosen before the application exists.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("palimor-duru-player"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Palimor DURU Player"));
+    // libmpv refuses to run under a numeric locale other than "C".
+    std::setlocale(LC_NUMERIC, "C");
+
+    QQmlApplicationEngine engine;
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
+        Qt::QueuedConnection);
+    engine.load(QUrl(QStringLiteral("qrc:/app/Main.qml")));
+    return app.exec();
+}
