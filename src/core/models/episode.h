@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/util/json.h"
+#include "core/util/uri.h"
+#include "core/util/value_equality.h"
+
+#include <QString>
+
+#include <optional>
+#include <tuple>
+
+// One episode of a series. It is played, recorded and synchronised under itemId().
+struct Episode : ValueEquality<Episode>
+{
+    QString id;
+    QString episodeID;
+    QString title;
+    qint64 seasonNumber = 0;
+    qint64 episodeNumber = 0;
+    QString containerExtension;
+    std::optional<QString> plot;
+    std::optional<double> durationSeconds;
+    std::optional<Uri> still;
+
+    auto props() const
+    {
+        return std::tie(id, episodeID, title, seasonNumber, episodeNumber, containerExtension, plot,
+                        durationSeconds, still);
+    }
+
+    // "episode-" followed by the episode id.
+    QString itemId() const { return QStringLiteral("episode-") + episodeID; }
+
+    // A copy with the duration and/or the plot replaced.
+    Episode copyWith(std::optional<double> durationSeconds = std::nullopt,
+                     std::optional<QString> plot = std::nullopt) const;
+
+    json::Object toJson() const;
+};

@@ -1,0 +1,89 @@
+#include "core/models/media_item.h"
+
+#include "core/models/json_write.h"
+#include "core/util/json_helpers.h"
+
+using namespace json_helpers;
+
+namespace {
+
+const std::shared_ptr<const MediaItemFields> &emptyPayload()
+{
+    static const auto empty = std::make_shared<const MediaItemFields>();
+    return empty;
+}
+
+} // namespace
+
+MediaItem::MediaItem() : d(emptyPayload()) {}
+
+MediaItem::MediaItem(MediaItemFields fields) : d(std::make_shared<const MediaItemFields>(std::move(fields))) {}
+
+MediaItem MediaItem::copyWith(std::optional<QString> newId, std::optional<QString> newName,
+                              std::optional<MediaKind> newKind, std::optional<QString> newGroupTitle) const
+{
+    MediaItemFields f = *d;
+    if (newId)
+        f.id = std::move(*newId);
+    if (newName)
+        f.name = std::move(*newName);
+    if (newKind)
+        f.kind = *newKind;
+    if (newGroupTitle)
+        f.groupTitle = std::move(newGroupTitle);
+    return MediaItem(std::move(f));
+}
+
+json::Object MediaItem::toJson() const
+{
+    const MediaItemFields &f = *d;
+    json::Object o;
+    o.reserve(20);
+    json_write::put(o, "id", f.id);
+    json_write::put(o, "streamID", f.streamID);
+    json_write::put(o, "name", f.name);
+    json_write::put(o, "kind", f.kind);
+    json_write::putIf(o, "logo", f.logo);
+    json_write::putIf(o, "categoryID", f.categoryID);
+    json_write::putIf(o, "groupTitle", f.groupTitle);
+    json_write::putIf(o, "directURL", f.directURL);
+    json_write::putIf(o, "containerExtension", f.containerExtension);
+    json_write::putIf(o, "epgChannelID", f.epgChannelID);
+    json_write::putIf(o, "number", f.number);
+    json_write::putIf(o, "rating", f.rating);
+    json_write::putIf(o, "plot", f.plot);
+    json_write::putIf(o, "year", f.year);
+    json_write::putIf(o, "cast", f.cast);
+    json_write::putIf(o, "director", f.director);
+    json_write::putIf(o, "genre", f.genre);
+    json_write::putIf(o, "durationSeconds", f.durationSeconds);
+    json_write::putIf(o, "addedAt", f.addedAt);
+    json_write::putIf(o, "backdrop", f.backdrop);
+    return o;
+}
+
+MediaItem MediaItem::fromJson(const json::Object &o)
+{
+    MediaItemFields f;
+    f.id = looseString(o.if_contains("id")).value_or(QString());
+    f.streamID = looseString(o.if_contains("streamID")).value_or(QString());
+    f.name = looseString(o.if_contains("name")).value_or(QString());
+    f.kind = fromWire<MediaKind>(o.if_contains("kind"));
+    f.logo = looseUri(o.if_contains("logo"));
+    f.categoryID = looseNonEmpty(o.if_contains("categoryID"));
+    f.groupTitle = looseNonEmpty(o.if_contains("groupTitle"));
+    f.directURL = looseUri(o.if_contains("directURL"));
+    f.containerExtension = looseNonEmpty(o.if_contains("containerExtension"));
+    f.epgChannelID = looseNonEmpty(o.if_contains("epgChannelID"));
+    f.number = looseInt(o.if_contains("number"));
+    f.rating = looseDouble(o.if_contains("rating"));
+    f.plot = looseNonEmpty(o.if_contains("plot"));
+    f.year = looseNonEmpty(o.if_contains("year"));
+    f.cast = looseNonEmpty(o.if_contains("cast"));
+    f.director = looseNonEmpty(o.if_contains("director"));
+    f.genre = looseNonEmpty(o.if_contains("genre"));
+    f.durationSeconds = looseDouble(o.if_contains("durationSeconds"));
+    f.addedAt = looseDouble(o.if_contains("addedAt"));
+    f.backdrop = looseUri(o.if_contains("backdrop"));
+    return MediaItem(std::move(f));
+}

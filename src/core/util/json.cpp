@@ -1,0 +1,260 @@
+#include "core/util/json.h"
+
+#include <boost/json/parse.hpp>
+#include <boost/json/parse_options.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace json {
+
+namespace {
+
+inline bool isContinuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+// Length of the well-formed sequence at p, or 0 when it is malformed.
+size_t validSequenceLength(const unsigned char *p, const unsigned char *end)
+{
+    const unsigned char c = p[0];
+    const size_t left = size_t(end - p);
+    if (c < 0x80)
+        return 1;
+    if (c >= 0xC2 && c <= 0xDF)
+        return left >= 2 && isContinuation(p[1]) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (left < 3 || !isContinuation(p[1]) || !isContinuation(p[2]))
+            return 0;
+        if (c == 0xE0 && p[1] < 0xA0)
+            return 0; // overlong
+        if (c == 0xED && p[1] > 0x9F)
+            return 0; // surrogate
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (left < 4 || !isContinuation(p[1]) || !isContinuation(p[2]) || !isContinuation(p[3]))
+            return 0;
+        if (c == 0xF0 && p[1] < 0x90)
+            return 0; // overlong
+        if (c == 0xF4 && p[1] > 0x8F)
+            return 0; // past U+10FFFF
+        return 4;
+    }
+    return 0;
+}
+
+bool isTrimmedCodePoint(char32_t c)
+{
+    switch (c) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
+    case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
+    case 0x3000: case 0xFEFF:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+// Decodes the (well-formed) sequence at p.
+char32_t decodeAt(const unsigned char *p, size_t len)
+{
+    switch (len) {
+    case 1: return p[0];
+    case 2: return char32_t(p[0] & 0x1F) << 6 | (p[1] & 0x3F);
+    case 3: return char32_t(p[0] & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+    default:
+        return char32_t(p[0] & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6
+               | (p[3] & 0x3F);
+    }
+}
+
+// Removes white space and byte-order marks at both ends of well-formed UTF-8.
+std::string_view trimUtf8(std::string_view s)
+{
+    auto *begin = reinterpret_cast<const unsigned char *>(s.data());
+    auto *end = begin + s.size();
+    while (begin < end) {
+        const size_t len = validSequenceLength(begin, end);
+        if (len == 0 || !isTrimmedCodePoint(decodeAt(begin, len)))
+            break;
+        begin += len;
+    }
+    while (end > begin) {
+        const unsigned char *start = end - 1;
+        while (start > begin && isContinuation(*start) && end - start < 4)
+            --start;
+        const size_t len = validSequenceLength(start, end);
+        if (len != size_t(end - start) || !isTrimmedCodePoint(decodeAt(start, len)))
+            break;
+        end = start;
+    }
+    return std::string_view(reinterpret_cast<const char *>(begin), size_t(end - begin));
+}
+
+void appendEscaped(std::string &out, std::string_view s)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    out.push_back('"');
+    size_t runStart = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(s.data() + runStart, i - runStart);
+        runStart = i + 1;
+        switch (c) {
+        case '"': out.append("\\\""); break;
+        case '\\': out.append("\\\\"); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        case '\t': out.append("\\t"); break;
+        case '\b': out.append("\\b"); break;
+        case '\f': out.append("\\f"); break;
+        default:
+            out.append("\\u00");
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 0xF]);
+        }
+    }
+    out.append(s.data() + runStart, s.size() - runStart);
+    out.push_back('"');
+}
+
+void appendDouble(std::string &out, double d)
+{
+    if (!std::isfinite(d)) {
+        out.append("null");
+        return;
+    }
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, d);
+    const std::string_view text(buf, size_t(res.ptr - buf));
+    out.append(text);
+    if (text.find_first_of(".e") == std::string_view::npos)
+        out.append(".0");
+}
+
+template<typename T>
+void appendInteger(std::string &out, T v)
+{
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, size_t(res.ptr - buf));
+}
+
+void encodeValue(const Value &v, std::string &out)
+{
+    switch (v.kind()) {
+    case boost::json::kind::null: out.append("null"); break;
+    case boost::json::kind::bool_: out.append(v.get_bool() ? "true" : "false"); break;
+    case boost::json::kind::int64: appendInteger(out, v.get_int64()); break;
+    case boost::json::kind::uint64: appendInteger(out, v.get_uint64()); break;
+    case boost::json::kind::double_: appendDouble(out, v.get_double()); break;
+    case boost::json::kind::string: {
+        const auto &s = v.get_string();
+        appendEscaped(out, std::string_view(s.data(), s.size()));
+        break;
+    }
+    case boost::json::kind::array: {
+        out.push_back('[');
+        bool first = true;
+        for (const auto &e : v.get_array()) {
+            if (!first)
+                out.push_back(',');
+            first = false;
+            encodeValue(e, out);
+        }
+        out.push_back(']');
+        break;
+    }
+    case boost::json::kind::object: {
+        out.push_back('{');
+        bool first = true;
+        for (const auto &m : v.get_object()) {
+            if (!first)
+                out.push_back(',');
+            first = false;
+            appendEscaped(out, std::string_view(m.key().data(), m.key().size()));
+            out.push_back(':');
+            encodeValue(m.value(), out);
+        }
+        out.push_back('}');
+        break;
+    }
+    }
+}
+
+} // namespace
+
+bool isValidUtf8(std::string_view bytes)
+{
+    auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    auto *end = p + bytes.size();
+    while (p < end) {
+        // Runs of ASCII are the common case: check eight bytes at a time.
+        while (end - p >= 8) {
+            uint64_t chunk;
+            std::memcpy(&chunk, p, 8);
+            if (chunk & 0x8080808080808080ULL)
+                break;
+            p += 8;
+        }
+        if (p >= end)
+            break;
+        const size_t len = validSequenceLength(p, end);
+        if (len == 0)
+            return false;
+        p += len;
+    }
+    return true;
+}
+
+std::string sanitizeUtf8(std::string_view bytes)
+{
+    if (isValidUtf8(bytes))
+        return std::string(bytes);
+    const QByteArray repaired = QString::fromUtf8(bytes.data(), qsizetype(bytes.size())).toUtf8();
+    return std::string(repaired.constData(), size_t(repaired.size()));
+}
+
+std::optional<Value> parse(QByteArrayView bytes, int maxDepth)
+{
+    std::string_view text(bytes.data(), size_t(bytes.size()));
+    std::string repaired;
+    if (!isValidUtf8(text)) {
+        repaired = sanitizeUtf8(text);
+        text = repaired;
+    }
+    text = trimUtf8(text);
+
+    boost::json::parse_options options;
+    options.max_depth = size_t(maxDepth);
+    boost::system::error_code ec;
+    Value result = boost::json::parse(text, ec, boost::json::storage_ptr(), options);
+    if (ec)
+        return std::nullopt;
+    return result;
+}
+
+void encodeTo(const Value &value, std::string &out)
+{
+    encodeValue(value, out);
+}
+
+QByteArray encode(const Value &value)
+{
+    std::string out;
+    encodeValue(value, out);
+    return QByteArray(out.data(), qsizetype(out.size()));
+}
+
+String toJsonString(QStringView s)
+{
+    const QByteArray utf8 = s.toUtf8();
+    return String(std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
+} // namespace json

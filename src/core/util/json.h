@@ -1,0 +1,57 @@
+#pragma once
+
+// The one JSON layer of the program, over Boost.JSON: objects keep their members in insertion
+// order and integers stay apart from reals.
+
+#include <boost/json/value.hpp>
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <optional>
+#include <string_view>
+
+namespace json {
+
+using Value = boost::json::value;
+using Object = boost::json::object;
+using Array = boost::json::array;
+using String = boost::json::string;
+
+// Deeper nesting than this is refused: outside JSON cannot exhaust the stack.
+inline constexpr int kMaxDepth = 128;
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool isValidUtf8(std::string_view bytes);
+
+// The bytes as UTF-8 with every malformed sequence replaced by U+FFFD; never fails.
+std::string sanitizeUtf8(std::string_view bytes);
+
+// Parses outside bytes: decoded as UTF-8 with malformed sequences replaced, white space and a
+// byte-order mark removed at both ends. None when the text is not valid JSON or nests too deeply.
+std::optional<Value> parse(QByteArrayView bytes, int maxDepth = kMaxDepth);
+
+// Compact text, members in insertion order; reals always carry a point or an exponent so they
+// read back as reals; non-finite reals become null.
+QByteArray encode(const Value &value);
+void encodeTo(const Value &value, std::string &out);
+
+// Text conversions at the library boundary.
+inline QString toQString(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+String toJsonString(QStringView s);
+inline Value fromQString(QStringView s)
+{
+    return Value(toJsonString(s));
+}
+
+// The member under `key`, or null when absent.
+inline const Value *member(const Object &object, std::string_view key)
+{
+    return object.if_contains(key);
+}
+
+} // namespace json
