@@ -18,6 +18,8 @@ public:
     Uri() = default;
 
     static std::optional<Uri> parse(QStringView text);
+    // Keeps a reference to the text itself instead of a copy when it needs no normalisation.
+    static std::optional<Uri> parse(const QString &text);
 
     const QString &toString() const { return m_text; }
     bool isEmpty() const { return m_text.isEmpty(); }
@@ -43,15 +45,17 @@ public:
     friend bool operator==(const Uri &a, const Uri &b) { return a.m_text == b.m_text; }
 
 private:
+    static std::optional<Uri> parseText(QStringView text, const QString *shared);
+
     QString m_text;
-    qint32 m_schemeEnd = 0;        // index of ":" after the scheme; 0 when there is no scheme
-    qint32 m_authorityStart = -1;  // after "//"; -1 when there is no authority
-    qint32 m_hostStart = -1;
-    qint32 m_hostEnd = -1;
-    qint32 m_portStart = -1;       // after ":"; -1 when no port separator
-    qint32 m_pathStart = 0;
-    qint32 m_queryStart = -1;      // after "?"
-    qint32 m_fragmentStart = -1;   // after "#"
+    qint32 m_schemeEnd = 0;       // index of ":" after the scheme; 0 when there is no scheme
+    qint32 m_authorityStart = -1; // after "//"; -1 when there is no authority
+    qint32 m_hostStart = -1;      // inside the brackets of an IP literal
+    qint32 m_hostEnd = -1;        // at ":", "]" or the end of the authority
+    qint32 m_portStart = -1;      // after ":"; -1 when no port separator
+    qint32 m_pathStart = 0;       // after the scheme and the authority
+    qint32 m_queryStart = -1;     // after "?"
+    qint32 m_fragmentStart = -1;  // after "#"
 };
 
 size_t qHash(const Uri &u, size_t seed = 0) noexcept;
