@@ -16,7 +16,9 @@ namespace bench_data {
 struct Rng
 {
     uint64_t state;
-    explicit Rng(uint64_t seed) : state(seed) {}
+    explicit Rng(uint64_t seed)
+        : state(seed)
+    {}
     uint64_t next()
     {
         state ^= state << 13;
@@ -32,9 +34,10 @@ struct Rng
 inline QStringList channelNames(int count)
 {
     static const char16_t *prefixes[] = {u"ES: ", u"ES| ", u"MX: ", u"AR: ", u"FR: ", u"", u"VIP ", u"4K "};
-    static const char16_t *words[] = {u"Canal",    u"Deportes", u"Películas", u"Música",  u"Niños",
-                                      u"Noticias", u"Cine",     u"Series",    u"Acción",  u"Documentales",
-                                      u"Fútbol",   u"Telenovelas", u"Clásicos", u"Información", u"Señal"};
+    static const char16_t *words[] = {u"Canal",    u"Deportes",     u"Películas", u"Música",
+                                      u"Niños",    u"Noticias",     u"Cine",      u"Series",
+                                      u"Acción",   u"Documentales", u"Fútbol",    u"Telenovelas",
+                                      u"Clásicos", u"Información",  u"Señal"};
     static const char16_t *suffixes[] = {u"", u" HD", u" FHD", u" SD", u" (Backup)", u" 1080p", u" ᴴᴰ"};
     Rng rng(42);
     QStringList names;

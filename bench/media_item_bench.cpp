@@ -1,6 +1,7 @@
 #include "bench_data.h"
 
 #include "core/util/json.h"
+#include "core/util/json_writer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -8,13 +9,15 @@
 
 namespace {
 
-json::Array toArray(const std::vector<MediaItem> &items)
+QByteArray encodeAll(const std::vector<MediaItem> &items)
 {
-    json::Array list;
-    list.reserve(items.size());
+    std::string out;
+    json::Writer w(out);
+    w.beginArray();
     for (const MediaItem &item : items)
-        list.emplace_back(item.toJson());
-    return list;
+        item.toJson(w);
+    w.endArray();
+    return QByteArray(out.data(), qsizetype(out.size()));
 }
 
 void BM_MediaItemWrite100k(benchmark::State &state)
@@ -22,7 +25,7 @@ void BM_MediaItemWrite100k(benchmark::State &state)
     const auto items = bench_data::mediaItems(100000);
     size_t bytes = 0;
     for (auto _ : state) {
-        const QByteArray text = json::encode(toArray(items));
+        const QByteArray text = encodeAll(items);
         bytes = size_t(text.size());
         benchmark::DoNotOptimize(text.constData());
     }
@@ -33,7 +36,7 @@ BENCHMARK(BM_MediaItemWrite100k)->Unit(benchmark::kMillisecond);
 
 void BM_MediaItemRead100k(benchmark::State &state)
 {
-    const QByteArray text = json::encode(toArray(bench_data::mediaItems(100000)));
+    const QByteArray text = encodeAll(bench_data::mediaItems(100000));
     for (auto _ : state) {
         const auto value = json::parse(text);
         std::vector<MediaItem> items;
@@ -52,7 +55,7 @@ void BM_MediaItemRoundTripCheck(benchmark::State &state)
     const auto items = bench_data::mediaItems(100000);
     bool equal = false;
     for (auto _ : state) {
-        const auto value = json::parse(json::encode(toArray(items)));
+        const auto value = json::parse(encodeAll(items));
         equal = value->as_array().size() == items.size();
         for (size_t i = 0; equal && i < items.size(); ++i)
             equal = MediaItem::fromJson(value->as_array()[i].as_object()) == items[i];

@@ -1,8 +1,8 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QUrl>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QUrl>
 
 #include <clocale>
 

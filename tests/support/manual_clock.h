@@ -10,7 +10,9 @@ namespace test_support {
 class ManualClock final : public Clock
 {
 public:
-    explicit ManualClock(Instant start = Instant::fromSeconds(1714594500)) : m_now(start) {}
+    explicit ManualClock(Instant start = Instant::fromSeconds(1714594500))
+        : m_now(start)
+    {}
 
     Instant now() const override { return m_now; }
     void set(Instant t) { m_now = t; }

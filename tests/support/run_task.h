@@ -17,12 +17,14 @@ namespace test_support {
 
 struct TaskTimeout : std::runtime_error
 {
-    TaskTimeout() : std::runtime_error("the task did not finish within its time limit") {}
+    TaskTimeout()
+        : std::runtime_error("the task did not finish within its time limit")
+    {}
 };
 
 namespace detail {
 
-template<typename T>
+template <typename T>
 struct TaskState
 {
     bool done = false;
@@ -33,7 +35,7 @@ struct TaskState
 
 // The state is shared with the driving coroutine so that a task that outlives its time limit
 // still writes somewhere valid when it finally resumes.
-template<typename T>
+template <typename T>
 QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<TaskState<T>> state)
 {
     try {
@@ -54,7 +56,7 @@ QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<TaskState<T>> state)
 
 // Returns the task's result or rethrows its exception; throws TaskTimeout when it takes longer
 // than `limit`.
-template<typename T>
+template <typename T>
 T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(10))
 {
     auto state = std::make_shared<detail::TaskState<T>>();

@@ -2,14 +2,14 @@
 
 #include "core/util/json_helpers.h"
 
-template<WireEnum E>
+template <WireEnum E>
 E fromWire(const boost::json::value *raw)
 {
-    return json_helpers::enumFromWire(EnumInfo<E>::values, [](E e) { return wireView(e); }, raw,
-                                      EnumInfo<E>::fallback);
+    return json_helpers::enumFromWire(
+        EnumInfo<E>::values, [](E e) { return wireView(e); }, raw, EnumInfo<E>::fallback);
 }
 
-template<>
+template <>
 PlaylistKind fromWire<PlaylistKind>(const boost::json::value *raw)
 {
     if (raw && raw->is_string()) {
@@ -20,9 +20,9 @@ PlaylistKind fromWire<PlaylistKind>(const boost::json::value *raw)
         if (text == "m3uFile")
             return PlaylistKind::localFile;
     }
-    return json_helpers::enumFromWire(EnumInfo<PlaylistKind>::values,
-                                      [](PlaylistKind e) { return wireView(e); }, raw,
-                                      EnumInfo<PlaylistKind>::fallback);
+    return json_helpers::enumFromWire(
+        EnumInfo<PlaylistKind>::values, [](PlaylistKind e) { return wireView(e); }, raw,
+        EnumInfo<PlaylistKind>::fallback);
 }
 
 template MediaKind fromWire<MediaKind>(const boost::json::value *);
@@ -37,12 +37,17 @@ template DarkPaletteKind fromWire<DarkPaletteKind>(const boost::json::value *);
 std::optional<MediaKind> mediaKind(AppSection section)
 {
     switch (section) {
-    case AppSection::live: return MediaKind::live;
-    case AppSection::radio: return MediaKind::radio;
+    case AppSection::live:
+        return MediaKind::live;
+    case AppSection::radio:
+        return MediaKind::radio;
     case AppSection::movies:
-    case AppSection::seenMovies: return MediaKind::movie;
+    case AppSection::seenMovies:
+        return MediaKind::movie;
     case AppSection::series:
-    case AppSection::seenSeries: return MediaKind::series;
-    default: return std::nullopt;
+    case AppSection::seenSeries:
+        return MediaKind::series;
+    default:
+        return std::nullopt;
     }
 }

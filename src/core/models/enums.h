@@ -10,9 +10,7 @@
 #include <optional>
 #include <string_view>
 
-namespace boost::json {
-class value;
-}
+#include "core/util/json_fwd.h"
 
 enum class MediaKind { live, radio, movie, series };
 enum class PlaylistKind { xtream, remoteUrl, localFile };
@@ -41,30 +39,32 @@ enum class AppSection {
 
 // Per-type facts: the values in order, their names and, for the types that travel in JSON, the
 // wire strings and the value any other input reads as.
-template<typename E>
+template <typename E>
 struct EnumInfo;
 
-template<>
+template <>
 struct EnumInfo<MediaKind>
 {
     static constexpr std::string_view typeName = "MediaKind";
-    static constexpr std::array values{MediaKind::live, MediaKind::radio, MediaKind::movie, MediaKind::series};
+    static constexpr std::array values{MediaKind::live, MediaKind::radio, MediaKind::movie,
+                                       MediaKind::series};
     static constexpr std::array<std::string_view, 4> names{"live", "radio", "movie", "series"};
     static constexpr auto wires = names;
     static constexpr MediaKind fallback = MediaKind::live;
 };
 
-template<>
+template <>
 struct EnumInfo<PlaylistKind>
 {
     static constexpr std::string_view typeName = "PlaylistKind";
-    static constexpr std::array values{PlaylistKind::xtream, PlaylistKind::remoteUrl, PlaylistKind::localFile};
+    static constexpr std::array values{PlaylistKind::xtream, PlaylistKind::remoteUrl,
+                                       PlaylistKind::localFile};
     static constexpr std::array<std::string_view, 3> names{"xtream", "remoteUrl", "localFile"};
     static constexpr std::array<std::string_view, 3> wires{"xtream", "remoteURL", "localFile"};
     static constexpr PlaylistKind fallback = PlaylistKind::remoteUrl;
 };
 
-template<>
+template <>
 struct EnumInfo<PlaylistFormat>
 {
     static constexpr std::string_view typeName = "PlaylistFormat";
@@ -75,7 +75,7 @@ struct EnumInfo<PlaylistFormat>
     static constexpr PlaylistFormat fallback = PlaylistFormat::auto_;
 };
 
-template<>
+template <>
 struct EnumInfo<LiveFormat>
 {
     static constexpr std::string_view typeName = "LiveFormat";
@@ -86,7 +86,7 @@ struct EnumInfo<LiveFormat>
     static constexpr LiveFormat fallback = LiveFormat::hls;
 };
 
-template<>
+template <>
 struct EnumInfo<AppLanguage>
 {
     static constexpr std::string_view typeName = "AppLanguage";
@@ -96,7 +96,7 @@ struct EnumInfo<AppLanguage>
     static constexpr AppLanguage fallback = AppLanguage::system;
 };
 
-template<>
+template <>
 struct EnumInfo<AppearanceMode>
 {
     static constexpr std::string_view typeName = "AppearanceMode";
@@ -106,7 +106,7 @@ struct EnumInfo<AppearanceMode>
     static constexpr AppearanceMode fallback = AppearanceMode::system;
 };
 
-template<>
+template <>
 struct EnumInfo<VideoEngine>
 {
     static constexpr std::string_view typeName = "VideoEngine";
@@ -116,7 +116,7 @@ struct EnumInfo<VideoEngine>
     static constexpr VideoEngine fallback = VideoEngine::auto_;
 };
 
-template<>
+template <>
 struct EnumInfo<RatingScale>
 {
     static constexpr std::string_view typeName = "RatingScale";
@@ -126,7 +126,7 @@ struct EnumInfo<RatingScale>
     static constexpr RatingScale fallback = RatingScale::ten;
 };
 
-template<>
+template <>
 struct EnumInfo<DarkPaletteKind>
 {
     static constexpr std::string_view typeName = "DarkPaletteKind";
@@ -136,38 +136,41 @@ struct EnumInfo<DarkPaletteKind>
     static constexpr DarkPaletteKind fallback = DarkPaletteKind::night;
 };
 
-template<>
+template <>
 struct EnumInfo<AppSection>
 {
     static constexpr std::string_view typeName = "AppSection";
-    static constexpr std::array values{
-        AppSection::home,       AppSection::live,       AppSection::movies,     AppSection::series,
-        AppSection::radio,      AppSection::favorites,  AppSection::watchLater, AppSection::recents,
-        AppSection::seenSeries, AppSection::seenMovies, AppSection::downloads,  AppSection::playlists,
-        AppSection::settings};
+    static constexpr std::array values{AppSection::home,       AppSection::live,      AppSection::movies,
+                                       AppSection::series,     AppSection::radio,     AppSection::favorites,
+                                       AppSection::watchLater, AppSection::recents,   AppSection::seenSeries,
+                                       AppSection::seenMovies, AppSection::downloads, AppSection::playlists,
+                                       AppSection::settings};
     static constexpr std::array<std::string_view, 13> names{
         "home",    "live",       "movies",     "series",    "radio",     "favorites", "watchLater",
         "recents", "seenSeries", "seenMovies", "downloads", "playlists", "settings"};
 };
 
-template<typename E>
-concept WireEnum = requires { EnumInfo<E>::wires; };
+template <typename E>
+concept WireEnum = requires
+{
+    EnumInfo<E>::wires;
+};
 
 // All values of an enumeration in their declared order.
-template<typename E>
+template <typename E>
 constexpr const auto &enumValues()
 {
     return EnumInfo<E>::values;
 }
 
 // The value's name ("live", "remoteUrl", "auto").
-template<typename E>
+template <typename E>
 constexpr std::string_view enumNameView(E v)
 {
     return EnumInfo<E>::names[size_t(v)];
 }
 
-template<typename E>
+template <typename E>
 QString enumName(E v)
 {
     const auto n = enumNameView(v);
@@ -175,7 +178,7 @@ QString enumName(E v)
 }
 
 // The text form for logs: the type name, a point and the value name ("MediaKind.live").
-template<typename E>
+template <typename E>
 QString enumText(E v)
 {
     const auto t = EnumInfo<E>::typeName;
@@ -183,13 +186,13 @@ QString enumText(E v)
 }
 
 // The string written to JSON ("remoteURL", "m3u8").
-template<WireEnum E>
+template <WireEnum E>
 constexpr std::string_view wireView(E v)
 {
     return EnumInfo<E>::wires[size_t(v)];
 }
 
-template<WireEnum E>
+template <WireEnum E>
 QString wireString(E v)
 {
     const auto w = wireView(v);
@@ -198,10 +201,10 @@ QString wireString(E v)
 
 // Reads a raw JSON value (null when absent): an exact, case-sensitive match of a wire string,
 // else the type's fallback. PlaylistKind also reads its older forms "m3uURL" and "m3uFile".
-template<WireEnum E>
+template <WireEnum E>
 E fromWire(const boost::json::value *raw);
 
-template<>
+template <>
 PlaylistKind fromWire<PlaylistKind>(const boost::json::value *raw);
 
 // The kind of item a section lists; none for sections that list no single kind.

@@ -13,13 +13,13 @@ double EpgEntry::progressAt(Instant t) const
     return std::clamp(double(elapsed) / double(length), 0.0, 1.0);
 }
 
-json::Object EpgEntry::toJson() const
+void EpgEntry::toJson(json::Writer &w) const
 {
-    json::Object o;
-    json_write::put(o, "id", id);
-    json_write::put(o, "title", title);
-    json_write::put(o, "details", details);
-    json_write::put(o, "start", start);
-    json_write::put(o, "end", end);
-    return o;
+    w.beginObject();
+    json_write::put(w, "id", id);
+    json_write::put(w, "title", title);
+    json_write::put(w, "details", details);
+    json_write::put(w, "start", start);
+    json_write::put(w, "end", end);
+    w.endObject();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/util/instant.h"
-#include "core/util/json.h"
+#include "core/util/json_fwd.h"
 #include "core/util/value_equality.h"
 
 #include <QString>
@@ -24,5 +24,5 @@ struct EpgEntry : ValueEquality<EpgEntry>
     // How far the programme has run at t, from 0 to 1, in whole milliseconds.
     double progressAt(Instant t) const;
 
-    json::Object toJson() const;
+    void toJson(json::Writer &w) const;
 };

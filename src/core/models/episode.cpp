@@ -12,17 +12,17 @@ Episode Episode::copyWith(std::optional<double> newDuration, std::optional<QStri
     return e;
 }
 
-json::Object Episode::toJson() const
+void Episode::toJson(json::Writer &w) const
 {
-    json::Object o;
-    json_write::put(o, "id", id);
-    json_write::put(o, "episodeID", episodeID);
-    json_write::put(o, "title", title);
-    json_write::put(o, "seasonNumber", seasonNumber);
-    json_write::put(o, "episodeNumber", episodeNumber);
-    json_write::put(o, "containerExtension", containerExtension);
-    json_write::putIf(o, "plot", plot);
-    json_write::putIf(o, "durationSeconds", durationSeconds);
-    json_write::putIf(o, "still", still);
-    return o;
+    w.beginObject();
+    json_write::put(w, "id", id);
+    json_write::put(w, "episodeID", episodeID);
+    json_write::put(w, "title", title);
+    json_write::put(w, "seasonNumber", seasonNumber);
+    json_write::put(w, "episodeNumber", episodeNumber);
+    json_write::put(w, "containerExtension", containerExtension);
+    json_write::putIf(w, "plot", plot);
+    json_write::putIf(w, "durationSeconds", durationSeconds);
+    json_write::putIf(w, "still", still);
+    w.endObject();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/util/json.h"
+#include "core/util/json_fwd.h"
 #include "core/util/uri.h"
 #include "core/util/value_equality.h"
 
@@ -35,5 +35,5 @@ struct Episode : ValueEquality<Episode>
     Episode copyWith(std::optional<double> durationSeconds = std::nullopt,
                      std::optional<QString> plot = std::nullopt) const;
 
-    json::Object toJson() const;
+    void toJson(json::Writer &w) const;
 };

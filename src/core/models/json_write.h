@@ -1,73 +1,106 @@
 #pragma once
 
-// Field-by-field writers of the records' JSON forms: members are appended in call order, which
-// is the order each record lists its fields.
+// Field-by-field writers of the records' JSON forms. Members come out in call order, which is
+// the order each record lists its fields; records write themselves with `toJson(json::Writer &)`.
 
 #include "core/models/enums.h"
 #include "core/util/instant.h"
 #include "core/util/iso_date.h"
 #include "core/util/json.h"
+#include "core/util/json_writer.h"
 #include "core/util/uri.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
+#include <string>
 #include <string_view>
-#include <type_traits>
 
 namespace json_write {
 
-inline json::Value toValue(const QString &s)
+inline void write(json::Writer &w, const QString &s)
 {
-    return json::fromQString(s);
+    w.value(s);
 }
-inline json::Value toValue(const Uri &u)
+inline void write(json::Writer &w, const Uri &u)
 {
-    return json::fromQString(u.toString());
+    w.value(u.toString());
 }
-inline json::Value toValue(Instant t)
+inline void write(json::Writer &w, Instant t)
 {
-    return json::fromQString(iso_date::format(t));
+    w.value(iso_date::format(t));
 }
-inline json::Value toValue(bool b)
+inline void write(json::Writer &w, bool b)
 {
-    return json::Value(b);
+    w.value(b);
 }
-inline json::Value toValue(double d)
+inline void write(json::Writer &w, double d)
 {
-    return json::Value(d);
+    w.value(d);
 }
-inline json::Value toValue(qint64 i)
+inline void write(json::Writer &w, qint64 i)
 {
-    return json::Value(std::int64_t(i));
+    w.value(i);
 }
-inline json::Value toValue(int i)
+inline void write(json::Writer &w, int i)
 {
-    return json::Value(std::int64_t(i));
+    w.value(qint64(i));
 }
-inline json::Value toValue(json::Value v)
+template <WireEnum E>
+void write(json::Writer &w, E e)
 {
-    return v;
+    w.utf8(wireView(e));
 }
-template<WireEnum E>
-json::Value toValue(E e)
+template <typename Record>
+requires requires(const Record &r, json::Writer &w)
 {
-    const auto w = wireView(e);
-    return json::Value(json::String(w.data(), w.size()));
+    r.toJson(w);
+}
+void write(json::Writer &w, const Record &r)
+{
+    r.toJson(w);
+}
+template <typename T>
+void write(json::Writer &w, const QList<T> &list)
+{
+    w.beginArray();
+    for (const T &e : list)
+        write(w, e);
+    w.endArray();
 }
 
-template<typename T>
-void put(json::Object &o, std::string_view key, const T &v)
+template <typename T>
+void put(json::Writer &w, std::string_view key, const T &v)
 {
-    o.emplace(key, toValue(v));
+    w.key(key);
+    write(w, v);
 }
 
 // Writes the member only when the value is present.
-template<typename T>
-void putIf(json::Object &o, std::string_view key, const std::optional<T> &v)
+template <typename T>
+void putIf(json::Writer &w, std::string_view key, const std::optional<T> &v)
 {
     if (v)
-        o.emplace(key, toValue(*v));
+        put(w, key, *v);
+}
+
+// The compact JSON text of a record.
+template <typename Record>
+QByteArray encode(const Record &r)
+{
+    std::string out;
+    json::Writer w(out);
+    write(w, r);
+    return QByteArray(out.data(), qsizetype(out.size()));
+}
+
+// The record as a document, for the few places that combine records with other JSON.
+template <typename Record>
+json::Value toValue(const Record &r)
+{
+    return *json::parse(encode(r));
 }
 
 } // namespace json_write

@@ -3,13 +3,13 @@
 #include "core/models/json_write.h"
 #include "core/util/json_helpers.h"
 
-json::Object MediaCategory::toJson() const
+void MediaCategory::toJson(json::Writer &w) const
 {
-    json::Object o;
-    json_write::put(o, "id", id);
-    json_write::put(o, "name", name);
-    json_write::put(o, "kind", kind);
-    return o;
+    w.beginObject();
+    json_write::put(w, "id", id);
+    json_write::put(w, "name", name);
+    json_write::put(w, "kind", kind);
+    w.endObject();
 }
 
 MediaCategory MediaCategory::fromJson(const json::Object &o)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/models/enums.h"
-#include "core/util/json.h"
+#include "core/util/json_fwd.h"
 #include "core/util/value_equality.h"
 
 #include <QString>
@@ -17,6 +17,6 @@ struct MediaCategory : ValueEquality<MediaCategory>
 
     auto props() const { return std::tie(id, name, kind); }
 
-    json::Object toJson() const;
+    void toJson(json::Writer &w) const;
     static MediaCategory fromJson(const json::Object &object);
 };

@@ -15,9 +15,13 @@ const std::shared_ptr<const MediaItemFields> &emptyPayload()
 
 } // namespace
 
-MediaItem::MediaItem() : d(emptyPayload()) {}
+MediaItem::MediaItem()
+    : d(emptyPayload())
+{}
 
-MediaItem::MediaItem(MediaItemFields fields) : d(std::make_shared<const MediaItemFields>(std::move(fields))) {}
+MediaItem::MediaItem(MediaItemFields fields)
+    : d(std::make_shared<const MediaItemFields>(std::move(fields)))
+{}
 
 MediaItem MediaItem::copyWith(std::optional<QString> newId, std::optional<QString> newName,
                               std::optional<MediaKind> newKind, std::optional<QString> newGroupTitle) const
@@ -34,32 +38,31 @@ MediaItem MediaItem::copyWith(std::optional<QString> newId, std::optional<QStrin
     return MediaItem(std::move(f));
 }
 
-json::Object MediaItem::toJson() const
+void MediaItem::toJson(json::Writer &w) const
 {
     const MediaItemFields &f = *d;
-    json::Object o;
-    o.reserve(20);
-    json_write::put(o, "id", f.id);
-    json_write::put(o, "streamID", f.streamID);
-    json_write::put(o, "name", f.name);
-    json_write::put(o, "kind", f.kind);
-    json_write::putIf(o, "logo", f.logo);
-    json_write::putIf(o, "categoryID", f.categoryID);
-    json_write::putIf(o, "groupTitle", f.groupTitle);
-    json_write::putIf(o, "directURL", f.directURL);
-    json_write::putIf(o, "containerExtension", f.containerExtension);
-    json_write::putIf(o, "epgChannelID", f.epgChannelID);
-    json_write::putIf(o, "number", f.number);
-    json_write::putIf(o, "rating", f.rating);
-    json_write::putIf(o, "plot", f.plot);
-    json_write::putIf(o, "year", f.year);
-    json_write::putIf(o, "cast", f.cast);
-    json_write::putIf(o, "director", f.director);
-    json_write::putIf(o, "genre", f.genre);
-    json_write::putIf(o, "durationSeconds", f.durationSeconds);
-    json_write::putIf(o, "addedAt", f.addedAt);
-    json_write::putIf(o, "backdrop", f.backdrop);
-    return o;
+    w.beginObject();
+    json_write::put(w, "id", f.id);
+    json_write::put(w, "streamID", f.streamID);
+    json_write::put(w, "name", f.name);
+    json_write::put(w, "kind", f.kind);
+    json_write::putIf(w, "logo", f.logo);
+    json_write::putIf(w, "categoryID", f.categoryID);
+    json_write::putIf(w, "groupTitle", f.groupTitle);
+    json_write::putIf(w, "directURL", f.directURL);
+    json_write::putIf(w, "containerExtension", f.containerExtension);
+    json_write::putIf(w, "epgChannelID", f.epgChannelID);
+    json_write::putIf(w, "number", f.number);
+    json_write::putIf(w, "rating", f.rating);
+    json_write::putIf(w, "plot", f.plot);
+    json_write::putIf(w, "year", f.year);
+    json_write::putIf(w, "cast", f.cast);
+    json_write::putIf(w, "director", f.director);
+    json_write::putIf(w, "genre", f.genre);
+    json_write::putIf(w, "durationSeconds", f.durationSeconds);
+    json_write::putIf(w, "addedAt", f.addedAt);
+    json_write::putIf(w, "backdrop", f.backdrop);
+    w.endObject();
 }
 
 MediaItem MediaItem::fromJson(const json::Object &o)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/models/enums.h"
-#include "core/util/json.h"
+#include "core/util/json_fwd.h"
 #include "core/util/uri.h"
 #include "core/util/value_equality.h"
 
@@ -38,8 +38,8 @@ struct MediaItemFields
     auto props() const
     {
         return std::tie(id, streamID, name, kind, logo, categoryID, groupTitle, directURL, containerExtension,
-                        epgChannelID, number, rating, plot, year, cast, director, genre, durationSeconds, addedAt,
-                        backdrop);
+                        epgChannelID, number, rating, plot, year, cast, director, genre, durationSeconds,
+                        addedAt, backdrop);
     }
 };
 
@@ -82,7 +82,7 @@ public:
                        std::optional<MediaKind> kind = std::nullopt,
                        std::optional<QString> groupTitle = std::nullopt) const;
 
-    json::Object toJson() const;
+    void toJson(json::Writer &w) const;
     static MediaItem fromJson(const json::Object &object);
 
 private:

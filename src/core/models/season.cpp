@@ -2,16 +2,12 @@
 
 #include "core/models/json_write.h"
 
-json::Object Season::toJson() const
+void Season::toJson(json::Writer &w) const
 {
-    json::Object o;
-    json_write::put(o, "id", id);
-    json_write::put(o, "number", number);
-    json_write::put(o, "name", name);
-    json::Array list;
-    list.reserve(size_t(episodes.size()));
-    for (const Episode &e : episodes)
-        list.emplace_back(e.toJson());
-    o.emplace("episodes", std::move(list));
-    return o;
+    w.beginObject();
+    json_write::put(w, "id", id);
+    json_write::put(w, "number", number);
+    json_write::put(w, "name", name);
+    json_write::put(w, "episodes", episodes);
+    w.endObject();
 }

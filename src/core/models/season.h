@@ -15,5 +15,5 @@ struct Season : ValueEquality<Season>
 
     auto props() const { return std::tie(id, number, name, episodes); }
 
-    json::Object toJson() const;
+    void toJson(json::Writer &w) const;
 };

@@ -1,10 +1,10 @@
 #include "core/util/json.h"
 
+#include "core/util/json_writer.h"
+
 #include <boost/json/parse.hpp>
 #include <boost/json/parse_options.hpp>
 
-#include <charconv>
-#include <cmath>
 #include <cstring>
 
 namespace json {
@@ -49,9 +49,20 @@ size_t validSequenceLength(const unsigned char *p, const unsigned char *end)
 bool isTrimmedCodePoint(char32_t c)
 {
     switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
-    case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
-    case 0x3000: case 0xFEFF:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF:
         return true;
     default:
         return c >= 0x2000 && c <= 0x200A;
@@ -62,12 +73,15 @@ bool isTrimmedCodePoint(char32_t c)
 char32_t decodeAt(const unsigned char *p, size_t len)
 {
     switch (len) {
-    case 1: return p[0];
-    case 2: return char32_t(p[0] & 0x1F) << 6 | (p[1] & 0x3F);
-    case 3: return char32_t(p[0] & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+    case 1:
+        return p[0];
+    case 2:
+        return char32_t(p[0] & 0x1F) << 6 | (p[1] & 0x3F);
+    case 3:
+        return char32_t(p[0] & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
     default:
-        return char32_t(p[0] & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6
-               | (p[3] & 0x3F);
+        return char32_t(p[0] & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 |
+               (p[3] & 0x3F);
     }
 }
 
@@ -92,99 +106,6 @@ std::string_view trimUtf8(std::string_view s)
         end = start;
     }
     return std::string_view(reinterpret_cast<const char *>(begin), size_t(end - begin));
-}
-
-void appendEscaped(std::string &out, std::string_view s)
-{
-    static constexpr char hex[] = "0123456789abcdef";
-    out.push_back('"');
-    size_t runStart = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c != '"' && c != '\\')
-            continue;
-        out.append(s.data() + runStart, i - runStart);
-        runStart = i + 1;
-        switch (c) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
-        case '\b': out.append("\\b"); break;
-        case '\f': out.append("\\f"); break;
-        default:
-            out.append("\\u00");
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 0xF]);
-        }
-    }
-    out.append(s.data() + runStart, s.size() - runStart);
-    out.push_back('"');
-}
-
-void appendDouble(std::string &out, double d)
-{
-    if (!std::isfinite(d)) {
-        out.append("null");
-        return;
-    }
-    char buf[32];
-    const auto res = std::to_chars(buf, buf + sizeof buf, d);
-    const std::string_view text(buf, size_t(res.ptr - buf));
-    out.append(text);
-    if (text.find_first_of(".e") == std::string_view::npos)
-        out.append(".0");
-}
-
-template<typename T>
-void appendInteger(std::string &out, T v)
-{
-    char buf[24];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, size_t(res.ptr - buf));
-}
-
-void encodeValue(const Value &v, std::string &out)
-{
-    switch (v.kind()) {
-    case boost::json::kind::null: out.append("null"); break;
-    case boost::json::kind::bool_: out.append(v.get_bool() ? "true" : "false"); break;
-    case boost::json::kind::int64: appendInteger(out, v.get_int64()); break;
-    case boost::json::kind::uint64: appendInteger(out, v.get_uint64()); break;
-    case boost::json::kind::double_: appendDouble(out, v.get_double()); break;
-    case boost::json::kind::string: {
-        const auto &s = v.get_string();
-        appendEscaped(out, std::string_view(s.data(), s.size()));
-        break;
-    }
-    case boost::json::kind::array: {
-        out.push_back('[');
-        bool first = true;
-        for (const auto &e : v.get_array()) {
-            if (!first)
-                out.push_back(',');
-            first = false;
-            encodeValue(e, out);
-        }
-        out.push_back(']');
-        break;
-    }
-    case boost::json::kind::object: {
-        out.push_back('{');
-        bool first = true;
-        for (const auto &m : v.get_object()) {
-            if (!first)
-                out.push_back(',');
-            first = false;
-            appendEscaped(out, std::string_view(m.key().data(), m.key().size()));
-            out.push_back(':');
-            encodeValue(m.value(), out);
-        }
-        out.push_back('}');
-        break;
-    }
-    }
 }
 
 } // namespace
@@ -241,13 +162,13 @@ std::optional<Value> parse(QByteArrayView bytes, int maxDepth)
 
 void encodeTo(const Value &value, std::string &out)
 {
-    encodeValue(value, out);
+    Writer(out).value(value);
 }
 
 QByteArray encode(const Value &value)
 {
     std::string out;
-    encodeValue(value, out);
+    encodeTo(value, out);
     return QByteArray(out.data(), qsizetype(out.size()));
 }
 

@@ -3,6 +3,8 @@
 // The one JSON layer of the program, over Boost.JSON: objects keep their members in insertion
 // order and integers stay apart from reals.
 
+#include "core/util/json_fwd.h"
+
 #include <boost/json/value.hpp>
 
 #include <QByteArray>
@@ -13,11 +15,6 @@
 #include <string_view>
 
 namespace json {
-
-using Value = boost::json::value;
-using Object = boost::json::object;
-using Array = boost::json::array;
-using String = boost::json::string;
 
 // Deeper nesting than this is refused: outside JSON cannot exhaust the stack.
 inline constexpr int kMaxDepth = 128;

@@ -160,11 +160,16 @@ std::optional<QString> looseString(const json::Value *v)
         const auto &s = v->get_string();
         return json::toQString(std::string_view(s.data(), s.size()));
     }
-    case boost::json::kind::int64: return QString::number(v->get_int64());
-    case boost::json::kind::uint64: return QString::number(v->get_uint64());
-    case boost::json::kind::double_: return number_format::shortest(v->get_double());
-    case boost::json::kind::bool_: return v->get_bool() ? QStringLiteral("true") : QStringLiteral("false");
-    default: return std::nullopt;
+    case boost::json::kind::int64:
+        return QString::number(v->get_int64());
+    case boost::json::kind::uint64:
+        return QString::number(v->get_uint64());
+    case boost::json::kind::double_:
+        return number_format::shortest(v->get_double());
+    case boost::json::kind::bool_:
+        return v->get_bool() ? QStringLiteral("true") : QStringLiteral("false");
+    default:
+        return std::nullopt;
     }
 }
 
@@ -186,14 +191,16 @@ std::optional<qint64> looseInt(const json::Value *v)
     if (!v)
         return std::nullopt;
     switch (v->kind()) {
-    case boost::json::kind::int64: return v->get_int64();
+    case boost::json::kind::int64:
+        return v->get_int64();
     case boost::json::kind::uint64: {
         const auto u = v->get_uint64();
         if (u > quint64(std::numeric_limits<qint64>::max()))
             return std::nullopt;
         return qint64(u);
     }
-    case boost::json::kind::double_: return truncateToInteger(v->get_double());
+    case boost::json::kind::double_:
+        return truncateToInteger(v->get_double());
     case boost::json::kind::string: {
         QString storage;
         const QStringView t = text::trimmedView(jsonStringView(v->get_string(), storage));
@@ -205,7 +212,8 @@ std::optional<qint64> looseInt(const json::Value *v)
             return truncateToInteger(*d);
         return std::nullopt;
     }
-    default: return std::nullopt;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -214,16 +222,20 @@ std::optional<double> looseDouble(const json::Value *v)
     if (!v)
         return std::nullopt;
     switch (v->kind()) {
-    case boost::json::kind::int64: return double(v->get_int64());
-    case boost::json::kind::uint64: return double(v->get_uint64());
-    case boost::json::kind::double_: return v->get_double();
+    case boost::json::kind::int64:
+        return double(v->get_int64());
+    case boost::json::kind::uint64:
+        return double(v->get_uint64());
+    case boost::json::kind::double_:
+        return v->get_double();
     case boost::json::kind::string: {
         QString storage;
         QString t = text::trimmed(jsonStringView(v->get_string(), storage));
         t.replace(u',', u'.');
         return parseRealText(t);
     }
-    default: return std::nullopt;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -232,10 +244,14 @@ std::optional<bool> looseBool(const json::Value *v)
     if (!v)
         return std::nullopt;
     switch (v->kind()) {
-    case boost::json::kind::bool_: return v->get_bool();
-    case boost::json::kind::int64: return v->get_int64() != 0;
-    case boost::json::kind::uint64: return v->get_uint64() != 0;
-    case boost::json::kind::double_: return v->get_double() != 0.0;
+    case boost::json::kind::bool_:
+        return v->get_bool();
+    case boost::json::kind::int64:
+        return v->get_int64() != 0;
+    case boost::json::kind::uint64:
+        return v->get_uint64() != 0;
+    case boost::json::kind::double_:
+        return v->get_double() != 0.0;
     case boost::json::kind::string: {
         QString storage;
         const QString t = text::toLower(text::trimmedView(jsonStringView(v->get_string(), storage)));
@@ -245,7 +261,8 @@ std::optional<bool> looseBool(const json::Value *v)
             return false;
         return std::nullopt;
     }
-    default: return std::nullopt;
+    default:
+        return std::nullopt;
     }
 }
 

@@ -36,7 +36,7 @@ std::optional<qint64> parseIntegerText(QStringView s);
 std::optional<double> parseRealText(QStringView s);
 
 // The reader's result for every element of a list that is an object, in order.
-template<typename Reader>
+template <typename Reader>
 auto readObjects(const json::Value *v, Reader &&reader)
     -> QList<std::decay_t<std::invoke_result_t<Reader &, const json::Object &>>>
 {
@@ -53,7 +53,7 @@ auto readObjects(const json::Value *v, Reader &&reader)
 }
 
 // The first value whose wire string equals the raw text exactly; `fallback` otherwise.
-template<typename E, typename Values, typename WireFn>
+template <typename E, typename Values, typename WireFn>
 E enumFromWire(const Values &values, WireFn &&wire, const json::Value *raw, E fallback)
 {
     if (!raw || !raw->is_string())

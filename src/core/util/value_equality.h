@@ -21,57 +21,67 @@
 class QString;
 class QByteArray;
 
-template<typename Derived>
+template <typename Derived>
 class ValueEquality;
 
 namespace value_equality {
 
 namespace detail {
 
-template<typename T>
-concept ValueType = requires(const T &t) {
+template <typename T>
+concept ValueType = requires(const T &t)
+{
     t.props();
     typename T::ValueEqualityTag;
 };
 
-template<typename T>
+template <typename T>
 struct IsOptional : std::false_type
 {};
-template<typename T>
+template <typename T>
 struct IsOptional<std::optional<T>> : std::true_type
 {};
 
-template<typename T>
+template <typename T>
 struct IsTuple : std::false_type
 {};
-template<typename... Ts>
+template <typename... Ts>
 struct IsTuple<std::tuple<Ts...>> : std::true_type
 {};
 
-template<typename T>
+template <typename T>
 concept TextLike = std::same_as<T, QString> || std::same_as<T, QByteArray> || std::same_as<T, std::string>;
 
-template<typename T>
-concept MapLike = requires {
+template <typename T>
+concept MapLike = requires
+{
     typename T::key_type;
     typename T::mapped_type;
-} && requires(const T &t) {
+}
+&&requires(const T &t)
+{
     t.begin();
     t.end();
     t.size();
     t.find(std::declval<const typename T::key_type &>());
 };
 
-template<typename T>
-concept SetLike = !MapLike<T> && requires { typename T::key_type; } && requires(const T &t) {
+template <typename T>
+concept SetLike = !MapLike<T> && requires
+{
+    typename T::key_type;
+}
+&&requires(const T &t)
+{
     t.begin();
     t.end();
     t.size();
     t.find(std::declval<const typename T::key_type &>());
 };
 
-template<typename T>
-concept SequenceLike = !TextLike<T> && !MapLike<T> && !SetLike<T> && requires(const T &t) {
+template <typename T>
+concept SequenceLike = !TextLike<T> && !MapLike<T> && !SetLike<T> && requires(const T &t)
+{
     typename T::value_type;
     t.begin();
     t.end();
@@ -79,7 +89,7 @@ concept SequenceLike = !TextLike<T> && !MapLike<T> && !SetLike<T> && requires(co
 };
 
 // Uniform access to map entries: Qt iterators expose key()/value(), the standard ones a pair.
-template<typename It>
+template <typename It>
 decltype(auto) entryKey(const It &it)
 {
     if constexpr (requires { it.key(); })
@@ -88,7 +98,7 @@ decltype(auto) entryKey(const It &it)
         return (it->first);
 }
 
-template<typename It>
+template <typename It>
 decltype(auto) entryValue(const It &it)
 {
     if constexpr (requires { it.value(); })
@@ -114,12 +124,12 @@ inline size_t combine(size_t seed, size_t h)
     return detail::mix(seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)));
 }
 
-template<typename T>
+template <typename T>
 bool deepEquals(const T &a, const T &b);
-template<typename T>
+template <typename T>
 size_t deepHash(const T &v);
 
-template<typename T>
+template <typename T>
 bool deepEquals(const T &a, const T &b)
 {
     if constexpr (std::is_floating_point_v<T>) {
@@ -167,7 +177,7 @@ bool deepEquals(const T &a, const T &b)
     }
 }
 
-template<typename T>
+template <typename T>
 size_t deepHash(const T &v)
 {
     if constexpr (std::is_floating_point_v<T>) {
@@ -219,7 +229,7 @@ size_t deepHash(const T &v)
 //     struct Point : ValueEquality<Point> { int x; int y; auto props() const { return std::tie(x, y); } };
 // and gets ==, != and a hash (also as qHash and std::hash). A type whose payload is shared may
 // define `bool sharesPayloadWith(const Derived &)` to shortcut the comparison of two copies.
-template<typename Derived>
+template <typename Derived>
 class ValueEquality
 {
 public:
@@ -245,8 +255,8 @@ private:
 };
 
 namespace std {
-template<typename T>
-    requires derived_from<T, ValueEquality<T>>
+template <typename T>
+requires derived_from<T, ValueEquality<T>>
 struct hash<T>
 {
     size_t operator()(const T &v) const { return v.hash(); }

@@ -11,7 +11,7 @@ json::Value v(const char *jsonText)
     return *json::parse(QByteArray(jsonText));
 }
 
-template<typename E>
+template <typename E>
 std::vector<std::string_view> wires()
 {
     std::vector<std::string_view> out;
@@ -41,7 +41,7 @@ TEST(Enums, OrderAndWireStrings)
 }
 
 // Every wire string reads back as its value.
-template<typename E>
+template <typename E>
 void expectWireRoundTrip()
 {
     for (E e : enumValues<E>()) {
@@ -78,7 +78,8 @@ TEST(Enums, AnythingElseReadsAsTheDefault)
         {"2", MediaKind::live, PlaylistKind::remoteUrl, LiveFormat::hls, AppearanceMode::system},
         {R"("m3uFile")", MediaKind::live, PlaylistKind::localFile, LiveFormat::hls, AppearanceMode::system},
         {R"("m3uURL")", MediaKind::live, PlaylistKind::remoteUrl, LiveFormat::hls, AppearanceMode::system},
-        {R"("xtreamcodes")", MediaKind::live, PlaylistKind::remoteUrl, LiveFormat::hls, AppearanceMode::system},
+        {R"("xtreamcodes")", MediaKind::live, PlaylistKind::remoteUrl, LiveFormat::hls,
+         AppearanceMode::system},
         {R"("remoteUrl")", MediaKind::live, PlaylistKind::remoteUrl, LiveFormat::hls, AppearanceMode::system},
         {R"("ts")", MediaKind::live, PlaylistKind::remoteUrl, LiveFormat::ts, AppearanceMode::system},
         {R"("hls")", MediaKind::live, PlaylistKind::remoteUrl, LiveFormat::hls, AppearanceMode::system},
@@ -103,12 +104,18 @@ TEST(Enums, AnythingElseReadsAsTheDefault)
 TEST(Enums, SectionMediaKind)
 {
     const std::pair<AppSection, std::optional<MediaKind>> cases[] = {
-        {AppSection::home, std::nullopt},          {AppSection::live, MediaKind::live},
-        {AppSection::movies, MediaKind::movie},    {AppSection::series, MediaKind::series},
-        {AppSection::radio, MediaKind::radio},     {AppSection::favorites, std::nullopt},
-        {AppSection::watchLater, std::nullopt},    {AppSection::recents, std::nullopt},
-        {AppSection::seenSeries, MediaKind::series}, {AppSection::seenMovies, MediaKind::movie},
-        {AppSection::downloads, std::nullopt},     {AppSection::playlists, std::nullopt},
+        {AppSection::home, std::nullopt},
+        {AppSection::live, MediaKind::live},
+        {AppSection::movies, MediaKind::movie},
+        {AppSection::series, MediaKind::series},
+        {AppSection::radio, MediaKind::radio},
+        {AppSection::favorites, std::nullopt},
+        {AppSection::watchLater, std::nullopt},
+        {AppSection::recents, std::nullopt},
+        {AppSection::seenSeries, MediaKind::series},
+        {AppSection::seenMovies, MediaKind::movie},
+        {AppSection::downloads, std::nullopt},
+        {AppSection::playlists, std::nullopt},
         {AppSection::settings, std::nullopt},
     };
     for (const auto &[section, kind] : cases) {

@@ -3,6 +3,7 @@
 #include "core/models/media_item.h"
 #include "core/models/season.h"
 
+#include "core/models/json_write.h"
 #include "core/util/iso_date.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,10 @@ json::Object obj(const char *jsonText)
     return json::parse(QByteArray(jsonText))->as_object();
 }
 
-std::string text(const json::Object &o)
+template <typename Record>
+std::string text(const Record &r)
 {
-    return json::encode(o).toStdString();
+    return json_write::encode(r).toStdString();
 }
 
 TEST(MediaItem, WritesKeysInFieldOrderAndOnlyPresentOptionals)
@@ -27,7 +29,7 @@ TEST(MediaItem, WritesKeysInFieldOrderAndOnlyPresentOptionals)
     f.id = QStringLiteral("live-1");
     f.streamID = QStringLiteral("1");
     f.name = QStringLiteral("Uno");
-    EXPECT_EQ(text(MediaItem(f).toJson()), R"({"id":"live-1","streamID":"1","name":"Uno","kind":"live"})");
+    EXPECT_EQ(text(MediaItem(f)), R"({"id":"live-1","streamID":"1","name":"Uno","kind":"live"})");
 
     f.kind = MediaKind::movie;
     f.backdrop = Uri::parse(u"http://b.example.com/1.jpg");
@@ -36,10 +38,11 @@ TEST(MediaItem, WritesKeysInFieldOrderAndOnlyPresentOptionals)
     f.rating = 7.0;
     f.addedAt = 1714594500.5;
     f.groupTitle = QStringLiteral("Cine");
-    EXPECT_EQ(text(MediaItem(f).toJson()),
-              R"({"id":"live-1","streamID":"1","name":"Uno","kind":"movie","logo":"http://l.example.com/1.png",)"
-              R"("groupTitle":"Cine","number":4,"rating":7.0,"addedAt":1714594500.5,)"
-              R"("backdrop":"http://b.example.com/1.jpg"})");
+    EXPECT_EQ(
+        text(MediaItem(f)),
+        R"({"id":"live-1","streamID":"1","name":"Uno","kind":"movie","logo":"http://l.example.com/1.png",)"
+        R"("groupTitle":"Cine","number":4,"rating":7.0,"addedAt":1714594500.5,)"
+        R"("backdrop":"http://b.example.com/1.jpg"})");
 }
 
 TEST(MediaItem, ReadsLeniently)
@@ -105,7 +108,7 @@ TEST(MediaItem, RoundTripsThroughItsJson)
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
         const MediaItem item(cases[i]);
-        const QByteArray bytes = json::encode(item.toJson());
+        const QByteArray bytes = json_write::encode(item);
         const auto back = MediaItem::fromJson(json::parse(bytes)->as_object());
         EXPECT_EQ(back, item) << bytes.constData();
     }
@@ -127,8 +130,8 @@ TEST(MediaItem, CopyWithReplacesOnlyWhatIsGiven)
     EXPECT_EQ(renamed.plot(), item.plot());
     EXPECT_EQ(item.name(), QStringLiteral("A")) << "the original is untouched";
 
-    const MediaItem moved = item.copyWith(QStringLiteral("series-1"), std::nullopt, MediaKind::series,
-                                          QStringLiteral("G"));
+    const MediaItem moved =
+        item.copyWith(QStringLiteral("series-1"), std::nullopt, MediaKind::series, QStringLiteral("G"));
     EXPECT_EQ(moved.id(), QStringLiteral("series-1"));
     EXPECT_EQ(moved.kind(), MediaKind::series);
     EXPECT_EQ(moved.groupTitle(), QStringLiteral("G"));
@@ -138,8 +141,8 @@ TEST(MediaItem, CopyWithReplacesOnlyWhatIsGiven)
 TEST(MediaCategory, JsonForm)
 {
     const MediaCategory c{{}, QStringLiteral("7"), QStringLiteral("Cine"), MediaKind::movie};
-    EXPECT_EQ(text(c.toJson()), R"({"id":"7","name":"Cine","kind":"movie"})");
-    EXPECT_EQ(MediaCategory::fromJson(c.toJson()), c);
+    EXPECT_EQ(text(c), R"({"id":"7","name":"Cine","kind":"movie"})");
+    EXPECT_EQ(MediaCategory::fromJson(json_write::toValue(c).as_object()), c);
     const auto lenient = MediaCategory::fromJson(obj(R"({"id":7,"kind":"radio"})"));
     EXPECT_EQ(lenient.id, QStringLiteral("7"));
     EXPECT_EQ(lenient.name, QString());
@@ -158,13 +161,12 @@ TEST(Season, JsonFormWithEpisodes)
     Episode e2 = e1.copyWith(1500.0, QStringLiteral("Sigue"));
     e2.still = Uri::parse(u"http://img.example.com/s.jpg");
     const Season s{{}, QStringLiteral("s1"), 1, QStringLiteral("Temporada 1"), {e1, e2}};
-    EXPECT_EQ(text(s.toJson()),
-              R"({"id":"s1","number":1,"name":"Temporada 1","episodes":[)"
-              R"({"id":"1","episodeID":"501","title":"Piloto","seasonNumber":1,"episodeNumber":1,)"
-              R"("containerExtension":"mp4"},)"
-              R"({"id":"1","episodeID":"501","title":"Piloto","seasonNumber":1,"episodeNumber":1,)"
-              R"("containerExtension":"mp4","plot":"Sigue","durationSeconds":1500.0,)"
-              R"("still":"http://img.example.com/s.jpg"}]})");
+    EXPECT_EQ(text(s), R"({"id":"s1","number":1,"name":"Temporada 1","episodes":[)"
+                       R"({"id":"1","episodeID":"501","title":"Piloto","seasonNumber":1,"episodeNumber":1,)"
+                       R"("containerExtension":"mp4"},)"
+                       R"({"id":"1","episodeID":"501","title":"Piloto","seasonNumber":1,"episodeNumber":1,)"
+                       R"("containerExtension":"mp4","plot":"Sigue","durationSeconds":1500.0,)"
+                       R"("still":"http://img.example.com/s.jpg"}]})");
     EXPECT_EQ(e1.itemId(), QStringLiteral("episode-501"));
 }
 
@@ -206,12 +208,16 @@ TEST(EpgEntry, OnAirAndProgress)
     const EpgEntry instant{{}, QStringLiteral("id"), QStringLiteral("t"), QString(), start, start};
     EXPECT_EQ(instant.progressAt(start), 0.0);
     EXPECT_EQ(instant.progressAt(end), 0.0);
-    const EpgEntry subMillisecond{{}, QStringLiteral("id"), QStringLiteral("t"), QString(), start,
+    const EpgEntry subMillisecond{{},
+                                  QStringLiteral("id"),
+                                  QStringLiteral("t"),
+                                  QString(),
+                                  start,
                                   Instant::fromMicros(start.micros + 999)};
     EXPECT_EQ(subMillisecond.progressAt(end), 0.0);
 
-    EXPECT_EQ(text(e.toJson()), R"({"id":"id","title":"Noticias","details":"",)"
-                                R"("start":"2024-05-01T20:00:00.000Z","end":"2024-05-01T21:00:00.000Z"})");
+    EXPECT_EQ(text(e), R"({"id":"id","title":"Noticias","details":"",)"
+                       R"("start":"2024-05-01T20:00:00.000Z","end":"2024-05-01T21:00:00.000Z"})");
 }
 
 } // namespace

@@ -91,12 +91,12 @@ TEST(LooseReaders, Int)
         {R"("007")", 7},
         {R"("9223372036854775807")", std::numeric_limits<qint64>::max()},
         {R"("-9223372036854775808")", std::numeric_limits<qint64>::min()},
-        {R"("9223372036854775808")", std::nullopt},   // past the range, as text
+        {R"("9223372036854775808")", std::nullopt}, // past the range, as text
         {"9223372036854775807", std::numeric_limits<qint64>::max()},
-        {"18446744073709551615", std::nullopt},       // past the range, as a number
+        {"18446744073709551615", std::nullopt}, // past the range, as a number
         {"1e300", std::nullopt},
         {"-1e19", std::nullopt},
-        {"1e400", std::nullopt},                      // infinite
+        {"1e400", std::nullopt}, // infinite
         {R"("1e400")", std::nullopt},
         {R"("abc")", std::nullopt},
         {R"("12abc")", std::nullopt},
@@ -280,8 +280,9 @@ TEST(LooseReaders, EnumFromWireIsExact)
         const char *input;
         Colour expected;
     } cases[] = {
-        {R"("green")", Colour::green}, {R"("Green")", Colour::red}, {R"(" green")", Colour::red},
-        {"1", Colour::red},            {"null", Colour::red},
+        {R"("green")", Colour::green}, {R"("Green")", Colour::red},
+        {R"(" green")", Colour::red},  {"1", Colour::red},
+        {"null", Colour::red},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.input);

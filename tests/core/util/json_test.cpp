@@ -45,9 +45,14 @@ TEST(Json, MalformedUtf8IsReplacedNotRefused)
     } cases[] = {
         {"lone continuation byte", QByteArray("{\"n\":\"a\x80z\"}"), QStringLiteral("a\uFFFDz")},
         {"truncated sequence", QByteArray("{\"n\":\"a\xC3\"}"), QStringLiteral("a\uFFFD")},
-        {"Latin-1 text", QByteArray("{\"n\":\"Espa\xF1" "a\"}"), QStringLiteral("Espa\uFFFDa")},
+        {"Latin-1 text",
+         QByteArray("{\"n\":\"Espa\xF1"
+                    "a\"}"),
+         QStringLiteral("Espa\uFFFDa")},
         {"encoded surrogate", QByteArray("{\"n\":\"\xED\xA0\x80\"}"), QString()},
-        {"valid text stays", QByteArray("{\"n\":\"Espa\xC3\xB1" "a \xF0\x9F\x93\xBA\"}"),
+        {"valid text stays",
+         QByteArray("{\"n\":\"Espa\xC3\xB1"
+                    "a \xF0\x9F\x93\xBA\"}"),
          QStringLiteral("Espa\u00F1a \U0001F4FA")},
     };
     for (const auto &c : cases) {
@@ -75,10 +80,10 @@ TEST(Json, Utf8Validation)
         {"\xC3\xB1", true},
         {"\xE2\x82\xAC", true},
         {"\xF0\x9F\x93\xBA", true},
-        {"\xC0\xAF", false},          // overlong "/"
-        {"\xE0\x80\xAF", false},      // overlong
-        {"\xED\xBF\xBF", false},      // surrogate
-        {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+        {"\xC0\xAF", false},         // overlong "/"
+        {"\xE0\x80\xAF", false},     // overlong
+        {"\xED\xBF\xBF", false},     // surrogate
+        {"\xF4\x90\x80\x80", false}, // past U+10FFFF
         {"abcdefgh\xFF", false},
         {"\xE2\x82", false},
     };

@@ -22,7 +22,7 @@ namespace {
 
 // A set and a map that iterate in insertion order, so that the order-independence of the deep
 // hash is really exercised (QSet and QHash may iterate two equal containers alike).
-template<typename T>
+template <typename T>
 struct InsertionSet
 {
     using key_type = T;
@@ -34,7 +34,7 @@ struct InsertionSet
     auto find(const T &t) const { return std::find(items.begin(), items.end(), t); }
 };
 
-template<typename K, typename V>
+template <typename K, typename V>
 struct InsertionMap
 {
     using key_type = K;
