@@ -1,6 +1,7 @@
 #include "core/util/json.h"
 
 #include "core/util/json_writer.h"
+#include "core/util/text.h"
 
 #include <boost/json/parse.hpp>
 #include <boost/json/parse_options.hpp>
@@ -46,27 +47,10 @@ size_t validSequenceLength(const unsigned char *p, const unsigned char *end)
     return 0;
 }
 
+// Every code point that trimming removes lies in the Basic Multilingual Plane.
 bool isTrimmedCodePoint(char32_t c)
 {
-    switch (c) {
-    case 0x09:
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0D:
-    case 0x20:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-    case 0xFEFF:
-        return true;
-    default:
-        return c >= 0x2000 && c <= 0x200A;
-    }
+    return c <= 0xFFFF && text::isWhiteSpace(char16_t(c));
 }
 
 // Decodes the (well-formed) sequence at p.

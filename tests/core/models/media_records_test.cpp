@@ -5,6 +5,7 @@
 
 #include "core/models/json_write.h"
 #include "core/util/iso_date.h"
+#include "support/sample_items.h"
 
 #include <gtest/gtest.h>
 
@@ -74,26 +75,13 @@ TEST(MediaItem, RoundTripsThroughItsJson)
     MediaItemFields minimal;
     cases.push_back(minimal);
 
-    MediaItemFields full;
-    full.id = QStringLiteral("series-99");
-    full.streamID = QStringLiteral("99");
+    MediaItemFields full = test_support::fullMediaItemFields();
     full.name = QStringLiteral("Serie \"con\" comillas\n y \u00F1 \U0001F3AC");
-    full.kind = MediaKind::series;
     full.logo = Uri::parse(u"https://img.example.com/p.jpg?w=300&h=450");
-    full.categoryID = QStringLiteral("12");
     full.groupTitle = QStringLiteral("Drama | Espa\u00F1a");
-    full.directURL = Uri::parse(u"http://host.example.com:8080/series/u/p/99.mkv");
-    full.containerExtension = QStringLiteral("mkv");
-    full.epgChannelID = QStringLiteral("serie.es");
     full.number = -3;
     full.rating = 0.1;
-    full.plot = QStringLiteral("Una trama");
-    full.year = QStringLiteral("1999");
-    full.cast = QStringLiteral("A, B");
-    full.director = QStringLiteral("C");
-    full.genre = QStringLiteral("Drama");
     full.durationSeconds = 2700.25;
-    full.addedAt = 1714594500;
     full.backdrop = Uri::parse(u"/relative/backdrop.jpg");
     cases.push_back(full);
 

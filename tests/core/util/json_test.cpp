@@ -1,4 +1,5 @@
 #include "core/util/json.h"
+#include "core/util/json_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,58 @@ TEST(Json, RealsRoundTripExactly)
         EXPECT_EQ(r, d);
         EXPECT_EQ(std::signbit(r), std::signbit(d));
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(JsonWriter, WritesTextFromUtf16)
+{
+    const struct
+    {
+        const char *name;
+        QString input;
+        QByteArray expected;
+    } cases[] = {
+        {"plain", QStringLiteral("Canal 1"), QByteArray("\"Canal 1\"")},
+        {"escapes", QStringLiteral("a\"b\\c\nd\te\u0001"), QByteArray("\"a\\\"b\\\\c\\nd\\te\\u0001\"")},
+        {"two and three bytes", QStringLiteral("\u00F1\u20AC"), QByteArray("\"\xC3\xB1\xE2\x82\xAC\"")},
+        {"surrogate pair", QStringLiteral("\U0001F4FA"), QByteArray("\"\xF0\x9F\x93\xBA\"")},
+        {"lone high surrogate", QString(QChar(0xD83D)) + u'x', QByteArray("\"\xEF\xBF\xBDx\"")},
+        {"lone low surrogate at the end", QString(QChar(0xDCFA)), QByteArray("\"\xEF\xBF\xBD\"")},
+        {"escape after wide text", QStringLiteral("\u20AC\u20AC\"\u20AC"),
+         QByteArray("\"\xE2\x82\xAC\xE2\x82\xAC\\\"\xE2\x82\xAC\"")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        json::Writer(out).value(c.input);
+        EXPECT_EQ(QByteArray::fromStdString(out), c.expected);
+        EXPECT_TRUE(json::parse(QByteArray::fromStdString(out)).has_value());
+    }
+}
+
+TEST(JsonWriter, SeparatesMembersAndElements)
+{
+    std::string out;
+    json::Writer w(out);
+    w.beginObject();
+    w.key("a");
+    w.beginArray();
+    w.value(1);
+    w.beginObject();
+    w.endObject();
+    w.beginArray();
+    w.endArray();
+    w.null();
+    w.endArray();
+    w.key("b");
+    w.value(2.5);
+    w.key("c");
+    w.value(false);
+    w.endObject();
+    EXPECT_EQ(out, R"({"a":[1,{},[],null],"b":2.5,"c":false})");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/util/value_equality.h"
 
 #include "core/models/media_item.h"
+#include "support/sample_items.h"
 
 #include <QHash>
 #include <QList>
@@ -149,36 +150,10 @@ TEST(ValueEquality, WorksAsHashKey)
     EXPECT_EQ(stdSet.size(), 2u);
 }
 
-MediaItemFields fullItem()
-{
-    MediaItemFields f;
-    f.id = QStringLiteral("movie-17");
-    f.streamID = QStringLiteral("17");
-    f.name = QStringLiteral("Película");
-    f.kind = MediaKind::movie;
-    f.logo = Uri::parse(u"http://img.example.com/17.jpg");
-    f.categoryID = QStringLiteral("4");
-    f.groupTitle = QStringLiteral("Estrenos");
-    f.directURL = Uri::parse(u"http://host.example.com:8080/movie/17.mkv");
-    f.containerExtension = QStringLiteral("mkv");
-    f.epgChannelID = QStringLiteral("uno.es");
-    f.number = 3;
-    f.rating = 7.5;
-    f.plot = QStringLiteral("Trama");
-    f.year = QStringLiteral("2021");
-    f.cast = QStringLiteral("Reparto");
-    f.director = QStringLiteral("Dirección");
-    f.genre = QStringLiteral("Drama");
-    f.durationSeconds = 5400;
-    f.addedAt = 1714594500;
-    f.backdrop = Uri::parse(u"http://img.example.com/17-b.jpg");
-    return f;
-}
-
 TEST(ValueEquality, MediaItemEveryFieldCounts)
 {
-    const MediaItem base(fullItem());
-    const MediaItem same(fullItem());
+    const MediaItem base(test_support::fullMediaItemFields());
+    const MediaItem same(test_support::fullMediaItemFields());
     EXPECT_EQ(base, same);
     EXPECT_EQ(base.hash(), same.hash());
 
@@ -207,7 +182,7 @@ TEST(ValueEquality, MediaItemEveryFieldCounts)
     };
     for (const auto &[field, change] : changes) {
         SCOPED_TRACE(field);
-        MediaItemFields f = fullItem();
+        MediaItemFields f = test_support::fullMediaItemFields();
         change(f);
         EXPECT_NE(base, MediaItem(f));
     }
