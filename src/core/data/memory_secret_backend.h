@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/data/secret_store.h"
+
+#include <QHash>
+
+// A secure-store backend held in memory: for tests, with switchable failures.
+class MemorySecretBackend final : public SecretBackend
+{
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<> write(QString key, QString value) override;
+    QCoro::Task<> remove(QString key) override;
+
+    // While failing, every operation throws SecretStoreError.
+    void setFailing(bool failing) { m_failing = failing; }
+    const QHash<QString, QString> &entries() const { return m_entries; }
+
+private:
+    QHash<QString, QString> m_entries;
+    bool m_failing = false;
+};

@@ -1,0 +1,30 @@
+#include "core/data/secret_store.h"
+
+SecureSecretStore::SecureSecretStore(std::shared_ptr<SecretBackend> backend) : m_backend(std::move(backend)) {}
+
+QString SecureSecretStore::storageKey(const QString &key)
+{
+    return QLatin1StringView(kPrefix) + key;
+}
+
+QCoro::Task<std::optional<QString>> SecureSecretStore::get(QString key)
+{
+    try {
+        co_return co_await m_backend->read(storageKey(key));
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<> SecureSecretStore::set(QString key, QString value)
+{
+    co_await m_backend->write(storageKey(key), std::move(value));
+}
+
+QCoro::Task<> SecureSecretStore::remove(QString key)
+{
+    try {
+        co_await m_backend->remove(storageKey(key));
+    } catch (const std::exception &) {
+    }
+}
