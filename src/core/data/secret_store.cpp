@@ -1,6 +1,8 @@
 #include "core/data/secret_store.h"
 
-SecureSecretStore::SecureSecretStore(std::shared_ptr<SecretBackend> backend) : m_backend(std::move(backend)) {}
+SecureSecretStore::SecureSecretStore(std::shared_ptr<SecretBackend> backend)
+    : m_backend(std::move(backend))
+{}
 
 QString SecureSecretStore::storageKey(const QString &key)
 {

@@ -125,7 +125,9 @@ std::string sanitizeUtf8(std::string_view bytes)
     return std::string(repaired.constData(), size_t(repaired.size()));
 }
 
-std::optional<Value> parse(QByteArrayView bytes, int maxDepth)
+namespace {
+
+std::optional<Value> parseText(QByteArrayView bytes, int maxDepth, bool trim)
 {
     std::string_view text(bytes.data(), size_t(bytes.size()));
     std::string repaired;
@@ -133,7 +135,8 @@ std::optional<Value> parse(QByteArrayView bytes, int maxDepth)
         repaired = sanitizeUtf8(text);
         text = repaired;
     }
-    text = trimUtf8(text);
+    if (trim)
+        text = trimUtf8(text);
 
     boost::json::parse_options options;
     options.max_depth = size_t(maxDepth);
@@ -142,6 +145,18 @@ std::optional<Value> parse(QByteArrayView bytes, int maxDepth)
     if (ec)
         return std::nullopt;
     return result;
+}
+
+} // namespace
+
+std::optional<Value> parse(QByteArrayView bytes, int maxDepth)
+{
+    return parseText(bytes, maxDepth, true);
+}
+
+std::optional<Value> parseDocument(QByteArrayView bytes, int maxDepth)
+{
+    return parseText(bytes, maxDepth, false);
 }
 
 void encodeTo(const Value &value, std::string &out)

@@ -29,6 +29,10 @@ std::string sanitizeUtf8(std::string_view bytes);
 // byte-order mark removed at both ends. None when the text is not valid JSON or nests too deeply.
 std::optional<Value> parse(QByteArrayView bytes, int maxDepth = kMaxDepth);
 
+// Parses the program's own files: like parse(), but nothing is trimmed, so a leading byte-order
+// mark makes the text invalid.
+std::optional<Value> parseDocument(QByteArrayView bytes, int maxDepth = kMaxDepth);
+
 // Compact text, members in insertion order; reals always carry a point or an exponent so they
 // read back as reals; non-finite reals become null.
 QByteArray encode(const Value &value);

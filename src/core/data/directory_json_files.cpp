@@ -1,0 +1,207 @@
+#include "core/data/directory_json_files.h"
+
+#include "core/util/json.h"
+#include "core/util/json_writer.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QPromise>
+#include <QtConcurrent>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+QString DataFiles::catalog(const QString &playlistId)
+{
+    return QStringLiteral("cache-") + playlistId + QStringLiteral(".json");
+}
+
+namespace {
+
+// The last queued change of every file path, process-wide: each write or delete waits for the
+// one before it on the same path, so changes of one file never overlap and land in queue order.
+QHash<QString, QFuture<void>> &changeQueue()
+{
+    static QHash<QString, QFuture<void>> queue;
+    return queue;
+}
+
+// A place in a file's queue, taken on construction (before anything can interleave) and given
+// up on destruction.
+class QueuePlace
+{
+public:
+    explicit QueuePlace(QString path)
+        : m_path(std::move(path))
+    {
+        m_done.start();
+        auto &queue = changeQueue();
+        m_previous = queue.value(m_path);
+        queue.insert(m_path, m_done.future());
+    }
+    ~QueuePlace()
+    {
+        m_done.finish();
+        auto &queue = changeQueue();
+        const auto it = queue.constFind(m_path);
+        if (it != queue.constEnd() && it->isFinished())
+            queue.erase(it);
+    }
+    QueuePlace(const QueuePlace &) = delete;
+    QueuePlace &operator=(const QueuePlace &) = delete;
+
+    QCoro::Task<> waitTurn()
+    {
+        if (m_previous.isValid() && !m_previous.isFinished())
+            co_await m_previous;
+    }
+
+private:
+    QString m_path;
+    QPromise<void> m_done;
+    QFuture<void> m_previous;
+};
+
+// Writes the bytes to path + ".tmp", flushes them to disk and renames over the path. Returns an
+// error text, empty on success. Runs on a worker: it touches nothing shared.
+QString replaceFile(const QString &folder, const QString &path, const QByteArray &bytes)
+{
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("cannot create the data folder");
+    const QString temporary = path + QStringLiteral(".tmp");
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QStringLiteral("cannot open a temporary file: ") + file.errorString();
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString error = file.errorString();
+        file.close();
+        QFile::remove(temporary);
+        return QStringLiteral("cannot write a temporary file: ") + error;
+    }
+    // The data must be on disk before the rename makes it the file, or a power cut could leave
+    // an empty file under the real name.
+    if (::fsync(file.handle()) != 0) {
+        file.close();
+        QFile::remove(temporary);
+        return QStringLiteral("cannot flush a temporary file");
+    }
+    file.close();
+    // rename(2) replaces the target atomically; QFile::rename refuses to replace.
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+        const int error = errno;
+        QFile::remove(temporary);
+        return QStringLiteral("cannot replace the file: ") + QString::fromLocal8Bit(std::strerror(error));
+    }
+    return QString();
+}
+
+QByteArray encodeDocument(const std::function<void(json::Writer &)> &encode)
+{
+    std::string out;
+    json::Writer w(out);
+    encode(w);
+    return QByteArray(out.data(), qsizetype(out.size()));
+}
+
+std::optional<json::Value> readDocument(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return json::parseDocument(bytes);
+}
+
+} // namespace
+
+DirectoryJsonFiles::DirectoryJsonFiles(QString folder)
+    : m_folder(std::move(folder))
+{}
+
+bool DirectoryJsonFiles::isPlainName(const QString &name)
+{
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') &&
+           !name.contains(u'\\') && !name.contains(QChar(0));
+}
+
+QCoro::Task<> DirectoryJsonFiles::write(QString name, json::Value value)
+{
+    auto shared = std::make_shared<json::Value>(std::move(value));
+    const bool onWorker = name.startsWith(u"cache-");
+    co_await writeBytes(std::move(name), onWorker, [shared](json::Writer &w) { w.value(*shared); });
+}
+
+QCoro::Task<> DirectoryJsonFiles::writeWith(QString name, std::function<void(json::Writer &)> encode)
+{
+    const bool onWorker = name.startsWith(u"cache-");
+    co_await writeBytes(std::move(name), onWorker, std::move(encode));
+}
+
+QCoro::Task<> DirectoryJsonFiles::writeBytes(QString name, bool encodeOnWorker,
+                                             std::function<void(json::Writer &)> encode)
+{
+    if (!isPlainName(name))
+        throw FileStoreError("not a plain file name");
+    const QString folder = m_folder;
+    const QString path = QDir(folder).filePath(name);
+
+    QueuePlace place(path);
+    QByteArray bytes;
+    if (!encodeOnWorker)
+        bytes = encodeDocument(encode); // the data of this moment, whatever changes meanwhile
+    co_await place.waitTurn();
+
+    const QString error = co_await QtConcurrent::run([folder, path, bytes, encodeOnWorker, encode]() {
+        return replaceFile(folder, path, encodeOnWorker ? encodeDocument(encode) : bytes);
+    });
+    if (!error.isEmpty())
+        throw FileStoreError(error.toStdString());
+}
+
+QCoro::Task<std::optional<json::Value>> JsonFileStore::read(QString name)
+{
+    std::optional<json::Value> result;
+    co_await readWith(std::move(name), [&result](const json::Value &v) { result = v; });
+    co_return result;
+}
+
+QCoro::Task<bool> DirectoryJsonFiles::readWith(QString name, std::function<void(const json::Value &)> consume)
+{
+    if (!isPlainName(name))
+        co_return false;
+    const QString path = QDir(m_folder).filePath(name);
+    const QFileInfo info(path);
+    if (!info.isFile())
+        co_return false;
+    if (info.size() <= kInPlaceLimit) {
+        const auto value = readDocument(path);
+        if (!value)
+            co_return false;
+        consume(*value);
+        co_return true;
+    }
+    co_return co_await QtConcurrent::run([path, consume]() {
+        const auto value = readDocument(path);
+        if (!value)
+            return false;
+        consume(*value);
+        return true;
+    });
+}
+
+QCoro::Task<> DirectoryJsonFiles::remove(QString name)
+{
+    if (!isPlainName(name))
+        co_return;
+    const QString path = QDir(m_folder).filePath(name);
+    QueuePlace place(path);
+    co_await place.waitTurn();
+    QFile::remove(path);
+}

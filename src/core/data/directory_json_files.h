@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/util/json_fwd.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+// A failed write of a data file (disk full, access denied, a name that is not a plain file name).
+struct FileStoreError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+// Names of the data files that several parts of the program share.
+struct DataFiles
+{
+    // The catalogue cache of a playlist: "cache-" + id + ".json".
+    static QString catalog(const QString &playlistId);
+};
+
+// The JSON files of the data folder as the stores that own them see them.
+class JsonFileStore
+{
+public:
+    virtual ~JsonFileStore() = default;
+    virtual QCoro::Task<> writeWith(QString name, std::function<void(json::Writer &)> encode) = 0;
+    virtual QCoro::Task<bool> readWith(QString name, std::function<void(const json::Value &)> consume) = 0;
+    virtual QCoro::Task<> remove(QString name) = 0;
+    QCoro::Task<std::optional<json::Value>> read(QString name);
+};
+
+// Reads, writes and deletes the JSON files of one folder. Writes go to "<name>.tmp" first and
+// replace the file by a rename, so a crash leaves the old or the new file, never a broken one;
+// writes of one file are queued one after another, even across instances. Catalogue caches
+// ("cache-" names) are encoded on a worker; files above 262,144 bytes are decoded on one.
+// A missing or damaged file reads as nothing.
+class DirectoryJsonFiles : public JsonFileStore
+{
+public:
+    static constexpr qint64 kInPlaceLimit = 262144;
+
+    explicit DirectoryJsonFiles(QString folder);
+
+    const QString &folder() const { return m_folder; }
+
+    // True for a plain file name: not empty, no "/" or "\", not "." or "..", no NUL.
+    static bool isPlainName(const QString &name);
+
+    // Throws FileStoreError on failure; the previous file then stays as it was.
+    QCoro::Task<> write(QString name, json::Value value);
+    // Writes the document that `encode` produces. For "cache-" names `encode` runs on a worker,
+    // so it may only touch what it owns (capture copies).
+    QCoro::Task<> writeWith(QString name, std::function<void(json::Writer &)> encode) override;
+
+    // Reads and hands the decoded document to `consume`; for large files both run on a worker,
+    // so `consume` may only touch what it owns. False when there was nothing to read.
+    QCoro::Task<bool> readWith(QString name, std::function<void(const json::Value &)> consume) override;
+
+    // Removes the file if it exists; failures are ignored.
+    QCoro::Task<> remove(QString name) override;
+
+private:
+    QCoro::Task<> writeBytes(QString name, bool encodeOnWorker, std::function<void(json::Writer &)> encode);
+
+    QString m_folder;
+};

@@ -1,0 +1,834 @@
+#include "core/data/user_data.h"
+
+#include "core/models/json_write.h"
+#include "core/util/address_credentials.h"
+#include "core/util/json.h"
+#include "core/util/json_helpers.h"
+#include "core/util/json_writer.h"
+#include "core/util/text.h"
+
+#include <QCoroFuture>
+#include <QPromise>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace json_helpers;
+
+namespace {
+
+const QString kPlaylistsFile = QStringLiteral("playlists.json");
+const QString kSettingsFile = QStringLiteral("settings.json");
+const QString kFavoritesFile = QStringLiteral("favorites.json");
+const QString kWatchLaterFile = QStringLiteral("watch-later.json");
+const QString kWatchedFile = QStringLiteral("watched.json");
+const QString kRecentsFile = QStringLiteral("recents.json");
+const QString kEpisodePrefix = QStringLiteral("episode-");
+
+// Instants the history can hold: about 273,790 years either side of 1970.
+constexpr qint64 kMaxInstantMillis = 8640000000000000LL;
+
+qint64 floorMillis(Instant t)
+{
+    return t.micros >= 0 ? t.micros / 1000 : -((-t.micros + 999) / 1000);
+}
+
+QList<QString> textElements(const std::optional<json::Value> &value)
+{
+    QList<QString> out;
+    if (!value || !value->is_array())
+        return out;
+    for (const auto &e : value->get_array()) {
+        if (e.is_string())
+            out.append(json::toQString(std::string_view(e.get_string().data(), e.get_string().size())));
+    }
+    return out;
+}
+
+// Runs one write of the chain: waits for the write before it, tries its own and lets the next
+// one go, whatever happened. Holds no pointer to the store, which may be gone by then.
+QCoro::Task<> writeInChain(std::shared_ptr<JsonFileStore> files, QString name,
+                           std::function<void(json::Writer &)> encode, QFuture<void> previous,
+                           std::shared_ptr<QPromise<void>> done)
+{
+    if (previous.isValid() && !previous.isFinished())
+        co_await previous;
+    try {
+        co_await files->writeWith(name, encode);
+    } catch (const std::exception &) {
+        // Memory keeps the new state; a later write of this file brings it to disk.
+    }
+    done->finish();
+}
+
+// ".mkv" of ".../1.mkv"; none when the last "." is not in the last path segment or ends it.
+std::optional<QString> extensionOf(const Uri &address)
+{
+    const QStringView path = address.path();
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot < 0 || dot < path.lastIndexOf(u'/') || dot + 1 >= path.size())
+        return std::nullopt;
+    return path.sliced(dot + 1).toString();
+}
+
+bool isLive(const json::Value &entry)
+{
+    if (!entry.is_object())
+        return false;
+    const json::Value *d = entry.get_object().if_contains("d");
+    if (!d || d->is_null())
+        return true;
+    const auto n = looseDouble(d);
+    return n && *n == 0;
+}
+
+std::string utf8(const QString &s)
+{
+    return s.toStdString();
+}
+
+} // namespace
+
+void UserData::KeySet::add(const QString &k)
+{
+    if (index.contains(k))
+        return;
+    index.insert(k);
+    order.append(k);
+}
+
+bool UserData::KeySet::remove(const QString &k)
+{
+    if (!index.remove(k))
+        return false;
+    order.removeOne(k);
+    return true;
+}
+
+void UserData::KeySet::clear()
+{
+    order.clear();
+    index.clear();
+}
+
+UserData::UserData(std::shared_ptr<JsonFileStore> files, std::shared_ptr<SecureSecretStore> secrets,
+                   const Clock &clock, QObject *parent)
+    : QObject(parent)
+    , m_files(std::move(files))
+    , m_secrets(std::move(secrets))
+    , m_clock(clock)
+{}
+
+UserData::~UserData() = default;
+
+QCoro::Task<std::unique_ptr<UserData>> UserData::open(std::shared_ptr<JsonFileStore> files,
+                                                      std::shared_ptr<SecureSecretStore> secrets,
+                                                      const Clock &clock)
+{
+    auto store = std::make_unique<UserData>(std::move(files), std::move(secrets), clock);
+    co_await store->load();
+    co_return store;
+}
+
+QCoro::Task<> UserData::load()
+{
+    const auto playlists = co_await m_files->read(kPlaylistsFile);
+    m_playlists = playlists
+                      ? readObjects(&*playlists,
+                                    [this](const json::Object &o) { return Playlist::fromJson(o, m_clock); })
+                      : QList<Playlist>();
+
+    const auto settings = co_await m_files->read(kSettingsFile);
+    m_settings =
+        settings && settings->is_object() ? AppSettings::fromJson(settings->get_object()) : AppSettings();
+
+    m_favorites.clear();
+    for (const QString &k : textElements(co_await m_files->read(kFavoritesFile)))
+        m_favorites.add(k);
+    m_watchLater.clear();
+    for (const QString &k : textElements(co_await m_files->read(kWatchLaterFile))) {
+        if (!m_watchLater.contains(k))
+            m_watchLater.append(k);
+    }
+    m_watched.clear();
+    for (const QString &k : textElements(co_await m_files->read(kWatchedFile)))
+        m_watched.add(k);
+
+    const auto recents = co_await m_files->read(kRecentsFile);
+    m_recents = recents ? readObjects(&*recents, &RecentEntry::fromJson) : QList<RecentEntry>();
+
+    m_hasParentalPin =
+        (co_await m_secrets->get(QLatin1StringView(SecureSecretStore::kParentalPinKey))).has_value();
+    Q_EMIT changes();
+}
+
+QString UserData::keyOf(const QString &playlistId, const QString &itemId)
+{
+    return playlistId + u'|' + itemId;
+}
+
+std::optional<UserData::EpisodeTitle> UserData::parseEpisodeTitle(const QString &title)
+{
+    // "^(.*) · T(\d+)E(\d+)$": only the last separator can be followed by digits alone.
+    static const QString separator = QStringLiteral(" \u00B7 T");
+    const qsizetype at = title.lastIndexOf(separator);
+    if (at < 0)
+        return std::nullopt;
+    const QStringView name = QStringView(title).first(at);
+    // "." does not cross line terminators.
+    for (QChar c : name) {
+        if (c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029))
+            return std::nullopt;
+    }
+    const QStringView rest = QStringView(title).sliced(at + separator.size());
+    const qsizetype e = rest.indexOf(u'E');
+    if (e <= 0 || e + 1 >= rest.size())
+        return std::nullopt;
+    const auto digitsOnly = [](QStringView s) {
+        return std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    const QStringView season = rest.first(e);
+    const QStringView episode = rest.sliced(e + 1);
+    if (!digitsOnly(season) || !digitsOnly(episode))
+        return std::nullopt;
+    const auto s = parseIntegerText(season);
+    const auto n = parseIntegerText(episode);
+    const QString trimmedName = text::trimmed(name);
+    if (!s || !n || trimmedName.isEmpty())
+        return std::nullopt;
+    return EpisodeTitle{trimmedName, *s, *n};
+}
+
+// ---- playlists and passwords -------------------------------------------------------------
+
+std::optional<Playlist> UserData::playlistWithId(const QString &id) const
+{
+    for (const Playlist &p : m_playlists) {
+        if (p.id == id)
+            return p;
+    }
+    return std::nullopt;
+}
+
+std::pair<Playlist, QString> UserData::separateSecret(Playlist playlist, QString password)
+{
+    if (const auto address = Uri::parse(text::trimmedView(playlist.sourceURLString))) {
+        if (const auto carried = address_credentials::passwordIn(*address); carried && password.isEmpty())
+            password = *carried;
+        if (address_credentials::passwordIn(*address))
+            playlist.sourceURLString = address_credentials::mask(*address).toString();
+    }
+    return {std::move(playlist), std::move(password)};
+}
+
+QCoro::Task<> UserData::storePassword(const Playlist &playlist, const QString &password)
+{
+    if (password.isEmpty())
+        co_return;
+    co_await m_secrets->set(playlist.id, password); // a failure ends the caller's operation here
+    m_passwordCache.insert(playlist.id, password);
+}
+
+QCoro::Task<> UserData::addPlaylist(Playlist playlist, QString password)
+{
+    auto [stored, secret] = separateSecret(std::move(playlist), std::move(password));
+    // The secret first: a failing store must not leave a playlist in memory that a later write
+    // would save without its password.
+    co_await storePassword(stored, secret);
+    m_playlists.append(stored);
+    savePlaylists();
+    Q_EMIT changes();
+}
+
+QCoro::Task<> UserData::updatePlaylist(Playlist playlist, QString password)
+{
+    if (!playlistWithId(playlist.id))
+        co_return;
+    auto [stored, secret] = separateSecret(std::move(playlist), std::move(password));
+    co_await storePassword(stored, secret);
+    // Look again: the list may have changed while the secret was stored.
+    const auto it = std::find_if(m_playlists.begin(), m_playlists.end(),
+                                 [&](const Playlist &p) { return p.id == stored.id; });
+    if (it == m_playlists.end())
+        co_return;
+    QList<Playlist> updated = m_playlists;
+    updated[it - m_playlists.begin()] = stored;
+    m_playlists = std::move(updated);
+    savePlaylists();
+    Q_EMIT changes();
+}
+
+QCoro::Task<QString> UserData::password(Playlist playlist)
+{
+    if (const auto it = m_passwordCache.constFind(playlist.id); it != m_passwordCache.constEnd())
+        co_return *it;
+    const QString value = (co_await m_secrets->get(playlist.id)).value_or(QString());
+    m_passwordCache.insert(playlist.id, value);
+    co_return value;
+}
+
+QCoro::Task<Uri> UserData::completeAddress(QString playlistId, Uri address)
+{
+    if (!address_credentials::isMasked(address))
+        co_return address;
+    const auto playlist = playlistWithId(playlistId);
+    if (!playlist)
+        co_return address;
+    co_return address_credentials::complete(address, co_await password(*playlist));
+}
+
+QCoro::Task<> UserData::removePlaylist(QString id)
+{
+    const auto found = playlistWithId(id);
+    if (!found)
+        co_return;
+    if (found->localFileName)
+        co_await m_files->remove(*found->localFileName);
+
+    QList<Playlist> remaining;
+    for (const Playlist &p : m_playlists) {
+        if (p.id != id)
+            remaining.append(p);
+    }
+    m_playlists = std::move(remaining);
+    m_recents.removeIf([&](const RecentEntry &e) { return e.playlistID == id; });
+    const QString prefix = id + u'|';
+    const auto hasPrefix = [&](const QString &k) { return k.startsWith(prefix); };
+    for (KeySet *set : {&m_favorites, &m_watched}) {
+        const QList<QString> keys = set->order;
+        for (const QString &k : keys) {
+            if (hasPrefix(k))
+                set->remove(k);
+        }
+    }
+    m_watchLater.removeIf(hasPrefix);
+
+    co_await m_secrets->remove(id);
+    m_passwordCache.remove(id);
+    co_await m_files->remove(DataFiles::catalog(id));
+
+    savePlaylists();
+    saveRecents();
+    saveFavorites();
+    saveWatchLater();
+    saveWatched();
+    Q_EMIT changes();
+}
+
+// ---- settings and PIN --------------------------------------------------------------------
+
+void UserData::updateSettings(AppSettings settings)
+{
+    m_settings = std::move(settings);
+    saveSettings();
+    Q_EMIT changes();
+}
+
+QCoro::Task<> UserData::setParentalPin(QString pin)
+{
+    co_await m_secrets->set(QLatin1StringView(SecureSecretStore::kParentalPinKey), pin);
+    m_hasParentalPin = true;
+    Q_EMIT changes();
+}
+
+QCoro::Task<bool> UserData::checkParentalPin(QString pin)
+{
+    const auto stored = co_await m_secrets->get(QLatin1StringView(SecureSecretStore::kParentalPinKey));
+    co_return stored &&*stored == pin;
+}
+
+QCoro::Task<> UserData::removeParentalPin()
+{
+    co_await m_secrets->remove(QLatin1StringView(SecureSecretStore::kParentalPinKey));
+    m_hasParentalPin = false;
+    updateSettings(m_settings.copyWith({.parental = m_settings.parental.copyWith({.enabled = false})}));
+}
+
+// ---- marks -------------------------------------------------------------------------------
+
+namespace {
+
+QList<QString> idsWithPrefix(const QList<QString> &keys, const QString &playlistId)
+{
+    const QString prefix = playlistId + u'|';
+    QList<QString> out;
+    for (const QString &k : keys) {
+        if (k.startsWith(prefix))
+            out.append(k.sliced(prefix.size()));
+    }
+    return out;
+}
+
+} // namespace
+
+bool UserData::isFavorite(const QString &playlistId, const QString &itemId) const
+{
+    return m_favorites.contains(keyOf(playlistId, itemId));
+}
+
+void UserData::toggleFavorite(const QString &playlistId, const QString &itemId)
+{
+    const QString key = keyOf(playlistId, itemId);
+    if (!m_favorites.remove(key))
+        m_favorites.add(key);
+    saveFavorites();
+    Q_EMIT changes();
+}
+
+QList<QString> UserData::favoriteIds(const QString &playlistId) const
+{
+    return idsWithPrefix(m_favorites.order, playlistId);
+}
+
+bool UserData::isInWatchLater(const QString &playlistId, const QString &itemId) const
+{
+    return m_watchLater.contains(keyOf(playlistId, itemId));
+}
+
+void UserData::toggleWatchLater(const QString &playlistId, const QString &itemId)
+{
+    const QString key = keyOf(playlistId, itemId);
+    if (!m_watchLater.removeOne(key))
+        m_watchLater.prepend(key);
+    saveWatchLater();
+    Q_EMIT changes();
+}
+
+QList<QString> UserData::watchLaterIds(const QString &playlistId) const
+{
+    return idsWithPrefix(m_watchLater, playlistId);
+}
+
+bool UserData::isWatched(const QString &playlistId, const QString &itemId) const
+{
+    return m_watched.contains(keyOf(playlistId, itemId));
+}
+
+void UserData::setWatched(bool watched, const QString &playlistId, const QString &itemId)
+{
+    const QString key = keyOf(playlistId, itemId);
+    if (watched)
+        m_watched.add(key);
+    else
+        m_watched.remove(key);
+    saveWatched();
+    if (watched && !itemId.startsWith(kEpisodePrefix) && m_watchLater.removeOne(key))
+        saveWatchLater();
+    Q_EMIT changes();
+}
+
+QList<QString> UserData::watchedIds(const QString &playlistId) const
+{
+    return idsWithPrefix(m_watched.order, playlistId);
+}
+
+int UserData::watchedCount(const QString &playlistId, const QList<Episode> &episodes) const
+{
+    return int(std::count_if(episodes.begin(), episodes.end(), [&](const Episode &e) {
+        return m_watched.contains(keyOf(playlistId, kEpisodePrefix + e.episodeID));
+    }));
+}
+
+// ---- history -----------------------------------------------------------------------------
+
+std::optional<RecentEntry> UserData::recentEntry(const QString &playlistId, const QString &itemId) const
+{
+    for (const RecentEntry &e : m_recents) {
+        if (e.playlistID == playlistId && e.itemID == itemId)
+            return e;
+    }
+    return std::nullopt;
+}
+
+bool UserData::removeFromHistory(const PlaybackRequest &request)
+{
+    std::optional<QString> seriesName;
+    const bool seriesLike = request.kind == MediaKind::series || request.seriesItemID.has_value();
+    if (seriesLike) {
+        if (const auto parsed = parseEpisodeTitle(request.title))
+            seriesName = text::toLower(parsed->name);
+    }
+    const auto isSibling = [&](const RecentEntry &e) {
+        if (!seriesLike || e.playlistID != request.playlistID || e.itemID == request.itemID)
+            return false;
+        if (request.seriesItemID && e.seriesItemID == request.seriesItemID)
+            return true;
+        if (seriesName) {
+            const auto parsed = parseEpisodeTitle(e.title);
+            return parsed && text::toLower(parsed->name) == *seriesName;
+        }
+        return false;
+    };
+    const qsizetype before = m_recents.size();
+    m_recents.removeIf([&](const RecentEntry &e) {
+        return (e.playlistID == request.playlistID && e.itemID == request.itemID) || isSibling(e);
+    });
+    return m_recents.size() != before;
+}
+
+void UserData::recordProgress(const PlaybackRequest &request, double position, double duration)
+{
+    if (request.isLive || !(duration > 60))
+        return;
+    RecentEntry entry;
+    entry.playlistID = request.playlistID;
+    entry.itemID = request.itemID;
+    entry.title = request.title;
+    entry.kind = request.kind;
+    entry.logo = request.logo;
+    entry.seriesItemID = request.seriesItemID;
+    entry.seasonNumber = request.seasonNumber;
+    entry.episodeNumber = request.episodeNumber;
+    // The history never points at an offline copy, and never holds a password.
+    entry.url = address_credentials::mask(request.remoteURL.value_or(request.url));
+    entry.position = position;
+    entry.duration = duration;
+    entry.watchedAt = m_clock.now();
+    if (entry.progress() > 0.95) {
+        markFinished(request);
+        return;
+    }
+    removeFromHistory(request);
+    m_recents.prepend(entry);
+    if (m_recents.size() > kHistoryLimit)
+        m_recents.resize(kHistoryLimit);
+    saveRecents();
+    Q_EMIT changes();
+}
+
+void UserData::markFinished(const PlaybackRequest &request)
+{
+    setWatched(true, request.playlistID, request.itemID);
+    if (request.seriesItemID)
+        setWatched(true, request.playlistID, *request.seriesItemID);
+    if (removeFromHistory(request)) {
+        saveRecents();
+        Q_EMIT changes();
+    }
+}
+
+void UserData::forgetFromHistory(const QString &playlistId, const MediaItem &item)
+{
+    const QString name = text::toLower(item.name());
+    const qsizetype before = m_recents.size();
+    m_recents.removeIf([&](const RecentEntry &e) {
+        if (e.playlistID != playlistId)
+            return false;
+        if (e.itemID == item.id() || e.seriesItemID == item.id())
+            return true;
+        const auto parsed = parseEpisodeTitle(e.title);
+        return (parsed && text::toLower(parsed->name) == name) || text::toLower(e.title) == name;
+    });
+    if (m_recents.size() == before)
+        return;
+    saveRecents();
+    Q_EMIT changes();
+}
+
+void UserData::clearRecents(const QString &playlistId)
+{
+    m_recents.removeIf([&](const RecentEntry &e) { return e.playlistID == playlistId; });
+    saveRecents();
+    Q_EMIT changes();
+}
+
+std::optional<UserData::SeasonEpisode> UserData::pendingEpisode(const QString &playlistId,
+                                                                const MediaItem &seriesItem) const
+{
+    QList<RecentEntry> entries;
+    for (const RecentEntry &e : m_recents) {
+        if (e.playlistID == playlistId)
+            entries.append(e);
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const RecentEntry &a, const RecentEntry &b) { return a.watchedAt > b.watchedAt; });
+    const QString name = text::toLower(seriesItem.name());
+    for (const RecentEntry &e : entries) {
+        if (e.seriesItemID == seriesItem.id() && e.seasonNumber && e.episodeNumber)
+            return SeasonEpisode{*e.seasonNumber, *e.episodeNumber};
+        if (const auto parsed = parseEpisodeTitle(e.title); parsed && text::toLower(parsed->name) == name)
+            return SeasonEpisode{e.seasonNumber.value_or(parsed->season),
+                                 e.episodeNumber.value_or(parsed->episode)};
+    }
+    return std::nullopt;
+}
+
+// ---- catalogue caches --------------------------------------------------------------------
+
+QCoro::Task<> UserData::saveCatalog(QString playlistId, PlaylistContent content)
+{
+    // The copy shares its lists with the caller's, so handing it to the worker costs nothing.
+    co_await m_files->writeWith(DataFiles::catalog(playlistId),
+                                [content = std::move(content)](json::Writer &w) { content.toJson(w); });
+}
+
+QCoro::Task<std::optional<PlaylistContent>> UserData::loadCatalog(QString playlistId)
+{
+    auto result = std::make_shared<std::optional<PlaylistContent>>();
+    co_await m_files->readWith(DataFiles::catalog(playlistId), [result](const json::Value &v) {
+        if (v.is_object())
+            *result = PlaylistContent::fromJson(v.get_object());
+    });
+    co_return std::move(*result);
+}
+
+QCoro::Task<> UserData::clearCatalogs()
+{
+    const QList<Playlist> playlists = m_playlists;
+    for (const Playlist &p : playlists)
+        co_await m_files->remove(DataFiles::catalog(p.id));
+}
+
+// ---- synchronisation ---------------------------------------------------------------------
+
+json::Object UserData::syncPhoto(const QString &playlistId, const Describer &describer) const
+{
+    json::Object photo;
+    const auto described = [&](const QString &id) {
+        json::Object entry;
+        entry.emplace("t", 0);
+        if (describer) {
+            if (const auto fields = describer(id)) {
+                for (const auto &m : *fields)
+                    entry.emplace(m.key(), m.value());
+            }
+        }
+        return entry;
+    };
+    for (const QString &id : favoriteIds(playlistId))
+        photo.emplace(utf8(QStringLiteral("fav:") + id), described(id));
+    for (const QString &id : watchLaterIds(playlistId))
+        photo.emplace(utf8(QStringLiteral("later:") + id), described(id));
+    for (const QString &id : watchedIds(playlistId)) {
+        json::Object entry;
+        entry.emplace("t", 0);
+        photo.emplace(utf8(QStringLiteral("seen:") + id), std::move(entry));
+    }
+    for (const RecentEntry &e : m_recents) {
+        if (e.playlistID != playlistId)
+            continue;
+        json::Object entry;
+        entry.emplace("t", std::int64_t(floorMillis(e.watchedAt)));
+        entry.emplace("d", 0);
+        entry.emplace("title", json::fromQString(e.title));
+        entry.emplace("kind", json::fromQString(wireString(e.kind)));
+        if (e.logo)
+            entry.emplace("logo", json::fromQString(e.logo->toString()));
+        entry.emplace("pos", std::round(e.position));
+        entry.emplace("dur", std::round(e.duration));
+        if (const auto ext = extensionOf(e.url))
+            entry.emplace("ext", json::fromQString(*ext));
+        if (e.seriesItemID)
+            entry.emplace("sid", json::fromQString(*e.seriesItemID));
+        if (e.seasonNumber)
+            entry.emplace("s", std::int64_t(*e.seasonNumber));
+        if (e.episodeNumber)
+            entry.emplace("e", std::int64_t(*e.episodeNumber));
+        photo.emplace(utf8(QStringLiteral("prog:") + e.itemID), std::move(entry));
+    }
+    return photo;
+}
+
+void UserData::applySync(const QString &playlistId, const json::Object &entries, const UrlFor &urlFor)
+{
+    const QString prefix = playlistId + u'|';
+    const auto keyText = [](const auto &member) {
+        return json::toQString(std::string_view(member.key().data(), member.key().size()));
+    };
+
+    // Favourites and watched marks: the service's set replaces this playlist's.
+    const auto mergeSet = [&](KeySet &set, QStringView kind) {
+        QList<QString> remote;
+        for (const auto &m : entries) {
+            const QString key = keyText(m);
+            if (key.startsWith(kind) && isLive(m.value()))
+                remote.append(prefix + key.sliced(kind.size()));
+        }
+        KeySet merged;
+        for (const QString &k : set.order) {
+            if (!k.startsWith(prefix))
+                merged.add(k);
+        }
+        for (const QString &k : remote)
+            merged.add(k);
+        const bool same = merged.order.size() == set.order.size() &&
+                          std::all_of(set.order.begin(), set.order.end(),
+                                      [&](const QString &k) { return merged.contains(k); });
+        if (same)
+            return false;
+        set = std::move(merged);
+        return true;
+    };
+    if (mergeSet(m_favorites, u"fav:"))
+        saveFavorites();
+    if (mergeSet(m_watched, u"seen:"))
+        saveWatched();
+
+    // Watch later: new remote entries first, newest first; then the local order.
+    struct Later
+    {
+        QString key;
+        qint64 t;
+    };
+    QList<Later> remoteLater;
+    QSet<QString> remoteKeys;
+    for (const auto &m : entries) {
+        const QString key = keyText(m);
+        if (!key.startsWith(u"later:") || !isLive(m.value()))
+            continue;
+        const QString full = prefix + key.sliced(6);
+        remoteLater.append({full, looseInt(m.value().get_object().if_contains("t")).value_or(0)});
+        remoteKeys.insert(full);
+    }
+    QList<Later> added;
+    for (const Later &l : remoteLater) {
+        if (!m_watchLater.contains(l.key))
+            added.append(l);
+    }
+    std::stable_sort(added.begin(), added.end(), [](const Later &a, const Later &b) { return a.t > b.t; });
+    QList<QString> later;
+    for (const Later &l : added)
+        later.append(l.key);
+    for (const QString &k : m_watchLater) {
+        if (!k.startsWith(prefix) || remoteKeys.contains(k))
+            later.append(k);
+    }
+    if (later != m_watchLater) {
+        m_watchLater = std::move(later);
+        saveWatchLater();
+    }
+
+    // History: entry by entry, the newer side wins.
+    QList<RecentEntry> history = m_recents;
+    for (const auto &m : entries) {
+        const QString key = keyText(m);
+        if (!key.startsWith(u"prog:") || !m.value().is_object())
+            continue;
+        const json::Object &o = m.value().get_object();
+        const QString id = key.sliced(5);
+        const qint64 t = looseInt(o.if_contains("t")).value_or(0);
+        // A time no instant can hold makes the entry unreadable: skip it, keep merging.
+        if (t > kMaxInstantMillis || t < -kMaxInstantMillis)
+            continue;
+        const auto local = std::find_if(history.begin(), history.end(), [&](const RecentEntry &e) {
+            return e.playlistID == playlistId && e.itemID == id;
+        });
+        const bool hasLocal = local != history.end();
+        const qint64 h = hasLocal ? floorMillis(local->watchedAt) : 0;
+        if (!isLive(m.value())) {
+            if (hasLocal && t >= h)
+                history.erase(local);
+            continue;
+        }
+        if (hasLocal && h >= t)
+            continue;
+        std::optional<QString> ext = looseString(o.if_contains("ext"));
+        if (ext) {
+            *ext = text::trimmed(*ext);
+            if (ext->isEmpty())
+                ext.reset();
+        }
+        const auto address = urlFor ? urlFor(id, ext) : std::nullopt;
+        if (!address)
+            continue;
+        RecentEntry entry;
+        entry.playlistID = playlistId;
+        entry.itemID = id;
+        entry.title = looseString(o.if_contains("title")).value_or(QString());
+        entry.kind = fromWire<MediaKind>(o.if_contains("kind"));
+        if (const auto logo = looseNonEmpty(o.if_contains("logo")))
+            entry.logo = Uri::parse(*logo);
+        entry.url = address_credentials::mask(*address);
+        entry.position = looseDouble(o.if_contains("pos")).value_or(0);
+        entry.duration = looseDouble(o.if_contains("dur")).value_or(0);
+        entry.watchedAt = Instant::fromMillis(t);
+        if (auto sid = looseString(o.if_contains("sid"))) {
+            *sid = text::trimmed(*sid);
+            if (!sid->isEmpty())
+                entry.seriesItemID = *sid;
+        }
+        entry.seasonNumber = looseInt(o.if_contains("s"));
+        entry.episodeNumber = looseInt(o.if_contains("e"));
+        if (hasLocal)
+            *local = entry;
+        else
+            history.append(entry);
+    }
+    std::stable_sort(history.begin(), history.end(),
+                     [](const RecentEntry &a, const RecentEntry &b) { return a.watchedAt > b.watchedAt; });
+    if (history != m_recents) {
+        m_recents = std::move(history);
+        saveRecents();
+    }
+    Q_EMIT changes();
+}
+
+// ---- the write chain ---------------------------------------------------------------------
+
+void UserData::queueWrite(QString name, std::function<void(json::Writer &)> encode)
+{
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    const QFuture<void> previous = m_chainTail;
+    m_chainTail = done->future();
+    (void)writeInChain(m_files, std::move(name), std::move(encode), previous, std::move(done));
+}
+
+QCoro::Task<> UserData::flush()
+{
+    const QFuture<void> tail = m_chainTail;
+    if (tail.isValid() && !tail.isFinished())
+        co_await tail;
+}
+
+void UserData::syncableChanged()
+{
+    if (onSyncableChange)
+        onSyncableChange();
+}
+
+namespace {
+
+std::function<void(json::Writer &)> keyList(QList<QString> keys, bool sorted)
+{
+    if (sorted)
+        std::sort(keys.begin(), keys.end());
+    return [keys = std::move(keys)](json::Writer &w) { json_write::write(w, keys); };
+}
+
+} // namespace
+
+void UserData::saveFavorites()
+{
+    queueWrite(kFavoritesFile, keyList(m_favorites.order, true));
+    syncableChanged();
+}
+
+void UserData::saveWatchLater()
+{
+    queueWrite(kWatchLaterFile, keyList(m_watchLater, false));
+    syncableChanged();
+}
+
+void UserData::saveWatched()
+{
+    queueWrite(kWatchedFile, keyList(m_watched.order, true));
+    syncableChanged();
+}
+
+void UserData::saveRecents()
+{
+    queueWrite(kRecentsFile, [recents = m_recents](json::Writer &w) { json_write::write(w, recents); });
+    syncableChanged();
+}
+
+void UserData::savePlaylists()
+{
+    queueWrite(kPlaylistsFile,
+               [playlists = m_playlists](json::Writer &w) { json_write::write(w, playlists); });
+}
+
+void UserData::saveSettings()
+{
+    queueWrite(kSettingsFile, [settings = m_settings](json::Writer &w) { settings.toJson(w); });
+}

@@ -1,0 +1,169 @@
+#pragma once
+
+#include "core/data/directory_json_files.h"
+#include "core/data/secret_store.h"
+#include "core/models/app_settings.h"
+#include "core/models/episode.h"
+#include "core/models/media_item.h"
+#include "core/models/playback_request.h"
+#include "core/models/playlist.h"
+#include "core/models/playlist_content.h"
+#include "core/models/recent_entry.h"
+#include "core/util/clock.h"
+#include "core/util/json_fwd.h"
+
+#include <QCoroTask>
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The one owner of everything the user creates: playlists, settings, favourites, watch later,
+// watched marks, the playback history, the parental PIN and the playlists' passwords. Each piece
+// is saved to its own file as it changes, through one chain of writes that runs them one at a
+// time in the order of the changes; secrets go to the secure store only. Every address written
+// to disk has its password masked (address_credentials).
+class UserData : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct EpisodeTitle
+    {
+        QString name;
+        qint64 season = 0;
+        qint64 episode = 0;
+    };
+    struct SeasonEpisode
+    {
+        qint64 season = 0;
+        qint64 episode = 0;
+        friend bool operator==(const SeasonEpisode &, const SeasonEpisode &) = default;
+    };
+    // What the synchronisation knows of an item: a JSON object with "title", "kind", "logo", "ext".
+    using Describer = std::function<std::optional<json::Object>(const QString &itemId)>;
+    // The stream address of a history line, or none when it cannot be built.
+    using UrlFor =
+        std::function<std::optional<Uri>(const QString &itemId, const std::optional<QString> &ext)>;
+
+    static constexpr int kHistoryLimit = 200;
+
+    UserData(std::shared_ptr<JsonFileStore> files, std::shared_ptr<SecureSecretStore> secrets,
+             const Clock &clock = Clock::system(), QObject *parent = nullptr);
+    ~UserData() override;
+
+    // Constructs the store and waits for its files.
+    static QCoro::Task<std::unique_ptr<UserData>> open(std::shared_ptr<JsonFileStore> files,
+                                                       std::shared_ptr<SecureSecretStore> secrets,
+                                                       const Clock &clock = Clock::system());
+    QCoro::Task<> load();
+
+    static QString keyOf(const QString &playlistId, const QString &itemId);
+    // "<name> · T<season>E<episode>"
+    static std::optional<EpisodeTitle> parseEpisodeTitle(const QString &title);
+
+    // Playlists and passwords.
+    QList<Playlist> playlists() const { return m_playlists; }
+    std::optional<Playlist> playlistWithId(const QString &id) const;
+    // The secret is stored first: when the secure store fails, the error reaches the caller and
+    // nothing changes. A list address's password moves to the secure store; the address is kept
+    // masked.
+    QCoro::Task<> addPlaylist(Playlist playlist, QString password);
+    QCoro::Task<> updatePlaylist(Playlist playlist, QString password);
+    QCoro::Task<QString> password(Playlist playlist);
+    QCoro::Task<> removePlaylist(QString id);
+    // An address of the playlist with its masked password filled in again, ready to be opened.
+    QCoro::Task<Uri> completeAddress(QString playlistId, Uri address);
+
+    // Settings and PIN.
+    const AppSettings &settings() const { return m_settings; }
+    void updateSettings(AppSettings settings);
+    bool hasParentalPin() const { return m_hasParentalPin; }
+    QCoro::Task<> setParentalPin(QString pin);
+    QCoro::Task<bool> checkParentalPin(QString pin);
+    QCoro::Task<> removeParentalPin();
+
+    // Marks.
+    bool isFavorite(const QString &playlistId, const QString &itemId) const;
+    void toggleFavorite(const QString &playlistId, const QString &itemId);
+    QList<QString> favoriteIds(const QString &playlistId) const; // insertion order
+    bool isInWatchLater(const QString &playlistId, const QString &itemId) const;
+    void toggleWatchLater(const QString &playlistId, const QString &itemId);
+    QList<QString> watchLaterIds(const QString &playlistId) const; // list order
+    bool isWatched(const QString &playlistId, const QString &itemId) const;
+    void setWatched(bool watched, const QString &playlistId, const QString &itemId);
+    QList<QString> watchedIds(const QString &playlistId) const; // insertion order
+    int watchedCount(const QString &playlistId, const QList<Episode> &episodes) const;
+
+    // History.
+    QList<RecentEntry> recents() const { return m_recents; }
+    std::optional<RecentEntry> recentEntry(const QString &playlistId, const QString &itemId) const;
+    void recordProgress(const PlaybackRequest &request, double position, double duration);
+    void markFinished(const PlaybackRequest &request);
+    void forgetFromHistory(const QString &playlistId, const MediaItem &item);
+    void clearRecents(const QString &playlistId);
+    std::optional<SeasonEpisode> pendingEpisode(const QString &playlistId, const MediaItem &seriesItem) const;
+
+    // Catalogue caches. Encoding and decoding run on a worker.
+    QCoro::Task<> saveCatalog(QString playlistId, PlaylistContent content);
+    QCoro::Task<std::optional<PlaylistContent>> loadCatalog(QString playlistId);
+    QCoro::Task<> clearCatalogs();
+
+    // Synchronisation of one playlist's marks and history.
+    json::Object syncPhoto(const QString &playlistId, const Describer &describer) const;
+    void applySync(const QString &playlistId, const json::Object &entries, const UrlFor &urlFor);
+
+    // Called right after a write of favourites, watch later, watched marks or history is queued.
+    std::function<void()> onSyncableChange;
+
+    // Completes when every write queued so far has been tried.
+    QCoro::Task<> flush();
+
+Q_SIGNALS:
+    void changes();
+
+private:
+    // An ordered set of keys: insertion order with hashed lookup.
+    struct KeySet
+    {
+        QList<QString> order;
+        QSet<QString> index;
+        bool contains(const QString &k) const { return index.contains(k); }
+        void add(const QString &k);
+        bool remove(const QString &k);
+        void clear();
+    };
+
+    void queueWrite(QString name, std::function<void(json::Writer &)> encode);
+    void saveFavorites();
+    void saveWatchLater();
+    void saveWatched();
+    void saveRecents();
+    void savePlaylists();
+    void saveSettings();
+    void syncableChanged();
+    bool removeFromHistory(const PlaybackRequest &request);
+    QCoro::Task<> storePassword(const Playlist &playlist, const QString &password);
+    // The playlist as it is stored, and the password it gives (typed, or taken from its address).
+    static std::pair<Playlist, QString> separateSecret(Playlist playlist, QString password);
+
+    std::shared_ptr<JsonFileStore> m_files;
+    std::shared_ptr<SecureSecretStore> m_secrets;
+    const Clock &m_clock;
+
+    QList<Playlist> m_playlists;
+    AppSettings m_settings;
+    KeySet m_favorites;
+    QList<QString> m_watchLater;
+    KeySet m_watched;
+    QList<RecentEntry> m_recents;
+    bool m_hasParentalPin = false;
+    QHash<QString, QString> m_passwordCache;
+    QFuture<void> m_chainTail;
+};
