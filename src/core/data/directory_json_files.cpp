@@ -135,7 +135,10 @@ QCoro::Task<> DirectoryJsonFiles::write(QString name, json::Value value)
 {
     auto shared = std::make_shared<json::Value>(std::move(value));
     const bool onWorker = name.startsWith(u"cache-");
-    co_await writeBytes(std::move(name), onWorker, [shared](json::Writer &w) { w.value(*shared); });
+    // Named, not a temporary: g++ 12 destroys a temporary bound to a reference inside a co_await
+    // expression twice (here the lambda that std::function takes by reference).
+    std::function<void(json::Writer &)> encode = [shared](json::Writer &w) { w.value(*shared); };
+    co_await writeBytes(std::move(name), onWorker, std::move(encode));
 }
 
 QCoro::Task<> DirectoryJsonFiles::writeWith(QString name, std::function<void(json::Writer &)> encode)
@@ -158,9 +161,11 @@ QCoro::Task<> DirectoryJsonFiles::writeBytes(QString name, bool encodeOnWorker,
         bytes = encodeDocument(encode); // the data of this moment, whatever changes meanwhile
     co_await place.waitTurn();
 
-    const QString error = co_await QtConcurrent::run([folder, path, bytes, encodeOnWorker, encode]() {
+    // The future is named for the same reason as the encoder in write().
+    QFuture<QString> written = QtConcurrent::run([folder, path, bytes, encodeOnWorker, encode]() {
         return replaceFile(folder, path, encodeOnWorker ? encodeDocument(encode) : bytes);
     });
+    const QString error = co_await written;
     if (!error.isEmpty())
         throw FileStoreError(error.toStdString());
 }
@@ -168,7 +173,8 @@ QCoro::Task<> DirectoryJsonFiles::writeBytes(QString name, bool encodeOnWorker,
 QCoro::Task<std::optional<json::Value>> JsonFileStore::read(QString name)
 {
     std::optional<json::Value> result;
-    co_await readWith(std::move(name), [&result](const json::Value &v) { result = v; });
+    std::function<void(const json::Value &)> consume = [&result](const json::Value &v) { result = v; };
+    co_await readWith(std::move(name), std::move(consume)); // named: see write()
     co_return result;
 }
 
@@ -187,13 +193,14 @@ QCoro::Task<bool> DirectoryJsonFiles::readWith(QString name, std::function<void(
         consume(*value);
         co_return true;
     }
-    co_return co_await QtConcurrent::run([path, consume]() {
+    QFuture<bool> read = QtConcurrent::run([path, consume]() {
         const auto value = readDocument(path);
         if (!value)
             return false;
         consume(*value);
         return true;
     });
+    co_return co_await read;
 }
 
 QCoro::Task<> DirectoryJsonFiles::remove(QString name)

@@ -558,17 +558,22 @@ std::optional<UserData::SeasonEpisode> UserData::pendingEpisode(const QString &p
 QCoro::Task<> UserData::saveCatalog(QString playlistId, PlaylistContent content)
 {
     // The copy shares its lists with the caller's, so handing it to the worker costs nothing.
-    co_await m_files->writeWith(DataFiles::catalog(playlistId),
-                                [content = std::move(content)](json::Writer &w) { content.toJson(w); });
+    // Named, not a temporary: g++ 12 destroys a temporary bound to a reference inside a co_await
+    // expression twice.
+    std::function<void(json::Writer &)> encode = [content = std::move(content)](json::Writer &w) {
+        content.toJson(w);
+    };
+    co_await m_files->writeWith(DataFiles::catalog(playlistId), std::move(encode));
 }
 
 QCoro::Task<std::optional<PlaylistContent>> UserData::loadCatalog(QString playlistId)
 {
     auto result = std::make_shared<std::optional<PlaylistContent>>();
-    co_await m_files->readWith(DataFiles::catalog(playlistId), [result](const json::Value &v) {
+    std::function<void(const json::Value &)> consume = [result](const json::Value &v) {
         if (v.is_object())
             *result = PlaylistContent::fromJson(v.get_object());
-    });
+    };
+    co_await m_files->readWith(DataFiles::catalog(playlistId), std::move(consume)); // named: see saveCatalog
     co_return std::move(*result);
 }
 

@@ -1,0 +1,193 @@
+#include "core/data/directory_json_files.h"
+
+#include "core/util/json.h"
+#include "core/util/json_writer.h"
+
+#include "support/run_task.h"
+#include "support/temp_dir.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using test_support::runTask;
+
+namespace {
+
+json::Value v(const char *jsonText)
+{
+    return *json::parse(QByteArray(jsonText));
+}
+
+class FileStoreTest : public ::testing::Test
+{
+protected:
+    test_support::TempDir dir;
+    // A folder that does not exist yet: writing creates it.
+    DirectoryJsonFiles files{QDir(dir.path()).filePath(QStringLiteral("data/PalimorDURUPlayer"))};
+
+    QString folder() const { return files.folder(); }
+};
+
+TEST_F(FileStoreTest, ReadsWhatWasWritten)
+{
+    EXPECT_FALSE(runTask(files.read(QStringLiteral("never.json"))).has_value());
+    const json::Value value = v(R"({"b":[1,2.5,"tres",null,true],"a":{"x":"\u00f1"}})");
+    runTask(files.write(QStringLiteral("settings.json"), value));
+    EXPECT_EQ(runTask(files.read(QStringLiteral("settings.json"))), value);
+    QFile f(QDir(folder()).filePath(QStringLiteral("settings.json")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray(R"({"b":[1,2.5,"tres",null,true],"a":{"x":"ñ"}})"))
+        << "compact, in order";
+}
+
+TEST_F(FileStoreTest, DamagedFilesReadAsNothing)
+{
+    QDir().mkpath(folder());
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"truncated", QByteArray("{\"a\":")},
+        {"empty", QByteArray()},
+        {"byte-order mark", QByteArray("\xEF\xBB\xBF{\"a\":1}")},
+        {"not JSON", QByteArray("hello")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(QDir(folder()).filePath(QStringLiteral("x.json")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        EXPECT_FALSE(runTask(files.read(QStringLiteral("x.json"))).has_value());
+    }
+    // Invalid UTF-8 inside a string is repaired, not refused.
+    QFile f(QDir(folder()).filePath(QStringLiteral("x.json")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[\"a\xFF\"]");
+    f.close();
+    const auto repaired = runTask(files.read(QStringLiteral("x.json")));
+    ASSERT_TRUE(repaired.has_value());
+    EXPECT_EQ(repaired->as_array()[0].as_string(), "a\xEF\xBF\xBD");
+}
+
+TEST_F(FileStoreTest, LargeFilesTakeTheWorkerPathWithTheSameResult)
+{
+    json::Array list;
+    for (int i = 0; i < 12000; ++i)
+        list.emplace_back(json::Object{{"id", i}, {"name", "Canal n\u00famero " + std::to_string(i)}});
+    const json::Value value(std::move(list));
+    runTask(files.write(QStringLiteral("cache-big.json"), value));
+    const QFileInfo info(QDir(folder()).filePath(QStringLiteral("cache-big.json")));
+    ASSERT_GT(info.size(), DirectoryJsonFiles::kInPlaceLimit);
+    EXPECT_EQ(runTask(files.read(QStringLiteral("cache-big.json"))), value);
+    EXPECT_FALSE(QFileInfo::exists(info.filePath() + QStringLiteral(".tmp")));
+
+    // readWith runs its consumer on the worker for such a file and reports what it read.
+    size_t count = 0;
+    EXPECT_TRUE(runTask(files.readWith(QStringLiteral("cache-big.json"),
+                                       [&count](const json::Value &doc) { count = doc.as_array().size(); })));
+    EXPECT_EQ(count, 12000u);
+    EXPECT_FALSE(runTask(files.readWith(QStringLiteral("missing.json"), [](const json::Value &) {})));
+}
+
+TEST_F(FileStoreTest, DeleteNeverFails)
+{
+    runTask(files.remove(QStringLiteral("missing.json")));
+    runTask(files.write(QStringLiteral("a.json"), v("[1]")));
+    runTask(files.remove(QStringLiteral("a.json")));
+    EXPECT_FALSE(runTask(files.read(QStringLiteral("a.json"))).has_value());
+}
+
+TEST_F(FileStoreTest, OnlyPlainNamesAreAccepted)
+{
+    dir.writeFile(QStringLiteral("outside.json"), "[1]");
+    const char *bad[] = {"../outside.json", "sub/x.json", "..", ".", "", "a\\b.json", "/etc/passwd"};
+    for (const char *name : bad) {
+        SCOPED_TRACE(name);
+        const QString n = QString::fromLatin1(name);
+        EXPECT_FALSE(DirectoryJsonFiles::isPlainName(n));
+        EXPECT_THROW(runTask(files.write(n, v("[2]"))), FileStoreError);
+        EXPECT_FALSE(runTask(files.read(n)).has_value());
+        runTask(files.remove(n));
+    }
+    EXPECT_FALSE(DirectoryJsonFiles::isPlainName(QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
+    EXPECT_TRUE(dir.exists(QStringLiteral("outside.json"))) << "nothing outside the folder was touched";
+    EXPECT_EQ(dir.readFile(QStringLiteral("outside.json")), QByteArray("[1]"));
+    EXPECT_TRUE(DirectoryJsonFiles::isPlainName(QStringLiteral("cache-4f1c.json")));
+    EXPECT_TRUE(DirectoryJsonFiles::isPlainName(QStringLiteral("my list..m3u")));
+}
+
+TEST_F(FileStoreTest, WriteFailureKeepsTheOldFile)
+{
+    runTask(files.write(QStringLiteral("a.json"), v("[1]")));
+    // A folder in the way of the temporary file makes the write fail.
+    QDir().mkpath(QDir(folder()).filePath(QStringLiteral("a.json.tmp/blocker")));
+    EXPECT_THROW(runTask(files.write(QStringLiteral("a.json"), v("[2]"))), FileStoreError);
+    EXPECT_EQ(runTask(files.read(QStringLiteral("a.json"))), v("[1]"));
+}
+
+// Writes of one name queued without waiting land in order: the last one wins, and none of them
+// interleave (each would otherwise truncate the shared temporary file under the other).
+TEST_F(FileStoreTest, WritesOfOneNameDoNotOverlap)
+{
+    std::vector<QCoro::Task<>> writes;
+    for (int i = 0; i < 20; ++i) {
+        json::Array big;
+        for (int k = 0; k < 20000; ++k)
+            big.emplace_back(i);
+        // "cache-" names are encoded on the worker, so the writes really run concurrently.
+        writes.push_back(files.write(QStringLiteral("cache-order.json"), json::Value(std::move(big))));
+    }
+    DirectoryJsonFiles second(folder()); // another instance on the same folder shares the queue
+    writes.push_back(second.write(QStringLiteral("cache-order.json"), v("[\"last\"]")));
+    for (auto &w : writes)
+        runTask(std::move(w));
+    EXPECT_EQ(runTask(files.read(QStringLiteral("cache-order.json"))), v("[\"last\"]"));
+}
+
+TEST_F(FileStoreTest, CatalogueFileName)
+{
+    EXPECT_EQ(DataFiles::catalog(QStringLiteral("abc")), QStringLiteral("cache-abc.json"));
+}
+
+// A child process rewrites a large file in a loop and is killed at random moments: the file
+// must always read as one complete generation, never as nothing or as a mix.
+TEST_F(FileStoreTest, SurvivesBeingKilledMidWrite)
+{
+    const QString name = QStringLiteral("cache-crash.json");
+    constexpr int payload = 400000;
+    constexpr int rounds = 150;
+    QDir().mkpath(folder());
+    int sawNewGeneration = 0;
+    for (int round = 0; round < rounds; ++round) {
+        QProcess child;
+        child.start(QStringLiteral(PALIMOR_TEST_FILE_WRITER), {folder(), name, QString::number(payload)});
+        ASSERT_TRUE(child.waitForStarted(5000));
+        if (round == 0)
+            ASSERT_TRUE(child.waitForReadyRead(10000)) << "the writer never finished its first write";
+        QThread::usleep(QRandomGenerator::global()->bounded(30000));
+        ::kill(pid_t(child.processId()), SIGKILL);
+        ASSERT_TRUE(child.waitForFinished(5000));
+
+        const auto value = runTask(files.read(name));
+        ASSERT_TRUE(value.has_value()) << "round " << round << ": the file was missing or damaged";
+        const auto &o = value->as_object();
+        const std::int64_t generation = o.at("generation").as_int64();
+        const auto &text = o.at("payload").as_string();
+        ASSERT_EQ(text.size(), size_t(payload));
+        const char letter = char('a' + generation % 26);
+        ASSERT_EQ(std::string_view(text).find_first_not_of(letter), std::string_view::npos);
+        if (generation > 1)
+            ++sawNewGeneration;
+    }
+    EXPECT_GT(sawNewGeneration, 0) << "the writer was never caught after its first rewrite";
+}
+
+} // namespace

@@ -1,0 +1,43 @@
+// Rewrites one data file over and over until killed: the crash-safety test kills it at random
+// moments and checks what is left on disk.
+//   palimor_test_file_writer <folder> <name> <payload bytes>
+
+#include "core/data/directory_json_files.h"
+#include "core/util/json.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+QCoro::Task<> rewriteForever(DirectoryJsonFiles files, QString name, qsizetype size)
+{
+    for (qint64 generation = 1;; ++generation) {
+        json::Object o;
+        o.emplace("generation", generation);
+        // The payload repeats one letter that depends on the generation, so a mixed file shows.
+        const char letter = char('a' + generation % 26);
+        o.emplace("payload", json::String(size_t(size), letter));
+        co_await files.write(name, json::Value(std::move(o)));
+        if (generation == 1) {
+            std::puts("ready");
+            std::fflush(stdout);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 4)
+        return 2;
+    DirectoryJsonFiles files(QString::fromLocal8Bit(argv[1]));
+    const QString name = QString::fromLocal8Bit(argv[2]);
+    const qsizetype size = QByteArray(argv[3]).toLongLong();
+    QTimer::singleShot(0, &app, [&] { (void)rewriteForever(files, name, size); });
+    return app.exec();
+}
