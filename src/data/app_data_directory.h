@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+namespace app_data_directory {
+
+// The program's data folder inside the per-user application folder, created with any missing
+// parents. Throws std::runtime_error when it cannot be created.
+QCoro::Task<QString> appDataDirectory();
+
+} // namespace app_data_directory
