@@ -247,12 +247,15 @@ QCoro::Task<> UserData::updatePlaylist(Playlist playlist, QString password)
     auto [stored, secret] = separateSecret(std::move(playlist), std::move(password));
     co_await storePassword(stored, secret);
     // Look again: the list may have changed while the secret was stored.
-    const auto it = std::find_if(m_playlists.begin(), m_playlists.end(),
-                                 [&](const Playlist &p) { return p.id == stored.id; });
-    if (it == m_playlists.end())
+    qsizetype index = -1;
+    for (qsizetype i = 0; i < m_playlists.size(); ++i) {
+        if (m_playlists.at(i).id == stored.id)
+            index = i;
+    }
+    if (index < 0)
         co_return;
     QList<Playlist> updated = m_playlists;
-    updated[it - m_playlists.begin()] = stored;
+    updated[index] = stored;
     m_playlists = std::move(updated);
     savePlaylists();
     Q_EMIT changes();
