@@ -1,6 +1,8 @@
 #include "core/l10n/localized.h"
 #include "core/l10n/table_translator.h"
 
+#include "support/qt_printers.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -217,7 +219,7 @@ TEST_F(LocalizedTest, TranslatorServesTheTableToQtTranslation)
     };
     const std::vector<Case> cases{
         {AppLanguage::english, "Ajustes", u"Settings"},
-        {AppLanguage::english, "Limpiar\xe2\x80\xa6", u"Clean\u2026"},
+        {AppLanguage::english, "Limpiar\xe2\x80\xa6", u"Clear\u2026"},
         {AppLanguage::english, "Episodio siguiente ", u"Next episode "},
         {AppLanguage::english, "Sin clave en la tabla", u"Sin clave en la tabla"},
         {AppLanguage::spanish, "Ajustes", u"Ajustes"},

@@ -2,6 +2,8 @@
 // an English user would read Spanish. The scan covers the C++ and QML sources under src/.
 #include "core/l10n/text_table.h"
 
+#include "support/qt_printers.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -38,6 +40,11 @@ struct Literal
     int line = 0;
 
     bool operator==(const Literal &) const = default;
+    friend void PrintTo(const Literal &l, std::ostream *os)
+    {
+        *os << l.line << ": ";
+        PrintTo(l.text, os);
+    }
 };
 
 bool isIdentifierChar(QChar c)

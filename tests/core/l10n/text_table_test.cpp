@@ -1,5 +1,7 @@
 #include "core/l10n/text_table.h"
 
+#include "support/qt_printers.h"
+
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
