@@ -11,21 +11,29 @@
 #include <initializer_list>
 
 // The interface is written in Spanish: the Spanish text itself is the key of the text table, and
-// tr() gives its English text while the interface language is English.
+// tr() gives its English text while the interface language is English. Texts built from pieces
+// translate piece by piece; names from playlists and server messages pass through untouched.
 //
 // C++ callers (view models, message builders):
 //     localized::tr(u"Ajustes")
 //     localized::trf(u"quedan %d h %d min", {hours, minutes})
-// A view model that keeps a translated text re-reads it on Localized::languageChanged and
+// A view model that keeps a translated text builds it again on Localized::languageChanged and
 // emits its own NOTIFY signal.
 //
-// QML screens write their texts with qsTr(), which reaches the table through TableTranslator;
-// on a language change the application calls QQmlEngine::retranslate(), which re-evaluates
-// every binding that called qsTr():
+// QML screens write their texts with qsTr(), which reaches the table through TableTranslator:
 //     text: qsTr("Ajustes")
 //     text: Localized.trf(qsTr("quedan %d min"), [minutes])
-// (English texts are not keys of other rows, so trf over an already translated text is safe.)
-// Localized.tr()/trf() with a plain literal suit handlers that build a text once.
+//     text: qsTr("Bloqueado. Hay") + " " + count + " " + qsTr("título(s) escondidos del catálogo.")
+// QQmlEngine::retranslate() re-evaluates every binding that called qsTr(), so texts on screen
+// follow a change of language. (An English text that is also a key translates to itself, so trf
+// over a text qsTr() already translated is safe.) Localized.tr()/trf() with a literal suit code
+// that builds a text once, such as a handler; a binding using them alone is not re-evaluated.
+//
+// The application wires this once at start-up:
+//     app.installTranslator(&tableTranslator);
+//     qmlRegisterSingletonInstance("Palimor.Core", 1, 0, "Localized", Localized::shared());
+//     QObject::connect(Localized::shared(), &Localized::languageChanged, &engine,
+//                      &QQmlEngine::retranslate);
 namespace localized {
 
 // One argument of trf() in its usual text form: integers in decimal, doubles in their shortest
