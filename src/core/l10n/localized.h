@@ -11,8 +11,9 @@
 #include <initializer_list>
 
 // The interface is written in Spanish: the Spanish text itself is the key of the text table, and
-// tr() gives its English text while the interface language is English. Texts built from pieces
-// translate piece by piece; names from playlists and server messages pass through untouched.
+// tr() gives its English text while the interface language is English. Texts joined from
+// fragments translate fragment by fragment; names from playlists and server messages pass
+// through untouched.
 //
 // C++ callers (view models, message builders):
 //     localized::tr(u"Ajustes")
