@@ -9,6 +9,7 @@
 #include "core/util/json.h"
 
 #include "support/manual_clock.h"
+#include "support/qt_printers.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 

@@ -102,8 +102,7 @@ QString encode(const QString &password, bool formEncoded)
 {
     // Unreserved characters stay; everything else is escaped, so the password cannot end its
     // segment or parameter early.
-    QByteArray bytes =
-        password.toUtf8().toPercentEncoding(QByteArray(), formEncoded ? QByteArray(" ") : QByteArray());
+    QByteArray bytes = password.toUtf8().toPercentEncoding(formEncoded ? QByteArray(" ") : QByteArray());
     if (formEncoded)
         bytes.replace(' ', '+');
     return QString::fromLatin1(bytes);
