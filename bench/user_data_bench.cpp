@@ -1,0 +1,168 @@
+#include "bench_data.h"
+
+#include "core/data/directory_json_files.h"
+#include "core/data/memory_secret_backend.h"
+#include "core/data/user_data.h"
+
+#include "support/run_task.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+namespace {
+
+QCoreApplication &app()
+{
+    static int argc = 1;
+    static char name[] = "palimor-bench";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication instance(argc, argv);
+    return instance;
+}
+
+// Peak resident memory since the last reset, in bytes (the kernel's high-water mark).
+void resetPeakMemory()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+qint64 statusField(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(strlen(field))).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return 0;
+}
+
+// The longest pause of the event loop while an operation runs: a 5 ms timer notes its gaps.
+struct LoopWatch
+{
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 longestGapMs = 0;
+    qint64 last = 0;
+
+    LoopWatch()
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const qint64 now = clock.elapsed();
+            longestGapMs = std::max(longestGapMs, now - last);
+            last = now;
+        });
+        clock.start();
+        timer.start();
+    }
+};
+
+PlaylistContent catalogue(int count)
+{
+    PlaylistContent content;
+    QList<MediaItem> live, movies;
+    for (const MediaItem &item : bench_data::mediaItems(count))
+        (item.kind() == MediaKind::movie ? movies : live).append(item);
+    content.setItems(MediaKind::live, live);
+    content.setItems(MediaKind::movie, movies);
+    QList<MediaCategory> categories;
+    for (int i = 0; i < 300; ++i)
+        categories.append(
+            MediaCategory{{}, QString::number(i), QStringLiteral("Grupo %1").arg(i), MediaKind::live});
+    content.setCategories(MediaKind::live, categories);
+    content.rebuildCounts();
+    return content;
+}
+
+void BM_SaveCatalog100k(benchmark::State &state)
+{
+    app();
+    QTemporaryDir dir;
+    UserData store(std::make_shared<DirectoryJsonFiles>(dir.path()),
+                   std::make_shared<SecureSecretStore>(std::make_shared<MemorySecretBackend>()));
+    const PlaylistContent content = catalogue(100000);
+    qint64 gap = 0;
+    for (auto _ : state) {
+        LoopWatch watch;
+        test_support::runTask(store.saveCatalog(QStringLiteral("p"), content), std::chrono::minutes(2));
+        gap = std::max(gap, watch.longestGapMs);
+    }
+    state.counters["longest_loop_gap_ms"] = double(gap);
+    state.counters["file_MB"] = double(QFileInfo(dir.filePath(QStringLiteral("cache-p.json"))).size()) / 1e6;
+}
+BENCHMARK(BM_SaveCatalog100k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoadCatalog100k(benchmark::State &state)
+{
+    app();
+    QTemporaryDir dir;
+    UserData store(std::make_shared<DirectoryJsonFiles>(dir.path()),
+                   std::make_shared<SecureSecretStore>(std::make_shared<MemorySecretBackend>()));
+    test_support::runTask(store.saveCatalog(QStringLiteral("p"), catalogue(100000)), std::chrono::minutes(2));
+    qint64 gap = 0;
+    qint64 peakGrowth = 0;
+    qsizetype items = 0;
+    for (auto _ : state) {
+        const qint64 before = statusField("VmRSS:");
+        resetPeakMemory();
+        LoopWatch watch;
+        const auto loaded =
+            test_support::runTask(store.loadCatalog(QStringLiteral("p")), std::chrono::minutes(2));
+        gap = std::max(gap, watch.longestGapMs);
+        peakGrowth = std::max(peakGrowth, statusField("VmHWM:") - before);
+        items = loaded ? loaded->totalItems() : 0;
+    }
+    state.counters["items"] = double(items);
+    state.counters["longest_loop_gap_ms"] = double(gap);
+    state.counters["peak_growth_MB"] = double(peakGrowth) / 1e6;
+}
+BENCHMARK(BM_LoadCatalog100k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A progress save with a full history: the line moves to the front and recents.json is queued.
+void BM_RecordProgressFullHistory(benchmark::State &state)
+{
+    app();
+    QTemporaryDir dir;
+    UserData store(std::make_shared<DirectoryJsonFiles>(dir.path()),
+                   std::make_shared<SecureSecretStore>(std::make_shared<MemorySecretBackend>()));
+    const auto request = [](int i) {
+        PlaybackRequest r;
+        r.url =
+            *Uri::parse(QStringLiteral("http://line.example-panel.com:8080/movie/user/pass/%1.mkv").arg(i));
+        r.title = QStringLiteral("Película %1").arg(i);
+        r.kind = MediaKind::movie;
+        r.playlistID = QStringLiteral("p");
+        r.itemID = QStringLiteral("movie-%1").arg(i);
+        return r;
+    };
+    std::vector<PlaybackRequest> requests;
+    for (int i = 0; i < 400; ++i)
+        requests.push_back(request(i));
+    for (int i = 0; i < 200; ++i)
+        store.recordProgress(requests[size_t(i)], 100, 5400);
+    test_support::runTask(store.flush(), std::chrono::minutes(1));
+    size_t i = 0;
+    for (auto _ : state) {
+        store.recordProgress(requests[i++ % requests.size()], 100, 5400);
+        if (i % 64 == 0) {
+            state.PauseTiming();
+            test_support::runTask(store.flush(), std::chrono::minutes(1)); // let the queued writes run
+            state.ResumeTiming();
+        }
+    }
+    state.counters["history"] = double(store.recents().size());
+}
+BENCHMARK(BM_RecordProgressFullHistory)->Unit(benchmark::kMicrosecond);
+
+} // namespace
