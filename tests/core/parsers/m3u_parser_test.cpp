@@ -82,36 +82,54 @@ TEST(M3uParserTest, Entries)
         {"comma inside a quoted group",
          u"#EXTINF:-1 group-title=\"Cine, Drama\" tvg-logo=\" http://img.example/1.png \",Pel\u00edcula Uno\n"
          u"http://h.example/1.mp4",
-         {{u"movie-1", u"Pel\u00edcula Uno", MediaKind::movie, u"Cine, Drama", {}, {}, u"http://img.example/1.png"}}},
-        {"no title and no tvg-name", u"#EXTINF:-1\nhttp://h.example/a\n#EXTINF:-1 tvg-name=\"X\"\nhttp://h.example/b",
+         {{u"movie-1",
+           u"Pel\u00edcula Uno",
+           MediaKind::movie,
+           u"Cine, Drama",
+           {},
+           {},
+           u"http://img.example/1.png"}}},
+        {"no title and no tvg-name",
+         u"#EXTINF:-1\nhttp://h.example/a\n#EXTINF:-1 tvg-name=\"X\"\nhttp://h.example/b",
          {{u"live-1", u"Canal 1"}, {u"live-2", u"X"}}},
-        {"an empty tvg-name is still a name", u"#EXTINF:-1 tvg-name=\"\"\nhttp://h.example/a", {{u"live-1", u""}}},
+        {"an empty tvg-name is still a name",
+         u"#EXTINF:-1 tvg-name=\"\"\nhttp://h.example/a",
+         {{u"live-1", u""}}},
         {"numbering counts accepted entries only",
          u"#EXTINF:-1,Uno\nexample.com/no-scheme.ts\n#EXTINF:-1\nhttp://h.example/b",
          {{u"live-1", u"Canal 1"}}},
         {"a text line drops the pending entry",
          u"#EXTINF:-1 tvg-id=\"a\" group-title=\"G\",Uno\nnot an address\nhttp://h.example/a",
          {{u"live-1", u"Canal 1"}}},
-        {"two addresses after one #EXTINF", u"#EXTINF:-1,Uno\nhttp://h.example/a\nhttp://h.example/b",
+        {"two addresses after one #EXTINF",
+         u"#EXTINF:-1,Uno\nhttp://h.example/a\nhttp://h.example/b",
          {{u"live-1", u"Uno"}, {u"live-2", u"Canal 2"}}},
         {"directives keep the pending entry",
-         u"#EXTINF:-1 group-title=\"Deportes\",Uno\n#EXTVLCOPT:http-user-agent=VLC\n#KODIPROP:a=b\n# comment\n"
+         u"#EXTINF:-1 group-title=\"Deportes\",Uno\n#EXTVLCOPT:http-user-agent=VLC\n#KODIPROP:a=b\n# "
+         u"comment\n"
          u"http://h.example/a",
          {{u"live-1", u"Uno", MediaKind::live, u"Deportes"}}},
         {"#EXTGRP after #EXTINF overrides the group",
          u"#EXTINF:-1 group-title=\"A\",Uno\n#EXTGRP: B \nhttp://h.example/a",
          {{u"live-1", u"Uno", MediaKind::live, u"B"}}},
-        {"#EXTGRP before #EXTINF is overwritten", u"#EXTGRP:B\n#EXTINF:-1 group-title=\"A\",Uno\nhttp://h.example/a",
+        {"#EXTGRP before #EXTINF is overwritten",
+         u"#EXTGRP:B\n#EXTINF:-1 group-title=\"A\",Uno\nhttp://h.example/a",
          {{u"live-1", u"Uno", MediaKind::live, u"A"}}},
-        {"#EXTGRP without a colon", u"#EXTINF:-1 group-title=\"A\",Uno\n#EXTGRP B\nhttp://h.example/a",
+        {"#EXTGRP without a colon",
+         u"#EXTINF:-1 group-title=\"A\",Uno\n#EXTGRP B\nhttp://h.example/a",
          {{u"live-1", u"Uno", MediaKind::live, u"A"}}},
-        {"#EXTGRP alone", u"#EXTGRP:Radio Mix\nhttp://h.example/a", {{u"radio-1", u"Canal 1", MediaKind::radio, u"Radio Mix"}}},
+        {"#EXTGRP alone",
+         u"#EXTGRP:Radio Mix\nhttp://h.example/a",
+         {{u"radio-1", u"Canal 1", MediaKind::radio, u"Radio Mix"}}},
         {"blank group", u"#EXTINF:-1 group-title=\"  \",Uno\nhttp://h.example/a", {{u"live-1", u"Uno"}}},
-        {"group is trimmed", u"#EXTINF:-1 group-title=\" Cine / Acci\u00f3n \",Uno\nhttp://h.example/a",
+        {"group is trimmed",
+         u"#EXTINF:-1 group-title=\" Cine / Acci\u00f3n \",Uno\nhttp://h.example/a",
          {{u"movie-1", u"Uno", MediaKind::movie, u"Cine / Acci\u00f3n"}}},
         {"channel numbers",
-         u"#EXTINF:-1 tvg-chno=\"007\",A\nhttp://h.example/a\n#EXTINF:-1 tvg-chno=\"7a\",B\nhttp://h.example/b\n"
-         u"#EXTINF:-1 tvg-chno=\" -3 \",C\nhttp://h.example/c\n#EXTINF:-1 tvg-chno=\"0x10\",D\nhttp://h.example/d\n"
+         u"#EXTINF:-1 tvg-chno=\"007\",A\nhttp://h.example/a\n#EXTINF:-1 "
+         u"tvg-chno=\"7a\",B\nhttp://h.example/b\n"
+         u"#EXTINF:-1 tvg-chno=\" -3 \",C\nhttp://h.example/c\n#EXTINF:-1 "
+         u"tvg-chno=\"0x10\",D\nhttp://h.example/d\n"
          u"#EXTINF:-1 tvg-chno=\"99999999999999999999\",E\nhttp://h.example/e",
          {{u"live-1", u"A", MediaKind::live, playlist_utils::kNoCategory, {}, 7},
           {u"live-2", u"B"},
@@ -125,16 +143,21 @@ TEST(M3uParserTest, Entries)
         {"attribute names ignore case and a later duplicate wins",
          u"#EXTINF:-1 TVG-ID=\"first\" tvg-Id=\"second\",A\nhttp://h.example/a",
          {{u"live-1", u"A", MediaKind::live, playlist_utils::kNoCategory, u"second"}}},
-        {"lower-case directives", u"#extm3u\n#extinf:-1 group-title=\"G\",uno\n#extgrp:H\nhttp://h.example/a",
+        {"lower-case directives",
+         u"#extm3u\n#extinf:-1 group-title=\"G\",uno\n#extgrp:H\nhttp://h.example/a",
          {{u"live-1", u"uno", MediaKind::live, u"H"}}},
         // The upper-cased form of U+0131 (dotless i) is "I".
-        {"directive matched on its upper-cased form", u"#EXT\u0131NF:-1,Uno\nhttp://h.example/a", {{u"live-1", u"Uno"}}},
+        {"directive matched on its upper-cased form",
+         u"#EXT\u0131NF:-1,Uno\nhttp://h.example/a",
+         {{u"live-1", u"Uno"}}},
         {"byte-order mark, CR and CRLF line ends and blank lines",
-         u"\ufeff#EXTM3U\r#EXTINF:-1,Uno\r\n\r\n  http://h.example/a  \r\n\t\n#EXTINF:-1,Dos\rhttp://h.example/b",
+         u"\ufeff#EXTM3U\r#EXTINF:-1,Uno\r\n\r\n  http://h.example/a  "
+         u"\r\n\t\n#EXTINF:-1,Dos\rhttp://h.example/b",
          {{u"live-1", u"Uno"}, {u"live-2", u"Dos"}}},
         {"kinds from the address and the words",
          u"#EXTINF:-1,Uno\nhttp://h.example/s.mp3\n#EXTINF:-1,Show S01E02\nhttp://h.example/s.mkv\n"
-         u"#EXTINF:-1,Peli\nhttp://h.example/vod/1\n#EXTINF:-1 group-title=\"Series\",Show\nhttp://h.example/s/1.ts",
+         u"#EXTINF:-1,Peli\nhttp://h.example/vod/1\n#EXTINF:-1 "
+         u"group-title=\"Series\",Show\nhttp://h.example/s/1.ts",
          {{u"radio-1", u"Uno", MediaKind::radio},
           {u"series-2", u"Show S01E02", MediaKind::series},
           {u"movie-3", u"Peli", MediaKind::movie},
@@ -189,7 +212,8 @@ TEST(M3uParserTest, Attributes)
         std::map<QString, QString> attributes;
     };
     const std::vector<Case> cases{
-        {u"#EXTINF:-1 tvg-id=\"a\" Group-Title=\"B, c\",T", {{u"tvg-id"_qs, u"a"_qs}, {u"group-title"_qs, u"B, c"_qs}}},
+        {u"#EXTINF:-1 tvg-id=\"a\" Group-Title=\"B, c\",T",
+         {{u"tvg-id"_qs, u"a"_qs}, {u"group-title"_qs, u"B, c"_qs}}},
         {u"#EXTINF:-1 tvg-id=\"a\" tvg-id=\"b\"", {{u"tvg-id"_qs, u"b"_qs}}},
         {u"#EXTINF:-1 x=y tvg-id=\"a\"", {{u"tvg-id"_qs, u"a"_qs}}}, // "=" without a quote is ignored
         {u"#EXTINF:-1 tvg-logo=\"unterminated", {{u"tvg-logo"_qs, u"unterminated"_qs}}},
@@ -228,7 +252,8 @@ TEST(M3uParserTest, RealListsKeepEveryEntry)
         const QString text = fixtureText(c.file);
         const PlaylistParseResult r = m3u_parser::parse(text);
         // Every #EXTINF but those whose address line is the list's "[NO PUBLIC STREAM]" placeholder.
-        EXPECT_EQ(r.items.size(), countLinesStartingWith(text, u"#EXTINF") - countLinesStartingWith(text, u"[NO PUBLIC"));
+        EXPECT_EQ(r.items.size(),
+                  countLinesStartingWith(text, u"#EXTINF") - countLinesStartingWith(text, u"[NO PUBLIC"));
         std::map<MediaKind, qsizetype> kinds;
         for (const MediaItem &item : r.items)
             ++kinds[item.kind()];
@@ -301,10 +326,10 @@ TEST(M3uParserTest, RealListVariantsReadTheSame)
         }
     }
 
-    QString longAddress = u"https://cdn.example/live/"_qs + QString(2000, u'a') + u"/index.m3u8?token="_qs +
-                          QString(600, u'7');
-    const PlaylistParseResult r =
-        m3u_parser::parse(u"#EXTM3U\n#EXTINF:-1 tvg-name=\"Uno\",Uno\n"_qs + longAddress + u"\n#EXTINF:-1,Dos\nhttp://h/2"_qs);
+    QString longAddress =
+        u"https://cdn.example/live/"_qs + QString(2000, u'a') + u"/index.m3u8?token="_qs + QString(600, u'7');
+    const PlaylistParseResult r = m3u_parser::parse(u"#EXTM3U\n#EXTINF:-1 tvg-name=\"Uno\",Uno\n"_qs +
+                                                    longAddress + u"\n#EXTINF:-1,Dos\nhttp://h/2"_qs);
     ASSERT_EQ(r.items.size(), 2);
     EXPECT_EQ(r.items[0].directURL()->toString(), longAddress);
     EXPECT_EQ(r.items[0].containerExtension(), u"m3u8"_qs);
@@ -319,7 +344,8 @@ TEST(M3uParserTest, DamagedText)
     while (hugeLine.size() < 1'000'000)
         hugeLine += u"a=\"b,c\"d=\""_qs;
     hugeLine += u",Title"_qs;
-    const PlaylistParseResult huge = m3u_parser::parse(hugeLine + u"\nhttp://h.example/a\n#EXTINF:-1,Dos\nhttp://h.example/b"_qs);
+    const PlaylistParseResult huge =
+        m3u_parser::parse(hugeLine + u"\nhttp://h.example/a\n#EXTINF:-1,Dos\nhttp://h.example/b"_qs);
     ASSERT_EQ(huge.items.size(), 2);
     EXPECT_EQ(huge.items[1].name(), u"Dos"_qs);
 
@@ -334,8 +360,9 @@ TEST(M3uParserTest, DamagedText)
 
     // NUL bytes and replacement characters from invalid UTF-8. A line of a NUL alone is text, not an
     // address, so it drops the pending entry; the NUL inside an address is escaped.
-    static constexpr char raw[] = "#EXTINF:-1 tvg-name=\"\xff\xfe\",\0Uno\xc3\n\0\nhttp://h.example/\xe2\x82/a\0b\n"
-                                  "http://h.example/c";
+    static constexpr char raw[] =
+        "#EXTINF:-1 tvg-name=\"\xff\xfe\",\0Uno\xc3\n\0\nhttp://h.example/\xe2\x82/a\0b\n"
+        "http://h.example/c";
     const PlaylistParseResult damaged = m3u_parser::parse(QString::fromUtf8(raw, sizeof raw - 1));
     ASSERT_EQ(damaged.items.size(), 2);
     EXPECT_EQ(damaged.items[0].name(), u"Canal 1"_qs);
