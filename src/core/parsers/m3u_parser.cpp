@@ -4,8 +4,10 @@
 #include "core/parsers/text_scan.h"
 #include "core/util/text.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <string_view>
 
 namespace m3u_parser {
 
@@ -22,7 +24,7 @@ void scanAttributes(QStringView line, Sink &&sink)
     const qsizetype n = line.size();
     const char16_t *s = line.utf16();
     qsizetype nameStart = 0;
-    const auto isBreak = [](char16_t c) { return c == u':' || c == u',' || text::isWhiteSpace(c); };
+    const auto isBreak = [](char16_t c) { return c == u':' || c == u',' || text_scan::isBlank(c); };
     qsizetype i = 0;
     while (i < n) {
         const char16_t c = s[i];
@@ -108,19 +110,21 @@ public:
     {
         QString title;
         QString categoryId;
+        playlist_utils::WordSet words;
     };
 
-    // The group of an entry, keyed by its trimmed text (a view of the text being read).
+    // The group of an entry, keyed by its trimmed text (a view of the text being read); the
+    // classification sees the group as written, the catalogue the default name for an empty one.
     const Group &group(QStringView trimmed)
     {
-        if (trimmed.isEmpty())
-            trimmed = playlist_utils::kNoCategory;
         if (m_lastGroup && m_lastGroupKey == trimmed)
             return *m_lastGroup;
         auto it = m_groups.find(trimmed);
         if (it == m_groups.end()) {
-            const QString title = trimmed.toString();
-            it = m_groups.insert(trimmed, Group{title, playlist_utils::categoryIdFor(title)});
+            const QString title =
+                trimmed.isEmpty() ? playlist_utils::kNoCategory.toString() : trimmed.toString();
+            it = m_groups.insert(trimmed, Group{title, playlist_utils::categoryIdFor(title),
+                                                playlist_utils::wordsOf(trimmed)});
         }
         m_lastGroupKey = trimmed;
         m_lastGroup = &it.value();
@@ -146,6 +150,19 @@ private:
     QList<QString> m_extensions;
 };
 
+// "live-12", sized exactly: 200k of them are kept.
+QString itemId(MediaKind kind, const QString &number)
+{
+    const std::string_view wire = wireView(kind);
+    QString id(qsizetype(wire.size()) + 1 + number.size(), Qt::Uninitialized);
+    QChar *d = id.data();
+    for (char c : wire)
+        *d++ = QLatin1Char(c);
+    *d++ = u'-';
+    std::copy(number.cbegin(), number.cend(), d);
+    return id;
+}
+
 struct Pending
 {
     Attributes attributes;
@@ -163,16 +180,15 @@ MediaItem buildEntry(qint64 n, const Pending &p, Uri uri, SharedTexts &shared)
     else
         f.name = playlist_utils::kChannelPrefix.toString() + QString::number(n);
 
-    const QStringView group = p.group ? text::trimmedView(*p.group) : QStringView();
-    f.kind = playlist_utils::classify(group, f.name, uri);
+    const SharedTexts::Group &g = shared.group(p.group ? text::trimmedView(*p.group) : QStringView());
+    f.kind = playlist_utils::classify(g.words, f.name, uri);
     f.streamID = QString::number(n);
-    f.id = wireString(f.kind) + u'-' + f.streamID;
+    f.id = itemId(f.kind, f.streamID);
     if (p.attributes.tvgLogo) {
         const QStringView logo = text::trimmedView(*p.attributes.tvgLogo);
         if (!logo.isEmpty())
             f.logo = playlist_utils::makeUrl(logo.toString());
     }
-    const SharedTexts::Group &g = shared.group(group);
     f.categoryID = g.categoryId;
     f.groupTitle = g.title;
     const QStringView ext = playlist_utils::pathExtensionView(uri);

@@ -17,7 +17,6 @@ namespace playlist_utils {
 namespace {
 
 using text_scan::containsFolded;
-using text_scan::containsWordFolded;
 using text_scan::equalsFolded;
 
 constexpr std::array<QStringView, 7> kAudioExtensions{u"mp3",  u"aac",  u"aacp", u"ogg",
@@ -30,17 +29,62 @@ bool isOneOf(QStringView ext, const std::array<QStringView, N> &set)
     return std::any_of(set.begin(), set.end(), [&](QStringView e) { return equalsFolded(ext, e); });
 }
 
-// The words of an entry are its group, a blank and its title. No needle holds a blank, so a match
-// never spans the two and each part can be searched on its own, its ends counting as word
-// boundaries (the joining blank is no word character).
-bool wordsContain(QStringView group, QStringView title, QStringView needle)
+// The words the rules look for. No needle holds a blank, so a match never spans the group and the
+// title of an entry's words (joined by a blank) and each part can be looked at on its own, its
+// ends counting as word boundaries.
+constexpr WordSet wRadio = 1u << 0;
+constexpr WordSet wFmBars = 1u << 1; // "|fm|"
+constexpr WordSet wFm = 1u << 2;     // \bfm\b
+constexpr WordSet wAm = 1u << 3;     // \bam\b
+constexpr WordSet wSerie = 1u << 4;
+constexpr WordSet wNovela = 1u << 5;
+constexpr WordSet wAnime = 1u << 6;
+constexpr WordSet wVod = 1u << 7;
+constexpr WordSet wMovie = 1u << 8;
+constexpr WordSet wPelicula = 1u << 9; // with or without the accent
+constexpr WordSet wCine = 1u << 10;
+constexpr WordSet wEstreno = 1u << 11;
+
+constexpr WordSet kRadioWords = wRadio | wFmBars | wFm | wAm;
+constexpr WordSet kSeriesWords = wSerie | wNovela | wAnime;
+constexpr WordSet kMovieWords = wVod | wMovie | wPelicula | wCine | wEstreno;
+
+bool folds(const char16_t *s, qsizetype i, qsizetype n, QStringView needle)
 {
-    return containsFolded(group, needle) || containsFolded(title, needle);
+    if (i + needle.size() > n)
+        return false;
+    for (qsizetype k = 0; k < needle.size(); ++k) {
+        if (text_scan::foldForMatch(s[i + k]) != needle[k].unicode())
+            return false;
+    }
+    return true;
 }
 
-bool wordsContainWord(QStringView group, QStringView title, QStringView word)
+bool wholeWord(const char16_t *s, qsizetype i, qsizetype n, QStringView word)
 {
-    return containsWordFolded(group, word) || containsWordFolded(title, word);
+    return folds(s, i, n, word) && text_scan::isWordBoundaryBefore(s, i) &&
+           text_scan::isWordBoundaryAfter(s, i + word.size(), n);
+}
+
+// Which directory names of the rules the lower-cased path holds ("/radio/" ...).
+enum PathWord { pRadio = 1, pSeries = 2, pMovie = 4, pVod = 8 };
+
+int pathWords(QStringView path)
+{
+    const char16_t *s = path.utf16();
+    const qsizetype n = path.size();
+    int found = 0;
+    for (qsizetype i = path.indexOf(u'/'); i >= 0 && i < n; i = path.indexOf(u'/', i + 1)) {
+        if (folds(s, i, n, u"/radio/"))
+            found |= pRadio;
+        else if (folds(s, i, n, u"/series/"))
+            found |= pSeries;
+        else if (folds(s, i, n, u"/movie/"))
+            found |= pMovie;
+        else if (folds(s, i, n, u"/vod/"))
+            found |= pVod;
+    }
+    return found;
 }
 
 constexpr bool isDigit(char16_t c)
@@ -131,40 +175,82 @@ QString decodeQueryPart(QStringView s)
 
 } // namespace
 
-MediaKind classify(QStringView group, QStringView title, const Uri &uri)
+WordSet wordsOf(QStringView text)
 {
-    const QStringView path = uri.path();
-    const QStringView ext = pathExtensionView(uri);
+    const char16_t *s = text.utf16();
+    const qsizetype n = text.size();
+    WordSet found = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        switch (text_scan::foldForMatch(s[i])) {
+        case u'r':
+            found |= folds(s, i, n, u"radio") ? wRadio : 0;
+            break;
+        case u'|':
+            found |= folds(s, i, n, u"|fm|") ? wFmBars : 0;
+            break;
+        case u'f':
+            found |= wholeWord(s, i, n, u"fm") ? wFm : 0;
+            break;
+        case u'a':
+            found |= wholeWord(s, i, n, u"am") ? wAm : 0;
+            found |= folds(s, i, n, u"anime") ? wAnime : 0;
+            break;
+        case u's':
+            found |= folds(s, i, n, u"serie") ? wSerie : 0;
+            break;
+        case u'n':
+            found |= folds(s, i, n, u"novela") ? wNovela : 0;
+            break;
+        case u'v':
+            found |= folds(s, i, n, u"vod") ? wVod : 0;
+            break;
+        case u'm':
+            found |= folds(s, i, n, u"movie") ? wMovie : 0;
+            break;
+        case u'p':
+            found |= folds(s, i, n, u"pelicula") || folds(s, i, n, u"pel\u00edcula") ? wPelicula : 0;
+            break;
+        case u'c':
+            found |= folds(s, i, n, u"cine") ? wCine : 0;
+            break;
+        case u'e':
+            found |= folds(s, i, n, u"estreno") ? wEstreno : 0;
+            break;
+        default:
+            break;
+        }
+    }
+    return found;
+}
 
+MediaKind classify(WordSet groupWords, QStringView title, const Uri &uri)
+{
+    const QStringView ext = pathExtensionView(uri);
     if (isOneOf(ext, kAudioExtensions))
         return MediaKind::radio;
-    if (containsFolded(path, u"/radio/"))
+    const int path = pathWords(uri.path());
+    if (path & pRadio)
         return MediaKind::radio;
-    if (wordsContain(group, title, u"radio"))
+    const WordSet words = groupWords | wordsOf(title);
+    // Rules 3 to 6 all give radio, so their order among themselves does not matter.
+    if (words & kRadioWords)
         return MediaKind::radio;
-    if (wordsContain(group, title, u"|fm|"))
-        return MediaKind::radio;
-    if (wordsContainWord(group, title, u"fm"))
-        return MediaKind::radio;
-    if (wordsContainWord(group, title, u"am"))
-        return MediaKind::radio;
-    if (containsFolded(path, u"/series/"))
+    if (path & pSeries)
         return MediaKind::series;
-    if (containsFolded(path, u"/movie/"))
-        return MediaKind::movie;
-    if (containsFolded(path, u"/vod/"))
+    if (path & (pMovie | pVod))
         return MediaKind::movie;
     if (isOneOf(ext, kVideoExtensions))
         return looksLikeEpisode(title) ? MediaKind::series : MediaKind::movie;
-    for (QStringView w : {u"serie", u"novela", u"anime"}) {
-        if (wordsContain(group, title, w))
-            return MediaKind::series;
-    }
-    for (QStringView w : {u"vod", u"movie", u"pelicula", u"pel\u00edcula", u"cine", u"estreno"}) {
-        if (wordsContain(group, title, w))
-            return MediaKind::movie;
-    }
+    if (words & kSeriesWords)
+        return MediaKind::series;
+    if (words & kMovieWords)
+        return MediaKind::movie;
     return MediaKind::live;
+}
+
+MediaKind classify(QStringView group, QStringView title, const Uri &uri)
+{
+    return classify(wordsOf(group), title, uri);
 }
 
 bool looksLikeEpisode(QStringView title)

@@ -23,6 +23,12 @@ inline constexpr QStringView kChannelPrefix = u"Canal ";
 // An absent group reads as the empty one.
 MediaKind classify(QStringView group, QStringView title, const Uri &uri);
 
+// The same for readers that classify many entries of one group: the words of the group are
+// looked at once (wordsOf) and kept.
+using WordSet = quint32;
+WordSet wordsOf(QStringView text);
+MediaKind classify(WordSet groupWords, QStringView title, const Uri &uri);
+
 // True for titles such as "S01E02", "s1 e3", "2x05" or "Temporada 2 Capítulo 4".
 bool looksLikeEpisode(QStringView title);
 

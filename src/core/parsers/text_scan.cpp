@@ -7,24 +7,6 @@ namespace text_scan {
 
 namespace {
 
-constexpr bool isAsciiWord(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
-}
-
-// Word characters of the lower-cased text seen at either side of a match: the Kelvin sign becomes
-// "k"; U+0130 becomes "i" and a combining dot, so it starts with a word character but ends with
-// another.
-constexpr bool isWordBefore(char16_t c)
-{
-    return isAsciiWord(c) || c == 0x212A;
-}
-
-constexpr bool isWordAfter(char16_t c)
-{
-    return isAsciiWord(c) || c == 0x212A || c == 0x0130;
-}
-
 inline bool matchesAt(const char16_t *h, QStringView needle)
 {
     for (qsizetype k = 0; k < needle.size(); ++k) {
@@ -83,11 +65,8 @@ bool containsWordFolded(QStringView haystack, QStringView needle)
     for (qsizetype i = 0; i + m <= n; ++i) {
         if (!matchesAt(h + i, needle))
             continue;
-        if (i > 0 && isWordBefore(h[i - 1]))
-            continue;
-        if (i + m < n && isWordAfter(h[i + m]))
-            continue;
-        return true;
+        if (isWordBoundaryBefore(h, i) && isWordBoundaryAfter(h, i + m, n))
+            return true;
     }
     return false;
 }

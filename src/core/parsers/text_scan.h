@@ -89,6 +89,30 @@ constexpr char16_t foldForMatch(char16_t c)
 bool containsFolded(QStringView haystack, QStringView needle);
 bool equalsFolded(QStringView text, QStringView needle);
 
+// Blanks as trimming sees them, with the common printable ASCII decided inline.
+inline bool isBlank(char16_t c)
+{
+    if (c > 0x20 && c < 0x80)
+        return false;
+    return text::isWhiteSpace(c);
+}
+
+// ECMAScript's ASCII \b in the lower-cased text, before s[i] and after s[i - 1] (at `end`): the
+// Kelvin sign lower-cases to "k", a word character; U+0130 lower-cases to "i" and a combining dot,
+// so it begins with a word character and ends with another.
+inline bool isAsciiWordChar(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+}
+inline bool isWordBoundaryBefore(const char16_t *s, qsizetype i)
+{
+    return i == 0 || !(isAsciiWordChar(s[i - 1]) || s[i - 1] == 0x212A);
+}
+inline bool isWordBoundaryAfter(const char16_t *s, qsizetype end, qsizetype n)
+{
+    return end >= n || !(isAsciiWordChar(s[end]) || s[end] == 0x212A || s[end] == 0x0130);
+}
+
 // Whether the lower-cased text has the needle as a whole word in ECMAScript's ASCII sense of
 // \b (the text's ends count as boundaries): the needle of "\bfm\b".
 bool containsWordFolded(QStringView haystack, QStringView needle);
