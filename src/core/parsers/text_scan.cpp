@@ -57,20 +57,6 @@ bool equalsFolded(QStringView text, QStringView needle)
     return text.size() == needle.size() && matchesAt(text.utf16(), needle);
 }
 
-bool containsWordFolded(QStringView haystack, QStringView needle)
-{
-    const qsizetype n = haystack.size();
-    const qsizetype m = needle.size();
-    const char16_t *h = haystack.utf16();
-    for (qsizetype i = 0; i + m <= n; ++i) {
-        if (!matchesAt(h + i, needle))
-            continue;
-        if (isWordBoundaryBefore(h, i) && isWordBoundaryAfter(h, i + m, n))
-            return true;
-    }
-    return false;
-}
-
 std::optional<qint64> readInteger(QStringView s)
 {
     s = text::trimmedView(s);

@@ -113,10 +113,6 @@ inline bool isWordBoundaryAfter(const char16_t *s, qsizetype end, qsizetype n)
     return end >= n || !(isAsciiWordChar(s[end]) || s[end] == 0x212A || s[end] == 0x0130);
 }
 
-// Whether the lower-cased text has the needle as a whole word in ECMAScript's ASCII sense of
-// \b (the text's ends count as boundaries): the needle of "\bfm\b".
-bool containsWordFolded(QStringView haystack, QStringView needle);
-
 // A decimal integer with an optional sign and blanks around it; none when it does not fit 64 bits.
 std::optional<qint64> readInteger(QStringView s);
 

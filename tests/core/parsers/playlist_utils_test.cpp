@@ -1,6 +1,5 @@
 #include "core/parsers/playlist_utils.h"
 
-#include "core/parsers/text_scan.h"
 #include "core/util/ecma_regex.h"
 #include "core/util/text.h"
 #include "support/qt_print.h"
@@ -113,18 +112,25 @@ TEST(PlaylistUtilsTest, EpisodeTitles)
 TEST(PlaylistUtilsTest, ScannersAgreeWithThePatterns)
 {
     const QRegularExpression fmWord = ecma_regex::compile(QStringLiteral("\\bfm\\b"));
+    const QRegularExpression amWord = ecma_regex::compile(QStringLiteral("\\bam\\b"));
     const QRegularExpression seasonEpisode = ecma_regex::compile(QStringLiteral("s[0-9]{1,2} ?e[0-9]{1,3}"));
     const QRegularExpression nxn = ecma_regex::compile(QStringLiteral("[0-9]{1,2}x[0-9]{1,3}"));
     const std::vector<QStringView> texts{
-        u"fm",    u"FM",       u"kiss fm",  u"fmx",      u"xfm",      u"_fm",      u"fm_",      u"fm9",
-        u"9fm",   u"\u00e9fm", u"fm\u00e9", u"\u212Afm", u"fm\u212A", u"\u0130fm", u"fm\u0130", u"f m",
-        u"fm-fm", u"s01e02",   u"S1 E2",    u"s1e",      u"s123e4",   u"ss1e1",    u"S01 e001", u"s1\u00a0e2",
-        u"3x4",   u"x4",       u"33x",      u"333x4444", u"\u0661x2", u"",
+        u"fm",       u"FM",       u"kiss fm",  u"fmx",        u"xfm",      u"_fm",
+        u"fm_",      u"fm9",      u"9fm",      u"\u00e9fm",   u"fm\u00e9", u"\u212Afm",
+        u"fm\u212A", u"\u0130fm", u"fm\u0130", u"f m",        u"fm-fm",    u"s01e02",
+        u"S1 E2",    u"s1e",      u"s123e4",   u"ss1e1",      u"S01 e001", u"s1\u00a0e2",
+        u"\u0130am", u"am\u0130", u"RADIO",    u"rad\u0130o", u"|FM|",     u"\u212Aam",
+        u"3x4",      u"x4",       u"33x",      u"333x4444",   u"\u0661x2", u"",
     };
     for (QStringView t : texts) {
         SCOPED_TRACE(t.toString().toStdString());
         const QString lower = text::toLower(t);
-        EXPECT_EQ(text_scan::containsWordFolded(t, u"fm"), fmWord.match(lower).hasMatch());
+        // Words alone decide between radio and live for an address without hints.
+        const bool radioWords = fmWord.match(lower).hasMatch() || amWord.match(lower).hasMatch() ||
+                                lower.contains(u"radio") || lower.contains(u"|fm|");
+        EXPECT_EQ(classify(t, u"", uri(u"http://h.example/1")) == MediaKind::radio, radioWords);
+        EXPECT_EQ(classify(u"", t, uri(u"http://h.example/1")) == MediaKind::radio, radioWords);
         const bool episodePattern = seasonEpisode.match(lower).hasMatch() || nxn.match(lower).hasMatch();
         EXPECT_EQ(looksLikeEpisode(t), episodePattern);
     }
