@@ -1,7 +1,7 @@
 # Every target installs what is missing first, so a fresh Debian 12 machine needs nothing else.
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench asan-test asan-core-test format clean
+.PHONY: all deps configure build run test bench asan-test asan-core-test fuzz fuzz-ci format clean
 
 all: build
 
@@ -35,8 +35,15 @@ asan-core-test: asan-configure
 	@cmake --build --preset asan -j $(JOBS) --target palimor_core_tests
 	@ctest --preset asan -j $(JOBS) -L core
 
+# libFuzzer runs of every playlist reader: a few minutes each, 20 seconds each in CI.
+fuzz: deps
+	@bash scripts/run-fuzz.sh 180
+
+fuzz-ci: deps
+	@bash scripts/run-fuzz.sh 20
+
 format:
-	@find src tests bench -name '*.h' -o -name '*.cpp' | xargs clang-format -i
+	@find src tests bench fuzz -name '*.h' -o -name '*.cpp' | xargs clang-format -i
 
 clean:
 	rm -rf build

@@ -13,6 +13,7 @@ packages=(
     libsecret-1-0 gnome-keyring dbus
     libgtest-dev libgmock-dev libbenchmark-dev
     libgl1-mesa-dri xvfb xauth ffmpeg openssl fonts-dejavu-core
+    clang-14 libclang-rt-14-dev
 )
 
 missing=()

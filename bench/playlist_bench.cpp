@@ -1,0 +1,89 @@
+// Reading playlists at the sizes users have: 200,000 and 1,000,000 M3U entries, a 50,000-service
+// Enigma2 bouquet and a 100,000-object JSON list. Each figure covers detection, reading,
+// classification and the category lists of every kind; "peak_heap_MB" is the heap growth at its
+// highest while reading, "text_MB" the size of the list as UTF-8.
+#include "heap_counter.h"
+#include "playlist_bench_data.h"
+
+#include "core/parsers/playlist_parser.h"
+#include "core/parsers/playlist_utils.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+namespace {
+
+struct Catalogue
+{
+    PlaylistParseResult result;
+    QList<MediaCategory> categories;
+};
+
+Catalogue readAndCategorise(QStringView text)
+{
+    Catalogue c;
+    c.result = playlist_parser::parse(text, PlaylistFormat::auto_);
+    for (MediaKind kind : enumValues<MediaKind>())
+        c.categories += playlist_utils::categoriesFrom(c.result.items, kind);
+    return c;
+}
+
+void run(benchmark::State &state, const QByteArray &bytes, bool fromBytes)
+{
+    const QString text = QString::fromUtf8(bytes);
+    qsizetype items = 0;
+    std::int64_t peak = 0;
+    for (auto _ : state) {
+        heap_counter::resetPeak();
+        const std::int64_t before = heap_counter::currentBytes();
+        std::optional<Catalogue> c =
+            fromBytes ? readAndCategorise(QString::fromUtf8(bytes)) : readAndCategorise(text);
+        items = c->result.items.size();
+        peak = std::max(peak, heap_counter::peakBytes() - before);
+        benchmark::DoNotOptimize(c);
+        // The catalogue outlives the reading; freeing it is not part of the figure.
+        state.PauseTiming();
+        c.reset();
+        state.ResumeTiming();
+    }
+    state.counters["entries"] = double(items);
+    state.counters["text_MB"] = double(bytes.size()) / 1e6;
+    state.counters["peak_heap_MB"] = double(peak) / 1e6;
+}
+
+void BM_ReadM3u(benchmark::State &state)
+{
+    static std::map<int, QByteArray> lists;
+    const int n = int(state.range(0));
+    if (!lists.count(n))
+        lists[n] = playlist_bench_data::m3u(n);
+    run(state, lists[n], false);
+}
+BENCHMARK(BM_ReadM3u)->Arg(200'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with the UTF-8 decoding of the downloaded bytes included.
+void BM_DecodeAndReadM3u(benchmark::State &state)
+{
+    static const QByteArray list = playlist_bench_data::m3u(200'000);
+    run(state, list, true);
+}
+BENCHMARK(BM_DecodeAndReadM3u)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadEnigma2(benchmark::State &state)
+{
+    static const QByteArray list = playlist_bench_data::enigma2(50'000);
+    run(state, list, false);
+}
+BENCHMARK(BM_ReadEnigma2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadJson(benchmark::State &state)
+{
+    static const QByteArray list = playlist_bench_data::json(100'000);
+    run(state, list, false);
+}
+BENCHMARK(BM_ReadJson)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

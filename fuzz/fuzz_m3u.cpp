@@ -1,0 +1,25 @@
+// The M3U reader and the entry operations it shares with the other readers.
+#include "fuzz_check.h"
+
+#include "core/parsers/m3u_parser.h"
+#include "core/util/text.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString text = fuzz_check::text(data, size);
+    const PlaylistParseResult r = m3u_parser::parse(text);
+    fuzz_check::require(r.warnings.isEmpty(), "M3U adds no warnings");
+    fuzz_check::checkResult(r);
+
+    const QStringView firstLine = QStringView(text).first(std::min<qsizetype>(text.size(), 4096));
+    m3u_parser::parseAttributes(firstLine);
+    m3u_parser::displayTitle(firstLine);
+    if (const auto uri = playlist_utils::makeUrl(firstLine))
+        fuzz_check::require(uri->hasScheme(), "makeUrl gives a scheme");
+    const QString decoded = playlist_utils::safePercentDecode(firstLine);
+    fuzz_check::require(decoded.size() <= firstLine.size(), "decoding never grows the text");
+    playlist_utils::xtreamCredentialsIn(firstLine);
+    playlist_utils::categoryIdFor(firstLine);
+    playlist_utils::looksLikeEpisode(firstLine);
+    return 0;
+}

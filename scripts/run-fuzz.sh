@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets of the playlist readers with clang and runs each for the given number of
+# seconds (default 180). Fails on the first crash, leak, time-out or broken invariant; the input
+# that caused it is left in build/fuzz/artifacts.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds="${1:-180}"
+build=build/fuzz
+jobs="${JOBS:-$(nproc)}"
+
+cmake -S fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+cmake --build "$build" -j "$jobs"
+
+mkdir -p "$build/artifacts"
+for target in m3u enigma2 json_playlist detect; do
+    corpus="$build/corpus/$target"
+    mkdir -p "$corpus"
+    echo "fuzz_$target: ${seconds}s"
+    # Inputs up to 1 MB so that long lines are tried; a unit over 10 s counts as a hang.
+    "$build/fuzz_$target" "$corpus" "fuzz/seeds/$target" \
+        -dict=fuzz/m3u.dict -max_total_time="$seconds" -max_len=1048576 -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix="$build/artifacts/${target}-" -print_final_stats=1 2>"$build/$target.log" ||
+        { tail -n 60 "$build/$target.log"; echo "fuzz_$target failed"; exit 1; }
+    grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "$build/$target.log" || true
+done

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "core/parsers/playlist_parse_result.h"
+
+#include <QStringView>
+
+// The reader of playlists published as JSON: arrays of channel objects, objects of named lists,
+// nested sections or plain name-to-address maps.
+namespace json_playlist_parser {
+
+// One item per object that carries a stream address, its fields guessed from the usual key
+// names; warns invalidJson for text that is no JSON object or array and jsonWithoutStreams when
+// no entry was found.
+PlaylistParseResult parse(QStringView text);
+
+} // namespace json_playlist_parser

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/models/enums.h"
+#include "core/parsers/playlist_parse_result.h"
+
+#include <QStringView>
+
+// The one entry point from a playlist's text to catalogue items: picks the reader, and when it
+// finds nothing tries the others, noting the mismatch. Pure; large texts can be read on a worker.
+namespace playlist_parser {
+
+// Reads with the stored format (auto detects it); falls back to the other readers, in the order
+// m3u, json, enigma2, when the first one finds no item.
+PlaylistParseResult parse(QStringView text, PlaylistFormat format);
+
+// m3u, json or enigma2 from the first 4,096 code units; never auto.
+PlaylistFormat detectFormat(QStringView text);
+
+} // namespace playlist_parser
