@@ -1,6 +1,6 @@
 // Rewrites one data file over and over until killed: the crash-safety test kills it at random
 // moments and checks what is left on disk.
-//   palimor_test_file_writer <folder> <name> <payload bytes>
+//   palimor_test_file_writer <folder> <name> <payload bytes> <first generation>
 
 #include "core/data/directory_json_files.h"
 #include "core/util/json.h"
@@ -12,16 +12,16 @@
 
 namespace {
 
-QCoro::Task<> rewriteForever(DirectoryJsonFiles files, QString name, qsizetype size)
+QCoro::Task<> rewriteForever(DirectoryJsonFiles files, QString name, qsizetype size, qint64 first)
 {
-    for (qint64 generation = 1;; ++generation) {
+    for (qint64 generation = first;; ++generation) {
         json::Object o;
         o.emplace("generation", generation);
         // The payload repeats one letter that depends on the generation, so a mixed file shows.
         const char letter = char('a' + generation % 26);
         o.emplace("payload", json::String(size_t(size), letter));
         co_await files.write(name, json::Value(std::move(o)));
-        if (generation == 1) {
+        if (generation == first) {
             std::puts("ready");
             std::fflush(stdout);
         }
@@ -33,11 +33,12 @@ QCoro::Task<> rewriteForever(DirectoryJsonFiles files, QString name, qsizetype s
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 4)
+    if (argc != 5)
         return 2;
     DirectoryJsonFiles files(QString::fromLocal8Bit(argv[1]));
     const QString name = QString::fromLocal8Bit(argv[2]);
     const qsizetype size = QByteArray(argv[3]).toLongLong();
-    QTimer::singleShot(0, &app, [&] { (void)rewriteForever(files, name, size); });
+    const qint64 first = QByteArray(argv[4]).toLongLong();
+    QTimer::singleShot(0, &app, [&] { (void)rewriteForever(files, name, size, first); });
     return app.exec();
 }

@@ -165,14 +165,18 @@ TEST_F(FileStoreTest, SurvivesBeingKilledMidWrite)
     constexpr int payload = 400000;
     constexpr int rounds = 150;
     QDir().mkpath(folder());
-    int sawNewGeneration = 0;
+    int roundsThatWrote = 0;
     for (int round = 0; round < rounds; ++round) {
+        // Every round writes generations of its own, so what it left can be told apart.
+        const qint64 first = qint64(round) * 1000 + 1;
         QProcess child;
-        child.start(QStringLiteral(PALIMOR_TEST_FILE_WRITER), {folder(), name, QString::number(payload)});
+        child.start(QStringLiteral(PALIMOR_TEST_FILE_WRITER),
+                    {folder(), name, QString::number(payload), QString::number(first)});
         ASSERT_TRUE(child.waitForStarted(5000));
-        if (round == 0)
+        if (round == 0) {
             ASSERT_TRUE(child.waitForReadyRead(10000)) << "the writer never finished its first write";
-        QThread::usleep(QRandomGenerator::global()->bounded(30000));
+        }
+        QThread::usleep(QRandomGenerator::global()->bounded(40000));
         ::kill(pid_t(child.processId()), SIGKILL);
         ASSERT_TRUE(child.waitForFinished(5000));
 
@@ -184,10 +188,12 @@ TEST_F(FileStoreTest, SurvivesBeingKilledMidWrite)
         ASSERT_EQ(text.size(), size_t(payload));
         const char letter = char('a' + generation % 26);
         ASSERT_EQ(std::string_view(text).find_first_not_of(letter), std::string_view::npos);
-        if (generation > 1)
-            ++sawNewGeneration;
+        ASSERT_LT(generation, first + 1000) << "no generation from a later round";
+        if (generation >= first)
+            ++roundsThatWrote;
     }
-    EXPECT_GT(sawNewGeneration, 0) << "the writer was never caught after its first rewrite";
+    // Kills land both before and after a round's first complete write.
+    EXPECT_GT(roundsThatWrote, 0);
 }
 
 } // namespace

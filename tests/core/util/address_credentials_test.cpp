@@ -39,8 +39,9 @@ TEST(AddressCredentials, MaskAndComplete)
                   c.password ? std::optional(QString::fromUtf8(c.password)) : std::nullopt);
         EXPECT_EQ(isMasked(masked), c.password != nullptr);
         EXPECT_FALSE(passwordIn(masked).has_value()) << "the mask is not a password";
-        if (c.password)
+        if (c.password) {
             EXPECT_FALSE(masked.toString().contains(QString::fromUtf8(c.password)));
+        }
         EXPECT_EQ(mask(masked), masked);
     }
 }
@@ -68,9 +69,10 @@ TEST(AddressCredentials, CompletionEncodesThePasswordForItsPlace)
         const Uri completed =
             complete(*Uri::parse(QString::fromLatin1(c.masked)), QString::fromUtf16(c.password));
         EXPECT_EQ(completed.toString().toStdString(), c.expected);
-        if (isMasked(*Uri::parse(QString::fromLatin1(c.masked))))
+        if (isMasked(*Uri::parse(QString::fromLatin1(c.masked)))) {
             EXPECT_EQ(passwordIn(completed), QString::fromUtf16(c.password))
                 << "what completion wrote reads back";
+        }
     }
 }
 
