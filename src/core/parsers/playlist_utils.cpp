@@ -92,17 +92,6 @@ constexpr bool isDigit(char16_t c)
     return c >= u'0' && c <= u'9';
 }
 
-constexpr int hexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 // ECMAScript's encodeURI: everything but ASCII letters, digits and !#$&'()*+,-./:;=?@_~ escaped
 // as UTF-8. None for a lone surrogate, which has no UTF-8 form.
 std::optional<QString> encodeFullUri(QStringView s)
@@ -341,8 +330,8 @@ QString safePercentDecode(QStringView text)
         while (i < n && text[i] == u'%') {
             if (i + 2 >= n)
                 return text.toString();
-            const int hi = hexValue(text[i + 1].unicode());
-            const int lo = hexValue(text[i + 2].unicode());
+            const int hi = text::hexDigitValue(text[i + 1].unicode());
+            const int lo = text::hexDigitValue(text[i + 2].unicode());
             if (hi < 0 || lo < 0)
                 return text.toString();
             bytes += char(hi * 16 + lo);

@@ -30,17 +30,6 @@ inline bool isAsciiDigit(char16_t c)
     return c >= u'0' && c <= u'9';
 }
 
-inline int hexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 QStringView jsonStringView(const json::String &s, QString &storage)
 {
     storage = json::toQString(std::string_view(s.data(), s.size()));
@@ -64,7 +53,7 @@ std::optional<qint64> parseIntegerText(QStringView s)
     quint64 magnitude = 0;
     if (s.size() - i > 2 && s[i] == u'0' && s[i + 1] == u'x') {
         for (i += 2; i < s.size(); ++i) {
-            const int h = hexValue(s[i].unicode());
+            const int h = text::hexDigitValue(s[i].unicode());
             if (h < 0 || magnitude > (limit - quint64(h)) / 16)
                 return std::nullopt;
             magnitude = magnitude * 16 + quint64(h);

@@ -17,4 +17,16 @@ QStringView trimmedView(QStringView s);
 QString toLower(QStringView s);
 QString toUpper(QStringView s);
 
+// The value of an ASCII hexadecimal digit, or -1.
+constexpr int hexDigitValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
 } // namespace text
