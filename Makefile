@@ -22,6 +22,7 @@ test: build
 
 bench: build
 	@./build/default/bench/palimor-bench
+	@./build/default/bench/palimor-playlist-bench
 
 asan-configure: deps
 	@cmake --preset asan >/dev/null

@@ -3,6 +3,8 @@
 #include "core/util/json.h"
 #include "core/util/json_writer.h"
 
+#include <boost/json/monotonic_resource.hpp>
+
 #include <QCoroFuture>
 #include <QDir>
 #include <QFile>
@@ -108,15 +110,31 @@ QByteArray encodeDocument(const std::function<void(json::Writer &)> &encode)
     return QByteArray(out.data(), qsizetype(out.size()));
 }
 
-std::optional<json::Value> readDocument(const QString &path)
+std::optional<QByteArray> readBytes(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
-    return json::parseDocument(bytes);
+    return bytes;
+}
+
+// Reads, decodes and hands the document over. The document lives in an arena: it is dropped as
+// soon as `consume` returns, and an arena is built and freed far faster than one allocation per
+// value (catalogue caches hold millions of values).
+bool consumeDocument(const QString &path, const std::function<void(const json::Value &)> &consume)
+{
+    const auto bytes = readBytes(path);
+    if (!bytes)
+        return false;
+    boost::json::monotonic_resource arena;
+    const auto value = json::parseDocument(*bytes, boost::json::storage_ptr(&arena));
+    if (!value)
+        return false;
+    consume(*value);
+    return true;
 }
 
 } // namespace
@@ -173,7 +191,10 @@ QCoro::Task<> DirectoryJsonFiles::writeBytes(QString name, bool encodeOnWorker,
 QCoro::Task<std::optional<json::Value>> JsonFileStore::read(QString name)
 {
     std::optional<json::Value> result;
-    std::function<void(const json::Value &)> consume = [&result](const json::Value &v) { result = v; };
+    // A copy with its own memory: the document given to `consume` lives in an arena.
+    std::function<void(const json::Value &)> consume = [&result](const json::Value &v) {
+        result.emplace(v, boost::json::storage_ptr());
+    };
     co_await readWith(std::move(name), std::move(consume)); // named: see write()
     co_return result;
 }
@@ -186,20 +207,9 @@ QCoro::Task<bool> DirectoryJsonFiles::readWith(QString name, std::function<void(
     const QFileInfo info(path);
     if (!info.isFile())
         co_return false;
-    if (info.size() <= kInPlaceLimit) {
-        const auto value = readDocument(path);
-        if (!value)
-            co_return false;
-        consume(*value);
-        co_return true;
-    }
-    QFuture<bool> read = QtConcurrent::run([path, consume]() {
-        const auto value = readDocument(path);
-        if (!value)
-            return false;
-        consume(*value);
-        return true;
-    });
+    if (info.size() <= kInPlaceLimit)
+        co_return consumeDocument(path, consume);
+    QFuture<bool> read = QtConcurrent::run([path, consume]() { return consumeDocument(path, consume); });
     co_return co_await read;
 }
 

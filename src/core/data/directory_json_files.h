@@ -57,7 +57,8 @@ public:
     QCoro::Task<> writeWith(QString name, std::function<void(json::Writer &)> encode) override;
 
     // Reads and hands the decoded document to `consume`; for large files both run on a worker,
-    // so `consume` may only touch what it owns. False when there was nothing to read.
+    // so `consume` may only touch what it owns. The document is gone once `consume` returns:
+    // copy what must stay. False when there was nothing to read.
     QCoro::Task<bool> readWith(QString name, std::function<void(const json::Value &)> consume) override;
 
     // Removes the file if it exists; failures are ignored.

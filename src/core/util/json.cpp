@@ -127,7 +127,8 @@ std::string sanitizeUtf8(std::string_view bytes)
 
 namespace {
 
-std::optional<Value> parseText(QByteArrayView bytes, int maxDepth, bool trim)
+std::optional<Value> parseText(QByteArrayView bytes, int maxDepth, bool trim,
+                               boost::json::storage_ptr storage)
 {
     std::string_view text(bytes.data(), size_t(bytes.size()));
     std::string repaired;
@@ -141,7 +142,7 @@ std::optional<Value> parseText(QByteArrayView bytes, int maxDepth, bool trim)
     boost::json::parse_options options;
     options.max_depth = size_t(maxDepth);
     boost::system::error_code ec;
-    Value result = boost::json::parse(text, ec, boost::json::storage_ptr(), options);
+    Value result = boost::json::parse(text, ec, std::move(storage), options);
     if (ec)
         return std::nullopt;
     return result;
@@ -151,12 +152,17 @@ std::optional<Value> parseText(QByteArrayView bytes, int maxDepth, bool trim)
 
 std::optional<Value> parse(QByteArrayView bytes, int maxDepth)
 {
-    return parseText(bytes, maxDepth, true);
+    return parseText(bytes, maxDepth, true, {});
 }
 
 std::optional<Value> parseDocument(QByteArrayView bytes, int maxDepth)
 {
-    return parseText(bytes, maxDepth, false);
+    return parseText(bytes, maxDepth, false, {});
+}
+
+std::optional<Value> parseDocument(QByteArrayView bytes, boost::json::storage_ptr storage, int maxDepth)
+{
+    return parseText(bytes, maxDepth, false, std::move(storage));
 }
 
 void encodeTo(const Value &value, std::string &out)

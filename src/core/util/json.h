@@ -32,6 +32,10 @@ std::optional<Value> parse(QByteArrayView bytes, int maxDepth = kMaxDepth);
 // Parses the program's own files: like parse(), but nothing is trimmed, so a leading byte-order
 // mark makes the text invalid.
 std::optional<Value> parseDocument(QByteArrayView bytes, int maxDepth = kMaxDepth);
+// The same with the document's memory taken from `storage` (an arena for a document that is read
+// and dropped at once); the storage must outlive the result.
+std::optional<Value> parseDocument(QByteArrayView bytes, boost::json::storage_ptr storage,
+                                   int maxDepth = kMaxDepth);
 
 // Compact text, members in insertion order; reals always carry a point or an exponent so they
 // read back as reals; non-finite reals become null.
