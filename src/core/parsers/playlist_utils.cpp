@@ -152,16 +152,6 @@ std::optional<Uri> makeUrlFallback(QStringView trimmed)
     return withScheme(Uri::parse(*encoded));
 }
 
-// Query parameter names and values as forms write them: "+" for a blank, then %XX escapes.
-QString decodeQueryPart(QStringView s)
-{
-    if (!s.contains(u'+'))
-        return safePercentDecode(s);
-    QString t = s.toString();
-    t.replace(u'+', u' ');
-    return safePercentDecode(t);
-}
-
 } // namespace
 
 WordSet wordsOf(QStringView text)
@@ -310,38 +300,7 @@ QString pathExtensionOf(const Uri &uri)
 
 QString safePercentDecode(QStringView text)
 {
-    const qsizetype n = text.size();
-    qsizetype i = text.indexOf(u'%');
-    if (i < 0)
-        return text.toString();
-    QString out;
-    out.reserve(n);
-    out += text.first(i);
-    QByteArray bytes;
-    while (i < n) {
-        const char16_t c = text[i].unicode();
-        if (c != u'%') {
-            out += QChar(c);
-            ++i;
-            continue;
-        }
-        // A run of escapes is one UTF-8 sequence.
-        bytes.clear();
-        while (i < n && text[i] == u'%') {
-            if (i + 2 >= n)
-                return text.toString();
-            const int hi = text::hexDigitValue(text[i + 1].unicode());
-            const int lo = text::hexDigitValue(text[i + 2].unicode());
-            if (hi < 0 || lo < 0)
-                return text.toString();
-            bytes += char(hi * 16 + lo);
-            i += 3;
-        }
-        if (!json::isValidUtf8(std::string_view(bytes.constData(), size_t(bytes.size()))))
-            return text.toString();
-        out += QString::fromUtf8(bytes);
-    }
-    return out;
+    return text::percentDecoded(text);
 }
 
 QString safePercentDecode(const QString &text)
@@ -412,8 +371,10 @@ std::optional<XtreamLogin> xtreamCredentialsIn(QStringView text)
     if (uri->hasQuery()) {
         for (QStringView pair : uri->query().tokenize(u'&')) {
             const qsizetype eq = pair.indexOf(u'=');
-            const QString name = decodeQueryPart(eq < 0 ? pair : pair.first(eq));
-            const auto value = [&] { return decodeQueryPart(eq < 0 ? QStringView() : pair.sliced(eq + 1)); };
+            const QString name = text::formDecoded(eq < 0 ? pair : pair.first(eq));
+            const auto value = [&] {
+                return text::formDecoded(eq < 0 ? QStringView() : pair.sliced(eq + 1));
+            };
             if (!userName && name.compare(u"username", Qt::CaseInsensitive) == 0)
                 userName = value();
             else if (!password && name.compare(u"password", Qt::CaseInsensitive) == 0)

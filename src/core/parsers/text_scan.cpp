@@ -1,5 +1,7 @@
 #include "core/parsers/text_scan.h"
 
+#include "core/util/json_helpers.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -59,29 +61,7 @@ bool equalsFolded(QStringView text, QStringView needle)
 
 std::optional<qint64> readInteger(QStringView s)
 {
-    s = text::trimmedView(s);
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
-        negative = s[i] == u'-';
-        ++i;
-    }
-    if (i >= s.size())
-        return std::nullopt;
-    const quint64 limit = negative ? quint64(1) << 63 : (quint64(1) << 63) - 1;
-    quint64 magnitude = 0;
-    for (; i < s.size(); ++i) {
-        const char16_t c = s[i].unicode();
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        const quint64 digit = c - u'0';
-        if (magnitude > (limit - digit) / 10)
-            return std::nullopt;
-        magnitude = magnitude * 10 + digit;
-    }
-    if (negative)
-        return magnitude == (quint64(1) << 63) ? std::numeric_limits<qint64>::min() : -qint64(magnitude);
-    return qint64(magnitude);
+    return json_helpers::parseIntegerText(text::trimmedView(s), false);
 }
 
 } // namespace text_scan

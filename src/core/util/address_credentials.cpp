@@ -1,5 +1,7 @@
 #include "core/util/address_credentials.h"
 
+#include "core/util/text.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -90,12 +92,10 @@ QList<Span> passwordSpans(const Uri &address)
     return spans;
 }
 
+// Decoded the way the playlist readers decode the same addresses.
 QString decode(QStringView encoded, bool formEncoded)
 {
-    QByteArray bytes = encoded.toUtf8();
-    if (formEncoded)
-        bytes.replace('+', ' ');
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(bytes));
+    return formEncoded ? text::formDecoded(encoded) : text::percentDecoded(encoded);
 }
 
 QString encode(const QString &password, bool formEncoded)

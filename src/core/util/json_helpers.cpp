@@ -38,7 +38,7 @@ QStringView jsonStringView(const json::String &s, QString &storage)
 
 } // namespace
 
-std::optional<qint64> parseIntegerText(QStringView s)
+std::optional<qint64> parseIntegerText(QStringView s, bool allowHex)
 {
     qsizetype i = 0;
     bool negative = false;
@@ -51,7 +51,7 @@ std::optional<qint64> parseIntegerText(QStringView s)
     // Accumulate the magnitude as unsigned so that -2^63 reads and nothing overflows.
     const quint64 limit = negative ? quint64(1) << 63 : (quint64(1) << 63) - 1;
     quint64 magnitude = 0;
-    if (s.size() - i > 2 && s[i] == u'0' && s[i + 1] == u'x') {
+    if (allowHex && s.size() - i > 2 && s[i] == u'0' && s[i + 1] == u'x') {
         for (i += 2; i < s.size(); ++i) {
             const int h = text::hexDigitValue(s[i].unicode());
             if (h < 0 || magnitude > (limit - quint64(h)) / 16)

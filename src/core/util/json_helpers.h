@@ -28,9 +28,9 @@ std::optional<Instant> looseIsoDate(const json::Value *v);
 // The object bytes decode to, or none when they are not valid JSON or not an object.
 std::optional<json::Object> jsonDecodeObject(QByteArrayView bytes);
 
-// Reads a decimal or "0x" hexadecimal integer with an optional sign; none on anything else,
-// including values outside the 64-bit range.
-std::optional<qint64> parseIntegerText(QStringView s);
+// Reads a decimal or (when allowed) "0x" hexadecimal integer with an optional sign; none on
+// anything else, including values outside the 64-bit range.
+std::optional<qint64> parseIntegerText(QStringView s, bool allowHex = true);
 // Reads a decimal real number with optional sign, fraction and exponent (no "inf"/"nan" words).
 // Magnitudes past the double range read as infinity.
 std::optional<double> parseRealText(QStringView s);

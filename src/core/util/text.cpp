@@ -1,5 +1,9 @@
 #include "core/util/text.h"
 
+#include "core/util/json.h"
+
+#include <QByteArray>
+
 namespace text {
 
 bool isWhiteSpace(char16_t c)
@@ -49,6 +53,51 @@ QString toLower(QStringView s)
 QString toUpper(QStringView s)
 {
     return s.toString().toUpper();
+}
+
+QString percentDecoded(QStringView text)
+{
+    const qsizetype n = text.size();
+    qsizetype i = text.indexOf(u'%');
+    if (i < 0)
+        return text.toString();
+    QString out;
+    out.reserve(n);
+    out += text.first(i);
+    QByteArray bytes;
+    while (i < n) {
+        const char16_t c = text[i].unicode();
+        if (c != u'%') {
+            out += QChar(c);
+            ++i;
+            continue;
+        }
+        // A run of escapes is one UTF-8 sequence.
+        bytes.clear();
+        while (i < n && text[i] == u'%') {
+            if (i + 2 >= n)
+                return text.toString();
+            const int hi = hexDigitValue(text[i + 1].unicode());
+            const int lo = hexDigitValue(text[i + 2].unicode());
+            if (hi < 0 || lo < 0)
+                return text.toString();
+            bytes += char(hi * 16 + lo);
+            i += 3;
+        }
+        if (!json::isValidUtf8(std::string_view(bytes.constData(), size_t(bytes.size()))))
+            return text.toString();
+        out += QString::fromUtf8(bytes);
+    }
+    return out;
+}
+
+QString formDecoded(QStringView s)
+{
+    if (!s.contains(u'+'))
+        return percentDecoded(s);
+    QString t = s.toString();
+    t.replace(u'+', u' ');
+    return percentDecoded(t);
 }
 
 } // namespace text

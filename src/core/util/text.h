@@ -17,6 +17,12 @@ QStringView trimmedView(QStringView s);
 QString toLower(QStringView s);
 QString toUpper(QStringView s);
 
+// %XX escapes decoded as UTF-8; the text unchanged when an escape is malformed or the bytes are
+// not UTF-8.
+QString percentDecoded(QStringView s);
+// A query component as web forms write it: "+" for a blank, then %XX escapes (as above).
+QString formDecoded(QStringView s);
+
 // The value of an ASCII hexadecimal digit, or -1.
 constexpr int hexDigitValue(char16_t c)
 {
