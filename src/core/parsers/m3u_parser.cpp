@@ -4,10 +4,15 @@
 #include "core/parsers/text_scan.h"
 #include "core/util/text.h"
 
+#include <QThreadPool>
+#include <QtConcurrentMap>
+
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace m3u_parser {
 
@@ -150,7 +155,26 @@ private:
     QList<QString> m_extensions;
 };
 
-// "live-12", sized exactly: 200k of them are kept.
+// n in decimal, sized exactly: 200k of these are kept.
+QString decimal(qint64 n)
+{
+    char16_t digits[20];
+    char16_t *end = digits + std::size(digits);
+    char16_t *d = end;
+    quint64 v = n < 0 ? 0 - quint64(n) : quint64(n);
+    do {
+        *--d = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    QString out(qsizetype(end - d) + (n < 0 ? 1 : 0), Qt::Uninitialized);
+    QChar *o = out.data();
+    if (n < 0)
+        *o++ = u'-';
+    std::copy(d, end, o);
+    return out;
+}
+
+// "live-12", sized exactly.
 QString itemId(MediaKind kind, const QString &number)
 {
     const std::string_view wire = wireView(kind);
@@ -173,16 +197,16 @@ struct Pending
 MediaItem buildEntry(qint64 n, const Pending &p, Uri uri, SharedTexts &shared)
 {
     MediaItemFields f;
+    f.streamID = decimal(n);
     if (!p.title.isEmpty())
         f.name = p.title.toString();
     else if (p.attributes.tvgName)
         f.name = p.attributes.tvgName->toString();
     else
-        f.name = playlist_utils::kChannelPrefix.toString() + QString::number(n);
+        f.name = playlist_utils::kChannelPrefix.toString() + f.streamID;
 
     const SharedTexts::Group &g = shared.group(p.group ? text::trimmedView(*p.group) : QStringView());
     f.kind = playlist_utils::classify(g.words, f.name, uri);
-    f.streamID = QString::number(n);
     f.id = itemId(f.kind, f.streamID);
     if (p.attributes.tvgLogo) {
         const QStringView logo = text::trimmedView(*p.attributes.tvgLogo);
@@ -205,18 +229,24 @@ MediaItem buildEntry(qint64 n, const Pending &p, Uri uri, SharedTexts &shared)
     return MediaItem(std::move(f));
 }
 
-} // namespace
-
-PlaylistParseResult parse(QStringView text)
+bool isAddressLine(QStringView line)
 {
-    PlaylistParseResult result;
+    return line.front() != u'#';
+}
+
+// The entries of a piece of the text, numbered on from `before`.
+QList<MediaItem> readPiece(QStringView piece, qint64 before, qint64 expected)
+{
+    QList<MediaItem> items;
+    if (expected > 0)
+        items.reserve(expected);
     SharedTexts shared;
     Pending pending;
-    qint64 n = 0;
-    text_scan::Lines lines(text);
+    qint64 n = before;
+    text_scan::Lines lines(piece);
     QStringView line;
     while (lines.next(line)) {
-        if (line.front() == u'#') {
+        if (!isAddressLine(line)) {
             if (upperStartsWith(line, u"#EXTM3U")) {
                 // The header; its guide addresses are not used.
             } else if (upperStartsWith(line, u"#EXTINF")) {
@@ -233,9 +263,100 @@ PlaylistParseResult parse(QStringView text)
         }
         if (auto uri = playlist_utils::makeUrl(line.toString())) {
             ++n;
-            result.items.append(buildEntry(n, pending, std::move(*uri), shared));
+            items.append(buildEntry(n, pending, std::move(*uri), shared));
         }
         pending = Pending();
+    }
+    return items;
+}
+
+// How many entries a piece holds: its address lines that make a URI.
+qint64 countEntries(QStringView piece)
+{
+    qint64 n = 0;
+    text_scan::Lines lines(piece);
+    QStringView line;
+    while (lines.next(line)) {
+        if (isAddressLine(line) && playlist_utils::makesUrl(line))
+            ++n;
+    }
+    return n;
+}
+
+// The start of the first #EXTINF line that begins after `from`; `n` when there is none.
+qsizetype nextEntryStart(const char16_t *s, qsizetype from, qsizetype n)
+{
+    qsizetype i = from;
+    while (true) {
+        i = text_scan::findLineBreak(s, i, n);
+        while (i < n && (s[i] == u'\n' || s[i] == u'\r'))
+            ++i;
+        if (i >= n)
+            return n;
+        if (s[i] == u'#' && upperStartsWith(QStringView(s + i, n - i), u"#EXTINF"))
+            return i;
+    }
+}
+
+// Below this size a list is read in one piece: splitting would cost more than it saves.
+constexpr qsizetype kPieceSize = 1 << 20;
+
+} // namespace
+
+PlaylistParseResult parse(QStringView text)
+{
+    // A few pieces per thread, so that a busy machine still shares the work out evenly.
+    const qsizetype threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    return parse(text, int(std::clamp<qsizetype>(text.size() / kPieceSize, 1, 4 * threads)));
+}
+
+std::vector<qsizetype> pieceStarts(QStringView text, int pieces)
+{
+    std::vector<qsizetype> starts{0};
+    const qsizetype n = text.size();
+    for (int k = 1; k < pieces; ++k) {
+        const qsizetype target = std::max(starts.back(), qsizetype(double(n) * k / pieces));
+        const qsizetype start = nextEntryStart(text.utf16(), target, n);
+        if (start >= n)
+            break;
+        starts.push_back(start);
+    }
+    return starts;
+}
+
+PlaylistParseResult parse(QStringView text, int pieceCount)
+{
+    PlaylistParseResult result;
+    const std::vector<qsizetype> starts = pieceStarts(text, pieceCount);
+    if (starts.size() == 1) {
+        result.items = readPiece(text, 0, 0);
+        return result;
+    }
+
+    struct Piece
+    {
+        QStringView text;
+        qint64 count = 0;
+        qint64 before = 0;
+        QList<MediaItem> items;
+    };
+    std::vector<Piece> work(starts.size());
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const qsizetype end = k + 1 < starts.size() ? starts[k + 1] : text.size();
+        work[k].text = text.sliced(starts[k], end - starts[k]);
+    }
+    // First how many entries each piece holds, which numbers the pieces after it; then the entries.
+    QtConcurrent::blockingMap(work, [](Piece &p) { p.count = countEntries(p.text); });
+    qint64 total = 0;
+    for (Piece &p : work) {
+        p.before = total;
+        total += p.count;
+    }
+    QtConcurrent::blockingMap(work, [](Piece &p) { p.items = readPiece(p.text, p.before, p.count); });
+    result.items.reserve(total);
+    for (Piece &p : work) {
+        Q_ASSERT(p.items.size() == p.count);
+        result.items.append(std::move(p.items));
     }
     return result;
 }
