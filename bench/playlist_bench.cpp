@@ -1,7 +1,9 @@
 // Reading playlists at the sizes users have: 200,000 and 1,000,000 M3U entries, a 50,000-service
 // Enigma2 bouquet and a 100,000-object JSON list. Each figure covers detection, reading,
 // classification and the category lists of every kind; "peak_heap_MB" is the heap growth at its
-// highest while reading, "text_MB" the size of the list as UTF-8.
+// highest while reading, "text_MB" the size of the list as UTF-8, "page_faults" the memory pages
+// the process touched for the first time while reading (on virtual machines each costs several
+// microseconds; memory freed by an earlier iteration and kept by the allocator costs none).
 #include "heap_counter.h"
 #include "playlist_bench_data.h"
 
@@ -10,11 +12,20 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <map>
 #include <optional>
 
 namespace {
+
+std::int64_t minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 struct Catalogue
 {
@@ -36,14 +47,17 @@ void run(benchmark::State &state, const QByteArray &bytes, bool fromBytes)
     const QString text = QString::fromUtf8(bytes);
     qsizetype items = 0;
     std::int64_t peak = 0;
+    std::int64_t faults = 0;
     for (auto _ : state) {
         heap_counter::resetPeak();
         const std::int64_t before = heap_counter::currentBytes();
+        const std::int64_t faultsBefore = minorFaults();
         std::optional<Catalogue> c =
             fromBytes ? readAndCategorise(QString::fromUtf8(bytes)) : readAndCategorise(text);
         items = c->result.items.size();
         peak = std::max(peak, heap_counter::peakBytes() - before);
         benchmark::DoNotOptimize(c);
+        faults += minorFaults() - faultsBefore;
         // The catalogue outlives the reading; freeing it is not part of the figure.
         state.PauseTiming();
         c.reset();
@@ -52,6 +66,7 @@ void run(benchmark::State &state, const QByteArray &bytes, bool fromBytes)
     state.counters["entries"] = double(items);
     state.counters["text_MB"] = double(bytes.size()) / 1e6;
     state.counters["peak_heap_MB"] = double(peak) / 1e6;
+    state.counters["page_faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
 }
 
 void BM_ReadM3u(benchmark::State &state)

@@ -65,15 +65,17 @@ struct Details
 // Every field absent.
 extern const Details kNoDetails;
 
+// The fields that go through every item of a list when it is split into categories come first,
+// beside the reference count.
 struct Payload : QSharedData
 {
-    MediaKind kind = MediaKind::live; // beside the reference count
+    MediaKind kind = MediaKind::live;
+    std::optional<QString> categoryID;
+    std::optional<QString> groupTitle;
     QString id;
     QString streamID;
     QString name;
     std::optional<Uri> logo;
-    std::optional<QString> categoryID;
-    std::optional<QString> groupTitle;
     std::optional<Uri> directURL;
     std::optional<QString> containerExtension;
     std::optional<QString> epgChannelID;
