@@ -3,6 +3,7 @@
 #include "core/parsers/playlist_utils.h"
 #include "core/parsers/text_scan.h"
 #include "core/util/text.h"
+#include "core/util/text_block.h"
 
 #include <QThreadPool>
 #include <QtConcurrentMap>
@@ -155,37 +156,42 @@ private:
     QList<QString> m_extensions;
 };
 
-// n in decimal, sized exactly: 200k of these are kept.
-QString decimal(qint64 n)
+// n in decimal.
+class Decimal
 {
-    char16_t digits[20];
-    char16_t *end = digits + std::size(digits);
-    char16_t *d = end;
-    quint64 v = n < 0 ? 0 - quint64(n) : quint64(n);
-    do {
-        *--d = char16_t(u'0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    QString out(qsizetype(end - d) + (n < 0 ? 1 : 0), Qt::Uninitialized);
-    QChar *o = out.data();
-    if (n < 0)
-        *o++ = u'-';
-    std::copy(d, end, o);
-    return out;
-}
+public:
+    explicit Decimal(qint64 n)
+    {
+        quint64 v = n < 0 ? 0 - quint64(n) : quint64(n);
+        do {
+            *--m_begin = char16_t(u'0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+        if (n < 0)
+            *--m_begin = u'-';
+    }
+    QStringView view() const { return QStringView(m_begin, std::end(m_digits)); }
 
-// "live-12", sized exactly.
-QString itemId(MediaKind kind, const QString &number)
+private:
+    char16_t m_digits[21];
+    char16_t *m_begin = std::end(m_digits);
+};
+
+// The wire string of a kind ("live"), as UTF-16.
+class Wire
 {
-    const std::string_view wire = wireView(kind);
-    QString id(qsizetype(wire.size()) + 1 + number.size(), Qt::Uninitialized);
-    QChar *d = id.data();
-    for (char c : wire)
-        *d++ = QLatin1Char(c);
-    *d++ = u'-';
-    std::copy(number.cbegin(), number.cend(), d);
-    return id;
-}
+public:
+    explicit Wire(MediaKind kind)
+        : m_size(qsizetype(wireView(kind).size()))
+    {
+        std::copy(wireView(kind).begin(), wireView(kind).end(), m_text);
+    }
+    QStringView view() const { return QStringView(m_text, m_size); }
+
+private:
+    char16_t m_text[8];
+    qsizetype m_size;
+};
 
 struct Pending
 {
@@ -196,34 +202,35 @@ struct Pending
 
 MediaItem buildEntry(qint64 n, const Pending &p, Uri uri, SharedTexts &shared)
 {
-    MediaItemFields f;
-    f.streamID = decimal(n);
-    if (!p.title.isEmpty())
-        f.name = p.title.toString();
-    else if (p.attributes.tvgName)
-        f.name = p.attributes.tvgName->toString();
-    else
-        f.name = playlist_utils::kChannelPrefix.toString() + f.streamID;
+    const Decimal number(n);
+    // The title, else the attribute tvg-name as written, else "Canal " + n.
+    const bool named = !p.title.isEmpty() || p.attributes.tvgName;
+    const QStringView name = !p.title.isEmpty() ? p.title : p.attributes.tvgName.value_or(QStringView());
+    const QStringView logo = p.attributes.tvgLogo ? text::trimmedView(*p.attributes.tvgLogo) : QStringView();
+    const QStringView guideId = p.attributes.tvgId ? text::trimmedView(*p.attributes.tvgId) : QStringView();
 
+    // The item's own short texts share one allocation.
+    constexpr qsizetype kLongestWire = 6; // "series"
+    const qsizetype nameSize =
+        named ? name.size() : playlist_utils::kChannelPrefix.size() + number.view().size();
+    TextBlock block(2 * number.view().size() + kLongestWire + 1 + nameSize + logo.size() + guideId.size(), 5);
+    MediaItemFields f;
+    f.streamID = block.add(number.view());
+    f.name = named ? block.add(name) : block.add({playlist_utils::kChannelPrefix, number.view()});
     const SharedTexts::Group &g = shared.group(p.group ? text::trimmedView(*p.group) : QStringView());
     f.kind = playlist_utils::classify(g.words, f.name, uri);
-    f.id = itemId(f.kind, f.streamID);
-    if (p.attributes.tvgLogo) {
-        const QStringView logo = text::trimmedView(*p.attributes.tvgLogo);
-        if (!logo.isEmpty())
-            f.logo = playlist_utils::makeUrl(logo.toString());
-    }
+    f.id = block.add({Wire(f.kind).view(), u"-", number.view()});
+    if (!logo.isEmpty())
+        f.logo = playlist_utils::makeUrl(block.add(logo));
+    if (!guideId.isEmpty())
+        f.epgChannelID = block.add(guideId);
+
     f.categoryID = g.categoryId;
     f.groupTitle = g.title;
     const QStringView ext = playlist_utils::pathExtensionView(uri);
     if (!ext.isEmpty())
         f.containerExtension = shared.extension(ext);
     f.directURL = std::move(uri);
-    if (p.attributes.tvgId) {
-        const QStringView id = text::trimmedView(*p.attributes.tvgId);
-        if (!id.isEmpty())
-            f.epgChannelID = id.toString();
-    }
     if (p.attributes.tvgChno)
         f.number = text_scan::readInteger(*p.attributes.tvgChno);
     return MediaItem(std::move(f));
