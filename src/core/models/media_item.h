@@ -96,7 +96,8 @@ public:
     MediaItem();
     explicit MediaItem(MediaItemFields fields);
 
-    // All fields as one record, assembled on each call.
+    // All fields as one record, assembled on each call. Returned const so that code written when
+    // this was a reference to the stored record (`auto &f = item.fields()`) still compiles.
     const MediaItemFields fields() const;
     auto props() const
     {
