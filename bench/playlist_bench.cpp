@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -42,18 +43,29 @@ Catalogue readAndCategorise(QStringView text)
     return c;
 }
 
-void run(benchmark::State &state, const QByteArray &bytes, bool fromBytes)
+enum class Input { text, bytes };
+// What the allocator has to give: what it kept from the iteration before (a list read again), or
+// only memory fresh from the system (the first list read after start-up).
+enum class Heap { asLeft, fresh };
+
+void run(benchmark::State &state, const QByteArray &bytes, Input input = Input::text,
+         Heap heap = Heap::asLeft)
 {
     const QString text = QString::fromUtf8(bytes);
     qsizetype items = 0;
     std::int64_t peak = 0;
     std::int64_t faults = 0;
     for (auto _ : state) {
+        if (heap == Heap::fresh) {
+            state.PauseTiming();
+            malloc_trim(0);
+            state.ResumeTiming();
+        }
         heap_counter::resetPeak();
         const std::int64_t before = heap_counter::currentBytes();
         const std::int64_t faultsBefore = minorFaults();
         std::optional<Catalogue> c =
-            fromBytes ? readAndCategorise(QString::fromUtf8(bytes)) : readAndCategorise(text);
+            input == Input::bytes ? readAndCategorise(QString::fromUtf8(bytes)) : readAndCategorise(text);
         items = c->result.items.size();
         peak = std::max(peak, heap_counter::peakBytes() - before);
         benchmark::DoNotOptimize(c);
@@ -69,35 +81,45 @@ void run(benchmark::State &state, const QByteArray &bytes, bool fromBytes)
     state.counters["page_faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
 }
 
-void BM_ReadM3u(benchmark::State &state)
+const QByteArray &m3uList(int entries)
 {
     static std::map<int, QByteArray> lists;
-    const int n = int(state.range(0));
-    if (!lists.count(n))
-        lists[n] = playlist_bench_data::m3u(n);
-    run(state, lists[n], false);
+    if (!lists.count(entries))
+        lists[entries] = playlist_bench_data::m3u(entries);
+    return lists[entries];
+}
+
+void BM_ReadM3u(benchmark::State &state)
+{
+    run(state, m3uList(int(state.range(0))));
 }
 BENCHMARK(BM_ReadM3u)->Arg(200'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same on memory fresh from the system only, as for the first list after start-up.
+void BM_ReadM3uFreshHeap(benchmark::State &state)
+{
+    run(state, m3uList(int(state.range(0))), Input::text, Heap::fresh);
+}
+BENCHMARK(BM_ReadM3uFreshHeap)->Arg(200'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same with the UTF-8 decoding of the downloaded bytes included.
 void BM_DecodeAndReadM3u(benchmark::State &state)
 {
-    static const QByteArray list = playlist_bench_data::m3u(200'000);
-    run(state, list, true);
+    run(state, m3uList(200'000), Input::bytes);
 }
 BENCHMARK(BM_DecodeAndReadM3u)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadEnigma2(benchmark::State &state)
 {
     static const QByteArray list = playlist_bench_data::enigma2(50'000);
-    run(state, list, false);
+    run(state, list);
 }
 BENCHMARK(BM_ReadEnigma2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadJson(benchmark::State &state)
 {
     static const QByteArray list = playlist_bench_data::json(100'000);
-    run(state, list, false);
+    run(state, list);
 }
 BENCHMARK(BM_ReadJson)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -156,26 +156,30 @@ private:
     QList<QString> m_extensions;
 };
 
-// n in decimal.
+// A running number in decimal.
 class Decimal
 {
 public:
-    explicit Decimal(qint64 n)
+    explicit Decimal(quint64 n)
     {
-        quint64 v = n < 0 ? 0 - quint64(n) : quint64(n);
         do {
-            *--m_begin = char16_t(u'0' + v % 10);
-            v /= 10;
-        } while (v != 0);
-        if (n < 0)
-            *--m_begin = u'-';
+            *--m_begin = char16_t(u'0' + n % 10);
+            n /= 10;
+        } while (n != 0);
     }
     QStringView view() const { return QStringView(m_begin, std::end(m_digits)); }
 
 private:
-    char16_t m_digits[21];
+    char16_t m_digits[20];
     char16_t *m_begin = std::end(m_digits);
 };
+
+constexpr qsizetype kLongestWire = [] {
+    size_t longest = 0;
+    for (std::string_view w : EnumInfo<MediaKind>::wires)
+        longest = std::max(longest, w.size());
+    return qsizetype(longest);
+}();
 
 // The wire string of a kind ("live"), as UTF-16.
 class Wire
@@ -189,7 +193,7 @@ public:
     QStringView view() const { return QStringView(m_text, m_size); }
 
 private:
-    char16_t m_text[8];
+    char16_t m_text[kLongestWire];
     qsizetype m_size;
 };
 
@@ -200,7 +204,7 @@ struct Pending
     QStringView title;
 };
 
-MediaItem buildEntry(qint64 n, const Pending &p, Uri uri, SharedTexts &shared)
+MediaItem buildEntry(quint64 n, const Pending &p, Uri uri, SharedTexts &shared)
 {
     const Decimal number(n);
     // The title, else the attribute tvg-name as written, else "Canal " + n.
@@ -210,7 +214,6 @@ MediaItem buildEntry(qint64 n, const Pending &p, Uri uri, SharedTexts &shared)
     const QStringView guideId = p.attributes.tvgId ? text::trimmedView(*p.attributes.tvgId) : QStringView();
 
     // The item's own short texts share one allocation.
-    constexpr qsizetype kLongestWire = 6; // "series"
     const qsizetype nameSize =
         named ? name.size() : playlist_utils::kChannelPrefix.size() + number.view().size();
     TextBlock block(2 * number.view().size() + kLongestWire + 1 + nameSize + logo.size() + guideId.size(), 5);
@@ -270,7 +273,7 @@ QList<MediaItem> readPiece(QStringView piece, qint64 before, qint64 expected)
         }
         if (auto uri = playlist_utils::makeUrl(line.toString())) {
             ++n;
-            items.append(buildEntry(n, pending, std::move(*uri), shared));
+            items.append(buildEntry(quint64(n), pending, std::move(*uri), shared));
         }
         pending = Pending();
     }
