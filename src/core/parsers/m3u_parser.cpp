@@ -2,11 +2,11 @@
 
 #include "core/parsers/playlist_utils.h"
 #include "core/parsers/text_scan.h"
+#include "core/util/parallel.h"
 #include "core/util/text.h"
 #include "core/util/text_block.h"
 
 #include <QThreadPool>
-#include <QtConcurrentMap>
 
 #include <algorithm>
 #include <array>
@@ -356,13 +356,17 @@ PlaylistParseResult parse(QStringView text, int pieceCount)
         work[k].text = text.sliced(starts[k], end - starts[k]);
     }
     // First how many entries each piece holds, which numbers the pieces after it; then the entries.
-    QtConcurrent::blockingMap(work, [](Piece &p) { p.count = countEntries(p.text); });
+    parallel::forEach(qsizetype(work.size()),
+                      [&work](qsizetype k) { work[k].count = countEntries(work[k].text); });
     qint64 total = 0;
     for (Piece &p : work) {
         p.before = total;
         total += p.count;
     }
-    QtConcurrent::blockingMap(work, [](Piece &p) { p.items = readPiece(p.text, p.before, p.count); });
+    parallel::forEach(qsizetype(work.size()), [&work](qsizetype k) {
+        Piece &p = work[k];
+        p.items = readPiece(p.text, p.before, p.count);
+    });
     result.items.reserve(total);
     for (Piece &p : work) {
         Q_ASSERT(p.items.size() == p.count);

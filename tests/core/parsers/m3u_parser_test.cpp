@@ -5,7 +5,9 @@
 #include "support/qt_printers.h"
 #include "support/temp_dir.h"
 
+#include <QSemaphore>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -442,4 +444,27 @@ TEST(M3uParserTest, PiecesReadAsOnePass)
                 ASSERT_EQ(r.items[k], whole.items[k]) << "entry " << k;
         }
     }
+}
+
+// The reader is called from pool threads itself; with every thread of the pool taken it reads the
+// pieces on the calling thread instead of waiting for one.
+TEST(M3uParserTest, PiecesWhileThePoolIsBusy)
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    QSemaphore release;
+    QAtomicInt gaveUp = 0;
+    const int threads = pool->maxThreadCount();
+    for (int k = 0; k < threads; ++k) {
+        pool->start([&] {
+            // Bounded, so that a reader that waits for the pool fails the test instead of hanging it.
+            if (!release.tryAcquire(1, 60'000))
+                gaveUp.ref();
+        });
+    }
+    const QString text = mixedList(2'000);
+    const PlaylistParseResult r = m3u_parser::parse(text, 8);
+    release.release(threads);
+    pool->waitForDone();
+    EXPECT_EQ(gaveUp.loadRelaxed(), 0);
+    EXPECT_EQ(r.items, m3u_parser::parse(text, 1).items);
 }
