@@ -12,8 +12,8 @@
 namespace m3u_parser {
 
 // One item per stream address, named and grouped by the #EXTINF and #EXTGRP lines before it.
-// Adds no warnings. A large text is read in pieces on the global thread pool, the calling thread
-// taking part; the result is the same as from one pass.
+// Adds no warnings. A large text is read in pieces by the calling thread and the threads of the
+// global pool that are free; the result is the same as from one pass.
 PlaylistParseResult parse(QStringView text);
 // The same in at most `pieces` pieces (1 or less: on the calling thread alone).
 PlaylistParseResult parse(QStringView text, int pieces);
