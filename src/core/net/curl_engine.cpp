@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "core/net/network_error.h"
+#include "core/net/url_reference.h"
 
 namespace curl_engine {
 
@@ -119,9 +120,15 @@ struct Callbacks
                 char *effective = nullptr;
                 if (curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
                     t.effectiveUrl = QString::fromUtf8(effective);
-                char *redirect = nullptr;
-                if (curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect)
-                    t.redirectUrl = QString::fromUtf8(redirect);
+                if (t.statusCode >= 300 && t.statusCode < 400) {
+                    for (const auto &[name, value] : t.headers) {
+                        if (name.compare("location", Qt::CaseInsensitive) == 0) {
+                            t.redirectUrl = url_reference::resolved(t.effectiveUrl, QString::fromUtf8(value))
+                                                .value_or(QString());
+                            break;
+                        }
+                    }
+                }
                 t.state = Transfer::State::body;
                 t.lastData = Clock::now();
                 t.multi->armWatchdog(t);
