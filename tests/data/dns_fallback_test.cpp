@@ -10,6 +10,7 @@
 #include "core/net/network_error.h"
 #include "data/dns_fallback.h"
 #include "data/system_resolver.h"
+#include "support/doh_stub.h"
 #include "support/http_test_server.h"
 #include "support/qt_printers.h"
 #include "support/run_task.h"
@@ -35,17 +36,9 @@ public:
     {
         ++lookups[host];
         if (hanging.contains(host) || delayMs > 0) {
-            struct Sleep
-            {
-                int ms;
-                bool await_ready() const { return false; }
-                void await_suspend(std::coroutine_handle<> h) const
-                {
-                    QTimer::singleShot(ms, [h] { h.resume(); });
-                }
-                void await_resume() const {}
-            } sleep{hanging.contains(host) ? 60000 : delayMs};
-            co_await sleep;
+            // A hanging lookup answers long after the fallback's limit (tests wait it out).
+            test_support::Delay delay{std::chrono::milliseconds(hanging.contains(host) ? 800 : delayMs)};
+            co_await delay;
         }
         if (!answers.contains(host))
             throw std::runtime_error("no such host");
@@ -53,19 +46,12 @@ public:
     }
 };
 
-QByteArray answer(const QByteArray &records)
-{
-    return R"({"Status":0,"Answer":[)" + records + "]}";
-}
-
 class DnsFallbackTest : public ::testing::Test
 {
 protected:
     DnsFallbackTest()
     {
-        doh.setHandler([this](const TestRequest &r) { return dohAnswer(r); });
-        const QString address = QStringLiteral("127.0.0.1:") + QString::number(doh.port());
-        fallback = std::make_shared<DnsFallback>(QList<QString>{address, address, address}, system,
+        fallback = std::make_shared<DnsFallback>(doh.resolverAddresses(), system,
                                                  DnsFallback::Limits{200ms, 2000ms});
         HttpClientOptions base;
         base.caBundlePath = test_support::TestCertificates::get().caPath;
@@ -73,23 +59,9 @@ protected:
     }
     ~DnsFallbackTest() override { http_client_factory::install(nullptr); }
 
-    TestReply dohAnswer(const TestRequest &r)
-    {
-        const int n = ++dohRequests;
-        if (failFirst >= n)
-            return n % 2 ? TestReply::withStatus(500, "oops") : TestReply::text("{not json");
-        const QString name = r.queryValue(QStringLiteral("name")).value_or(QString());
-        if (!dohRecords.contains(name))
-            return TestReply::text(R"({"Status":3})", "application/dns-json");
-        return TestReply::text(answer(dohRecords.value(name)), "application/dns-json");
-    }
-
     std::optional<QString> resolve(const QString &host) { return runTask(fallback->resolve(host)); }
 
-    HttpTestServer doh{HttpTestServer::Tls::on};
-    std::atomic<int> dohRequests{0};
-    int failFirst = 0;
-    QHash<QString, QByteArray> dohRecords;
+    test_support::DohStub doh;
     std::shared_ptr<FakeSystemResolver> system = std::make_shared<FakeSystemResolver>();
     std::shared_ptr<DnsFallback> fallback;
 };
@@ -106,7 +78,7 @@ TEST_F(DnsFallbackTest, IpLiteralsResolveToThemselves)
     EXPECT_EQ(resolve(QStringLiteral("127.0.0.1")), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(resolve(QStringLiteral("::1")), QStringLiteral("::1"));
     EXPECT_TRUE(system->lookups.isEmpty());
-    EXPECT_EQ(dohRequests, 0);
+    EXPECT_EQ(doh.queryCount(), 0);
 }
 
 TEST_F(DnsFallbackTest, SystemAnswerPrefersIpv4AndStays)
@@ -121,40 +93,44 @@ TEST_F(DnsFallbackTest, SystemAnswerPrefersIpv4AndStays)
     EXPECT_EQ(resolve(QStringLiteral("mixed.example")), QStringLiteral("192.0.2.7"));
     EXPECT_EQ(system->lookups.value(QStringLiteral("mixed.example")), 1);
     EXPECT_FALSE(fallback->systemFailed(QStringLiteral("mixed.example")));
-    EXPECT_EQ(dohRequests, 0);
+    EXPECT_EQ(doh.queryCount(), 0);
 }
 
 TEST_F(DnsFallbackTest, FailedSystemLookupAsksTheResolversAndSkipsAliases)
 {
-    dohRecords.insert(QStringLiteral("blocked.invalid"),
-                      R"({"name":"blocked.invalid","type":5,"data":"cdn.invalid."},)"
-                      R"({"name":"cdn.invalid","type":1,"data":"203.0.113.9"})");
+    doh.setRecords(QStringLiteral("blocked.invalid"),
+                   R"({"name":"blocked.invalid","type":5,"data":"cdn.invalid."},)"
+                   R"({"name":"cdn.invalid","type":1,"data":"203.0.113.9"})");
     EXPECT_EQ(resolve(QStringLiteral("blocked.invalid")), QStringLiteral("203.0.113.9"));
     EXPECT_TRUE(fallback->systemFailed(QStringLiteral("blocked.invalid")));
-    const TestRequest r = doh.requests().at(0);
+    const TestRequest r = doh.server().requests().at(0);
     EXPECT_EQ(r.path, "/dns-query");
     EXPECT_EQ(r.queryValue(QStringLiteral("type")), QStringLiteral("A"));
     EXPECT_EQ(r.header("accept"), QByteArray("application/dns-json"));
     // Found once, kept for the run.
     EXPECT_EQ(resolve(QStringLiteral("blocked.invalid")), QStringLiteral("203.0.113.9"));
     EXPECT_EQ(system->lookups.value(QStringLiteral("blocked.invalid")), 1);
-    EXPECT_EQ(dohRequests, 1);
+    EXPECT_EQ(doh.queryCount(), 1);
 }
 
 TEST_F(DnsFallbackTest, SystemLookupThatHangsIsGivenUp)
 {
     system->hanging.insert(QStringLiteral("slow.invalid"));
-    dohRecords.insert(QStringLiteral("slow.invalid"), R"({"type":1,"data":"198.51.100.4"})");
+    doh.setAddress(QStringLiteral("slow.invalid"), QStringLiteral("198.51.100.4"));
+    // The system would answer, but only after the limit: the resolvers' answer is taken.
+    system->answers.insert(QStringLiteral("slow.invalid"), {QStringLiteral("192.0.2.99")});
     EXPECT_EQ(runTask(fallback->resolve(QStringLiteral("slow.invalid")), 3s), QStringLiteral("198.51.100.4"));
+    EXPECT_TRUE(fallback->systemFailed(QStringLiteral("slow.invalid")));
+    test_support::spinFor(900ms); // let the abandoned lookup finish
 }
 
 TEST_F(DnsFallbackTest, ResolversAreTriedInOrderUntilOneAnswers)
 {
-    failFirst = 2; // a server error, then a body that is not JSON
-    dohRecords.insert(QStringLiteral("third.invalid"), R"({"type":1,"data":"198.51.100.5"})");
+    doh.failFirst(2); // a server error, then a body that is not JSON
+    doh.setAddress(QStringLiteral("third.invalid"), QStringLiteral("198.51.100.5"));
     EXPECT_EQ(resolve(QStringLiteral("third.invalid")), QStringLiteral("198.51.100.5"));
     QList<QByteArray> paths;
-    for (const TestRequest &r : doh.requests())
+    for (const TestRequest &r : doh.server().requests())
         paths.append(r.path);
     EXPECT_EQ(paths, (QList<QByteArray>{"/dns-query", "/resolve", "/dns-query"}));
 }
@@ -162,10 +138,10 @@ TEST_F(DnsFallbackTest, ResolversAreTriedInOrderUntilOneAnswers)
 TEST_F(DnsFallbackTest, FailedResolutionIsForgotten)
 {
     EXPECT_EQ(resolve(QStringLiteral("nowhere.invalid")), std::nullopt);
-    EXPECT_EQ(dohRequests, 3);
+    EXPECT_EQ(doh.queryCount(), 3);
     EXPECT_EQ(resolve(QStringLiteral("nowhere.invalid")), std::nullopt);
     EXPECT_EQ(system->lookups.value(QStringLiteral("nowhere.invalid")), 2);
-    EXPECT_EQ(dohRequests, 6);
+    EXPECT_EQ(doh.queryCount(), 6);
 }
 
 TEST_F(DnsFallbackTest, ConcurrentCallersShareOneResolution)
@@ -186,16 +162,16 @@ TEST_F(DnsFallbackTest, ConcurrentCallersShareOneResolution)
 TEST_F(DnsFallbackTest, HostIsPercentEncodedInTheQuery)
 {
     const QString odd = QStringLiteral("odd&type=AAAA name.invalid");
-    dohRecords.insert(odd, R"({"type":1,"data":"198.51.100.6"})");
+    doh.setAddress(odd, QStringLiteral("198.51.100.6"));
     EXPECT_EQ(resolve(odd), QStringLiteral("198.51.100.6"));
-    EXPECT_EQ(doh.requests().at(0).queryValue(QStringLiteral("type")), QStringLiteral("A"));
+    EXPECT_EQ(doh.server().requests().at(0).queryValue(QStringLiteral("type")), QStringLiteral("A"));
 }
 
 TEST_F(DnsFallbackTest, ConnectionsReachHostsOnlyTheResolversKnow)
 {
     HttpTestServer site;
     site.route("/list.m3u", TestReply::text("#EXTM3U\n"));
-    dohRecords.insert(QStringLiteral("tv.palimor.invalid"), R"({"type":1,"data":"127.0.0.1"})");
+    doh.setAddress(QStringLiteral("tv.palimor.invalid"), QStringLiteral("127.0.0.1"));
     const auto client = http_client_factory::create();
     const QString url = site.url(QStringLiteral("/list.m3u"), QStringLiteral("tv.palimor.invalid"));
     EXPECT_EQ(runTask(fetch(client, url)).bytes, "#EXTM3U\n");
@@ -203,7 +179,7 @@ TEST_F(DnsFallbackTest, ConnectionsReachHostsOnlyTheResolversKnow)
     // The host's system lookup failed: later connections go straight to the known address.
     EXPECT_EQ(runTask(fetch(http_client_factory::create(), url)).bytes, "#EXTM3U\n");
     EXPECT_EQ(system->lookups.value(QStringLiteral("tv.palimor.invalid")), 1);
-    EXPECT_EQ(dohRequests, 1);
+    EXPECT_EQ(doh.queryCount(), 1);
 }
 
 TEST_F(DnsFallbackTest, TlsThroughAFallbackAddressChecksTheHostName)
@@ -212,7 +188,7 @@ TEST_F(DnsFallbackTest, TlsThroughAFallbackAddressChecksTheHostName)
     HttpTestServer wrong(HttpTestServer::Tls::wrongName);
     good.route("/x", TestReply::text("secure"));
     wrong.route("/x", TestReply::text("secure"));
-    dohRecords.insert(QStringLiteral("tv.palimor.invalid"), R"({"type":1,"data":"127.0.0.1"})");
+    doh.setAddress(QStringLiteral("tv.palimor.invalid"), QStringLiteral("127.0.0.1"));
     const auto client = http_client_factory::create();
     EXPECT_EQ(
         runTask(fetch(client, good.url(QStringLiteral("/x"), QStringLiteral("tv.palimor.invalid")))).bytes,
@@ -245,10 +221,10 @@ TEST_F(DnsFallbackTest, ProxyBypassesTheFallback)
 {
     HttpTestServer proxy;
     proxy.setHandler([](const TestRequest &) { return TestReply::text("via proxy"); });
-    dohRecords.insert(QStringLiteral("tv.palimor.invalid"), R"({"type":1,"data":"127.0.0.1"})");
+    doh.setAddress(QStringLiteral("tv.palimor.invalid"), QStringLiteral("127.0.0.1"));
     ASSERT_TRUE(resolve(QStringLiteral("tv.palimor.invalid")));
     ASSERT_TRUE(fallback->systemFailed(QStringLiteral("tv.palimor.invalid")));
-    const int before = dohRequests;
+    const int before = doh.queryCount();
 
     HttpClientOptions options;
     options.proxy = ProxyChoice::fixed;
@@ -257,5 +233,5 @@ TEST_F(DnsFallbackTest, ProxyBypassesTheFallback)
     EXPECT_EQ(runTask(fetch(client, QStringLiteral("http://tv.palimor.invalid/list.m3u"))).bytes,
               "via proxy");
     EXPECT_EQ(proxy.requests().at(0).target, "http://tv.palimor.invalid/list.m3u");
-    EXPECT_EQ(dohRequests, before);
+    EXPECT_EQ(doh.queryCount(), before);
 }

@@ -88,6 +88,12 @@ void dropWatchdog(Transfer &t)
     }
 }
 
+void resumeLater(const std::shared_ptr<Transfer> &t)
+{
+    if (auto h = std::exchange(t->waiter, {}))
+        QTimer::singleShot(0, [h, keep = t] { h.resume(); });
+}
+
 QByteArray trimmedLine(const char *data, size_t size)
 {
     while (size > 0 && (data[size - 1] == '\n' || data[size - 1] == '\r'))
@@ -258,9 +264,10 @@ Multi::~Multi()
         }
         dropWatchdog(*t);
         // Resumed from the loop, after this engine is gone.
-        if (auto h = std::exchange(t->waiter, {}))
-            QTimer::singleShot(0, [h, keep = t] { h.resume(); });
+        resumeLater(t);
     }
+    for (const auto &t : std::exchange(m_toResume, {}))
+        resumeLater(t);
     curl_multi_cleanup(m_multi);
 }
 
@@ -439,13 +446,17 @@ void Multi::wake(Transfer &t)
 void Multi::resumeWaiters()
 {
     const auto alive = m_alive;
-    while (!m_toResume.empty() && *alive) {
+    while (*alive && !m_toResume.empty()) {
         auto batch = std::move(m_toResume);
         m_toResume.clear();
-        for (const auto &t : batch) {
-            if (!*alive)
+        for (size_t i = 0; i < batch.size(); ++i) {
+            if (!*alive) {
+                // A resumed coroutine destroyed the engine: the rest resume from the loop.
+                for (size_t j = i; j < batch.size(); ++j)
+                    resumeLater(batch[j]);
                 return;
-            if (auto h = std::exchange(t->waiter, {}))
+            }
+            if (auto h = std::exchange(batch[i]->waiter, {}))
                 h.resume();
         }
     }
