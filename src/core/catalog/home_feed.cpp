@@ -116,9 +116,7 @@ QList<MediaItem> newest(const QList<MediaItem> &items, qsizetype n)
 {
     if (n <= 0 || items.isEmpty())
         return {};
-    const auto index = ItemListIndex::of(items);
-    const std::span<const uint32_t> order = index->newestOrder();
-    return at(items, order.first(size_t(std::min(n, items.size()))));
+    return at(items, ItemListIndex::of(items)->newest(n));
 }
 
 Premieres premieres(const PlaylistContent &content, MediaKind kind, const Clock &clock)

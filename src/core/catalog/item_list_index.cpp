@@ -2,6 +2,7 @@
 
 #include "core/catalog/home_feed.h"
 #include "core/catalog/newest_order.h"
+#include "core/catalog/visible_items.h"
 #include "core/util/text.h"
 
 #include <QHashSeed>
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <numeric>
 
 namespace {
 
@@ -23,6 +23,59 @@ size_t hashOf(QStringView text)
 {
     // The process's random seed: a playlist cannot be written to collide on purpose.
     return qHash(text, QHashSeed::globalSeed());
+}
+
+// A table slot: the key's hash above, the position + 1 below; 0 for an empty slot.
+uint64_t packSlot(uint32_t hash, qsizetype position)
+{
+    return uint64_t(hash) << 32 | (uint64_t(position) + 1);
+}
+uint32_t hashIn(uint64_t slot)
+{
+    return uint32_t(slot >> 32);
+}
+uint32_t positionIn(uint64_t slot)
+{
+    return uint32_t(slot) - 1;
+}
+
+// The hash of the lower-cased text, without making a copy of the usual ASCII names.
+size_t lowerHash(QStringView text)
+{
+    constexpr qsizetype kBuffer = 160;
+    if (text.size() <= kBuffer) {
+        char16_t lower[kBuffer];
+        qsizetype k = 0;
+        for (; k < text.size(); ++k) {
+            const char16_t c = text[k].unicode();
+            if (c >= 0x80)
+                break;
+            lower[k] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+        }
+        if (k == text.size())
+            return hashOf(QStringView(lower, k));
+    }
+    return hashOf(text::toLower(text));
+}
+
+// Whether the lower-cased texts are equal; without copies for ASCII texts.
+bool sameLower(QStringView a, QStringView b)
+{
+    if (a.size() == b.size()) {
+        qsizetype k = 0;
+        for (; k < a.size(); ++k) {
+            const char16_t x = a[k].unicode();
+            const char16_t y = b[k].unicode();
+            if (x >= 0x80 || y >= 0x80)
+                break;
+            const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+            if (lower(x) != lower(y))
+                return false;
+        }
+        if (k == a.size())
+            return true;
+    }
+    return text::toLower(a) == text::toLower(b);
 }
 
 double ratingKey(const MediaItem &item)
@@ -68,6 +121,7 @@ std::pair<uint32_t, bool> intern(QHash<QString, uint32_t> &numbers, const QStrin
 // ---- the kept indexes ------------------------------------------------------------------------
 
 constexpr size_t kKeptLimit = 8;
+constexpr qsizetype kNewestKept = 64;
 
 struct Kept
 {
@@ -145,17 +199,19 @@ const ItemListIndex::Ids &ItemListIndex::ids() const
         const size_t mask = m_ids.slots.size() - 1;
         for (qsizetype i = 0; i < n; ++i) {
             const QString &id = m_items[i].id();
-            size_t at = hashOf(id) & mask;
+            const auto hash = uint32_t(hashOf(id));
+            size_t at = hash & mask;
             while (m_ids.slots[at] != 0) {
-                const uint32_t other = m_ids.slots[at] - 1;
-                if (m_items[other].id() == id) {
+                const uint64_t slot = m_ids.slots[at];
+                const uint32_t other = positionIn(slot);
+                if (hashIn(slot) == hash && m_items[other].id() == id) {
                     m_ids.twins[other] = true;
                     m_ids.twins[size_t(i)] = true;
                     break; // the later item takes the slot
                 }
                 at = (at + 1) & mask;
             }
-            m_ids.slots[at] = uint32_t(i) + 1;
+            m_ids.slots[at] = packSlot(hash, i);
         }
         m_built |= IdsPart;
     });
@@ -165,11 +221,12 @@ const ItemListIndex::Ids &ItemListIndex::ids() const
 qsizetype ItemListIndex::lastPositionOf(QStringView id) const
 {
     const Ids &t = ids();
+    const auto hash = uint32_t(hashOf(id));
     const size_t mask = t.slots.size() - 1;
-    for (size_t at = hashOf(id) & mask; t.slots[at] != 0; at = (at + 1) & mask) {
-        const uint32_t position = t.slots[at] - 1;
-        if (m_items[position].id() == id)
-            return position;
+    for (size_t at = hash & mask; t.slots[at] != 0; at = (at + 1) & mask) {
+        const uint64_t slot = t.slots[at];
+        if (hashIn(slot) == hash && m_items[positionIn(slot)].id() == id)
+            return positionIn(slot);
     }
     return -1;
 }
@@ -257,6 +314,18 @@ const QString &ItemListIndex::genreText(uint32_t slot) const
     return genres().texts[slot];
 }
 
+const QString &ItemListIndex::foldedGenreText(uint32_t slot) const
+{
+    std::call_once(m_foldedGenresOnce, [this] {
+        const Genres &g = genres();
+        m_foldedGenres.reserve(g.texts.size());
+        for (const QString &text : g.texts)
+            m_foldedGenres.append(library_view::foldGenre(text));
+        m_built |= FoldedGenresPart;
+    });
+    return m_foldedGenres[slot];
+}
+
 std::span<const uint32_t> ItemListIndex::genreWords(uint32_t slot) const
 {
     const Genres &g = genres();
@@ -276,33 +345,38 @@ uint32_t ItemListIndex::wordCount() const
 
 // ---- orders ----------------------------------------------------------------------------------
 
-std::span<const uint32_t> ItemListIndex::newestOrder() const
+std::vector<uint32_t> ItemListIndex::newest(qsizetype n) const
 {
-    std::call_once(m_newestOnce, [this] {
-        m_newest = newest_order::positions(m_items, m_items.size());
+    n = std::clamp<qsizetype>(n, 0, m_items.size());
+    std::lock_guard lock(m_newestMutex);
+    if (qsizetype(m_newest.size()) < n) {
+        // A few rows are ever asked for; a little more than asked saves the next call.
+        m_newest = newest_order::positions(m_items, std::max<qsizetype>(n, kNewestKept));
         m_built |= NewestPart;
-    });
-    return m_newest;
+    }
+    return std::vector<uint32_t>(m_newest.begin(), m_newest.begin() + n);
 }
 
 std::span<const uint32_t> ItemListIndex::ratedWithLogo() const
 {
     std::call_once(m_ratedOnce, [this] {
-        std::vector<double> ratings;
+        struct Rated
+        {
+            double rating;
+            uint32_t position;
+        };
+        std::vector<Rated> rated;
         for (qsizetype i = 0; i < m_items.size(); ++i) {
-            if (m_items[i].logo()) {
-                m_rated.push_back(uint32_t(i));
-                ratings.push_back(ratingKey(m_items[i]));
-            }
+            if (m_items[i].logo())
+                rated.push_back(Rated{ratingKey(m_items[i]), uint32_t(i)});
         }
-        std::vector<uint32_t> byRating(m_rated.size());
-        std::iota(byRating.begin(), byRating.end(), 0u);
-        std::stable_sort(byRating.begin(), byRating.end(),
-                         [&](uint32_t a, uint32_t b) { return ratings[a] > ratings[b]; });
-        for (uint32_t &k : byRating)
-            k = m_rated[k];
-        m_rated = std::move(byRating);
-        m_rated.shrink_to_fit();
+        // Equal ratings in list order: the position decides last, so the order is total.
+        std::sort(rated.begin(), rated.end(), [](const Rated &a, const Rated &b) {
+            return a.rating != b.rating ? a.rating > b.rating : a.position < b.position;
+        });
+        m_rated.reserve(rated.size());
+        for (const Rated &r : rated)
+            m_rated.push_back(r.position);
         m_built |= RatedPart;
     });
     return m_rated;
@@ -317,17 +391,16 @@ const ItemListIndex::Names &ItemListIndex::names() const
         m_names.slots.assign(tableSize(n), 0);
         const size_t mask = m_names.slots.size() - 1;
         for (qsizetype i = 0; i < n; ++i) {
-            const QString lower = text::toLower(m_items[i].name());
-            const auto hash = uint32_t(hashOf(lower));
+            const QString &name = m_items[i].name();
+            const auto hash = uint32_t(lowerHash(name));
             size_t at = hash & mask;
             while (m_names.slots[at] != 0) {
                 const uint64_t slot = m_names.slots[at];
-                if (uint32_t(slot >> 32) == hash &&
-                    text::toLower(m_items[uint32_t(slot) - 1].name()) == lower)
+                if (hashIn(slot) == hash && sameLower(m_items[positionIn(slot)].name(), name))
                     break; // the later item takes the slot
                 at = (at + 1) & mask;
             }
-            m_names.slots[at] = uint64_t(hash) << 32 | (uint64_t(i) + 1);
+            m_names.slots[at] = packSlot(hash, i);
         }
         m_built |= NamesPart;
     });
@@ -341,9 +414,8 @@ qsizetype ItemListIndex::lastPositionOfLowerName(const QString &lowerName) const
     const size_t mask = t.slots.size() - 1;
     for (size_t at = hash & mask; t.slots[at] != 0; at = (at + 1) & mask) {
         const uint64_t slot = t.slots[at];
-        const uint32_t position = uint32_t(slot) - 1;
-        if (uint32_t(slot >> 32) == hash && text::toLower(m_items[position].name()) == lowerName)
-            return position;
+        if (hashIn(slot) == hash && sameLower(m_items[positionIn(slot)].name(), lowerName))
+            return positionIn(slot);
     }
     return -1;
 }
@@ -372,5 +444,10 @@ size_t ItemListIndex::memoryBytes() const
         total += vectorBytes(m_rated);
     if (built & NamesPart)
         total += vectorBytes(m_names.slots);
+    if (built & FoldedGenresPart) {
+        total += size_t(m_foldedGenres.capacity()) * sizeof(QString);
+        for (const QString &text : m_foldedGenres)
+            total += textBytes(text);
+    }
     return total;
 }

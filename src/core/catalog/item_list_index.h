@@ -59,12 +59,15 @@ public:
     std::span<const uint32_t> genreSlots() const; // by position; kNone without a genre
     uint32_t genreSlotCount() const;
     const QString &genreText(uint32_t slot) const;
+    // library_view::foldGenre of the genre text, for the genre filter.
+    const QString &foldedGenreText(uint32_t slot) const;
     std::span<const uint32_t> genreWords(uint32_t slot) const;
     uint32_t wordOf(const QString &word) const; // kNone when no genre text has it
     uint32_t wordCount() const;
 
-    // Every position, newest first (home_feed::newest's order).
-    std::span<const uint32_t> newestOrder() const;
+    // The positions of the n newest items, newest first (home_feed::newest's order). Only the
+    // longest beginning asked for so far is kept.
+    std::vector<uint32_t> newest(qsizetype n) const;
     // The positions of the items with a logo, best rated first (absent ratings count 0); equal
     // ratings keep list order.
     std::span<const uint32_t> ratedWithLogo() const;
@@ -77,7 +80,7 @@ public:
 private:
     struct Ids
     {
-        std::vector<uint32_t> slots; // position + 1, 0 for an empty slot
+        std::vector<uint64_t> slots; // hash << 32 | (position + 1), 0 for an empty slot
         std::vector<bool> twins;
     };
     struct Categories
@@ -110,9 +113,12 @@ private:
         GenresPart = 4,
         NewestPart = 8,
         RatedPart = 16,
-        NamesPart = 32
+        NamesPart = 32,
+        FoldedGenresPart = 64
     };
-    mutable std::once_flag m_idsOnce, m_categoriesOnce, m_genresOnce, m_newestOnce, m_ratedOnce, m_namesOnce;
+    mutable std::once_flag m_idsOnce, m_categoriesOnce, m_genresOnce, m_ratedOnce, m_namesOnce,
+        m_foldedGenresOnce;
+    mutable std::mutex m_newestMutex;
     mutable std::atomic<unsigned> m_built{0};
     mutable Ids m_ids;
     mutable Categories m_categories;
@@ -120,4 +126,5 @@ private:
     mutable std::vector<uint32_t> m_newest;
     mutable std::vector<uint32_t> m_rated;
     mutable Names m_names;
+    mutable QList<QString> m_foldedGenres;
 };

@@ -4,25 +4,35 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 namespace newest_order {
 
 namespace {
 
-struct Key
+struct Keyed
 {
     double added;
     qint64 tie;
+    uint32_t position;
 };
 
-Key keyOf(const MediaItem &item, qsizetype position)
+Keyed keyOf(const MediaItem &item, qsizetype position)
 {
     const auto &added = item.addedAt();
     // A time that is not a number is no time.
     const double time = added && !std::isnan(*added) ? *added : -1.0;
     const auto number = json_helpers::parseIntegerText(item.streamID(), false);
-    return Key{time, number ? *number : qint64(position)};
+    return Keyed{time, number ? *number : qint64(position), uint32_t(position)};
+}
+
+// A total order (the position decides last), so a partial sort gives the stable result.
+bool first(const Keyed &a, const Keyed &b)
+{
+    if (a.added != b.added)
+        return a.added > b.added;
+    if (a.tie != b.tie)
+        return a.tie > b.tie;
+    return a.position < b.position;
 }
 
 } // namespace
@@ -33,28 +43,18 @@ std::vector<uint32_t> positions(const QList<MediaItem> &items, qsizetype count)
     count = std::clamp<qsizetype>(count, 0, n);
     if (count == 0)
         return {};
-    std::vector<Key> keys;
-    keys.reserve(size_t(n));
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(n));
     for (qsizetype i = 0; i < n; ++i)
-        keys.push_back(keyOf(items[i], i));
-    std::vector<uint32_t> order(static_cast<size_t>(n));
-    std::iota(order.begin(), order.end(), 0u);
-    // A total order (the position decides last), so a partial sort gives the stable result.
-    const auto first = [&](uint32_t a, uint32_t b) {
-        const Key &ka = keys[a];
-        const Key &kb = keys[b];
-        if (ka.added != kb.added)
-            return ka.added > kb.added;
-        if (ka.tie != kb.tie)
-            return ka.tie > kb.tie;
-        return a < b;
-    };
-    if (count == n) {
-        std::sort(order.begin(), order.end(), first);
-    } else {
-        std::partial_sort(order.begin(), order.begin() + count, order.end(), first);
-        order.resize(size_t(count));
-    }
+        keyed.push_back(keyOf(items[i], i));
+    if (count == n)
+        std::sort(keyed.begin(), keyed.end(), first);
+    else
+        std::partial_sort(keyed.begin(), keyed.begin() + count, keyed.end(), first);
+    std::vector<uint32_t> order;
+    order.reserve(size_t(count));
+    for (qsizetype i = 0; i < count; ++i)
+        order.push_back(keyed[size_t(i)].position);
     return order;
 }
 

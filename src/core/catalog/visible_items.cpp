@@ -4,11 +4,37 @@
 #include "core/util/natural_sort.h"
 #include "core/util/text.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace library_view {
 
 namespace {
+
+// Whether the needle (not empty) occurs in the text, code unit for code unit. The search runs
+// over every title of a section on each key press: a candidate place must match the needle's
+// first and last units before the rest is compared.
+bool contains(QStringView text, QStringView needle)
+{
+    const qsizetype n = needle.size();
+    if (n > text.size())
+        return false;
+    const char16_t *const pattern = needle.utf16();
+    const char16_t first = pattern[0];
+    const char16_t last = pattern[n - 1];
+    const char16_t *at = text.utf16();
+    const char16_t *const end = at + (text.size() - n + 1);
+    for (; at != end; ++at) {
+        if (*at != first || at[n - 1] != last)
+            continue;
+        qsizetype k = 1;
+        while (k < n - 1 && at[k] == pattern[k])
+            ++k;
+        if (k >= n - 1)
+            return true;
+    }
+    return false;
+}
 
 bool anyContains(const QStringList &names, const QString &foldedGenre)
 {
@@ -47,7 +73,7 @@ public:
         const uint32_t text = m_genres[size_t(i)];
         if (text != ItemListIndex::kNone) {
             if (m_textMatches[text] == Unknown)
-                m_textMatches[text] = foldGenre(m_index.genreText(text)).contains(m_key) ? Yes : No;
+                m_textMatches[text] = m_index.foldedGenreText(text).contains(m_key) ? Yes : No;
             if (m_textMatches[text] == Yes)
                 return true;
         }
@@ -114,17 +140,19 @@ VisibleResult filterVisible(const QList<MediaItem> &items, const QString &catego
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (wantedCategory != ItemListIndex::kNone && categories[size_t(i)] != wantedCategory)
             continue;
-        if (genreTest && !genreTest->matches(i, genresOf))
-            continue;
+        // The tests are pure, so the cheap search runs before the genre and block tests; what
+        // passes is the same.
         const MediaItem &item = items[i];
-        if (isBlocked && isBlocked(item))
-            continue;
         if (!needle.isEmpty()) {
-            const bool found = i < foldedCount ? (*foldedTitles)[i].contains(needle)
-                                               : natural_sort::foldText(item.name()).contains(needle);
+            const bool found = i < foldedCount ? contains((*foldedTitles)[i], needle)
+                                               : contains(natural_sort::foldText(item.name()), needle);
             if (!found)
                 continue;
         }
+        if (genreTest && !genreTest->matches(i, genresOf))
+            continue;
+        if (isBlocked && isBlocked(item))
+            continue;
         if (twins[size_t(i)]) {
             const qsizetype before = passedTwins.size();
             passedTwins.insert(item.id());

@@ -104,6 +104,9 @@ TEST(FilterVisible, SearchIsFoldedAndUsesTheFoldedTitles)
         {"accents and case fold", std::nullopt, u"  accion "_s, u"1 3"_s},
         {"the needle folds too", std::nullopt, u"ACCIÓN"_s, u"1 3"_s},
         {"two words", std::nullopt, u"acción fin"_s, u"3"_s},
+        {"a whole title", std::nullopt, u"drama"_s, u"2"_s},
+        {"longer than every title", std::nullopt, u"acción total y más"_s, u""_s},
+        {"first and last units alone are not enough", std::nullopt, u"axxion"_s, u""_s},
         // The controller's folded names are what is searched, position by position...
         {"folded titles", QStringList{u"x"_s, u"accion"_s, u"y"_s}, u"accion"_s, u"2"_s},
         // ...and names beyond their end are folded on the spot.
@@ -164,12 +167,13 @@ TEST(FilterVisible, CategoryGenreBlockAndSearchTogether)
     }
 }
 
-TEST(FilterVisible, TestsRunInOrderAndOnlyOnWhatIsLeft)
+TEST(FilterVisible, CallbacksSeeOnlyWhatTheOtherTestsLetThrough)
 {
     const QList<MediaItem> items = {
         item({.id = u"1"_s, .name = u"Uno"_s, .categoryID = u"10"_s}),
         item({.id = u"2"_s, .name = u"Dos"_s, .categoryID = u"20"_s}),
         item({.id = u"3"_s, .name = u"Tres"_s, .categoryID = u"10"_s, .genre = u"Drama"_s}),
+        item({.id = u"4"_s, .name = u"Cuatro"_s, .categoryID = u"10"_s}),
     };
     QStringList asked;
     QStringList blockedAsked;
@@ -186,11 +190,20 @@ TEST(FilterVisible, TestsRunInOrderAndOnlyOnWhatIsLeft)
                 asked.append(id);
                 return std::optional<QStringList>();
             },
+        .search = u"u"_s,
     };
-    EXPECT_EQ(ids(filter.over(items).items), split(u"3"_s));
-    // The database is asked only for what its own genre does not settle; the block test only
-    // sees what every earlier test let through.
-    EXPECT_EQ(asked, split(u"1"_s));
+    EXPECT_EQ(ids(filter.over(items).items), QStringList());
+    // The database is asked only for what the category and the search let through and the
+    // item's own genre does not settle.
+    EXPECT_EQ(asked, split(u"1 4"_s));
+    EXPECT_TRUE(blockedAsked.isEmpty());
+
+    asked.clear();
+    EXPECT_EQ(ids(Filter{filter.category, {}, filter.genre, {}, filter.blocked, filter.genresOf, u"tres"_s}
+                      .over(items)
+                      .items),
+              split(u"3"_s));
+    EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(blockedAsked, split(u"3"_s));
 }
 
