@@ -71,6 +71,7 @@ PlaylistContent catalogue()
                          item({.id = u"series-7"_s, .name = u"La Serie"_s, .kind = MediaKind::series}),
                          item({.id = u"series-8"_s, .name = u"Otra Serie"_s, .kind = MediaKind::series}),
                          item({.id = u"series-9"_s, .name = u"Betas"_s, .kind = MediaKind::series}),
+                         item({.id = u"series-10"_s, .name = u"Ñandú Express"_s, .kind = MediaKind::series}),
                          item({.id = u"dup-1"_s, .name = u"As a series"_s, .kind = MediaKind::series}),
                      });
     return content;
@@ -127,6 +128,8 @@ TEST_F(ResolveLibrariesTest, AnEpisodeStandsForItsSeriesOnceLabelledInTheInterfa
         // A series id that is not in the catalogue falls back to the title as well.
         episodeEntry(u"episode-901"_s, u"BETAS · T4E2"_s, 3, u"series-404"_s, std::nullopt, std::nullopt, 0,
                      7200),
+        episodeEntry(u"episode-1002"_s, u"ÑANDÚ EXPRESS · T1E2"_s, 2, std::nullopt, std::nullopt,
+                     std::nullopt, 0, 0),
     });
     const struct
     {
@@ -134,22 +137,25 @@ TEST_F(ResolveLibrariesTest, AnEpisodeStandsForItsSeriesOnceLabelledInTheInterfa
         QStringList labels;
     } cases[] = {
         {AppLanguage::spanish,
-         {u"Vas por T2E5 · quedan 12 min"_s, u"Vas por T1E3"_s, u"Vas por T4E2 · quedan 2 h"_s}},
+         {u"Vas por T2E5 · quedan 12 min"_s, u"Vas por T1E3"_s, u"Vas por T4E2 · quedan 2 h"_s,
+          u"Vas por T1E2"_s}},
         {AppLanguage::english,
-         {u"You are on S2E5 · 12 min left"_s, u"You are on S1E3"_s, u"You are on S4E2 · 2 h left"_s}},
+         {u"You are on S2E5 · 12 min left"_s, u"You are on S1E3"_s, u"You are on S4E2 · 2 h left"_s,
+          u"You are on S1E2"_s}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.language));
         const Language language(c.language);
         const ResolvedLibraries r = resolve();
-        EXPECT_EQ(ids(r.continueWatching), split(u"series-7 series-8 series-9"_s));
+        EXPECT_EQ(ids(r.continueWatching), split(u"series-7 series-8 series-9 series-10"_s));
         QStringList labels;
         for (const MediaItem &i : r.continueWatching)
             labels.append(i.groupTitle().value_or(u"-"_s));
         EXPECT_EQ(labels, c.labels);
         EXPECT_EQ(r.continueWatching[0].name(), u"La Serie");
         // In progress counts as seen, listed by name and without the label.
-        EXPECT_EQ(names(r.seenSeries), (QStringList{u"Betas"_s, u"La Serie"_s, u"Otra Serie"_s}));
+        EXPECT_EQ(names(r.seenSeries),
+                  (QStringList{u"Betas"_s, u"La Serie"_s, u"Otra Serie"_s, u"Ñandú Express"_s}));
         EXPECT_FALSE(r.seenSeries[0].groupTitle().has_value());
     }
 }
