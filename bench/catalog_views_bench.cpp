@@ -1,6 +1,7 @@
 // The section grid and the home page over a 200,000-item catalogue: 20k channels, 150k movies
 // and 30k series, with a user who has 500 favourites and 200 history lines.
 #include "bench_data.h"
+#include "bench_support.h"
 
 #include "core/catalog/home_feed.h"
 #include "core/catalog/item_list_index.h"
@@ -13,7 +14,6 @@
 
 #include "support/run_task.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QTemporaryDir>
 
@@ -26,15 +26,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QCoreApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "palimor-bench";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
 
 size_t heapInUse()
 {
@@ -322,7 +313,7 @@ BENCHMARK(BM_FilterVisibleGenre150k)->Unit(benchmark::kMillisecond);
 
 void BM_LibrariesAndHomeFeed200k(benchmark::State &state)
 {
-    app();
+    bench_support::app();
     const Catalogue &c = catalogue();
     User &u = user();
     ResolvedLibraries libraries;
@@ -344,7 +335,7 @@ BENCHMARK(BM_LibrariesAndHomeFeed200k)->Unit(benchmark::kMillisecond);
 // that takes stays while the catalogue does.
 void BM_FirstCallsOnANewCatalogue200k(benchmark::State &state)
 {
-    app();
+    bench_support::app();
     const Catalogue &c = catalogue();
     User &u = user();
     size_t heap = 0;

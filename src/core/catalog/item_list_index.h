@@ -17,9 +17,9 @@
 
 // What the views derive from one list of catalogue items, worked out once per list: the position
 // of every id, the category and genre text of every item as small numbers, the genre words and
-// folded genre texts, the series by lower-cased name, the newest items and the order by rating. The views run after every change of the user's data
-// (a progress save every few seconds) over lists of up to 200,000 items, so they read these
-// instead of walking every record again.
+// folded genre texts, the series by lower-cased name, the newest items and the order by rating.
+// The views run after every change of the user's data (a progress save every few seconds) over
+// lists of up to 200,000 items, so they read these instead of walking every record again.
 //
 // An index belongs to one list value. `of` keeps the indexes of large lists while anyone else
 // still holds the list's data; since a list that is shared is never changed in place, the same
