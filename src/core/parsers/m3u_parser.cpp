@@ -204,7 +204,8 @@ struct Pending
     QStringView title;
 };
 
-MediaItem buildEntry(quint64 n, const Pending &p, Uri uri, SharedTexts &shared)
+// The entry numbered n for an address line; none when the line makes no URI.
+std::optional<MediaItem> buildEntry(quint64 n, const Pending &p, QStringView address, SharedTexts &shared)
 {
     const Decimal number(n);
     // The title, else the attribute tvg-name as written, else "Canal " + n.
@@ -213,15 +214,20 @@ MediaItem buildEntry(quint64 n, const Pending &p, Uri uri, SharedTexts &shared)
     const QStringView logo = p.attributes.tvgLogo ? text::trimmedView(*p.attributes.tvgLogo) : QStringView();
     const QStringView guideId = p.attributes.tvgId ? text::trimmedView(*p.attributes.tvgId) : QStringView();
 
-    // The item's own short texts share one allocation.
+    // The entry's own texts share one allocation, the address included.
     const qsizetype nameSize =
         named ? name.size() : playlist_utils::kChannelPrefix.size() + number.view().size();
-    TextBlock block(2 * number.view().size() + kLongestWire + 1 + nameSize + logo.size() + guideId.size(), 5);
+    TextBlock block(address.size() + 2 * number.view().size() + kLongestWire + 1 + nameSize + logo.size() +
+                        guideId.size(),
+                    6);
+    std::optional<Uri> uri = playlist_utils::makeUrl(block.add(address));
+    if (!uri)
+        return std::nullopt;
     MediaItemFields f;
     f.streamID = block.add(number.view());
     f.name = named ? block.add(name) : block.add({playlist_utils::kChannelPrefix, number.view()});
     const SharedTexts::Group &g = shared.group(p.group ? text::trimmedView(*p.group) : QStringView());
-    f.kind = playlist_utils::classify(g.words, f.name, uri);
+    f.kind = playlist_utils::classify(g.words, f.name, *uri);
     f.id = block.add({Wire(f.kind).view(), u"-", number.view()});
     if (!logo.isEmpty())
         f.logo = playlist_utils::makeUrl(block.add(logo));
@@ -230,7 +236,7 @@ MediaItem buildEntry(quint64 n, const Pending &p, Uri uri, SharedTexts &shared)
 
     f.categoryID = g.categoryId;
     f.groupTitle = g.title;
-    const QStringView ext = playlist_utils::pathExtensionView(uri);
+    const QStringView ext = playlist_utils::pathExtensionView(*uri);
     if (!ext.isEmpty())
         f.containerExtension = shared.extension(ext);
     f.directURL = std::move(uri);
@@ -271,9 +277,9 @@ QList<MediaItem> readPiece(QStringView piece, qint64 before, qint64 expected)
             // Any other directive (#EXTVLCOPT, #KODIPROP ...) keeps the pending entry.
             continue;
         }
-        if (auto uri = playlist_utils::makeUrl(line.toString())) {
+        if (auto item = buildEntry(quint64(n + 1), pending, line, shared)) {
             ++n;
-            items.append(buildEntry(quint64(n), pending, std::move(*uri), shared));
+            items.append(std::move(*item));
         }
         pending = Pending();
     }
