@@ -229,11 +229,11 @@ struct TmdbService::Core : std::enable_shared_from_this<Core>
     QCoro::Task<> flush();
     QCoro::Task<> saveOnce();
 
-    void logFailure(const QString &path, const std::exception *e) const
+    void logFailure(const QString &what, const std::exception *e) const
     {
-        // Only the path: the address carries the key. The engine's and the client's error texts
-        // name at most a host.
-        qCWarning(lcTmdb).noquote() << "film database request" << path << "failed:"
+        // Never the address: it carries the key. The engine's and the client's error texts name
+        // at most a host.
+        qCWarning(lcTmdb).noquote() << "film database" << what << "failed:"
                                     << (e ? QString::fromUtf8(e->what()) : QStringLiteral("unknown error"));
     }
 
@@ -532,7 +532,9 @@ QCoro::Task<> TmdbService::Core::flush()
         co_await saveOnce();
         if (served)
             served->finish();
-    } while (saveAgain);
+    } while (saveAgain && !disposed);
+    if (const auto waiting = std::exchange(followUp, nullptr))
+        waiting->finish();
     saving = false;
 }
 
