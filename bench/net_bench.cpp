@@ -77,7 +77,7 @@ void BM_LargeDownload(benchmark::State &state)
     state.counters["ratio"] = curlTotal > 0 ? oursTotal / curlTotal : 0;
     state.counters["peak_heap_MB"] = double(peak) / 1e6;
 }
-BENCHMARK(BM_LargeDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LargeDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
 
 QCoro::Task<int> worker(std::shared_ptr<HttpClient> client, QString url, int count)
 {

@@ -14,7 +14,8 @@ namespace curl_engine {
 namespace {
 
 constexpr qsizetype kPauseAt = 4 * 1024 * 1024;
-constexpr long kBufferSize = 256 * 1024;
+constexpr long kBufferSize = 64 * 1024;
+constexpr qsizetype kChunkSize = 64 * 1024;
 
 void ensureGlobalInit()
 {
@@ -152,13 +153,18 @@ struct Callbacks
     {
         auto &t = *static_cast<Transfer *>(user);
         const size_t length = size * count;
-        if (t.buffer.size() >= kPauseAt) {
+        if (t.buffered >= kPauseAt) {
             t.paused = true;
             return CURL_WRITEFUNC_PAUSE;
         }
-        if (t.buffer.isEmpty() && t.buffer.capacity() < kBufferSize)
-            t.buffer.reserve(kBufferSize);
-        t.buffer.append(data, qsizetype(length));
+        // Small deliveries are gathered into pieces of kChunkSize; larger ones stay whole.
+        if (t.chunks.empty() || t.chunks.back().size() + qsizetype(length) > kChunkSize) {
+            t.chunks.push_back(t.recycledChunk());
+            if (qsizetype(length) < kChunkSize)
+                t.chunks.back().reserve(kChunkSize);
+        }
+        t.chunks.back().append(data, qsizetype(length));
+        t.buffered += qsizetype(length);
         t.lastData = Clock::now();
         t.multi->wake(t);
         return length;
@@ -226,6 +232,19 @@ struct Callbacks
         return 0;
     }
 };
+
+QByteArray Transfer::recycledChunk()
+{
+    for (auto it = lent.begin(); it != lent.end(); ++it) {
+        if (it->isDetached()) {
+            QByteArray reused = std::move(*it);
+            lent.erase(it);
+            reused.resize(0); // keeps the capacity
+            return reused;
+        }
+    }
+    return {};
+}
 
 Transfer::~Transfer()
 {
@@ -353,9 +372,14 @@ void Multi::cancel(Transfer &t)
 
 QByteArray Multi::take(Transfer &t)
 {
-    QByteArray out = std::move(t.buffer);
-    t.buffer = QByteArray();
-    if (t.paused && t.multi == this && !t.finished()) {
+    if (t.chunks.empty())
+        return {};
+    QByteArray out = std::move(t.chunks.front());
+    t.chunks.pop_front();
+    t.buffered -= out.size();
+    if (out.capacity() >= kChunkSize && t.lent.size() < size_t(kPauseAt / kChunkSize))
+        t.lent.push_back(out);
+    if (t.paused && t.buffered < kPauseAt / 2 && t.multi == this && !t.finished()) {
         t.paused = false;
         t.lastData = Clock::now();
         curl_easy_pause(t.easy, CURLPAUSE_CONT);
