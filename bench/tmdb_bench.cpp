@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+#include <malloc.h>
+
 namespace {
 
 using bench_support::app;
@@ -130,6 +132,13 @@ TmdbCacheContents completeTitles(int count)
     return c;
 }
 
+// Bytes the heap holds for the program now (small blocks and mapped ones).
+qint64 heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
+
 struct CacheFolder
 {
     QTemporaryDir dir;
@@ -151,22 +160,27 @@ void BM_TmdbCacheLoad6000(benchmark::State &state)
     CacheFolder folder;
     qint64 gap = 0;
     qint64 peak = 0;
+    qint64 held = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto service = folder.service();
         resetPeakMemory();
         const qint64 before = statusField("VmRSS:");
+        const qint64 heapBefore = heapInUse();
         state.ResumeTiming();
         LoopWatch watch;
         test_support::runTask(service->load(), std::chrono::minutes(1));
         gap = std::max(gap, watch.longestGapMs);
         peak = std::max(peak, statusField("VmHWM:") - before);
+        held = heapInUse() - heapBefore;
         if (service->cache().titles.size() != 6000)
             state.SkipWithError("the cache did not load");
     }
     state.counters["longest_loop_gap_ms"] = double(gap);
     state.counters["file_MB"] = folder.fileMegabytes();
     state.counters["peak_extra_MB"] = double(peak) / 1e6;
+    // What the loaded titles keep on the heap.
+    state.counters["held_MB"] = double(held) / 1e6;
 }
 BENCHMARK(BM_TmdbCacheLoad6000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
