@@ -1,4 +1,5 @@
 #include "bench_data.h"
+#include "qt_bench.h"
 
 #include "core/data/directory_json_files.h"
 #include "core/data/memory_secret_backend.h"
@@ -6,67 +7,19 @@
 
 #include "support/run_task.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 
+using qt_bench::app;
+using qt_bench::LoopWatch;
+using qt_bench::resetPeakMemory;
+using qt_bench::statusField;
+
 namespace {
-
-QCoreApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "palimor-bench";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
-
-// Peak resident memory since the last reset, in bytes (the kernel's high-water mark).
-void resetPeakMemory()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-
-qint64 statusField(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(strlen(field))).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return 0;
-}
-
-// The longest pause of the event loop while an operation runs: a 5 ms timer notes its gaps.
-struct LoopWatch
-{
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 longestGapMs = 0;
-    qint64 last = 0;
-
-    LoopWatch()
-    {
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            const qint64 now = clock.elapsed();
-            longestGapMs = std::max(longestGapMs, now - last);
-            last = now;
-        });
-        clock.start();
-        timer.start();
-    }
-};
 
 PlaylistContent catalogue(int count)
 {

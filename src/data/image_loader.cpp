@@ -4,19 +4,19 @@
 #include "core/net/http_client_factory.h"
 #include "core/util/file_system_error.h"
 
-#include <QCoroFuture>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QSaveFile>
-#include <QtConcurrent>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <mutex>
 #include <system_error>
-#include <variant>
 #include <vector>
 
 #include <dirent.h>
@@ -100,21 +100,6 @@ qint64 modifiedNs(const struct stat &info)
     return qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
 }
 
-// What a worker hands back: a value or the error that ended it.
-template <typename T>
-using Outcome = std::variant<T, FileSystemError>;
-
-template <typename T>
-T valueOrThrow(Outcome<T> outcome)
-{
-    if (auto *error = std::get_if<FileSystemError>(&outcome))
-        throw *error;
-    return std::get<T>(std::move(outcome));
-}
-
-struct Done
-{};
-
 qint64 usageOf(const QString &folder)
 {
     const OpenFolder dir(folder);
@@ -179,15 +164,42 @@ void emptyFolder(const QString &folder)
     }
 }
 
-template <typename T, typename F>
-Outcome<T> guarded(F &&work)
+// Runs a job on the global thread pool and resumes the awaiting coroutine on the loop's thread
+// with its result or its exception. One posted event per job and no watcher object: a grid asks
+// for hundreds of files in one turn.
+template <typename T>
+class WorkerJob
 {
-    try {
-        return work();
-    } catch (const FileSystemError &e) {
-        return e;
+public:
+    explicit WorkerJob(std::function<T()> work)
+        : m_work(std::move(work))
+    {}
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        QThreadPool::globalInstance()->start([this, handle] {
+            try {
+                m_result.emplace(m_work());
+            } catch (...) {
+                m_error = std::current_exception();
+            }
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+        });
     }
-}
+    T await_resume()
+    {
+        if (m_error)
+            std::rethrow_exception(m_error);
+        return std::move(*m_result);
+    }
+
+private:
+    std::function<T()> m_work;
+    std::optional<T> m_result;
+    std::exception_ptr m_error;
+};
 
 // The whole file, its modification time then set to now (the mark of its last use). An empty,
 // missing or unreadable file gives none.
@@ -377,26 +389,35 @@ QCoro::Task<> ImageLoader::load(QString key, std::shared_ptr<PendingLoad> pendin
     } catch (...) {
         result.reset();
     }
-    if (self) {
-        // Removed one turn later, so that callers arriving in this turn still share the result.
-        QMetaObject::invokeMethod(
-            this,
-            [this, key, pending] {
+    if (self)
+        scheduleRemoval(key, pending);
+    pending->complete(std::move(result));
+}
+
+void ImageLoader::scheduleRemoval(const QString &key, const std::shared_ptr<PendingLoad> &pending)
+{
+    // Removed one turn later, so that callers arriving in this turn still share the result; one
+    // queued call takes every load that completed in the turn.
+    m_finished.append({key, pending});
+    if (m_finished.size() > 1)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            for (const auto &[key, pending] : std::exchange(m_finished, {})) {
                 const auto it = m_inFlight.constFind(key);
                 if (it != m_inFlight.constEnd() && *it == pending)
                     m_inFlight.erase(it);
-            },
-            Qt::QueuedConnection);
-    }
-    pending->complete(std::move(result));
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 QCoro::Task<std::optional<QByteArray>> ImageLoader::readDisk(QString key)
 {
     if (m_directory.isEmpty())
         co_return std::nullopt;
-    const QString path = filePath(key);
-    QFuture<std::optional<QByteArray>> read = QtConcurrent::run([path] { return readAndTouch(path); });
+    WorkerJob<std::optional<QByteArray>> read([path = filePath(key)] { return readAndTouch(path); });
     co_return co_await read;
 }
 
@@ -436,8 +457,7 @@ QCoro::Task<> ImageLoader::writeDisk(QString key, QByteArray bytes)
     if (m_directory.isEmpty())
         co_return;
     const QPointer<ImageLoader> self(this);
-    const QString path = filePath(key);
-    QFuture<bool> written = QtConcurrent::run([path, bytes] { return writeAtomically(path, bytes); });
+    WorkerJob<bool> written([path = filePath(key), bytes] { return writeAtomically(path, bytes); });
     const bool ok = co_await written;
     if (!self || !ok)
         co_return;
@@ -456,48 +476,42 @@ QCoro::Task<> ImageLoader::trim()
 {
     if (m_directory.isEmpty())
         co_return;
-    const QString folder = m_directory;
-    const qint64 limit = m_maxBytes;
-    QFuture<Outcome<Done>> trimmed = QtConcurrent::run([folder, limit] {
-        return guarded<Done>([&] {
-            trimFolder(folder, limit);
-            return Done{};
-        });
+    WorkerJob<bool> trimmed([folder = m_directory, limit = m_maxBytes] {
+        trimFolder(folder, limit);
+        return true;
     });
-    Outcome<Done> outcome = co_await trimmed;
-    valueOrThrow(std::move(outcome));
+    co_await trimmed;
 }
 
 QCoro::Task<qint64> ImageLoader::diskUsage()
 {
     if (m_directory.isEmpty())
         co_return 0;
-    const QString folder = m_directory;
-    QFuture<Outcome<qint64>> usage =
-        QtConcurrent::run([folder] { return guarded<qint64>([&] { return usageOf(folder); }); });
-    Outcome<qint64> outcome = co_await usage;
-    co_return valueOrThrow(std::move(outcome));
+    WorkerJob<qint64> usage([folder = m_directory] { return usageOf(folder); });
+    co_return co_await usage;
 }
 
 QCoro::Task<> ImageLoader::clear()
 {
     m_failed.clear();
     const QPointer<ImageLoader> self(this);
-    Outcome<Done> outcome = Done{};
+    std::exception_ptr error;
     if (!m_directory.isEmpty()) {
-        const QString folder = m_directory;
-        QFuture<Outcome<Done>> emptied = QtConcurrent::run([folder] {
-            return guarded<Done>([&] {
-                emptyFolder(folder);
-                return Done{};
-            });
+        WorkerJob<bool> emptied([folder = m_directory] {
+            emptyFolder(folder);
+            return true;
         });
-        outcome = co_await emptied;
+        try {
+            co_await emptied;
+        } catch (const FileSystemError &) {
+            error = std::current_exception();
+        }
         if (!self)
             co_return;
     }
     // Raised once the files are gone, so that pictures shown again are fetched anew.
     ++m_generation;
     Q_EMIT generationChanged(m_generation);
-    valueOrThrow(std::move(outcome));
+    if (error)
+        std::rethrow_exception(error);
 }

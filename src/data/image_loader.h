@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -13,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class HttpClient;
 
@@ -108,6 +110,7 @@ private:
     struct SlotWait;
 
     QCoro::Task<> load(QString key, std::shared_ptr<PendingLoad> pending);
+    void scheduleRemoval(const QString &key, const std::shared_ptr<PendingLoad> &pending);
     QCoro::Task<std::optional<QByteArray>> readDisk(QString key);
     QCoro::Task<std::optional<QByteArray>> throttledDownload(QString address);
     void releaseSlot();
@@ -120,6 +123,7 @@ private:
     QString m_directory;
     QSet<QString> m_failed;
     QHash<QString, std::shared_ptr<PendingLoad>> m_inFlight;
+    QList<std::pair<QString, std::shared_ptr<PendingLoad>>> m_finished;
     std::deque<std::coroutine_handle<>> m_waiters;
     int m_active = 0;
     int m_writes = 0;
