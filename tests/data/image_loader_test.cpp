@@ -306,6 +306,10 @@ TEST_F(ImageLoaderTest, AnEmptyOrUnreadableCacheFileIsFetchedAgain)
     EXPECT_EQ(server.requestCount(), 2);
     EXPECT_EQ(QFileInfo(loader.filePath(empty)).size(), qint64(strlen("bytes of /empty-file.jpg")));
     EXPECT_TRUE(QFileInfo(loader.filePath(folder)).isDir());
+    // The failed write left no temporary file behind.
+    QStringList expected{ImageLoader::fileName(empty), ImageLoader::fileName(folder)};
+    expected.sort();
+    EXPECT_EQ(entriesOf(cache()), expected);
 }
 
 TEST_F(ImageLoaderTest, ReadingAFileMarksItAsRecentlyUsed)
