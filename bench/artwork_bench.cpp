@@ -1,7 +1,7 @@
 // The artwork loader under a grid's worth of posters: downloads through the six slots from a slow
 // loopback server, repeats served from the disk cache, and trimming a large cache.
 #include "bench_data.h"
-#include "qt_bench.h"
+#include "bench_support.h"
 
 #include "data/image_loader.h"
 
@@ -19,8 +19,8 @@
 #include <cmath>
 #include <vector>
 
-using qt_bench::app;
-using qt_bench::LoopWatch;
+using bench_support::app;
+using bench_support::LoopWatch;
 using test_support::HttpTestServer;
 using test_support::TestReply;
 using test_support::TestRequest;
@@ -94,8 +94,8 @@ void BM_DownloadPostersThroughSixSlots(benchmark::State &state)
         QTemporaryDir data;
         ImageLoader loader;
         loader.attach(data.path());
-        const qint64 before = qt_bench::statusField("VmRSS:");
-        qt_bench::resetPeakMemory();
+        const qint64 before = bench_support::statusField("VmRSS:");
+        bench_support::resetPeakMemory();
         state.ResumeTiming();
 
         LoopWatch watch;
@@ -103,7 +103,7 @@ void BM_DownloadPostersThroughSixSlots(benchmark::State &state)
         gap = std::max(gap, watch.longestGapMs);
 
         state.PauseTiming();
-        peakGrowth = std::max(peakGrowth, qt_bench::statusField("VmHWM:") - before);
+        peakGrowth = std::max(peakGrowth, bench_support::statusField("VmHWM:") - before);
         waitForFileWork();
         state.ResumeTiming();
     }

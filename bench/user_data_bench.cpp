@@ -1,25 +1,28 @@
 #include "bench_data.h"
-#include "qt_bench.h"
 
 #include "core/data/directory_json_files.h"
 #include "core/data/memory_secret_backend.h"
 #include "core/data/user_data.h"
 
+#include "bench_support.h"
 #include "support/run_task.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 
-using qt_bench::app;
-using qt_bench::LoopWatch;
-using qt_bench::resetPeakMemory;
-using qt_bench::statusField;
-
 namespace {
+
+using bench_support::app;
+using bench_support::LoopWatch;
+using bench_support::resetPeakMemory;
+using bench_support::statusField;
 
 PlaylistContent catalogue(int count)
 {

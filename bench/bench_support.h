@@ -1,7 +1,7 @@
 #pragma once
 
-// What the benchmarks of code on the Qt event loop share: the application object, a watch of the
-// loop's pauses and the process's memory figures.
+// What the benchmarks that run the event loop share: the one application object, the longest
+// pause of the loop, and the process's resident memory.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,8 +11,9 @@
 #include <algorithm>
 #include <cstring>
 
-namespace qt_bench {
+namespace bench_support {
 
+// Created on first use; every benchmark that needs an event loop calls this.
 inline QCoreApplication &app()
 {
     static int argc = 1;
@@ -63,4 +64,4 @@ struct LoopWatch
     }
 };
 
-} // namespace qt_bench
+} // namespace bench_support
