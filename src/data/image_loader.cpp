@@ -253,6 +253,8 @@ QCoro::Task<std::optional<QByteArray>> fetch(std::shared_ptr<HttpClient> client,
         const bool success = response.statusCode() >= 200 && response.statusCode() <= 299;
         // An error body is read to its end (so the connection can be used again) and dropped.
         QByteArray body;
+        if (const auto length = response.contentLength(); success && length && *length <= maxBodyBytes)
+            body.reserve(qsizetype(*length));
         qint64 received = 0;
         for (;;) {
             QByteArray chunk = co_await response.readChunk();
