@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -65,7 +64,7 @@ int loadAll(ImageLoader &loader, const QStringList &addresses)
 
 void waitForFileWork()
 {
-    QThreadPool::globalInstance()->waitForDone();
+    ImageLoader::waitForFileWork();
     QCoreApplication::processEvents();
 }
 

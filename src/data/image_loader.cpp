@@ -164,9 +164,23 @@ void emptyFolder(const QString &folder)
     }
 }
 
-// Runs a job on the global thread pool and resumes the awaiting coroutine on the loop's thread
+// Runs a job on the cache's workers and resumes the awaiting coroutine on the loop's thread
 // with its result or its exception. One posted event per job and no watcher object: a grid asks
 // for hundreds of files in one turn.
+// The cache's own workers. Few, so that a grid's hundreds of reads leave the interface thread its
+// share of the processor (with a thread per core its pauses grew to 40-100 ms in the benchmark),
+// and apart from the global pool, so that posters never wait behind a catalogue being decoded.
+QThreadPool &filePool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(3);
+        p->setObjectName(QStringLiteral("artwork-files"));
+        return p;
+    }();
+    return *pool;
+}
+
 template <typename T>
 class WorkerJob
 {
@@ -178,7 +192,7 @@ public:
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle)
     {
-        QThreadPool::globalInstance()->start([this, handle] {
+        filePool().start([this, handle] {
             try {
                 m_result.emplace(m_work());
             } catch (...) {
@@ -347,6 +361,11 @@ void ImageLoader::attach(const QString &dataFolder)
         throw FileSystemError(FileSystemError::Reason::other,
                               QStringLiteral("The artwork cache folder could not be created."));
     m_directory = folder;
+}
+
+void ImageLoader::waitForFileWork()
+{
+    filePool().waitForDone();
 }
 
 QString ImageLoader::fileName(QStringView addressText)

@@ -94,6 +94,10 @@ public:
 
     int generation() const { return m_generation; }
 
+    // Blocks until the cache's workers have done what they were given (cache writes not awaited
+    // by anyone included); what they hand back still arrives through the event loop.
+    static void waitForFileWork();
+
     // The cache file name of an address text: 64-bit FNV-1a over its UTF-16 code units, read as a
     // signed number and written in lower-case hexadecimal ("-" before the magnitude of a negative
     // value), padded on the left with "0" to 16 characters.

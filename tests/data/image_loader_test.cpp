@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +35,7 @@ namespace {
 void settle()
 {
     for (int round = 0; round < 4; ++round) {
-        QThreadPool::globalInstance()->waitForDone();
+        ImageLoader::waitForFileWork();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
