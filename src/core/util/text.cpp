@@ -3,8 +3,18 @@
 #include "core/util/json.h"
 
 #include <QByteArray>
+#include <QStringDecoder>
 
 namespace text {
+
+std::optional<QString> strictUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QString out = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return out;
+}
 
 bool isWhiteSpace(char16_t c)
 {

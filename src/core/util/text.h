@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+
+#include <optional>
 
 // Text helpers shared by every reader of outside data.
 namespace text {
@@ -12,6 +15,9 @@ bool isWhiteSpace(char16_t c);
 // Removes Unicode white space and the byte-order mark U+FEFF at both ends.
 QString trimmed(QStringView s);
 QStringView trimmedView(QStringView s);
+
+// The bytes as UTF-8, or none when they are not valid UTF-8 (a byte-order mark is kept).
+std::optional<QString> strictUtf8(QByteArrayView bytes);
 
 // Locale-independent full Unicode case mapping.
 QString toLower(QStringView s);

@@ -1,0 +1,35 @@
+#include "core/net/network_error.h"
+
+#include "core/util/text.h"
+
+NetworkError::NetworkError(const QString &message)
+    : std::runtime_error(message.toStdString())
+{}
+
+QString NetworkError::message() const
+{
+    return QString::fromUtf8(what());
+}
+
+TimeoutError::TimeoutError(Phase phase, const QString &message)
+    : NetworkError(message)
+    , phase(phase)
+{}
+
+SocketError::SocketError(const QString &message, bool lookupFailed, int osError)
+    : NetworkError(message)
+    , lookupFailed(lookupFailed)
+    , osError(osError)
+{}
+
+bool SocketError::isLookupError() const
+{
+    if (lookupFailed || osError == 7)
+        return true;
+    const QString lower = text::toLower(message());
+    return lower.contains(u"lookup") || lower.contains(u"no address");
+}
+
+RequestCancelled::RequestCancelled()
+    : NetworkError(QStringLiteral("The request was cancelled."))
+{}

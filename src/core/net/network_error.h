@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+// Failures of the HTTP engine. Their messages name at most a host, never a full address:
+// addresses carry account passwords and API keys.
+struct NetworkError : std::runtime_error
+{
+    explicit NetworkError(const QString &message);
+    QString message() const;
+};
+
+// The connection, the response head, the silence between two body chunks or the whole
+// exchange took longer than allowed.
+struct TimeoutError : NetworkError
+{
+    enum class Phase { connect, head, idle, total };
+    TimeoutError(Phase phase, const QString &message);
+    Phase phase;
+};
+
+// The connection could not be made or broke: refused, reset, unreachable, or the host name
+// could not be resolved (`lookupFailed`). `osError` is the operating system's error number
+// when there is one, else 0.
+struct SocketError : NetworkError
+{
+    SocketError(const QString &message, bool lookupFailed, int osError = 0);
+    bool lookupFailed;
+    int osError;
+
+    // Whether this is a failed name lookup (so another resolver is worth asking).
+    bool isLookupError() const;
+};
+
+// The TLS handshake failed or the certificate was not accepted for the host name.
+struct TlsError : NetworkError
+{
+    using NetworkError::NetworkError;
+};
+
+// The exchange was cancelled by its caller.
+struct RequestCancelled : NetworkError
+{
+    RequestCancelled();
+};
+
+// The server's answer could not be followed or read: a redirect to a protocol other than
+// http or https, too many redirects, a malformed response.
+struct ProtocolError : NetworkError
+{
+    using NetworkError::NetworkError;
+};

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "core/net/network_error.h"
+#include "core/net/playlist_download.h"
+#include "core/xtream/xtream_error.h"
+#include "support/http_test_server.h"
+#include "support/qt_printers.h"
+#include "support/run_task.h"
+
+using namespace std::chrono_literals;
+using test_support::HttpTestServer;
+using test_support::runTask;
+using test_support::TestReply;
+
+TEST(PlaylistDownload, DecodesUtf8ElseLatin1)
+{
+    HttpTestServer server;
+    server.route("/utf8.m3u", TestReply::text("#EXTINF:-1,Espa\xc3\xb1"
+                                              "a\n"));
+    server.route("/latin1.m3u", TestReply::text("#EXTINF:-1,Espa\xf1"
+                                                "a Canci\xf3n\n"));
+    server.route("/empty", TestReply::withStatus(204));
+    EXPECT_EQ(runTask(playlist_download::downloadPlaylistText(server.url(QStringLiteral("/utf8.m3u")),
+                                                              QStringLiteral("UA"))),
+              QStringLiteral("#EXTINF:-1,España\n"));
+    EXPECT_EQ(runTask(playlist_download::downloadPlaylistText(server.url(QStringLiteral("/latin1.m3u")),
+                                                              QStringLiteral("UA"))),
+              QStringLiteral("#EXTINF:-1,España Canción\n"));
+    EXPECT_EQ(runTask(playlist_download::downloadPlaylistText(server.url(QStringLiteral("/empty")),
+                                                              QStringLiteral("UA"))),
+              QString());
+    EXPECT_EQ(server.requests().at(0).header("User-Agent"), QByteArray("UA"));
+    EXPECT_EQ(server.requests().at(0).header("Accept"), QByteArray("*/*"));
+}
+
+TEST(PlaylistDownload, LargeBodyDecodedWhole)
+{
+    HttpTestServer server;
+    QByteArray big;
+    for (int i = 0; i < 40000; ++i)
+        big += "#EXTINF:-1 group-title=\"Noticias\",Canal " + QByteArray::number(i) + " \xc3\xb1\nhttp://h/" +
+               QByteArray::number(i) + "\n";
+    server.route("/big.m3u", TestReply::text(big));
+    const QString text =
+        runTask(playlist_download::downloadPlaylistText(server.url(QStringLiteral("/big.m3u")), {}));
+    EXPECT_EQ(text, QString::fromUtf8(big));
+}
+
+TEST(PlaylistDownload, FailuresKeepTheirKind)
+{
+    HttpTestServer server;
+    server.route("/missing", TestReply::withStatus(404, "not here"));
+    TestReply silent;
+    silent.stallAfterHead = true;
+    server.route("/silent", silent);
+    try {
+        runTask(playlist_download::downloadPlaylistText(server.url(QStringLiteral("/missing")), {}));
+        ADD_FAILURE() << "no error";
+    } catch (const XtreamError &e) {
+        EXPECT_EQ(e, XtreamError::http(404));
+    }
+    EXPECT_THROW(
+        runTask(playlist_download::downloadPlaylistText(server.url(QStringLiteral("/silent")), {}, 200ms)),
+        TimeoutError);
+}
+
+TEST(XtreamErrorText, NamesKindAndPresentFieldsOnly)
+{
+    const struct
+    {
+        XtreamError error;
+        const char16_t *text;
+    } cases[] = {
+        {XtreamError::http(404), u"XtreamError(XtreamErrorKind.http, httpCode: 404)"},
+        {XtreamError::accountDisabled(QStringLiteral("Expired")),
+         u"XtreamError(XtreamErrorKind.accountDisabled, status: Expired)"},
+        {XtreamError(XtreamErrorKind::emptyResponse), u"XtreamError(XtreamErrorKind.emptyResponse)"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.error.toString(), QString::fromUtf16(c.text));
+        EXPECT_STREQ(c.error.what(), QString::fromUtf16(c.text).toUtf8().constData());
+    }
+    EXPECT_NE(XtreamError::http(404), XtreamError::http(500));
+    EXPECT_EQ(XtreamError::http(404), XtreamError::http(404));
+    EXPECT_EQ(XtreamError::http(404).hash(), XtreamError::http(404).hash());
+    EXPECT_NE(XtreamError::accountDisabled(std::nullopt), XtreamError::accountDisabled(QString()));
+}
