@@ -163,7 +163,8 @@ std::chrono::milliseconds toMilliseconds(double seconds)
 
 QString defaultCacheDir()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("mpv"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+        .filePath(QStringLiteral("mpv"));
 }
 
 // What libmpv opens: the path of a file on this machine, the encoded address otherwise.
@@ -228,7 +229,8 @@ MediaKitPlayer::MediaKitPlayer(const Options &options, QObject *parent)
             auto *self = static_cast<MediaKitPlayer *>(context);
             if (self->m_wakeupPending.exchange(true))
                 return;
-            QMetaObject::invokeMethod(self, [self] { self->drainEvents(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                self, [self] { self->drainEvents(); }, Qt::QueuedConnection);
         },
         this);
 }

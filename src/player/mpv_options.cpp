@@ -19,8 +19,8 @@ Setting text(const char *name, QString value)
 
 QString protocolWhitelist(bool localFile)
 {
-    QStringList protocols = {QStringLiteral("udp"),  QStringLiteral("rtp"),  QStringLiteral("tcp"),
-                             QStringLiteral("tls"),  QStringLiteral("data"), QStringLiteral("file"),
+    QStringList protocols = {QStringLiteral("udp"),  QStringLiteral("rtp"),   QStringLiteral("tcp"),
+                             QStringLiteral("tls"),  QStringLiteral("data"),  QStringLiteral("file"),
                              QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("crypto")};
     if (!localFile)
         protocols.removeAll(QStringLiteral("file"));
@@ -44,7 +44,8 @@ QList<Setting> afterInitialisation()
     for (const char *name : {"dither", "correct-downscaling", "linear-downscaling", "sigmoid-upscaling",
                              "hdr-compute-peak", "hr-seek-framedrop"})
         settings.append(text(name, no));
-    for (const char *name : {"cache", "cache-on-disk", "hr-seek", "subs-fallback", "subs-with-matching-audio"})
+    for (const char *name :
+         {"cache", "cache-on-disk", "hr-seek", "subs-fallback", "subs-with-matching-audio"})
         settings.append(text(name, yes));
     settings.append({
         text("osc", no),
@@ -53,9 +54,8 @@ QList<Setting> afterInitialisation()
         text("demuxer-max-bytes", QStringLiteral("33554432")),
         text("demuxer-max-back-bytes", QStringLiteral("33554432")),
         text("vo", QStringLiteral("null")),
-        text("demuxer-lavf-o",
-             QStringLiteral("seg_max_retry=5,strict=experimental,allowed_extensions=ALL,") +
-                 protocolWhitelist(true)),
+        text("demuxer-lavf-o", QStringLiteral("seg_max_retry=5,strict=experimental,allowed_extensions=ALL,") +
+                                   protocolWhitelist(true)),
         // libmpv draws no subtitles: the page's video view shows the subtitle text.
         text("sub-ass", no),
         text("sub-visibility", no),
@@ -64,18 +64,20 @@ QList<Setting> afterInitialisation()
     return settings;
 }
 
-QList<Setting> forOpen(const PlaybackSource &source, int networkTimeoutSeconds, const QString &defaultUserAgent)
+QList<Setting> forOpen(const PlaybackSource &source, int networkTimeoutSeconds,
+                       const QString &defaultUserAgent)
 {
     QList<Setting> settings;
     const bool hasUserAgent = source.userAgent && !source.userAgent->isEmpty();
     settings.append(text("user-agent", hasUserAgent ? *source.userAgent : defaultUserAgent));
     // Replaces the whole value set at construction, so the protocol white list goes in again.
-    settings.append(text("demuxer-lavf-o",
-                         QStringLiteral("allowed_extensions=ALL,allowed_segment_extensions=ALL,extension_picky=0,") +
-                             protocolWhitelist(source.isLocalFile())));
-    settings.append(text("stream-lavf-o",
-                         QStringLiteral("reconnect=1,reconnect_streamed=1,reconnect_on_network_error=1,"
-                                        "reconnect_delay_max=5")));
+    settings.append(
+        text("demuxer-lavf-o",
+             QStringLiteral("allowed_extensions=ALL,allowed_segment_extensions=ALL,extension_picky=0,") +
+                 protocolWhitelist(source.isLocalFile())));
+    settings.append(
+        text("stream-lavf-o", QStringLiteral("reconnect=1,reconnect_streamed=1,reconnect_on_network_error=1,"
+                                             "reconnect_delay_max=5")));
     settings.append(text("network-timeout", QString::number(networkTimeoutSeconds)));
     QStringList headers;
     for (const auto &[name, value] : source.headers)

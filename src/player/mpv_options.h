@@ -28,7 +28,8 @@ QString protocolWhitelist(bool localFile);
 
 // What every open sets, in order, before the file is loaded. `defaultUserAgent` stands in when
 // the source names none, so that an earlier source's user agent does not carry over.
-QList<Setting> forOpen(const PlaybackSource &source, int networkTimeoutSeconds, const QString &defaultUserAgent);
+QList<Setting> forOpen(const PlaybackSource &source, int networkTimeoutSeconds,
+                       const QString &defaultUserAgent);
 
 // libmpv's "start" for the file, in seconds with three decimals; none plays from the beginning.
 std::optional<QString> startOption(const PlaybackSource &source);

@@ -146,7 +146,8 @@ bool MpvStateMachine::isErrorMessage(QStringView prefix, QStringView level, QStr
 {
     if (level != u"error")
         return false;
-    if (prefix == u"file" || prefix == u"stream" || prefix == u"cplayer" || prefix == u"vd" || prefix == u"ad")
+    if (prefix == u"file" || prefix == u"stream" || prefix == u"cplayer" || prefix == u"vd" ||
+        prefix == u"ad")
         return true;
     return prefix == u"ffmpeg" && text.startsWith(u"tcp:");
 }
@@ -154,7 +155,8 @@ bool MpvStateMachine::isErrorMessage(QStringView prefix, QStringView level, QStr
 bool MpvStateMachine::isBenign(QStringView text)
 {
     static const QRegularExpression benign = ecma_regex::compile(
-        QStringLiteral("force-seekable|seekable|cannot seek|Seek failed|Packet corrupt|Invalid NAL|non monotonic"),
+        QStringLiteral(
+            "force-seekable|seekable|cannot seek|Seek failed|Packet corrupt|Invalid NAL|non monotonic"),
         true);
     return benign.match(text).hasMatch();
 }

@@ -105,7 +105,8 @@ private:
             return false;
         }
         mpv_render_context_set_update_callback(
-            m_context, [](void *relay) { static_cast<UpdateRelay *>(relay)->requestUpdate(); }, m_relay.get());
+            m_context, [](void *relay) { static_cast<UpdateRelay *>(relay)->requestUpdate(); },
+            m_relay.get());
         return true;
     }
 

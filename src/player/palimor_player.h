@@ -1,8 +1,8 @@
 #pragma once
 
 #include "player/media_track.h"
-#include "player/player_enums.h"
 #include "player/playback_source.h"
+#include "player/player_enums.h"
 #include "player/quality_option.h"
 
 #include <QCoroTask>

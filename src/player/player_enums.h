@@ -4,8 +4,8 @@
 
 // The engine's coarse state, in this order.
 enum class PlaybackStatus {
-    idle,      // nothing opened
-    loading,   // opening, nothing decoded yet
+    idle,    // nothing opened
+    loading, // opening, nothing decoded yet
     playing,
     paused,
     buffering, // waiting for data
