@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QMetaObject>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -20,6 +21,8 @@
 #include <vector>
 
 namespace {
+
+constexpr std::chrono::milliseconds kEndFileGrace{100};
 
 // The observed properties, in the order they are observed (and given up).
 enum Observed : uint64_t {
@@ -306,10 +309,14 @@ void MediaKitPlayer::play()
 {
     if (m_disposed)
         return;
-    if (m_machine.isCompleted())
-        seek(std::chrono::milliseconds(0));
-    m_machine.resumedByUser();
+    const bool fromTheEnd = m_machine.isCompleted();
+    if (fromTheEnd)
+        command(
+            {QByteArrayLiteral("seek"), mpv_options::seekTarget(0).toUtf8(), QByteArrayLiteral("absolute")});
     setProperty("pause", QStringLiteral("no"));
+    m_machine.resumedByUser();
+    if (fromTheEnd)
+        m_machine.seeked();
 }
 
 void MediaKitPlayer::pause()
@@ -472,10 +479,21 @@ void MediaKitPlayer::handleEvent(const mpv_event &event)
             m_machine.fileStarted();
         break;
     }
+    case MPV_EVENT_PLAYBACK_RESTART:
+        m_machine.playbackRestarted();
+        break;
     case MPV_EVENT_END_FILE: {
         const auto *end = static_cast<const mpv_event_end_file *>(event.data);
-        if (m_entryId >= 0 && end->playlist_entry_id == m_entryId && end->reason == MPV_END_FILE_REASON_ERROR)
-            m_machine.fileFailed(QString::fromUtf8(mpv_error_string(end->error)));
+        if (m_entryId < 0 || end->playlist_entry_id != m_entryId || end->reason != MPV_END_FILE_REASON_ERROR)
+            break;
+        // libmpv's error message usually says more and may come just after this event: it
+        // gets a moment to fail the source first.
+        QTimer::singleShot(
+            kEndFileGrace, this,
+            [this, entry = m_entryId, reason = QString::fromUtf8(mpv_error_string(end->error))] {
+                if (entry == m_entryId)
+                    m_machine.fileFailed(reason);
+            });
         break;
     }
     case MPV_EVENT_PROPERTY_CHANGE:
@@ -535,6 +553,7 @@ void MediaKitPlayer::handlePropertyChange(const mpv_event &event)
             if (rotate % 180 != 0)
                 std::swap(width, height);
         }
+
         setVideoSize(width, height);
         if (width)
             m_machine.videoWidthChanged(*width);

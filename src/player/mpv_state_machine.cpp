@@ -36,6 +36,11 @@ void MpvStateMachine::pausedByUser()
 void MpvStateMachine::resumedByUser()
 {
     m_pausedByUser = false;
+    // At the end libmpv may not have paused yet: "pause" then reports no change.
+    if (!m_pauseReported && !m_isPlaying && m_fileStarted) {
+        m_isPlaying = true;
+        update();
+    }
 }
 
 void MpvStateMachine::seeked()
@@ -84,8 +89,20 @@ void MpvStateMachine::pauseChanged(bool paused)
     update();
 }
 
+void MpvStateMachine::playbackRestarted()
+{
+    if (!m_fileStarted || m_cachePauseReported)
+        return;
+    m_isBuffering = false;
+    update();
+}
+
 void MpvStateMachine::coreIdleChanged(bool idle)
 {
+    const bool turned = idle != m_coreIdleReported;
+    m_coreIdleReported = idle;
+    if (!turned)
+        return;
     if (!idle)
         m_isBuffering = false;
     else if (!m_pauseReported && !m_pausedByUser)
@@ -95,6 +112,10 @@ void MpvStateMachine::coreIdleChanged(bool idle)
 
 void MpvStateMachine::pausedForCacheChanged(bool paused)
 {
+    const bool turned = paused != m_cachePauseReported;
+    m_cachePauseReported = paused;
+    if (!turned)
+        return;
     m_isBuffering = paused;
     update();
 }

@@ -41,6 +41,10 @@ public:
     // end of the file it loaded last only.
     void fileStarted();
     void fileFailed(QStringView reason);
+    // The file of the last open, or a seek, has its first frame and plays (libmpv's restart of
+    // playback). A queued event, so it arrives even when libmpv's "core-idle" went from "no"
+    // through "yes" back to "no" between two reports.
+    void playbackRestarted();
     void pauseChanged(bool paused);
     void coreIdleChanged(bool idle);
     void pausedForCacheChanged(bool paused);
@@ -81,8 +85,11 @@ private:
     bool m_hasStarted = false;
     // The file of the last open has started (libmpv's start of file).
     bool m_fileStarted = false;
-    // libmpv's "pause" as last reported, and whether the user asked for a pause.
+    // libmpv's "pause", "core-idle" and "paused-for-cache" as last reported, and whether the user
+    // asked for a pause. A value that libmpv reports for the first time is no change.
     bool m_pauseReported = true;
+    bool m_coreIdleReported = true;
+    bool m_cachePauseReported = false;
     bool m_pausedByUser = false;
     bool m_closed = false;
 

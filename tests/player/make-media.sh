@@ -39,7 +39,7 @@ ff -f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine=frequency=440:sampl
     -metadata:s:s:0 language=spa tracks.mkv
 
 # An HLS master playlist with two variants of one-second segments.
-ff -f lavfi -i testsrc=size=640x360:rate=25 -f lavfi -i sine=frequency=440:sample_rate=48000 -t 6 \
+ff -f lavfi -i testsrc=size=640x360:rate=25 -f lavfi -i sine=frequency=440:sample_rate=48000 -t 20 \
     -filter_complex "[0:v]split=2[hi][lo0];[lo0]scale=320:180[lo]" \
     -map "[hi]" -map "[lo]" -map 1:a -map 1:a \
     "${x264[@]}" -g 25 -keyint_min 25 -sc_threshold 0 \

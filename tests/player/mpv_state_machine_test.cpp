@@ -44,6 +44,10 @@ Step width(qint64 w)
 {
     return [w](MpvStateMachine &m) { m.videoWidthChanged(w); };
 }
+Step restarted()
+{
+    return [](MpvStateMachine &m) { m.playbackRestarted(); };
+}
 Step duration(double s)
 {
     return [s](MpvStateMachine &m) { m.durationChanged(s); };
@@ -138,6 +142,22 @@ TEST(MpvStateMachineTest, StatusSequences)
         {"a pause during the open",
          {opened(), pauseIs(false), userPause(), pauseIs(true), started(), coreIdle(true)},
          "loading paused"},
+        // libmpv's first report of a value is no change of it.
+        {"the cache is reported for the first time",
+         {opened(), pauseIs(false), started(), cachePause(false), coreIdle(true)},
+         "loading buffering"},
+        {"the first frame of a file waiting for the cache",
+         {opened(), pauseIs(false), started(), cachePause(true), restarted()},
+         "loading buffering"},
+        // libmpv's core-idle went "yes" and back to "no" between two reports: the restart of
+        // playback still ends the buffering.
+        {"a channel switch with merged reports",
+         opensAndPlays() + std::vector<Step>{opened(), started(), restarted()},
+         "loading buffering playing loading buffering playing"},
+        // Play at the end before libmpv's own pause there: its "pause" reports no change.
+        {"play again at the very end",
+         opensAndPlays() + std::vector<Step>{eof(true), userPlay(), seeked(), eof(false), restarted()},
+         "loading buffering playing ended playing"},
         {"failed before the first frame",
          {opened(), pauseIs(false), started(), error("stream", "Failed to open x")},
          "loading buffering failed"},
