@@ -214,7 +214,10 @@ MediaKitPlayer::MediaKitPlayer(const Options &options, QObject *parent)
     // The video surface attaches.
     if (m_options.videoOutput) {
         setProperty("vo", QStringLiteral("libmpv"));
-        setProperty("hwdec", QStringLiteral("auto"));
+        // "auto" also tries decoder wrappers such as V4L2 memory-to-memory, whose failure to open
+        // is logged as a decoder error before libmpv falls back to software: that would fail
+        // every source on machines that list such a device. The safe set falls back quietly.
+        setProperty("hwdec", QStringLiteral("auto-safe"));
     }
     setProperty("vid", QStringLiteral("auto"));
     m_surface = new MpvVideoSurface(m_handle, this);

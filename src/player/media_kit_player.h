@@ -1,6 +1,7 @@
 #pragma once
 
 #include "player/mpv_state_machine.h"
+#include "player/mpv_video_surface.h"
 #include "player/palimor_player.h"
 #include "player/player_mapping.h"
 
@@ -12,7 +13,6 @@
 #include <memory>
 
 class MpvHandle;
-class MpvVideoSurface;
 struct mpv_event;
 
 // The player engine over libmpv. Everything runs on the main event loop: libmpv's wakeup callback
