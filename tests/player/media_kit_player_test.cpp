@@ -374,6 +374,8 @@ TEST(MediaKitPlayerTest, APlaylistFromAServerCannotReadLocalFiles)
     }));
     EXPECT_FALSE(statuses.contains(PlaybackStatus::playing)) << statuses.text().toStdString();
     EXPECT_FALSE(fromServer->videoWidth().has_value());
+    EXPECT_TRUE(fromServer->log().join(u'\n').contains(u"Protocol 'file' not on whitelist"))
+        << fromServer->log().join(u'\n').toStdString();
 
     test_support::TempDir dir;
     dir.writeFile(QStringLiteral("list.m3u8"), playlist);

@@ -43,8 +43,8 @@ std::string describe(const QImage &image, const std::vector<Probe> &probes)
     std::string text;
     for (const Probe &p : probes)
         text += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ") " +
-                image.pixelColor(p.x, p.y).name().toStdString() + " wanted " + p.expected.name().toStdString() +
-                "; ";
+                image.pixelColor(p.x, p.y).name().toStdString() + " wanted " +
+                p.expected.name().toStdString() + "; ";
     return text;
 }
 
@@ -58,8 +58,10 @@ protected:
         options.audioOutput = false;
         options.cacheDir = m_cache.path();
         player = std::make_unique<MediaKitPlayer>(options);
-        m_qml.setInitialProperties({{QStringLiteral("player"), QVariant::fromValue<QObject *>(player.get())}});
-        m_qml.load(QUrl::fromLocalFile(QStringLiteral(PALIMOR_PLAYER_TEST_DIR "/video_window/VideoWindow.qml")));
+        m_qml.setInitialProperties(
+            {{QStringLiteral("player"), QVariant::fromValue<QObject *>(player.get())}});
+        m_qml.load(
+            QUrl::fromLocalFile(QStringLiteral(PALIMOR_PLAYER_TEST_DIR "/video_window/VideoWindow.qml")));
         ASSERT_EQ(m_qml.rootObjects().size(), 1);
         window = qobject_cast<QQuickWindow *>(m_qml.rootObjects().first());
         ASSERT_NE(window, nullptr);

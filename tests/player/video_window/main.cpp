@@ -27,8 +27,9 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QString given = arguments[1];
-    const QString address =
-        QFileInfo::exists(given) ? QUrl::fromLocalFile(QFileInfo(given).absoluteFilePath()).toString() : given;
+    const QString address = QFileInfo::exists(given)
+                                ? QUrl::fromLocalFile(QFileInfo(given).absoluteFilePath()).toString()
+                                : given;
     const std::optional<Uri> url = Uri::parse(address);
     if (!url || url->isEmpty()) {
         std::fprintf(stderr, "not a file or an address: %s\n", qPrintable(given));
