@@ -9,7 +9,10 @@
 #include "support/temp_dir.h"
 
 #include <QTcpServer>
+
 #include <QUrl>
+#include <atomic>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -324,6 +327,39 @@ TEST(MediaKitPlayerTest, AStalledServerIsSlowUntilTheTimeOut)
     // libmpv waits for the time-out on each of its reconnection attempts.
     EXPECT_TRUE(reaches(*engine, PlaybackStatus::failed, 40s));
     EXPECT_GE(server.requestCount("/stall.ts"), 2);
+}
+
+TEST(MediaKitPlayerTest, AChannelThatStallsAfterStartingIsBufferingNotFailed)
+{
+    // Two seconds of the channel, then the server keeps the connection and sends nothing, and
+    // answers libmpv's reconnections with nothing at all.
+    HttpTestServer server;
+    const QByteArray bytes = player_test::mediaBytes(QStringLiteral("live-a.ts"));
+    server.route("/live/jane/s3cret/1.ts", [bytes, first = std::make_shared<std::atomic_bool>(true)](
+                                               const test_support::TestRequest &) {
+        TestReply reply;
+        if (!first->exchange(false)) {
+            reply.stallForever = true;
+            return reply;
+        }
+        reply.chunked = true;
+        reply.pieces.append(std::pair<int, QByteArray>(0, bytes.first(bytes.size() / 15 / 188 * 188)));
+        reply.stallAfterHead = true;
+        return reply;
+    });
+
+    auto engine = makeEngine(1);
+    PlaybackSource channel = remote(server.url(QStringLiteral("/live/jane/s3cret/1.ts")));
+    channel.isLive = true;
+    StatusLog statuses(*engine);
+    runTask(engine->open(channel));
+    ASSERT_TRUE(reaches(*engine, PlaybackStatus::playing));
+    EXPECT_TRUE(reaches(*engine, PlaybackStatus::buffering));
+    // libmpv's time-outs and reconnection attempts come and go; the source stays alive.
+    player_test::spin(4s);
+    EXPECT_EQ(engine->status(), PlaybackStatus::buffering);
+    EXPECT_FALSE(statuses.contains(PlaybackStatus::failed)) << statuses.text().toStdString();
+    EXPECT_EQ(engine->lastError(), std::nullopt);
 }
 
 TEST(MediaKitPlayerTest, SwitchingLiveChannelsGoesThroughLoadingToPlaying)
