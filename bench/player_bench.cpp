@@ -4,6 +4,8 @@
 // engine. No picture and no sound are output.
 #include "player/media_kit_player.h"
 
+#include "bench_support.h"
+
 #include "player_test_support.h"
 #include "support/http_test_server.h"
 #include "support/run_task.h"
@@ -17,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <memory>
@@ -67,9 +70,12 @@ double openToPlaying(MediaKitPlayer &engine, const PlaybackSource &what)
 
 void engineOpen(benchmark::State &state, const QString &address, bool live)
 {
+    qint64 longestLoopPauseMs = 0;
     for (auto _ : state) {
         auto engine = player_test::makeEngine();
+        bench_support::LoopWatch watch;
         const double seconds = openToPlaying(*engine, source(address, live));
+        longestLoopPauseMs = std::max(longestLoopPauseMs, watch.longestGapMs);
         test_support::runTask(engine->dispose());
         if (seconds < 0) {
             state.SkipWithError("the stream did not play");
@@ -77,6 +83,8 @@ void engineOpen(benchmark::State &state, const QString &address, bool live)
         }
         state.SetIterationTime(seconds);
     }
+    // How long the event loop stood still at worst while the engine opened.
+    state.counters["loop_pause_ms"] = double(longestLoopPauseMs);
 }
 
 // mpv's own log: from the moment it starts opening the address to its first frame, in seconds.
@@ -174,35 +182,23 @@ void BM_ChannelSwitch(benchmark::State &state)
     test_support::runTask(engine->dispose());
 }
 
-qint64 residentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return 0;
-}
-
 // What one engine playing a live channel for a few seconds adds to the process, and what
 // twenty switches add on top (the log and the caches stay bounded).
 void BM_PlayingEngineMemory(benchmark::State &state)
 {
     for (auto _ : state) {
-        const qint64 before = residentBytes();
+        const qint64 before = bench_support::statusField("VmRSS:");
         auto engine = player_test::makeEngine();
         if (openToPlaying(*engine, source(channelAddress("live-a.ts"), true)) < 0) {
             state.SkipWithError("the channel did not play");
             break;
         }
         player_test::spin(3s);
-        const qint64 playing = residentBytes();
+        const qint64 playing = bench_support::statusField("VmRSS:");
         for (int i = 0; i < 20; ++i)
             openToPlaying(*engine, source(channelAddress(i % 2 ? "live-a.ts" : "live-b.ts"), true));
         player_test::spin(3s);
-        const qint64 afterSwitches = residentBytes();
+        const qint64 afterSwitches = bench_support::statusField("VmRSS:");
         test_support::runTask(engine->dispose());
         state.counters["engine_MiB"] = double(playing - before) / (1024.0 * 1024.0);
         state.counters["after_20_switches_MiB"] = double(afterSwitches - before) / (1024.0 * 1024.0);
