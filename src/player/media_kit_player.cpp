@@ -294,12 +294,16 @@ QCoro::Task<> MediaKitPlayer::open(PlaybackSource source)
     load.add("options", options);
     mpv_node args = load.node();
     mpv_node result{};
-    if (mpv_command_node(m_handle->get(), &args, &result) >= 0) {
-        if (const std::optional<qint64> id = intValue(result, "playlist_entry_id"))
-            m_entryId = *id;
-        mpv_free_node_contents(&result);
+    const int loaded = mpv_command_node(m_handle->get(), &args, &result);
+    if (loaded < 0) {
+        m_machine.loadRefused(QString::fromUtf8(mpv_error_string(loaded)));
+        co_return;
     }
+    if (const std::optional<qint64> id = intValue(result, "playlist_entry_id"))
+        m_entryId = *id;
+    mpv_free_node_contents(&result);
     if (m_entryId < 0) {
+        // The entry just loaded is the whole play list.
         int64_t id = -1;
         if (mpv_get_property(m_handle->get(), "playlist/0/id", MPV_FORMAT_INT64, &id) >= 0)
             m_entryId = id;

@@ -49,6 +49,18 @@ void MpvStateMachine::seeked()
     update();
 }
 
+void MpvStateMachine::loadRefused(QStringView reason)
+{
+    if (!m_isOpen)
+        return;
+    m_hasFailed = true;
+    m_isLoading = false;
+    m_lastError = masked_text::addressesMasked(reason);
+    if (m_onLog)
+        m_onLog();
+    update();
+}
+
 void MpvStateMachine::close()
 {
     m_closed = true;

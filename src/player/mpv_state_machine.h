@@ -34,6 +34,8 @@ public:
     void pausedByUser();
     void resumedByUser();
     void seeked();
+    // libmpv refused to load the source at all.
+    void loadRefused(QStringView reason);
     // No status is reported after this.
     void close();
 
