@@ -23,6 +23,7 @@ test: build
 bench: build
 	@./build/default/bench/palimor-bench
 	@./build/default/bench/palimor-playlist-bench
+	@./build/default/bench/palimor-catalog-bench
 
 asan-configure: deps
 	@cmake --preset asan >/dev/null

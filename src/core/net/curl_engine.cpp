@@ -13,7 +13,10 @@ namespace curl_engine {
 
 namespace {
 
-constexpr qsizetype kPauseAt = 4 * 1024 * 1024;
+// A transfer pauses once this much is waiting for its reader. The body is copied in on the event
+// loop as one socket event drains the connection, so this also bounds the time one event takes
+// on a fast link: a few milliseconds, where four megabytes of fresh memory took tens.
+constexpr qsizetype kPauseAt = 512 * 1024;
 constexpr long kBufferSize = 256 * 1024;
 
 void ensureGlobalInit()

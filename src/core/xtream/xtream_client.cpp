@@ -7,6 +7,7 @@
 #include "core/xtream/xtream_request.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace json_helpers;
 
@@ -45,83 +46,76 @@ std::optional<QString> yearOf(const json::Object &object)
     return looseNonEmpty(json::member(object, "releaseDate"));
 }
 
-QList<MediaCategory> readCategories(const json::Value *answer, MediaKind kind)
+std::optional<MediaCategory> readCategory(const json::Object &o, MediaKind kind)
 {
-    QList<MediaCategory> categories;
-    if (answer && answer->is_array())
-        categories.reserve(qsizetype(answer->get_array().size()));
-    xtream_request::forEachObject(answer, [&](const json::Object &o) {
-        QString id = idText(o, "category_id");
-        if (id.isEmpty())
-            return;
-        const QString name = looseString(json::member(o, "category_name")).value_or(kNoName.toString());
-        categories.append(MediaCategory{.id = std::move(id), .name = text::trimmed(name), .kind = kind});
-    });
-    return categories;
+    QString id = idText(o, "category_id");
+    if (id.isEmpty())
+        return std::nullopt;
+    const QString name = looseString(json::member(o, "category_name")).value_or(kNoName.toString());
+    return MediaCategory{.id = std::move(id), .name = text::trimmed(name), .kind = kind};
 }
 
-// One item per object whose id is not empty, in answer order.
-template <typename Fill>
-QList<MediaItem> readItems(const json::Value *answer, std::string_view idKey, Fill fill)
+// The fields every kind reads; none when the id is empty.
+std::optional<MediaItemFields> commonFields(const json::Object &o, std::string_view idKey,
+                                            std::string_view logoKey)
 {
-    QList<MediaItem> items;
-    if (answer && answer->is_array())
-        items.reserve(qsizetype(answer->get_array().size()));
-    xtream_request::forEachObject(answer, [&](const json::Object &o) {
-        QString id = idText(o, idKey);
-        if (id.isEmpty())
-            return;
-        MediaItemFields f;
-        f.streamID = std::move(id);
-        f.logo = looseUri(json::member(o, idKey == "series_id" ? "cover" : "stream_icon"));
-        f.categoryID = looseNonEmpty(json::member(o, "category_id"));
-        f.number = looseInt(json::member(o, "num"));
-        fill(o, f);
-        items.append(MediaItem(std::move(f)));
-    });
-    return items;
+    QString id = idText(o, idKey);
+    if (id.isEmpty())
+        return std::nullopt;
+    MediaItemFields f;
+    f.streamID = std::move(id);
+    f.logo = looseUri(json::member(o, logoKey));
+    f.categoryID = looseNonEmpty(json::member(o, "category_id"));
+    f.number = looseInt(json::member(o, "num"));
+    return f;
 }
 
-QList<MediaItem> readLive(const json::Value *answer)
+std::optional<MediaItem> readLive(const json::Object &o)
 {
-    return readItems(answer, "stream_id", [](const json::Object &o, MediaItemFields &f) {
-        f.id = QStringLiteral("live-") + f.streamID;
-        f.name = nameOf(o, kChannel);
-        f.kind = MediaKind::live;
-        f.epgChannelID = looseNonEmpty(json::member(o, "epg_channel_id"));
-    });
+    auto f = commonFields(o, "stream_id", "stream_icon");
+    if (!f)
+        return std::nullopt;
+    f->id = QStringLiteral("live-") + f->streamID;
+    f->name = nameOf(o, kChannel);
+    f->kind = MediaKind::live;
+    f->epgChannelID = looseNonEmpty(json::member(o, "epg_channel_id"));
+    return MediaItem(std::move(*f));
 }
 
-QList<MediaItem> readMovies(const json::Value *answer)
+std::optional<MediaItem> readMovie(const json::Object &o)
 {
-    return readItems(answer, "stream_id", [](const json::Object &o, MediaItemFields &f) {
-        f.id = QStringLiteral("movie-") + f.streamID;
-        f.name = nameOf(o, kMovie);
-        f.kind = MediaKind::movie;
-        f.containerExtension = looseNonEmpty(json::member(o, "container_extension"));
-        f.rating = looseDouble(json::member(o, "rating"));
-        f.plot = looseNonEmpty(json::member(o, "plot"));
-        f.year = yearOf(o);
-        f.genre = looseNonEmpty(json::member(o, "genre"));
-        f.addedAt = looseDouble(json::member(o, "added"));
-    });
+    auto f = commonFields(o, "stream_id", "stream_icon");
+    if (!f)
+        return std::nullopt;
+    f->id = QStringLiteral("movie-") + f->streamID;
+    f->name = nameOf(o, kMovie);
+    f->kind = MediaKind::movie;
+    f->containerExtension = looseNonEmpty(json::member(o, "container_extension"));
+    f->rating = looseDouble(json::member(o, "rating"));
+    f->plot = looseNonEmpty(json::member(o, "plot"));
+    f->year = yearOf(o);
+    f->genre = looseNonEmpty(json::member(o, "genre"));
+    f->addedAt = looseDouble(json::member(o, "added"));
+    return MediaItem(std::move(*f));
 }
 
-QList<MediaItem> readSeries(const json::Value *answer)
+std::optional<MediaItem> readSeries(const json::Object &o)
 {
-    return readItems(answer, "series_id", [](const json::Object &o, MediaItemFields &f) {
-        f.id = QStringLiteral("series-") + f.streamID;
-        f.name = nameOf(o, kSeries);
-        f.kind = MediaKind::series;
-        f.rating = looseDouble(json::member(o, "rating"));
-        f.plot = looseNonEmpty(json::member(o, "plot"));
-        f.year = yearOf(o);
-        f.cast = looseNonEmpty(json::member(o, "cast"));
-        f.director = looseNonEmpty(json::member(o, "director"));
-        f.genre = looseNonEmpty(json::member(o, "genre"));
-        f.addedAt = looseDouble(json::member(o, "last_modified"));
-        f.backdrop = looseFirstWebUri(json::member(o, "backdrop_path"));
-    });
+    auto f = commonFields(o, "series_id", "cover");
+    if (!f)
+        return std::nullopt;
+    f->id = QStringLiteral("series-") + f->streamID;
+    f->name = nameOf(o, kSeries);
+    f->kind = MediaKind::series;
+    f->rating = looseDouble(json::member(o, "rating"));
+    f->plot = looseNonEmpty(json::member(o, "plot"));
+    f->year = yearOf(o);
+    f->cast = looseNonEmpty(json::member(o, "cast"));
+    f->director = looseNonEmpty(json::member(o, "director"));
+    f->genre = looseNonEmpty(json::member(o, "genre"));
+    f->addedAt = looseDouble(json::member(o, "last_modified"));
+    f->backdrop = looseFirstWebUri(json::member(o, "backdrop_path"));
+    return MediaItem(std::move(*f));
 }
 
 Uri streamUrl(const XtreamCredentials &credentials, QStringView kindSegment, const QString &fileName)
@@ -152,22 +146,6 @@ QString fileName(QStringView id, const std::optional<QString> &extension)
 }
 
 } // namespace
-
-namespace xtream_request {
-
-QCoro::Task<QByteArray> fetch(std::shared_ptr<const XtreamClient::State> state, QString url)
-{
-    HttpHeaders headers{{"User-Agent", state->userAgent.toUtf8()}, {"Accept", "application/json"}};
-    FetchedBody body = co_await http_client::getWithIdleTimeout(state->client, std::move(url),
-                                                                std::move(headers), state->timeout);
-    if (body.statusCode < 200 || body.statusCode > 299)
-        throw XtreamError::http(body.statusCode);
-    if (body.bytes.isEmpty())
-        throw XtreamError(XtreamErrorKind::emptyResponse);
-    co_return std::move(body.bytes);
-}
-
-} // namespace xtream_request
 
 XtreamClient::XtreamClient(XtreamCredentials credentials, QString userAgent,
                            std::shared_ptr<HttpClient> client, std::chrono::milliseconds timeout)
@@ -244,9 +222,8 @@ QString XtreamClient::apiUrl(const std::optional<QString> &action,
         basePath.chop(1);
     QString url = schemeAndAuthority(c.server);
     url += basePath;
-    url += QStringLiteral("/player_api.php?username=") +
-                  text::formEncoded(c.username) + QStringLiteral("&password=") +
-                  text::formEncoded(c.password);
+    url += QStringLiteral("/player_api.php?username=") + text::formEncoded(c.username) +
+           QStringLiteral("&password=") + text::formEncoded(c.password);
     if (action)
         url += QStringLiteral("&action=") + text::formEncoded(*action);
     std::stable_sort(parameters.begin(), parameters.end(),
@@ -271,23 +248,23 @@ QCoro::Task<QList<MediaCategory>> XtreamClient::categories(MediaKind kind) const
         action = QStringLiteral("get_series_categories");
         break;
     }
-    return xtream_request::fetchAndDecode(
-        d, apiUrl(action), [kind](const json::Value *answer) { return readCategories(answer, kind); });
+    return xtream_request::fetchList(d, apiUrl(action),
+                                     [kind](const json::Object &o) { return readCategory(o, kind); });
 }
 
 QCoro::Task<QList<MediaItem>> XtreamClient::liveStreams() const
 {
-    return xtream_request::fetchAndDecode(d, apiUrl(QStringLiteral("get_live_streams")), readLive);
+    return xtream_request::fetchList(d, apiUrl(QStringLiteral("get_live_streams")), readLive);
 }
 
 QCoro::Task<QList<MediaItem>> XtreamClient::movies() const
 {
-    return xtream_request::fetchAndDecode(d, apiUrl(QStringLiteral("get_vod_streams")), readMovies);
+    return xtream_request::fetchList(d, apiUrl(QStringLiteral("get_vod_streams")), readMovie);
 }
 
 QCoro::Task<QList<MediaItem>> XtreamClient::series() const
 {
-    return xtream_request::fetchAndDecode(d, apiUrl(QStringLiteral("get_series")), readSeries);
+    return xtream_request::fetchList(d, apiUrl(QStringLiteral("get_series")), readSeries);
 }
 
 Uri XtreamClient::liveUrl(QStringView streamId, LiveFormat format) const

@@ -189,7 +189,8 @@ XtreamSeriesInfo readSeriesInfo(const json::Value *answer)
             Episode e;
             e.id = QStringLiteral("ep-") + raw.id;
             e.episodeID = raw.id;
-            e.title = raw.title.isEmpty() ? kEpisodePrefix.toString() + QString::number(raw.episodeNumber) : raw.title;
+            e.title = raw.title.isEmpty() ? kEpisodePrefix.toString() + QString::number(raw.episodeNumber)
+                                          : raw.title;
             e.seasonNumber = raw.season.value_or(season);
             e.episodeNumber = raw.episodeNumber;
             e.containerExtension = raw.extension.isEmpty() ? QStringLiteral("mp4") : raw.extension;

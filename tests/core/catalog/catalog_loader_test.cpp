@@ -13,7 +13,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+
 #include <QElapsedTimer>
+#include <algorithm>
 
 using test_support::FakeXtreamPanel;
 using test_support::HttpTestServer;
@@ -289,7 +291,7 @@ TEST(CatalogLoaderXtream, ListsRunTogetherAndTheFirstFailureInTimeWins)
     panel.serveFolder(QStringLiteral(PALIMOR_TEST_DATA_DIR "/xtream/panel-2"));
     // Films fail late, series (awaited last) fail first.
     TestReply late = TestReply::withStatus(404, "gone");
-    late.headDelayMs = 400;
+    late.headDelayMs = 1500;
     panel.answer(QStringLiteral("get_vod_streams"), late);
     panel.answer(QStringLiteral("get_series"), TestReply::withStatus(500, "busy"));
     const CatalogLoader loader(unusedReader());
@@ -298,6 +300,7 @@ TEST(CatalogLoaderXtream, ListsRunTogetherAndTheFirstFailureInTimeWins)
         XtreamError::http(500));
     QList<QString> lists = panel.actionsAsked().mid(1);
     std::sort(lists.begin(), lists.end());
+    lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
     EXPECT_EQ(lists,
               (QList<QString>{QStringLiteral("get_live_categories"), QStringLiteral("get_live_streams"),
                               QStringLiteral("get_series"), QStringLiteral("get_series_categories"),

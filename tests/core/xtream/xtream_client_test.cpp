@@ -294,28 +294,75 @@ TEST(XtreamLists, LooselyTypedFieldsCostOnlyThemselves)
     EXPECT_EQ(runTask(client.series()), (QList<MediaItem>{MediaItem(x), MediaItem(six)}));
 }
 
-TEST(XtreamLists, LargeAnswerReadOffTheLoopGivesTheSameItems)
+namespace {
+
+QByteArray channels(int count)
 {
-    FakeXtreamPanel panel;
     QByteArray big = "[";
-    for (int i = 0; i < 6000; ++i) {
+    for (int i = 0; i < count; ++i) {
         if (i)
             big += ',';
         big += R"({"num":)" + QByteArray::number(i + 1) + R"(,"name":"Canal )" + QByteArray::number(i) +
                R"( \u00d1","stream_id":)" + QByteArray::number(1000 + i) +
-               R"(,"stream_icon":"http://img.example.com/)" + QByteArray::number(i) +
+               R"(,"stream_icon":"http:\/\/img.example.com\/)" + QByteArray::number(i) +
                R"(.png","epg_channel_id":null,"category_id":")" + QByteArray::number(i % 7) + R"("})";
     }
     big += ']';
-    ASSERT_GT(big.size(), XtreamClient::kInPlaceLimit);
-    panel.answer(QStringLiteral("get_live_streams"), big);
-    const QList<MediaItem> items = runTask(clientFor(panel).liveStreams());
-    ASSERT_EQ(items.size(), 6000);
-    for (int i : {0, 2999, 5999}) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(items[i].id(), QStringLiteral("live-") + QString::number(1000 + i));
-        EXPECT_EQ(items[i].name(), QStringLiteral("Canal ") + QString::number(i) + QStringLiteral(" Ñ"));
-        EXPECT_EQ(items[i].categoryID(), QString::number(i % 7));
-        EXPECT_EQ(items[i].number(), i + 1);
+    return big;
+}
+
+} // namespace
+
+TEST(XtreamLists, LargeAnswersReadWhileTheyArrive)
+{
+    FakeXtreamPanel panel;
+    const QByteArray big = channels(6000);
+    ASSERT_GT(big.size(), 3 * XtreamClient::kInPlaceLimit);
+    // Whole, in slow pieces (the reader waits for each), and chunked without a length.
+    TestReply slow = TestReply::text({});
+    for (qsizetype at = 0; at < big.size(); at += 100000)
+        slow.pieces.append({20, big.mid(at, 100000)});
+    TestReply chunked = TestReply::text(big);
+    chunked.chunked = true;
+    const struct
+    {
+        const char *name;
+        TestReply reply;
+    } cases[] = {{"whole", TestReply::text(big)}, {"slow pieces", slow}, {"chunked", chunked}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        panel.answer(QStringLiteral("get_live_streams"), c.reply);
+        const QList<MediaItem> items = runTask(clientFor(panel).liveStreams());
+        ASSERT_EQ(items.size(), 6000);
+        for (int i : {0, 2999, 5999}) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(items[i].id(), QStringLiteral("live-") + QString::number(1000 + i));
+            EXPECT_EQ(items[i].name(), QStringLiteral("Canal ") + QString::number(i) + QStringLiteral(" Ñ"));
+            EXPECT_EQ(items[i].logo()->toString(), QStringLiteral("http://img.example.com/%1.png").arg(i));
+            EXPECT_EQ(items[i].categoryID(), QString::number(i % 7));
+            EXPECT_EQ(items[i].number(), i + 1);
+        }
     }
+
+    // A large answer that breaks off is no list at all, not the part that came.
+    panel.answer(QStringLiteral("get_live_streams"), TestReply::text(big.left(big.size() - 100)));
+    EXPECT_TRUE(runTask(clientFor(panel).liveStreams()).isEmpty());
+    panel.answer(QStringLiteral("get_live_streams"), TestReply::text(big + "]"));
+    EXPECT_TRUE(runTask(clientFor(panel).liveStreams()).isEmpty());
+}
+
+TEST(XtreamLists, ConnectionLostInTheMiddleOfALargeAnswer)
+{
+    FakeXtreamPanel panel;
+    const QByteArray big = channels(6000);
+    // The head promises the whole list; half of it comes, then the connection closes.
+    const QByteArray half = big.left(big.size() / 2);
+    TestReply cut;
+    cut.raw = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+              QByteArray::number(big.size()) + "\r\n\r\n" + half;
+    panel.answer(QStringLiteral("get_live_streams"), cut);
+    EXPECT_THROW(runTask(clientFor(panel).liveStreams()), NetworkError);
+    // The reader that was waiting for the rest has let go: the next list reads normally.
+    panel.answer(QStringLiteral("get_live_streams"), TestReply::text(big));
+    EXPECT_EQ(runTask(clientFor(panel).liveStreams()).size(), 6000);
 }
