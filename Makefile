@@ -24,6 +24,7 @@ bench: build
 	@./build/default/bench/palimor-bench
 	@./build/default/bench/palimor-playlist-bench
 	@./build/default/bench/palimor-catalog-bench
+	@./build/default/bench/palimor-net-bench
 
 asan-configure: deps
 	@cmake --preset asan >/dev/null

@@ -7,6 +7,7 @@
 //   peak_heap_MB         the heap growth at its highest while loading (the test server's copy of
 //                        the answers is made beforehand and not counted);
 //   catalogue_MB         what the loaded catalogue keeps; answers_MB the bytes sent.
+#include "bench_support.h"
 #include "heap_counter.h"
 #include "playlist_bench_data.h"
 #include "xtream_bench_data.h"
@@ -16,9 +17,7 @@
 #include "support/run_task.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThreadPool>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -31,46 +30,6 @@ using test_support::HttpTestServer;
 using test_support::TestReply;
 
 namespace {
-
-// The longest interval between two ticks of a 5 ms timer, from start() to stop().
-class LoopWatch
-{
-public:
-    LoopWatch()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-    }
-
-    void start()
-    {
-        m_longest = 0;
-        m_clock.start();
-        m_last = 0;
-        m_timer.start();
-    }
-
-    double stopMs()
-    {
-        tick();
-        m_timer.stop();
-        return double(m_longest) / 1e6;
-    }
-
-private:
-    void tick()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        m_longest = std::max(m_longest, now - m_last);
-        m_last = now;
-    }
-
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
 
 void dropDeferred()
 {
@@ -92,14 +51,16 @@ Figures loadOnce(benchmark::State &state, const CatalogLoader &loader, const Pla
 {
     Figures f;
     std::optional<LoadedCatalog> catalog;
-    LoopWatch watch;
     dropDeferred();
     heap_counter::resetPeak();
     const std::int64_t before = heap_counter::currentBytes();
-    watch.start();
-    catalog.emplace(test_support::runTask(loader.load(playlist, password, QStringLiteral("DuruBench/1.0")),
-                                          std::chrono::seconds(120)));
-    f.gapMs = watch.stopMs();
+    {
+        bench_support::LoopWatch watch;
+        catalog.emplace(test_support::runTask(
+            loader.load(playlist, password, QStringLiteral("DuruBench/1.0")), std::chrono::seconds(120)));
+        // The stretch since the last tick counts too.
+        f.gapMs = double(std::max(watch.longestGapMs, watch.clock.elapsed() - watch.last));
+    }
     state.PauseTiming();
     // What the coroutines handed to deleteLater() (watchers of finished futures, with the
     // results they hold) goes once the loop runs again: not part of what a load keeps.
@@ -202,7 +163,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    QCoreApplication app(argc, argv);
+    bench_support::app();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     g_account.reset();

@@ -6,6 +6,9 @@
 
 #include <clocale>
 
+#include "data/deployment_config.h"
+#include "data/network_setup.h"
+
 int main(int argc, char *argv[])
 {
     // Video is rendered through OpenGL, which has to be chosen before the application exists.
@@ -15,6 +18,14 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Palimor DURU Player"));
     // libmpv refuses to run under a numeric locale other than "C".
     std::setlocale(LC_NUMERIC, "C");
+
+    // Every HTTP client made from here on connects through the DNS fallback.
+    try {
+        network_setup::install(DeploymentConfig::load(DeploymentConfig::defaultPath()));
+    } catch (const DeploymentConfigError &e) {
+        qCritical("%s", e.what());
+        return 1;
+    }
 
     QQmlApplicationEngine engine;
     QObject::connect(

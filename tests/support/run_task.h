@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <coroutine>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -77,6 +78,28 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::se
         std::rethrow_exception(state->error);
     if constexpr (!std::is_void_v<T>)
         return std::move(*state->result);
+}
+
+// Resumes the awaiting coroutine from the event loop after `ms`, as a pause inside a test.
+struct Delay
+{
+    std::chrono::milliseconds ms;
+    bool await_ready() const { return false; }
+    void await_suspend(std::coroutine_handle<> h) const
+    {
+        QTimer::singleShot(ms, [h] { h.resume(); });
+    }
+    void await_resume() const {}
+};
+
+// Runs the event loop for `ms`.
+inline void spinFor(std::chrono::milliseconds ms)
+{
+    auto pause = [](std::chrono::milliseconds ms) -> QCoro::Task<> {
+        Delay delay{ms};
+        co_await delay;
+    };
+    runTask(pause(ms), ms + std::chrono::seconds(5));
 }
 
 } // namespace test_support

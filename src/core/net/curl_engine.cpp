@@ -13,11 +13,9 @@ namespace curl_engine {
 
 namespace {
 
-// A transfer pauses once this much is waiting for its reader. The body is copied in on the event
-// loop as one socket event drains the connection, so this also bounds the time one event takes
-// on a fast link: a few milliseconds, where four megabytes of fresh memory took tens.
-constexpr qsizetype kPauseAt = 512 * 1024;
-constexpr long kBufferSize = 256 * 1024;
+constexpr qsizetype kPauseAt = 4 * 1024 * 1024;
+constexpr long kBufferSize = 64 * 1024;
+constexpr qsizetype kChunkSize = 64 * 1024;
 
 void ensureGlobalInit()
 {
@@ -91,6 +89,12 @@ void dropWatchdog(Transfer &t)
     }
 }
 
+void resumeLater(const std::shared_ptr<Transfer> &t)
+{
+    if (auto h = std::exchange(t->waiter, {}))
+        QTimer::singleShot(0, [h, keep = t] { h.resume(); });
+}
+
 QByteArray trimmedLine(const char *data, size_t size)
 {
     while (size > 0 && (data[size - 1] == '\n' || data[size - 1] == '\r'))
@@ -149,13 +153,18 @@ struct Callbacks
     {
         auto &t = *static_cast<Transfer *>(user);
         const size_t length = size * count;
-        if (t.buffer.size() >= kPauseAt) {
+        if (t.buffered >= kPauseAt) {
             t.paused = true;
             return CURL_WRITEFUNC_PAUSE;
         }
-        if (t.buffer.isEmpty() && t.buffer.capacity() < kBufferSize)
-            t.buffer.reserve(kBufferSize);
-        t.buffer.append(data, qsizetype(length));
+        // Small deliveries are gathered into pieces of kChunkSize; larger ones stay whole.
+        if (t.chunks.empty() || t.chunks.back().size() + qsizetype(length) > kChunkSize) {
+            t.chunks.push_back(t.recycledChunk());
+            if (qsizetype(length) < kChunkSize)
+                t.chunks.back().reserve(kChunkSize);
+        }
+        t.chunks.back().append(data, qsizetype(length));
+        t.buffered += qsizetype(length);
         t.lastData = Clock::now();
         t.multi->wake(t);
         return length;
@@ -224,6 +233,19 @@ struct Callbacks
     }
 };
 
+QByteArray Transfer::recycledChunk()
+{
+    for (auto it = lent.begin(); it != lent.end(); ++it) {
+        if (it->isDetached()) {
+            QByteArray reused = std::move(*it);
+            lent.erase(it);
+            reused.resize(0); // keeps the capacity
+            return reused;
+        }
+    }
+    return {};
+}
+
 Transfer::~Transfer()
 {
     dropWatchdog(*this);
@@ -261,9 +283,10 @@ Multi::~Multi()
         }
         dropWatchdog(*t);
         // Resumed from the loop, after this engine is gone.
-        if (auto h = std::exchange(t->waiter, {}))
-            QTimer::singleShot(0, [h, keep = t] { h.resume(); });
+        resumeLater(t);
     }
+    for (const auto &t : std::exchange(m_toResume, {}))
+        resumeLater(t);
     curl_multi_cleanup(m_multi);
 }
 
@@ -349,9 +372,14 @@ void Multi::cancel(Transfer &t)
 
 QByteArray Multi::take(Transfer &t)
 {
-    QByteArray out = std::move(t.buffer);
-    t.buffer = QByteArray();
-    if (t.paused && t.multi == this && !t.finished()) {
+    if (t.chunks.empty())
+        return {};
+    QByteArray out = std::move(t.chunks.front());
+    t.chunks.pop_front();
+    t.buffered -= out.size();
+    if (out.capacity() >= kChunkSize && t.lent.size() < size_t(kPauseAt / kChunkSize))
+        t.lent.push_back(out);
+    if (t.paused && t.buffered < kPauseAt / 2 && t.multi == this && !t.finished()) {
         t.paused = false;
         t.lastData = Clock::now();
         curl_easy_pause(t.easy, CURLPAUSE_CONT);
@@ -442,13 +470,17 @@ void Multi::wake(Transfer &t)
 void Multi::resumeWaiters()
 {
     const auto alive = m_alive;
-    while (!m_toResume.empty() && *alive) {
+    while (*alive && !m_toResume.empty()) {
         auto batch = std::move(m_toResume);
         m_toResume.clear();
-        for (const auto &t : batch) {
-            if (!*alive)
+        for (size_t i = 0; i < batch.size(); ++i) {
+            if (!*alive) {
+                // A resumed coroutine destroyed the engine: the rest resume from the loop.
+                for (size_t j = i; j < batch.size(); ++j)
+                    resumeLater(batch[j]);
                 return;
-            if (auto h = std::exchange(t->waiter, {}))
+            }
+            if (auto h = std::exchange(batch[i]->waiter, {}))
                 h.resume();
         }
     }

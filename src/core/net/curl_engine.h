@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <coroutine>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -47,7 +48,12 @@ struct Transfer
     QList<std::pair<QByteArray, QByteArray>> headers;
     QString effectiveUrl;
     QString redirectUrl;
-    QByteArray buffer;
+    // Body data not read yet, in pieces of up to a few hundred kilobytes.
+    std::deque<QByteArray> chunks;
+    qsizetype buffered = 0;
+    // Pieces handed to the reader; once the reader drops one, its memory is filled again
+    // (fresh memory costs a page fault per 4 KB, which dominates a fast download).
+    std::vector<QByteArray> lent;
     bool paused = false;
     std::exception_ptr error;
     std::coroutine_handle<> waiter;
@@ -64,6 +70,8 @@ struct Transfer
     QByteArray proxy;
     char errorBuffer[256] = {};
 
+    QByteArray recycledChunk();
+    bool hasData() const { return !chunks.empty(); }
     bool finished() const { return state == State::done || state == State::failed; }
     bool headArrived() const { return state == State::body || state == State::done; }
 };
@@ -102,7 +110,7 @@ public:
     std::shared_ptr<Transfer> start(const StartParams &params);
     // Ends the exchange; a waiting reader fails with RequestCancelled.
     void cancel(Transfer &t);
-    // Takes the buffered body and lets a paused exchange go on.
+    // Takes the oldest piece of buffered body and lets a paused exchange go on.
     QByteArray take(Transfer &t);
 
 private:

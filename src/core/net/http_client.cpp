@@ -170,9 +170,11 @@ QCoro::Task<HttpResponse> HttpClient::sendHop(const HttpRequest &request, const 
 
     // Through a proxy the proxy resolves names; otherwise a host whose system lookup failed
     // before goes straight to the fallback's address.
-    const bool fallbackApplies = m_fallback && params.proxy.isEmpty() && !ip_address::isLiteral(target.host);
-    if (fallbackApplies && m_fallback->systemFailed(target.host)) {
-        const auto address = co_await m_fallback->resolve(target.host);
+    const std::shared_ptr<HostFallback> fallback =
+        params.proxy.isEmpty() && !ip_address::isLiteral(target.host) ? m_fallback.lock() : nullptr;
+    const bool fallbackApplies = bool(fallback);
+    if (fallbackApplies && fallback->systemFailed(target.host)) {
+        const auto address = co_await fallback->resolve(target.host);
         if (!address)
             throw SocketError(QStringLiteral("Failed host lookup: ") + target.host, true);
         params.connectTo = connectToEntry(target, *address);
@@ -201,7 +203,7 @@ QCoro::Task<HttpResponse> HttpClient::sendHop(const HttpRequest &request, const 
         // The ordinary lookup failed: ask the fallback, and pass the original error on when
         // it has no address either.
         const auto original = transfer->error;
-        const auto address = co_await m_fallback->resolve(target.host);
+        const auto address = co_await fallback->resolve(target.host);
         if (!*alive)
             throw RequestCancelled();
         if (!address)

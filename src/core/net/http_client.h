@@ -25,8 +25,9 @@ struct FetchedBody
 
 // A pool of HTTP connections with its own limits. Requests are sent from the thread that made
 // the client, awaited as tasks; redirects are followed hop by hop so that each hop gets the
-// same connection procedure (the DNS fallback when one is given). Only http and https are
-// spoken, certificates are always checked against the host name.
+// same connection procedure (the DNS fallback when one is given; it is held weakly, since the
+// fallback's own client is made through the same factory). Only http and https are spoken,
+// certificates are always checked against the host name.
 class HttpClient
 {
 public:
@@ -47,7 +48,7 @@ private:
     QByteArray proxyFor(const QString &scheme, const QString &host) const;
 
     HttpClientOptions m_options;
-    std::shared_ptr<HostFallback> m_fallback;
+    std::weak_ptr<HostFallback> m_fallback;
     std::unique_ptr<curl_engine::Multi> m_multi;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

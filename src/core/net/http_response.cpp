@@ -77,14 +77,17 @@ QCoro::Task<QByteArray> HttpResponse::readChunk()
     const auto t = m_transfer;
     if (!t)
         co_return QByteArray();
-    curl_engine::TransferAwaiter awaiter{
-        t.get(), [raw = t.get()] { return !raw->buffer.isEmpty() || raw->finished(); }};
+    curl_engine::TransferAwaiter awaiter{t.get(),
+                                         [raw = t.get()] { return raw->hasData() || raw->finished(); }};
     while (!awaiter.await_ready())
         co_await awaiter;
-    if (!t->buffer.isEmpty()) {
+    if (t->hasData()) {
         if (t->multi)
             co_return t->multi->take(*t);
-        co_return std::exchange(t->buffer, QByteArray());
+        QByteArray out = std::move(t->chunks.front());
+        t->chunks.pop_front();
+        t->buffered -= out.size();
+        co_return out;
     }
     if (t->state == Transfer::State::failed)
         std::rethrow_exception(t->error);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoroTask>
+#include <QTimer>
 
 #include "core/net/http_client.h"
 #include "core/net/network_error.h"
@@ -261,6 +262,20 @@ TEST_F(HttpClientTest, ConnectionsPerHostAreCapped)
     };
     EXPECT_EQ(runTask(all(capped, server.url(QStringLiteral("/slow")))), 6);
     EXPECT_LE(server.connectionCount(), 2);
+}
+
+TEST_F(HttpClientTest, IdleConnectionsAreNotReusedAfterTheirTime)
+{
+    server.route("/x", TestReply::text("ok"));
+    HttpClientOptions options;
+    options.idleConnectionTimeout = 1s;
+    auto expiring = std::make_shared<HttpClient>(options);
+    runTask(get(expiring, server.url(QStringLiteral("/x"))));
+    runTask(get(expiring, server.url(QStringLiteral("/x"))));
+    EXPECT_EQ(server.connectionCount(), 1);
+    test_support::spinFor(2100ms); // idle time is counted in whole seconds
+    runTask(get(expiring, server.url(QStringLiteral("/x"))));
+    EXPECT_EQ(server.connectionCount(), 2);
 }
 
 class HttpsClientTest : public ::testing::Test

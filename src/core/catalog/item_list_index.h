@@ -1,0 +1,130 @@
+#pragma once
+
+#include "core/models/media_item.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <vector>
+
+// What the views derive from one list of catalogue items, worked out once per list: the position
+// of every id, the category and genre text of every item as small numbers, the genre words and
+// folded genre texts, the series by lower-cased name, the newest items and the order by rating.
+// The views run after every change of the user's data (a progress save every few seconds) over
+// lists of up to 200,000 items, so they read these instead of walking every record again.
+//
+// An index belongs to one list value. `of` keeps the indexes of large lists while anyone else
+// still holds the list's data; since a list that is shared is never changed in place, the same
+// data always means the same items. Each part is built on first use, under its own once-flag or
+// lock, so an index may be used from several threads.
+class ItemListIndex
+{
+public:
+    static constexpr uint32_t kNone = UINT32_MAX;
+    // Lists shorter than this are indexed afresh on every call instead of being kept.
+    static constexpr qsizetype kMinKeptSize = 1024;
+
+    explicit ItemListIndex(QList<MediaItem> items);
+
+    // The index of a list: the kept one when this list's data already has one, else a new one
+    // (kept when the list is large).
+    static std::shared_ptr<const ItemListIndex> of(const QList<MediaItem> &items);
+    // The indexes kept right now and the heap they hold, for the benchmarks and the tests.
+    static qsizetype keptCount();
+    static size_t keptBytes();
+
+    const QList<MediaItem> &items() const { return m_items; }
+    qsizetype size() const { return m_items.size(); }
+
+    // Ids. The position of the last item with this id, or -1.
+    qsizetype lastPositionOf(QStringView id) const;
+    // By position: whether another item of the list has the same id.
+    const std::vector<bool> &twins() const;
+
+    // Categories: every distinct `categoryID` gets a slot number.
+    std::span<const uint32_t> categorySlots() const;          // by position; kNone without a category
+    uint32_t categorySlotOf(const QString &categoryId) const; // kNone when no item has it
+    uint32_t categorySlotCount() const;
+
+    // Genre texts: every distinct `genre` text gets a slot number, and its genre words
+    // (home_feed::splitGenres) get word numbers.
+    std::span<const uint32_t> genreSlots() const; // by position; kNone without a genre
+    uint32_t genreSlotCount() const;
+    const QString &genreText(uint32_t slot) const;
+    // library_view::foldGenre of the genre text, for the genre filter.
+    const QString &foldedGenreText(uint32_t slot) const;
+    std::span<const uint32_t> genreWords(uint32_t slot) const;
+    uint32_t wordOf(const QString &word) const; // kNone when no genre text has it
+    uint32_t wordCount() const;
+
+    // The positions of the n newest items, newest first (home_feed::newest's order). Only the
+    // longest beginning asked for so far is kept.
+    std::vector<uint32_t> newest(qsizetype n) const;
+    // The positions of the items with a logo, best rated first (absent ratings count 0); equal
+    // ratings keep list order.
+    std::span<const uint32_t> ratedWithLogo() const;
+    // The position of the last item whose lower-cased name is this text, or -1.
+    qsizetype lastPositionOfLowerName(const QString &lowerName) const;
+
+    // Heap held by the parts built so far (the items themselves are the list's).
+    size_t memoryBytes() const;
+
+private:
+    struct Ids
+    {
+        std::vector<uint64_t> slots; // hash << 32 | (position + 1), 0 for an empty slot
+        std::vector<bool> twins;
+    };
+    struct Categories
+    {
+        std::vector<uint32_t> slotOfItem;
+        QHash<QString, uint32_t> slotOfId;
+    };
+    struct Genres
+    {
+        std::vector<uint32_t> slotOfItem;
+        QList<QString> texts;
+        std::vector<uint32_t> wordStart; // texts.size() + 1 offsets into words
+        std::vector<uint32_t> words;
+        QHash<QString, uint32_t> wordIds;
+    };
+    struct Names
+    {
+        std::vector<uint64_t> slots; // hash << 32 | (position + 1), 0 for an empty slot
+    };
+
+    const Ids &ids() const;
+    const Categories &categories() const;
+    const Genres &genres() const;
+    const Names &names() const;
+
+    QList<MediaItem> m_items;
+    enum Part : unsigned {
+        IdsPart = 1,
+        CategoriesPart = 2,
+        GenresPart = 4,
+        NewestPart = 8,
+        RatedPart = 16,
+        NamesPart = 32,
+        FoldedGenresPart = 64
+    };
+    mutable std::once_flag m_idsOnce, m_categoriesOnce, m_genresOnce, m_ratedOnce, m_namesOnce,
+        m_foldedGenresOnce;
+    mutable std::mutex m_newestMutex;
+    mutable std::atomic<unsigned> m_built{0};
+    mutable Ids m_ids;
+    mutable Categories m_categories;
+    mutable Genres m_genres;
+    mutable std::vector<uint32_t> m_newest;
+    mutable std::vector<uint32_t> m_rated;
+    mutable Names m_names;
+    mutable QList<QString> m_foldedGenres;
+};
