@@ -38,7 +38,8 @@ struct XtreamSeriesInfo
 // Request failures: the engine's time-out and connection errors pass as they are; a status
 // outside 200..299 is XtreamError http, an empty 2xx body XtreamError emptyResponse. An answer
 // that is not JSON is no value: the lists read it as empty. Answers above kInPlaceLimit bytes
-// are decoded and mapped on a worker.
+// are decoded and mapped on a worker; a large list is read element by element on a worker while
+// it still arrives.
 class XtreamClient
 {
 public:
