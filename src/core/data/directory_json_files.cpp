@@ -165,6 +165,11 @@ QCoro::Task<> DirectoryJsonFiles::writeWith(QString name, std::function<void(jso
     co_await writeBytes(std::move(name), onWorker, std::move(encode));
 }
 
+QCoro::Task<> DirectoryJsonFiles::writeLargeWith(QString name, std::function<void(json::Writer &)> encode)
+{
+    co_await writeBytes(std::move(name), true, std::move(encode));
+}
+
 QCoro::Task<> DirectoryJsonFiles::writeBytes(QString name, bool encodeOnWorker,
                                              std::function<void(json::Writer &)> encode)
 {

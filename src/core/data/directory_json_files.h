@@ -55,6 +55,8 @@ public:
     // Writes the document that `encode` produces. For "cache-" names `encode` runs on a worker,
     // so it may only touch what it owns (capture copies).
     QCoro::Task<> writeWith(QString name, std::function<void(json::Writer &)> encode) override;
+    // The same with `encode` on a worker whatever the name: for other large documents.
+    QCoro::Task<> writeLargeWith(QString name, std::function<void(json::Writer &)> encode);
 
     // Reads and hands the decoded document to `consume`; for large files both run on a worker,
     // so `consume` may only touch what it owns. The document is gone once `consume` returns:

@@ -291,6 +291,20 @@ std::optional<Instant> looseIsoDate(const json::Value *v)
     return iso_date::parse(*s);
 }
 
+QList<QString> readTexts(const json::Value *v)
+{
+    QList<QString> out;
+    if (!v || !v->is_array())
+        return out;
+    const auto &array = v->get_array();
+    out.reserve(qsizetype(array.size()));
+    for (const auto &e : array) {
+        if (e.is_string())
+            out.append(json::toQString(std::string_view(e.get_string().data(), e.get_string().size())));
+    }
+    return out;
+}
+
 std::optional<json::Object> jsonDecodeObject(QByteArrayView bytes)
 {
     auto value = json::parse(bytes);

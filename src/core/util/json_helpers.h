@@ -35,6 +35,9 @@ std::optional<qint64> parseIntegerText(QStringView s, bool allowHex = true);
 // Magnitudes past the double range read as infinity.
 std::optional<double> parseRealText(QStringView s);
 
+// The text elements of a list, in order; other elements are skipped. Empty for anything but a list.
+QList<QString> readTexts(const json::Value *v);
+
 // The reader's result for every element of a list that is an object, in order.
 template <typename Reader>
 auto readObjects(const json::Value *v, Reader &&reader)

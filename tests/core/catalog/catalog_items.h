@@ -7,6 +7,7 @@
 #include "core/models/media_item.h"
 #include "core/models/playlist_content.h"
 
+#include "support/interface_language.h"
 #include "support/qt_printers.h"
 
 #include <QList>
@@ -48,21 +49,6 @@ inline QStringList split(const QString &spaced)
     return spaced.isEmpty() ? QStringList() : spaced.split(u' ');
 }
 
-// The interface language for the life of the object; the previous one comes back after.
-class Language
-{
-public:
-    explicit Language(AppLanguage language)
-        : m_previous(Localized::current())
-    {
-        Localized::setCurrent(language);
-    }
-    ~Language() { Localized::setCurrent(m_previous); }
-    Language(const Language &) = delete;
-    Language &operator=(const Language &) = delete;
-
-private:
-    AppLanguage m_previous;
-};
+using Language = test_support::InterfaceLanguage;
 
 } // namespace catalog_test

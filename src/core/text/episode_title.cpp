@@ -1,0 +1,119 @@
+#include "core/text/episode_title.h"
+
+#include "core/util/ecma_regex.h"
+#include "core/util/natural_sort.h"
+#include "core/util/text.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace episode_title {
+
+namespace {
+
+struct Patterns
+{
+    QRegularExpression seasonEpisodeTag = compiled(u"\\bs\\d{1,2}\\s*e\\d{1,3}\\b", true);
+    QRegularExpression yearInParens = compiled(u"\\(\\d{4}\\)");
+    QRegularExpression onlyEpisodeWord = compiled(u"^(episodio|episode|cap[ií]tulo)\\s*\\d+$", true);
+    QRegularExpression edgeChars =
+        compiled(u"^[\\s\\-\u2013\u2014:\u00B7|._,]+|[\\s\\-\u2013\u2014:\u00B7|._,]+$");
+    QRegularExpression tmdbGeneric = compiled(u"^(Episodio|Episode|Capítulo)\\s*\\d+$");
+
+    static QRegularExpression compiled(QStringView pattern, bool caseInsensitive = false)
+    {
+        QRegularExpression re = ecma_regex::compile(pattern.toString(), caseInsensitive);
+        re.optimize();
+        return re;
+    }
+};
+
+const Patterns &patterns()
+{
+    static const Patterns p;
+    return p;
+}
+
+// Whether the text goes on with a letter or digit at `index` (a whole word would be cut there).
+bool letterOrDigitAt(QStringView s, qsizetype index)
+{
+    if (index >= s.size())
+        return false;
+    const QChar c = s[index];
+    if (c.isHighSurrogate() && index + 1 < s.size() && s[index + 1].isLowSurrogate())
+        return QChar::isLetterOrNumber(QChar::surrogateToUcs4(c, s[index + 1]));
+    return c.isLetterOrNumber();
+}
+
+QString fallback(const Episode &episode, const QString &episodeWord)
+{
+    return episodeWord + u' ' + QString::number(episode.episodeNumber);
+}
+
+} // namespace
+
+QString display(const Episode &episode, const QString &episodeWord, const QString &seriesName)
+{
+    const Patterns &p = patterns();
+    QString t = text::trimmed(episode.title);
+
+    const qsizetype open = seriesName.indexOf(u" (");
+    const QString prefix =
+        text::trimmed(open < 0 ? QStringView(seriesName) : QStringView(seriesName).first(open));
+    if (!prefix.isEmpty()) {
+        const QString foldedPrefix = natural_sort::foldText(prefix);
+        const QString foldedTitle = natural_sort::foldText(t);
+        // Only a whole-word prefix: series "Dark" must not turn "Darkness Falls" into "ness Falls".
+        if (foldedTitle.startsWith(foldedPrefix) && !letterOrDigitAt(foldedTitle, foldedPrefix.size()))
+            t.remove(0, foldedPrefix.size());
+    }
+
+    t.replace(p.seasonEpisodeTag, QString());
+    t.replace(p.yearInParens, QString());
+    t.replace(p.onlyEpisodeWord, QString());
+    t.replace(p.edgeChars, QString());
+    return t.isEmpty() ? fallback(episode, episodeWord) : t;
+}
+
+QString displayWithTmdb(const Episode &episode, const QString &episodeWord, const QString &seriesName,
+                        const std::optional<TmdbEpisode> &tmdb)
+{
+    QString t = display(episode, episodeWord, seriesName);
+    if (t == fallback(episode, episodeWord) && tmdb && tmdb->name && !tmdb->name->isEmpty() &&
+        !patterns().tmdbGeneric.match(*tmdb->name).hasMatch())
+        return *tmdb->name;
+    return t;
+}
+
+Episode enriched(const Episode &episode, const std::optional<TmdbEpisode> &tmdb)
+{
+    if (!tmdb)
+        return episode;
+    std::optional<QString> plot;
+    if (!episode.plot || text::trimmed(*episode.plot).isEmpty())
+        plot = tmdb->overview;
+    std::optional<double> seconds;
+    if (!episode.durationSeconds && tmdb->runtime && *tmdb->runtime > 0)
+        seconds = double(*tmdb->runtime) * 60;
+    return episode.copyWith(seconds, plot);
+}
+
+std::optional<QString> duration(std::optional<double> seconds)
+{
+    if (!seconds || !(*seconds > 60))
+        return std::nullopt;
+    const double minutes = std::floor(*seconds / 60 + 0.5);
+    if (!std::isfinite(minutes) || minutes >= 9.0e18)
+        return std::nullopt;
+    const qint64 m = qint64(minutes);
+    if (m < 60)
+        return QString::number(m) + QStringLiteral(" min");
+    const qint64 h = m / 60;
+    const qint64 r = m % 60;
+    if (r == 0)
+        return QString::number(h) + QStringLiteral(" h");
+    return QString::number(h) + QStringLiteral(" h ") + QString::number(r) + QStringLiteral(" min");
+}
+
+} // namespace episode_title

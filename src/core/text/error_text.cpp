@@ -1,0 +1,125 @@
+#include "core/text/error_text.h"
+
+#include "core/l10n/localized.h"
+#include "core/net/network_error.h"
+#include "core/parsers/parse_warning.h"
+#include "core/util/file_system_error.h"
+#include "core/util/text.h"
+#include "core/xtream/xtream_account_info.h"
+#include "core/xtream/xtream_error.h"
+
+#include <QDate>
+#include <QDateTime>
+
+using localized::tr;
+
+namespace error_text {
+
+QString errorText(const std::exception &error)
+{
+    if (const auto *xtream = dynamic_cast<const XtreamError *>(&error))
+        return xtreamErrorText(*xtream);
+    if (dynamic_cast<const TimeoutError *>(&error))
+        return tr(u"La conexión tardó demasiado.");
+    if (dynamic_cast<const SocketError *>(&error))
+        return tr(u"Sin conexión con el servidor.");
+    if (const auto *file = dynamic_cast<const FileSystemError *>(&error))
+        return tr(u"No se pudo leer el archivo:") + u' ' + file->message();
+    QString message = QString::fromUtf8(error.what());
+    if (message.startsWith(u"Exception: "))
+        message.remove(0, 11);
+    return message;
+}
+
+QString errorText(const std::exception_ptr &error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return errorText(e);
+    } catch (...) {
+    }
+    return QString();
+}
+
+QString xtreamErrorText(const XtreamError &error)
+{
+    switch (error.kind) {
+    case XtreamErrorKind::badServerUrl:
+        return tr(u"La dirección del servidor no es válida. Usa el formato http://servidor:puerto");
+    case XtreamErrorKind::authFailed:
+        return tr(u"Usuario o contraseña incorrectos.");
+    case XtreamErrorKind::accountDisabled:
+        return text::trimmed(
+            QString(tr(u"La cuenta no está activa. Estado:") + u' ' + error.status.value_or(QString())));
+    case XtreamErrorKind::http:
+        return tr(u"El servidor respondió con el código HTTP") + u' ' +
+               QString::number(error.httpCode.value_or(0)) + u'.';
+    case XtreamErrorKind::emptyResponse:
+        return tr(u"El servidor no devolvió datos.");
+    case XtreamErrorKind::decoding:
+        return tr(u"No se pudo interpretar la respuesta del servidor.");
+    }
+    return QString();
+}
+
+QString parseWarningText(const ParseWarning &warning)
+{
+    switch (warning.code) {
+    case ParseWarningCode::formatMismatch:
+        return tr(u"El contenido no coincidía con") + u' ' +
+               playlistFormatShortTitle(warning.from.value_or(PlaylistFormat::auto_)) + QStringLiteral("; ") +
+               tr(u"se leyó como") + u' ' +
+               playlistFormatShortTitle(warning.to.value_or(PlaylistFormat::auto_)) + u'.';
+    case ParseWarningCode::invalidJson:
+        return tr(u"El archivo no es JSON válido.");
+    case ParseWarningCode::jsonWithoutStreams:
+        return tr(u"El JSON se leyó pero no se encontró ningún campo con una dirección de stream.");
+    case ParseWarningCode::enigma2WithoutHttp:
+        return tr(
+            u"Se encontraron líneas #SERVICE pero ninguna traía una dirección http. Los bouquets que apuntan "
+            u"a servicios DVB del receptor no se pueden reproducir desde la Mac.");
+    }
+    return QString();
+}
+
+QString playlistFormatShortTitle(PlaylistFormat format)
+{
+    switch (format) {
+    case PlaylistFormat::auto_:
+        return tr(u"Auto");
+    case PlaylistFormat::m3u:
+        return QStringLiteral("M3U");
+    case PlaylistFormat::json:
+        return QStringLiteral("JSON");
+    case PlaylistFormat::enigma2:
+        return QStringLiteral("Enigma2");
+    }
+    return QString();
+}
+
+QString connectionTestText(const XtreamAccountInfo &account)
+{
+    return tr(u"Conexión correcta. Estado:") + u' ' + account.status + QStringLiteral(". ") + tr(u"Vence:") +
+           u' ' + expiresText(account) + QStringLiteral(". ") + tr(u"Conexiones:") + u' ' +
+           QString::number(account.activeConnections) + u'/' + QString::number(account.maxConnections) + u'.';
+}
+
+QString expiresText(const XtreamAccountInfo &account)
+{
+    if (!account.expiresAt)
+        return tr(u"Sin vencimiento");
+    return mediumDate(*account.expiresAt);
+}
+
+QString mediumDate(Instant instant)
+{
+    static const char16_t *const months[] = {u"ene", u"feb", u"mar", u"abr", u"may", u"jun",
+                                             u"jul", u"ago", u"sep", u"oct", u"nov", u"dic"};
+    const QDate date = instant.toDateTime().toLocalTime().date();
+    return QString::number(date.day()) + u' ' + QString::fromUtf16(months[date.month() - 1]) + u' ' +
+           QString::number(date.year()).rightJustified(4, u'0');
+}
+
+} // namespace error_text

@@ -1,0 +1,728 @@
+#include "core/tmdb/tmdb_service.h"
+
+#include "core/models/media_item.h"
+#include "core/net/http_client.h"
+#include "core/net/http_response.h"
+#include "core/net/http_types.h"
+#include "core/tmdb/request_gate.h"
+#include "core/tmdb/tmdb_error.h"
+#include "core/util/ecma_regex.h"
+#include "core/util/json.h"
+#include "core/util/json_helpers.h"
+#include "core/util/text.h"
+
+#include <QCoroFuture>
+#include <QFuture>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QPromise>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+using namespace json_helpers;
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcTmdb, "palimor.tmdb")
+
+// The expressions of the title cleaning, compiled once.
+struct CleaningPatterns
+{
+    QRegularExpression yearInParens = compiled(u"\\((19|20)\\d{2}\\)");
+    QRegularExpression bracketsAndParens = compiled(u"\\[[^\\]]*\\]|\\([^)]*\\)");
+    QRegularExpression countryPrefix = compiled(u"^\\s*([A-Z]{2,3}|4K|HD|FHD|UHD)\\s*[|\\-\u2013]\\s+");
+    QRegularExpression looseTags = compiled(
+        u"\\b(dual( audio)?|castellano|subtitulad[oa]|vose|hdr|fhd|uhd|4k|hdcam|1080p|720p)\\b", true);
+    QRegularExpression trailingYear = compiled(u"\\s(19|20)\\d{2}\\s*$");
+    QRegularExpression manySpaces = compiled(u"\\s{2,}");
+    QRegularExpression trimChars = compiled(u"^[\\s\\-\u2013\u2014:|.,_]+|[\\s\\-\u2013\u2014:|.,_]+$");
+
+    static QRegularExpression compiled(QStringView pattern, bool caseInsensitive = false)
+    {
+        QRegularExpression re = ecma_regex::compile(pattern.toString(), caseInsensitive);
+        re.optimize();
+        return re;
+    }
+};
+
+const CleaningPatterns &cleaningPatterns()
+{
+    static const CleaningPatterns patterns;
+    return patterns;
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The first four characters of a date text, or the text itself when it is that short.
+std::optional<QString> yearOf(const std::optional<QString> &date)
+{
+    if (!date || date->isEmpty())
+        return std::nullopt;
+    return date->size() > 4 ? date->left(4) : *date;
+}
+
+std::optional<QString> yearOfReply(const json::Object &o)
+{
+    if (auto year = yearOf(looseNonEmpty(o.if_contains("release_date"))))
+        return year;
+    return yearOf(looseNonEmpty(o.if_contains("first_air_date")));
+}
+
+const json::Object *firstResult(const json::Object &reply)
+{
+    const json::Value *results = reply.if_contains("results");
+    if (!results || !results->is_array())
+        return nullptr;
+    for (const json::Value &e : results->get_array()) {
+        if (e.is_object())
+            return &e.get_object();
+    }
+    return nullptr;
+}
+
+bool isText(const json::Value *v, std::string_view expected)
+{
+    return v && v->is_string() &&
+           std::string_view(v->get_string().data(), v->get_string().size()) == expected;
+}
+
+// The "name" of every object of a list that has a name in text form (numbers and bools count).
+QList<QString> namesOf(const json::Value *list, const std::function<bool(const json::Object &)> &accept = {})
+{
+    QList<QString> names;
+    if (!list || !list->is_array())
+        return names;
+    for (const json::Value &e : list->get_array()) {
+        if (!e.is_object() || (accept && !accept(e.get_object())))
+            continue;
+        if (auto name = looseString(e.get_object().if_contains("name")))
+            names.append(*name);
+    }
+    return names;
+}
+
+QString encodedComponent(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+QString withoutTrailingSlashes(QString base)
+{
+    base = text::trimmed(base);
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    return base;
+}
+
+using Params = QList<std::pair<QString, QString>>;
+
+} // namespace
+
+namespace tmdb_service {
+
+CleanedTitle cleanTitle(const QString &name)
+{
+    const CleaningPatterns &p = cleaningPatterns();
+    CleanedTitle result;
+    const bool hasParens = name.contains(u'(');
+    if (hasParens) {
+        if (const auto m = p.yearInParens.match(name); m.hasMatch())
+            result.year = m.captured(0).mid(1, 4);
+    }
+    QString t = name;
+    if (hasParens || t.contains(u'['))
+        t.replace(p.bracketsAndParens, QStringLiteral(" "));
+    if (const auto m = p.countryPrefix.match(t); m.hasMatch())
+        t.remove(m.capturedStart(), m.capturedLength());
+    t.replace(p.looseTags, QStringLiteral(" "));
+    if (!result.year) {
+        if (const auto m = p.trailingYear.match(t); m.hasMatch()) {
+            result.year = text::trimmed(m.capturedView(0));
+            t.truncate(m.capturedStart());
+        }
+    }
+    t.replace(p.manySpaces, QStringLiteral(" "));
+    t.replace(p.trimChars, QString());
+    result.title = std::move(t);
+    return result;
+}
+
+} // namespace tmdb_service
+
+std::optional<TmdbQuery> TmdbQuery::from(const MediaItem &item)
+{
+    if (item.kind() != MediaKind::movie && item.kind() != MediaKind::series)
+        return std::nullopt;
+    if (item.id().startsWith(u"episode-"))
+        return std::nullopt;
+    tmdb_service::CleanedTitle cleaned = tmdb_service::cleanTitle(item.name());
+    if (cleaned.title.size() < 2)
+        return std::nullopt;
+    if (!cleaned.year && item.year() && item.year()->size() >= 4 &&
+        std::all_of(item.year()->begin(), item.year()->begin() + 4, isAsciiDigit))
+        cleaned.year = item.year()->left(4);
+    TmdbQuery q;
+    q.isSeries = item.kind() == MediaKind::series;
+    q.key = (q.isSeries ? QStringLiteral("tv|") : QStringLiteral("movie|")) + text::toLower(cleaned.title) +
+            u'|' + cleaned.year.value_or(QString());
+    q.query = std::move(cleaned.title);
+    q.year = std::move(cleaned.year);
+    return q;
+}
+
+// Everything the service holds. Each running look-up keeps it alive, so work that outlives the
+// service finishes without touching freed memory.
+struct TmdbService::Core : std::enable_shared_from_this<Core>
+{
+    Core(TmdbSettings s, std::shared_ptr<TmdbCacheStore> store, UsesEnglish usesEnglish,
+         std::shared_ptr<HttpClient> client, TmdbTimings timings)
+        : apiKey(std::move(s.apiKey))
+        , apiBase(withoutTrailingSlashes(std::move(s.apiBase)))
+        , imageBase(withoutTrailingSlashes(std::move(s.imageBase)))
+        , store(std::move(store))
+        , usesEnglish(std::move(usesEnglish))
+        , client(client ? std::move(client) : http_client::sharedHttpClient())
+        , timings(timings)
+    {
+        saveTimer.setSingleShot(true);
+        saveTimer.setTimerType(Qt::PreciseTimer);
+        saveTimer.setInterval(timings.saveDelay);
+        QObject::connect(&saveTimer, &QTimer::timeout, [this] { static_cast<void>(flush()); });
+    }
+
+    bool english() const { return usesEnglish && usesEnglish(); }
+    QString language() const { return english() ? QStringLiteral("en-US") : QStringLiteral("es-MX"); }
+
+    std::optional<Uri> image(const std::optional<QString> &path, QStringView size) const
+    {
+        if (!path || path->isEmpty() || imageBase.isEmpty())
+            return std::nullopt;
+        QString address = imageBase;
+        address += u'/';
+        address += size;
+        if (!path->startsWith(u'/'))
+            address += u'/';
+        address += *path;
+        return Uri::parse(address);
+    }
+
+    void scheduleSave()
+    {
+        if (!disposed)
+            saveTimer.start();
+    }
+
+    QCoro::Task<json::Object> get(QString path, Params params);
+    QCoro::Task<std::optional<TmdbTitle>> search(TmdbQuery q);
+    QCoro::Task<TmdbTitle> details(qint64 id, bool isSeries);
+    QCoro::Task<std::optional<TmdbTitle>> basicOf(TmdbQuery q);
+    QCoro::Task<TmdbTitle> completeOf(TmdbQuery q, TmdbTitle basic);
+    QCoro::Task<QList<TmdbEpisode>> seasonOf(qint64 seriesId, qint64 seasonNumber);
+    QCoro::Task<> flush();
+    QCoro::Task<> saveOnce();
+
+    void logFailure(const QString &what, const std::exception *e) const
+    {
+        // Never the address: it carries the key. The engine's and the client's error texts name
+        // at most a host.
+        qCWarning(lcTmdb).noquote() << "film database" << what << "failed:"
+                                    << (e ? QString::fromUtf8(e->what()) : QStringLiteral("unknown error"));
+    }
+
+    const QString apiKey;
+    const QString apiBase;
+    const QString imageBase;
+    const std::shared_ptr<TmdbCacheStore> store;
+    const UsesEnglish usesEnglish;
+    const std::shared_ptr<HttpClient> client;
+    const TmdbTimings timings;
+
+    TmdbCacheContents cache;
+    QHash<QString, QFuture<std::optional<TmdbTitle>>> searchesInFlight;
+    QHash<QString, QFuture<TmdbTitle>> fullInFlight;
+    QHash<QString, QFuture<QList<TmdbEpisode>>> seasonsInFlight;
+    RequestGate gate{kMaxRequests};
+
+    QTimer saveTimer;
+    bool saving = false;
+    bool saveAgain = false;
+    // Finished when the save asked for during the running one is done.
+    std::shared_ptr<QPromise<void>> followUp;
+    bool disposed = false;
+};
+
+QCoro::Task<json::Object> TmdbService::Core::get(QString path, Params params)
+{
+    const auto self = shared_from_this();
+    QString url = apiBase + path + u'?';
+    for (const auto &[name, value] : params)
+        url += name + u'=' + encodedComponent(value) + u'&';
+    url += QStringLiteral("api_key=") + encodedComponent(apiKey);
+
+    HttpRequest request;
+    request.url = std::move(url);
+    request.headers = {{QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")}};
+    request.timeouts.total = timings.requestLimit;
+
+    int status = 0;
+    QByteArray body;
+    {
+        const RequestGate::Slot slot = co_await gate.acquire();
+        HttpResponse response = co_await client->send(std::move(request));
+        status = response.statusCode();
+        body = co_await response.readAll();
+    }
+    if (status == 401)
+        throw TmdbError::badKey();
+    if (status < 200 || status > 299)
+        throw TmdbError::http(status);
+    std::optional<json::Object> reply = jsonDecodeObject(body);
+    if (!reply)
+        throw TmdbError::http(0);
+    co_return std::move(*reply);
+}
+
+QCoro::Task<std::optional<TmdbTitle>> TmdbService::Core::search(TmdbQuery q)
+{
+    const auto self = shared_from_this();
+    const QString path = q.isSeries ? QStringLiteral("/search/tv") : QStringLiteral("/search/movie");
+    auto params = [&](bool withYear) {
+        Params p{{QStringLiteral("query"), q.query},
+                 {QStringLiteral("language"), language()},
+                 {QStringLiteral("include_adult"), QStringLiteral("false")}};
+        if (withYear && q.year)
+            p.append({q.isSeries ? QStringLiteral("first_air_date_year") : QStringLiteral("year"), *q.year});
+        return p;
+    };
+    // Arguments are named locals: g++ 12 destroys temporaries of a co_await expression twice.
+    const Params withYear = params(true);
+    json::Object reply = co_await get(path, withYear);
+    if (!firstResult(reply) && q.year) {
+        const Params withoutYear = params(false);
+        reply = co_await get(path, withoutYear);
+    }
+    const json::Object *first = firstResult(reply);
+    if (!first)
+        co_return std::nullopt;
+
+    TmdbTitle t;
+    t.id = looseInt(first->if_contains("id")).value_or(0);
+    t.isSeries = q.isSeries;
+    if (auto title = looseNonEmpty(first->if_contains("title")))
+        t.title = *title;
+    else if (auto name = looseNonEmpty(first->if_contains("name")))
+        t.title = *name;
+    else
+        t.title = q.query;
+    t.overview = looseNonEmpty(first->if_contains("overview"));
+    t.backdrop = image(looseNonEmpty(first->if_contains("backdrop_path")), u"w1280");
+    t.poster = image(looseNonEmpty(first->if_contains("poster_path")), u"w500");
+    t.year = yearOfReply(*first);
+    t.rating = looseDouble(first->if_contains("vote_average"));
+    co_return t;
+}
+
+QCoro::Task<TmdbTitle> TmdbService::Core::details(qint64 id, bool isSeries)
+{
+    const auto self = shared_from_this();
+    const QString lang = language();
+    const Params params{
+        {QStringLiteral("language"), lang},
+        {QStringLiteral("append_to_response"), QStringLiteral("credits,videos")},
+        {QStringLiteral("include_video_language"), lang.left(2) + QStringLiteral(",en,null")}};
+    const QString path =
+        (isSeries ? QStringLiteral("/tv/") : QStringLiteral("/movie/")) + QString::number(id);
+    const json::Object reply = co_await get(path, params);
+
+    static const json::Object noCredits;
+    const json::Value *creditsValue = reply.if_contains("credits");
+    const json::Object &credits =
+        creditsValue && creditsValue->is_object() ? creditsValue->get_object() : noCredits;
+
+    TmdbTitle t;
+    t.id = looseInt(reply.if_contains("id")).value_or(id);
+    t.isSeries = isSeries;
+    t.title = looseString(reply.if_contains("title"))
+                  .value_or(looseString(reply.if_contains("name")).value_or(QString()));
+    t.overview = looseNonEmpty(reply.if_contains("overview"));
+    t.tagline = looseNonEmpty(reply.if_contains("tagline"));
+    t.backdrop = image(looseNonEmpty(reply.if_contains("backdrop_path")), u"w1280");
+    t.poster = image(looseNonEmpty(reply.if_contains("poster_path")), u"w500");
+    t.genres = namesOf(reply.if_contains("genres"));
+
+    t.runtime = looseInt(reply.if_contains("runtime"));
+    if (!t.runtime) {
+        const json::Value *runTimes = reply.if_contains("episode_run_time");
+        if (runTimes && runTimes->is_array() && !runTimes->get_array().empty())
+            t.runtime = looseInt(&runTimes->get_array()[0]);
+    }
+    t.year = yearOfReply(reply);
+    t.rating = looseDouble(reply.if_contains("vote_average"));
+
+    if (const json::Value *cast = credits.if_contains("cast"); cast && cast->is_array()) {
+        for (const json::Value &e : cast->get_array()) {
+            if (t.cast.size() == 15)
+                break;
+            if (!e.is_object())
+                continue;
+            const json::Object &o = e.get_object();
+            TmdbPerson p;
+            p.id = looseInt(o.if_contains("id")).value_or(0);
+            p.name = looseString(o.if_contains("name")).value_or(QString());
+            p.character = looseNonEmpty(o.if_contains("character"));
+            p.photo = image(looseNonEmpty(o.if_contains("profile_path")), u"w185");
+            t.cast.append(std::move(p));
+        }
+    }
+    t.directors = isSeries ? namesOf(reply.if_contains("created_by"))
+                           : namesOf(credits.if_contains("crew"), [](const json::Object &member) {
+                                 return isText(member.if_contains("job"), "Director");
+                             });
+    if (t.directors.size() > 3)
+        t.directors.resize(3);
+
+    json::Array videos;
+    if (const json::Value *v = reply.if_contains("videos"); v && v->is_object()) {
+        if (const json::Value *results = v->get_object().if_contains("results");
+            results && results->is_array())
+            videos = results->get_array();
+    }
+    t.trailerKeys = rankTrailers(videos, english());
+    if (!t.trailerKeys->isEmpty())
+        t.trailerKey = t.trailerKeys->first();
+
+    t.complete = true;
+    t.voteCount = looseInt(reply.if_contains("vote_count"));
+    t.detailsVersion = TmdbTitle::kDetailsVersion;
+    co_return t;
+}
+
+QCoro::Task<std::optional<TmdbTitle>> TmdbService::Core::basicOf(TmdbQuery q)
+{
+    const auto self = shared_from_this();
+    if (const TmdbTitle *stored = cache.titles.pointer(q.key))
+        co_return *stored;
+    if (cache.isMiss(q.key))
+        co_return std::nullopt;
+    if (const auto pending = searchesInFlight.constFind(q.key); pending != searchesInFlight.constEnd()) {
+        QFuture<std::optional<TmdbTitle>> answer = *pending;
+        co_return co_await answer;
+    }
+
+    QPromise<std::optional<TmdbTitle>> promise;
+    promise.start();
+    searchesInFlight.insert(q.key, promise.future());
+    std::optional<TmdbTitle> result;
+    try {
+        result = co_await search(q);
+        if (result)
+            cache.titles.insert(q.key, *result);
+        else
+            cache.addMiss(q.key);
+        scheduleSave();
+    } catch (const std::exception &e) {
+        logFailure(QStringLiteral("search"), &e);
+    } catch (...) {
+        logFailure(QStringLiteral("search"), nullptr);
+    }
+    searchesInFlight.remove(q.key);
+    promise.addResult(result);
+    promise.finish();
+    co_return result;
+}
+
+QCoro::Task<TmdbTitle> TmdbService::Core::completeOf(TmdbQuery q, TmdbTitle basic)
+{
+    const auto self = shared_from_this();
+    if (basic.complete && basic.detailsVersion.value_or(0) >= TmdbTitle::kDetailsVersion)
+        co_return basic;
+    if (const auto pending = fullInFlight.constFind(q.key); pending != fullInFlight.constEnd()) {
+        QFuture<TmdbTitle> answer = *pending;
+        co_return co_await answer;
+    }
+
+    QPromise<TmdbTitle> promise;
+    promise.start();
+    fullInFlight.insert(q.key, promise.future());
+    TmdbTitle result = basic;
+    try {
+        result = co_await details(basic.id, basic.isSeries);
+        cache.titles.insert(q.key, result);
+        scheduleSave();
+    } catch (const std::exception &e) {
+        logFailure(QStringLiteral("details"), &e);
+    } catch (...) {
+        logFailure(QStringLiteral("details"), nullptr);
+    }
+    fullInFlight.remove(q.key);
+    promise.addResult(result);
+    promise.finish();
+    co_return result;
+}
+
+QCoro::Task<QList<TmdbEpisode>> TmdbService::Core::seasonOf(qint64 seriesId, qint64 seasonNumber)
+{
+    const auto self = shared_from_this();
+    const QString key = QString::number(seriesId) + u'|' + QString::number(seasonNumber);
+    if (const auto *stored = cache.seasons.pointer(key))
+        co_return *stored;
+    if (const auto pending = seasonsInFlight.constFind(key); pending != seasonsInFlight.constEnd()) {
+        QFuture<QList<TmdbEpisode>> answer = *pending;
+        co_return co_await answer;
+    }
+
+    QPromise<QList<TmdbEpisode>> promise;
+    promise.start();
+    seasonsInFlight.insert(key, promise.future());
+    QList<TmdbEpisode> episodes;
+    try {
+        const QString path = QStringLiteral("/tv/") + QString::number(seriesId) + QStringLiteral("/season/") +
+                             QString::number(seasonNumber);
+        const Params params{{QStringLiteral("language"), language()}};
+        const json::Object reply = co_await get(path, params);
+        episodes = readObjects(reply.if_contains("episodes"), [this](const json::Object &o) {
+            TmdbEpisode e;
+            e.number = looseInt(o.if_contains("episode_number")).value_or(0);
+            e.name = looseNonEmpty(o.if_contains("name"));
+            e.overview = looseNonEmpty(o.if_contains("overview"));
+            e.still = image(looseNonEmpty(o.if_contains("still_path")), u"w300");
+            e.runtime = looseInt(o.if_contains("runtime"));
+            return e;
+        });
+        cache.seasons.insert(key, episodes);
+        scheduleSave();
+    } catch (const std::exception &e) {
+        logFailure(QStringLiteral("season"), &e);
+    } catch (...) {
+        logFailure(QStringLiteral("season"), nullptr);
+    }
+    seasonsInFlight.remove(key);
+    promise.addResult(episodes);
+    promise.finish();
+    co_return episodes;
+}
+
+QCoro::Task<> TmdbService::Core::flush()
+{
+    const auto self = shared_from_this();
+    saveTimer.stop();
+    if (saving) {
+        // One more save after the running one covers every request made meanwhile.
+        saveAgain = true;
+        if (!followUp) {
+            followUp = std::make_shared<QPromise<void>>();
+            followUp->start();
+        }
+        QFuture<void> done = followUp->future();
+        co_await done;
+        co_return;
+    }
+    saving = true;
+    do {
+        saveAgain = false;
+        const auto served = std::exchange(followUp, nullptr);
+        co_await saveOnce();
+        if (served)
+            served->finish();
+    } while (saveAgain && !disposed);
+    if (const auto waiting = std::exchange(followUp, nullptr))
+        waiting->finish();
+    saving = false;
+}
+
+QCoro::Task<> TmdbService::Core::saveOnce()
+{
+    const auto self = shared_from_this();
+    if (cache.titles.size() > kTitleCap)
+        cache.titles.clear();
+    try {
+        co_await store->write(cache);
+    } catch (const std::exception &e) {
+        // Not retried: the next save writes everything again.
+        qCWarning(lcTmdb).noquote() << "title data not saved:" << QString::fromUtf8(e.what());
+    }
+}
+
+TmdbService::TmdbService(TmdbSettings settings, std::shared_ptr<TmdbCacheStore> store,
+                         UsesEnglish usesEnglish, std::shared_ptr<HttpClient> client, TmdbTimings timings)
+    : d(std::make_shared<Core>(std::move(settings), std::move(store), std::move(usesEnglish),
+                               std::move(client), timings))
+{}
+
+TmdbService::~TmdbService()
+{
+    d->disposed = true;
+    d->saveTimer.stop();
+}
+
+bool TmdbService::isEnabled() const
+{
+    return !d->apiKey.isEmpty();
+}
+
+QString TmdbService::language() const
+{
+    return d->language();
+}
+
+QCoro::Task<std::optional<TmdbTitle>> TmdbService::basic(MediaItem item)
+{
+    if (!isEnabled())
+        co_return std::nullopt;
+    std::optional<TmdbQuery> q = TmdbQuery::from(item);
+    if (!q)
+        co_return std::nullopt;
+    const auto core = d;
+    co_return co_await core->basicOf(std::move(*q));
+}
+
+std::optional<TmdbTitle> TmdbService::cached(const MediaItem &item) const
+{
+    if (!isEnabled())
+        return std::nullopt;
+    const std::optional<TmdbQuery> q = TmdbQuery::from(item);
+    if (!q)
+        return std::nullopt;
+    if (const TmdbTitle *stored = d->cache.titles.pointer(q->key))
+        return *stored;
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<TmdbTitle>> TmdbService::full(MediaItem item)
+{
+    if (!isEnabled())
+        co_return std::nullopt;
+    std::optional<TmdbQuery> q = TmdbQuery::from(item);
+    if (!q)
+        co_return std::nullopt;
+    const auto core = d; // the service may be gone when a step finishes
+    std::optional<TmdbTitle> basicTitle = co_await core->basicOf(*q);
+    if (!basicTitle)
+        co_return std::nullopt;
+    TmdbTitle answer = co_await core->completeOf(std::move(*q), std::move(*basicTitle));
+    if (answer.complete && !answer.genres.isEmpty()) {
+        const QList<QString> *stored = core->cache.itemGenres.pointer(item.id());
+        if (!stored || *stored != answer.genres) {
+            core->cache.itemGenres.insert(item.id(), answer.genres);
+            core->scheduleSave();
+        }
+    }
+    co_return answer;
+}
+
+QCoro::Task<QMap<qint64, TmdbEpisode>> TmdbService::episodes(qint64 seriesId, qint64 seasonNumber)
+{
+    QMap<qint64, TmdbEpisode> byNumber;
+    if (!isEnabled())
+        co_return byNumber;
+    const auto core = d;
+    const QList<TmdbEpisode> list = co_await core->seasonOf(seriesId, seasonNumber);
+    for (const TmdbEpisode &e : list) {
+        if (!byNumber.contains(e.number))
+            byNumber.insert(e.number, e);
+    }
+    co_return byNumber;
+}
+
+std::optional<QList<QString>> TmdbService::genresOfItemId(const QString &itemId) const
+{
+    if (!isEnabled())
+        return std::nullopt;
+    if (const QList<QString> *genres = d->cache.itemGenres.pointer(itemId))
+        return *genres;
+    return std::nullopt;
+}
+
+QList<QString> TmdbService::rankTrailers(const json::Array &videos, bool preferEnglish)
+{
+    const std::string_view firstLanguage = preferEnglish ? "en" : "es";
+    const std::string_view secondLanguage = preferEnglish ? "es" : "en";
+    struct Ranked
+    {
+        int points;
+        QString key;
+    };
+    std::vector<Ranked> kept;
+    for (const json::Value &v : videos) {
+        if (!v.is_object())
+            continue;
+        const json::Object &o = v.get_object();
+        const std::optional<QString> key = looseString(o.if_contains("key"));
+        if (!isText(o.if_contains("site"), "YouTube") || !key || key->isEmpty())
+            continue;
+        int points = 0;
+        if (isText(o.if_contains("type"), "Trailer"))
+            points = 100;
+        else if (isText(o.if_contains("type"), "Teaser"))
+            points = 40;
+        else
+            continue;
+        if (const json::Value *official = o.if_contains("official");
+            official && official->is_bool() && official->get_bool())
+            points += 10;
+        const QString language = looseString(o.if_contains("iso_639_1")).value_or(QString());
+        if (language == QLatin1StringView(firstLanguage.data(), qsizetype(firstLanguage.size())))
+            points += 40;
+        else if (language == QLatin1StringView(secondLanguage.data(), qsizetype(secondLanguage.size())))
+            points += 20;
+        kept.push_back({points, *key});
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const Ranked &a, const Ranked &b) { return a.points > b.points; });
+    QList<QString> keys;
+    for (const Ranked &r : kept) {
+        if (keys.size() == 6)
+            break;
+        if (!keys.contains(r.key))
+            keys.append(r.key);
+    }
+    return keys;
+}
+
+std::optional<Uri> TmdbService::image(const std::optional<QString> &path, QStringView size) const
+{
+    return d->image(path, size);
+}
+
+QCoro::Task<> TmdbService::load()
+{
+    const auto core = d;
+    std::optional<TmdbCacheContents> stored;
+    try {
+        stored = co_await core->store->read();
+    } catch (const std::exception &e) {
+        qCWarning(lcTmdb).noquote() << "title data not read:" << QString::fromUtf8(e.what());
+    }
+    if (stored)
+        core->cache = std::move(*stored);
+}
+
+QCoro::Task<> TmdbService::flush()
+{
+    const auto core = d;
+    co_await core->flush();
+}
+
+QCoro::Task<> TmdbService::clearCache()
+{
+    const auto core = d;
+    core->saveTimer.stop();
+    core->saveAgain = false;
+    if (const auto waiting = std::exchange(core->followUp, nullptr))
+        waiting->finish();
+    core->cache.clear();
+    co_await core->store->remove();
+}
+
+const TmdbCacheContents &TmdbService::cache() const
+{
+    return d->cache;
+}

@@ -1,0 +1,183 @@
+#include "core/net/network_error.h"
+#include "core/parsers/parse_warning.h"
+#include "core/text/error_text.h"
+#include "core/tmdb/tmdb_error.h"
+#include "core/util/file_system_error.h"
+#include "core/util/iso_date.h"
+#include "core/xtream/xtream_account_info.h"
+#include "core/xtream/xtream_error.h"
+
+#include "support/interface_language.h"
+#include "support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <functional>
+#include <vector>
+
+using test_support::InterfaceLanguage;
+
+namespace {
+
+struct Texts
+{
+    const char *what;
+    std::function<QString()> build;
+    const char16_t *spanish;
+    const char16_t *english;
+};
+
+void check(const std::vector<Texts> &cases)
+{
+    for (const Texts &c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            InterfaceLanguage spanish(AppLanguage::spanish);
+            EXPECT_EQ(c.build(), QString::fromUtf16(c.spanish));
+        }
+        InterfaceLanguage english(AppLanguage::english);
+        EXPECT_EQ(c.build(), QString::fromUtf16(c.english));
+    }
+}
+
+template <typename E>
+std::function<QString()> textOf(E error)
+{
+    return [error] { return error_text::errorText(error); };
+}
+
+TEST(ErrorText, EveryKindOfError)
+{
+    check({
+        {"bad server address", textOf(XtreamError(XtreamErrorKind::badServerUrl)),
+         u"La dirección del servidor no es válida. Usa el formato http://servidor:puerto",
+         u"La dirección del servidor no es válida. Usa el formato http://servidor:puerto"},
+        {"wrong login", textOf(XtreamError(XtreamErrorKind::authFailed)),
+         u"Usuario o contraseña incorrectos.", u"Wrong username or password."},
+        {"disabled, no status", textOf(XtreamError::accountDisabled(std::nullopt)),
+         u"La cuenta no está activa. Estado:", u"The account is not active. Status:"},
+        {"disabled", textOf(XtreamError::accountDisabled(QStringLiteral("Banned"))),
+         u"La cuenta no está activa. Estado: Banned", u"The account is not active. Status: Banned"},
+        {"http", textOf(XtreamError::http(403)), u"El servidor respondió con el código HTTP 403.",
+         u"The server replied with HTTP code 403."},
+        {"http, no code", textOf(XtreamError(XtreamErrorKind::http)),
+         u"El servidor respondió con el código HTTP 0.", u"The server replied with HTTP code 0."},
+        {"empty", textOf(XtreamError(XtreamErrorKind::emptyResponse)), u"El servidor no devolvió datos.",
+         u"The server returned no data."},
+        {"decoding", textOf(XtreamError(XtreamErrorKind::decoding)),
+         u"No se pudo interpretar la respuesta del servidor.", u"The server response could not be read."},
+        {"time-out", textOf(TimeoutError(TimeoutError::Phase::total, QStringLiteral("Timed out"))),
+         u"La conexión tardó demasiado.", u"La conexión tardó demasiado."},
+        {"body time-out", textOf(TimeoutError(TimeoutError::Phase::idle, QStringLiteral("Timed out"))),
+         u"La conexión tardó demasiado.", u"La conexión tardó demasiado."},
+        {"socket", textOf(SocketError(QStringLiteral("Connection refused"), false, 111)),
+         u"Sin conexión con el servidor.", u"Sin conexión con el servidor."},
+        {"missing file",
+         textOf(
+             FileSystemError(FileSystemError::Reason::notFound, QStringLiteral("No such file or directory"))),
+         u"No se pudo leer el archivo: No such file or directory",
+         u"The file could not be read: No such file or directory"},
+        {"access denied",
+         textOf(FileSystemError(FileSystemError::Reason::accessDenied, QStringLiteral("Permission denied"))),
+         u"No se pudo leer el archivo: Permission denied", u"The file could not be read: Permission denied"},
+        {"plain exception", textOf(std::runtime_error("Exception: La lista está vacía")),
+         u"La lista está vacía", u"La lista está vacía"},
+        {"other", textOf(TlsError(QStringLiteral("Certificate rejected for host panel.example"))),
+         u"Certificate rejected for host panel.example", u"Certificate rejected for host panel.example"},
+        {"film database", textOf(TmdbError::http(500)), u"TmdbError(TmdbErrorKind.http, 500)",
+         u"TmdbError(TmdbErrorKind.http, 500)"},
+        {"caught as a pointer",
+         [] { return error_text::errorText(std::make_exception_ptr(XtreamError::http(404))); },
+         u"El servidor respondió con el código HTTP 404.", u"The server replied with HTTP code 404."},
+    });
+}
+
+TEST(ErrorText, ParseWarningsAndFormats)
+{
+    using W = ParseWarning;
+    const auto text = [](W w) { return [w] { return error_text::parseWarningText(w); }; };
+    check({
+        {"mismatch", text(W(ParseWarningCode::formatMismatch, PlaylistFormat::json, PlaylistFormat::m3u)),
+         u"El contenido no coincidía con JSON; se leyó como M3U.",
+         u"The content did not match JSON; it was read as M3U."},
+        {"mismatch without formats", text(W(ParseWarningCode::formatMismatch)),
+         u"El contenido no coincidía con Auto; se leyó como Auto.",
+         u"The content did not match Auto; it was read as Auto."},
+        {"invalid JSON", text(W(ParseWarningCode::invalidJson)), u"El archivo no es JSON válido.",
+         u"The file is not valid JSON."},
+        {"no streams", text(W(ParseWarningCode::jsonWithoutStreams)),
+         u"El JSON se leyó pero no se encontró ningún campo con una dirección de stream.",
+         u"The JSON was read but no field with a stream address was found."},
+        {"no http services", text(W(ParseWarningCode::enigma2WithoutHttp)),
+         u"Se encontraron líneas #SERVICE pero ninguna traía una dirección http. Los bouquets que apuntan a "
+         u"servicios DVB del receptor no se pueden reproducir desde la Mac.",
+         u"#SERVICE lines were found but none carried an http address. Bouquets pointing to the receiver's "
+         u"DVB "
+         u"services cannot be played from the Mac."},
+        {"enigma2", [] { return error_text::playlistFormatShortTitle(PlaylistFormat::enigma2); }, u"Enigma2",
+         u"Enigma2"},
+    });
+}
+
+// The process's time zone for the life of the object.
+class TimeZone
+{
+public:
+    explicit TimeZone(const char *tz)
+        : m_had(qEnvironmentVariableIsSet("TZ"))
+        , m_previous(qgetenv("TZ"))
+    {
+        qputenv("TZ", tz);
+        tzset();
+    }
+    ~TimeZone()
+    {
+        if (m_had)
+            qputenv("TZ", m_previous);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_had;
+    QByteArray m_previous;
+};
+
+Instant at(const char16_t *iso)
+{
+    return *iso_date::parse(QString::fromUtf16(iso));
+}
+
+TEST(ErrorText, AccountTestLineAndDates)
+{
+    XtreamAccountInfo account;
+    account.status = QStringLiteral("Active");
+    account.activeConnections = 1;
+    account.maxConnections = 2;
+    XtreamAccountInfo expiring = account;
+    expiring.expiresAt = at(u"2026-03-05T00:30:00Z");
+
+    const TimeZone fiveHoursBehind("<-05>5");
+    check({
+        {"no expiry", [account] { return error_text::connectionTestText(account); },
+         u"Conexión correcta. Estado: Active. Vence: Sin vencimiento. Conexiones: 1/2.",
+         u"Connection works. Status: Active. Expires: No expiry date. Connections: 1/2."},
+        {"local date", [expiring] { return error_text::connectionTestText(expiring); },
+         u"Conexión correcta. Estado: Active. Vence: 4 mar 2026. Conexiones: 1/2.",
+         u"Connection works. Status: Active. Expires: 4 mar 2026. Connections: 1/2."},
+    });
+
+    const TimeZone utc("UTC0");
+    const char16_t *months[] = {u"ene", u"feb", u"mar", u"abr", u"may", u"jun",
+                                u"jul", u"ago", u"sep", u"oct", u"nov", u"dic"};
+    for (int m = 1; m <= 12; ++m) {
+        const QString iso = QStringLiteral("2024-%1-09T12:00:00Z").arg(m, 2, 10, QLatin1Char('0'));
+        EXPECT_EQ(error_text::mediumDate(at(reinterpret_cast<const char16_t *>(iso.utf16()))),
+                  QStringLiteral("9 ") + QString::fromUtf16(months[m - 1]) + QStringLiteral(" 2024"));
+    }
+    EXPECT_EQ(error_text::mediumDate(at(u"0987-12-31T23:00:00Z")), QStringLiteral("31 dic 0987"));
+}
+
+} // namespace
