@@ -112,17 +112,16 @@ FileSystemError::Reason reasonOf(QFileDevice::FileError error)
                                                   : FileSystemError::Reason::other;
 }
 
-// Runs on a worker. Messages name no path: the caller shows them.
+// Runs on a worker. Messages are short platform-style descriptions without the path: the caller
+// shows them after its own words.
 FileOutcome readTextFile(const QString &path)
 {
     using Reason = FileSystemError::Reason;
     const QFileInfo info(path);
     if (!info.exists())
-        return {std::nullopt,
-                FileSystemError(Reason::notFound, QStringLiteral("The playlist file does not exist"))};
+        return {std::nullopt, FileSystemError(Reason::notFound, QStringLiteral("No such file or directory"))};
     if (!info.isFile())
-        return {std::nullopt,
-                FileSystemError(Reason::other, QStringLiteral("The playlist file is not a file"))};
+        return {std::nullopt, FileSystemError(Reason::other, QStringLiteral("Not a regular file"))};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {std::nullopt, FileSystemError(reasonOf(file.error()), file.errorString())};
@@ -131,8 +130,7 @@ FileOutcome readTextFile(const QString &path)
         return {std::nullopt, FileSystemError(reasonOf(file.error()), file.errorString())};
     auto text = text::strictUtf8(bytes);
     if (!text)
-        return {std::nullopt,
-                FileSystemError(Reason::other, QStringLiteral("The playlist file is not UTF-8 text"))};
+        return {std::nullopt, FileSystemError(Reason::other, QStringLiteral("Not UTF-8 text"))};
     return {std::move(text), std::nullopt};
 }
 
@@ -141,7 +139,7 @@ QCoro::Task<QString> readDataFolderFile(QString folder, QString name)
     // The name comes from the stored playlist: it may only ever reach a file of the folder.
     if (!DirectoryJsonFiles::isPlainName(name))
         throw FileSystemError(FileSystemError::Reason::accessDenied,
-                              QStringLiteral("The playlist file name is not a file name"));
+                              QStringLiteral("Not a file name of the data folder"));
     const QString path = QDir(folder).filePath(name);
     auto future = QtConcurrent::run([path] { return readTextFile(path); });
     FileOutcome outcome = co_await future;
