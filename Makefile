@@ -24,6 +24,8 @@ bench: build
 	@./build/default/bench/palimor-bench
 	@./build/default/bench/palimor-playlist-bench
 	@./build/default/bench/palimor-net-bench
+	@./build/default/bench/palimor-player-bench
+	@./build/default/bench/palimor-artwork-bench
 
 asan-configure: deps
 	@cmake --preset asan >/dev/null

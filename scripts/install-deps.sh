@@ -12,7 +12,7 @@ packages=(
     qcoro-qt6-dev libboost-json1.81-dev libcurl4-openssl-dev libmpv-dev qtkeychain-qt6-dev
     libsecret-1-0 gnome-keyring dbus
     libgtest-dev libgmock-dev libbenchmark-dev
-    libgl1-mesa-dri xvfb xauth ffmpeg openssl curl fonts-dejavu-core
+    libgl1-mesa-dri xvfb xauth ffmpeg mpv openssl curl fonts-dejavu-core
     clang-14 libclang-rt-14-dev
 )
 

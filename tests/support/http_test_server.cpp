@@ -183,6 +183,11 @@ public:
         , m_impl(impl)
         , m_id(id)
     {
+        // Plain answers leave as they are written: with Nagle's algorithm the end of a body can wait
+        // for the client's delayed acknowledgement, about 40 ms per answer. TLS connections keep
+        // the default: their handshakes time out under the sanitizers without it.
+        if (!qobject_cast<QSslSocket *>(socket))
+            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(socket, &QTcpSocket::readyRead, this, [this] { onReadyRead(); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::bytesWritten, this, [this] { pumpGenerated(); });

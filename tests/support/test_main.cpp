@@ -8,6 +8,10 @@
 #ifdef PALIMOR_TEST_GUI
 #include <QGuiApplication>
 #endif
+#ifdef PALIMOR_TEST_OPENGL
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -30,6 +34,10 @@ int main(int argc, char **argv)
     QStandardPaths::setTestModeEnabled(true);
 
     ::testing::InitGoogleTest(&argc, argv);
+#ifdef PALIMOR_TEST_OPENGL
+    // Video is drawn through OpenGL, chosen before the application exists.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+#endif
 #ifdef PALIMOR_TEST_GUI
     QGuiApplication app(argc, argv);
 #else

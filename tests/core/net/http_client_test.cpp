@@ -17,7 +17,7 @@ using test_support::TestRequest;
 namespace {
 
 QCoro::Task<FetchedBody> get(std::shared_ptr<HttpClient> client, QString url,
-                             std::chrono::milliseconds timeout = 2s, HttpHeaders headers = {})
+                             std::chrono::milliseconds timeout = 10s, HttpHeaders headers = {})
 {
     co_return co_await http_client::getWithIdleTimeout(std::move(client), std::move(url), std::move(headers),
                                                        timeout);

@@ -1,4 +1,5 @@
 #include "core/util/iso_date.h"
+#include "support/local_zone.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <ctime>
 #include <optional>
 #include <vector>
+
+using test_support::LocalZone;
 
 namespace {
 
@@ -22,34 +25,6 @@ std::string describe(const std::optional<Instant> &t)
 {
     return t ? iso_date::format(*t).toStdString() : std::string("none");
 }
-
-// Runs a test in a fixed local zone given as a POSIX rule, so that no zone database is needed,
-// and puts the caller's zone back afterwards.
-class LocalZone
-{
-public:
-    explicit LocalZone(const char *rule)
-        : m_hadZone(qEnvironmentVariableIsSet("TZ"))
-        , m_previous(qgetenv("TZ"))
-    {
-        qputenv("TZ", rule);
-        tzset();
-    }
-    ~LocalZone()
-    {
-        if (m_hadZone)
-            qputenv("TZ", m_previous);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-    LocalZone(const LocalZone &) = delete;
-    LocalZone &operator=(const LocalZone &) = delete;
-
-private:
-    bool m_hadZone;
-    QByteArray m_previous;
-};
 
 } // namespace
 

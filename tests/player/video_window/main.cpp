@@ -1,0 +1,60 @@
+// Plays a file or an address in the video view, for trying the view and the engine by hand:
+//     palimor_video_window <file or address>
+#include "player/media_kit_player.h"
+#include "player/mpv_video_item.h"
+
+#include <QCoroTask>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QUrl>
+
+#include <clocale>
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("palimor-video-window"));
+    std::setlocale(LC_NUMERIC, "C");
+
+    const QStringList arguments = QGuiApplication::arguments();
+    if (arguments.size() != 2) {
+        std::fprintf(stderr, "usage: palimor_video_window <file or address>\n");
+        return 2;
+    }
+    const QString given = arguments[1];
+    const QString address = QFileInfo::exists(given)
+                                ? QUrl::fromLocalFile(QFileInfo(given).absoluteFilePath()).toString()
+                                : given;
+    const std::optional<Uri> url = Uri::parse(address);
+    if (!url || url->isEmpty()) {
+        std::fprintf(stderr, "not a file or an address: %s\n", qPrintable(given));
+        return 2;
+    }
+
+    registerPlayerQmlTypes();
+    MediaKitPlayer player;
+    QObject::connect(&player, &PalimorPlayer::statusChanged, [&player](PlaybackStatus status) {
+        std::fprintf(stderr, "%s\n", qPrintable(nameOf(status).toString()));
+        if (status == PlaybackStatus::failed)
+            std::fprintf(stderr, "%s\n", qPrintable(player.lastError().value_or(QString())));
+    });
+
+    QQmlApplicationEngine qml;
+    qml.setInitialProperties({{QStringLiteral("player"), QVariant::fromValue<QObject *>(&player)}});
+    QObject::connect(
+        &qml, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
+        Qt::QueuedConnection);
+    qml.load(QUrl(QStringLiteral("qrc:/video_window/VideoWindow.qml")));
+
+    PlaybackSource source;
+    source.url = *url;
+    QCoro::Task<> opening = player.open(source);
+    const int code = app.exec();
+    QCoro::Task<> disposing = player.dispose();
+    return code;
+}
