@@ -19,22 +19,35 @@ namespace {
 std::atomic<std::int64_t> g_current{0};
 std::atomic<std::int64_t> g_peak{0};
 
-void added(void *p)
+// Each thread sums its own changes and passes them on in steps of this size, so that threads
+// allocating at once do not all write the same counter on every call. The figures are exact to
+// within this much per thread.
+constexpr std::int64_t kStep = 64 * 1024;
+thread_local std::int64_t t_pending = 0;
+
+void change(std::int64_t bytes)
 {
-    if (!p)
+    t_pending += bytes;
+    if (t_pending < kStep && t_pending > -kStep)
         return;
-    const std::int64_t now =
-        g_current.fetch_add(std::int64_t(malloc_usable_size(p)), std::memory_order_relaxed) +
-        std::int64_t(malloc_usable_size(p));
+    const std::int64_t delta = t_pending;
+    t_pending = 0;
+    const std::int64_t now = g_current.fetch_add(delta, std::memory_order_relaxed) + delta;
     std::int64_t peak = g_peak.load(std::memory_order_relaxed);
     while (now > peak && !g_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
     }
 }
 
+void added(void *p)
+{
+    if (p)
+        change(std::int64_t(malloc_usable_size(p)));
+}
+
 void removed(void *p)
 {
     if (p)
-        g_current.fetch_sub(std::int64_t(malloc_usable_size(p)), std::memory_order_relaxed);
+        change(-std::int64_t(malloc_usable_size(p)));
 }
 
 } // namespace
@@ -85,10 +98,10 @@ void *realloc(void *old, size_t size)
     const std::int64_t before = old ? std::int64_t(malloc_usable_size(old)) : 0;
     void *p = __libc_realloc(old, size);
     if (p) {
-        g_current.fetch_sub(before, std::memory_order_relaxed);
+        change(-before);
         added(p);
     } else if (size == 0) {
-        g_current.fetch_sub(before, std::memory_order_relaxed); // realloc(p, 0) freed it
+        change(-before); // realloc(p, 0) freed it
     }
     return p;
 }

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // Bytes held on the C heap by the whole process (Qt's strings included), counted by this
-// executable's own malloc family, which forwards to glibc's.
+// executable's own malloc family, which forwards to glibc's. Exact to within 64 KB per thread.
 namespace heap_counter {
 
 std::int64_t currentBytes();

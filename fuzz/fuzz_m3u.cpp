@@ -10,6 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const PlaylistParseResult r = m3u_parser::parse(text);
     fuzz_check::require(r.warnings.isEmpty(), "M3U adds no warnings");
     fuzz_check::checkResult(r);
+    // Large lists are read in pieces; small ones only when asked to.
+    fuzz_check::require(m3u_parser::parse(text, 3).items == r.items, "pieces read as one pass");
 
     const QStringView firstLine = QStringView(text).first(std::min<qsizetype>(text.size(), 4096));
     m3u_parser::parseAttributes(firstLine);

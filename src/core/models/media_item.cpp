@@ -4,64 +4,122 @@
 #include "core/util/json_helpers.h"
 
 using namespace json_helpers;
+using media_item_detail::Details;
+using media_item_detail::Payload;
+
+namespace media_item_detail {
+
+constinit const Details kNoDetails{};
+
+} // namespace media_item_detail
 
 namespace {
 
-const std::shared_ptr<const MediaItemFields> &emptyPayload()
+bool hasDetails(const MediaItemFields &f)
 {
-    static const auto empty = std::make_shared<const MediaItemFields>();
+    return f.rating || f.plot || f.year || f.cast || f.director || f.genre || f.durationSeconds ||
+           f.addedAt || f.backdrop;
+}
+
+Payload *emptyPayload()
+{
+    // Never freed: every default item shares it, and it holds no resources.
+    static Payload *const empty = [] {
+        auto *p = new Payload;
+        p->ref.ref();
+        return p;
+    }();
     return empty;
 }
 
 } // namespace
 
 MediaItem::MediaItem()
-    : d(emptyPayload())
+    : MediaItem(emptyPayload())
 {}
 
-MediaItem::MediaItem(MediaItemFields fields)
-    : d(std::make_shared<const MediaItemFields>(std::move(fields)))
+MediaItem::MediaItem(Payload *payload)
+    : d(payload)
 {}
+
+MediaItem::MediaItem(MediaItemFields f)
+    : MediaItem(new Payload)
+{
+    auto *p = const_cast<Payload *>(d.data()); // not shared yet
+    p->kind = f.kind;
+    p->id = std::move(f.id);
+    p->streamID = std::move(f.streamID);
+    p->name = std::move(f.name);
+    p->logo = std::move(f.logo);
+    p->categoryID = std::move(f.categoryID);
+    p->groupTitle = std::move(f.groupTitle);
+    p->directURL = std::move(f.directURL);
+    p->containerExtension = std::move(f.containerExtension);
+    p->epgChannelID = std::move(f.epgChannelID);
+    p->number = f.number;
+    if (hasDetails(f)) {
+        p->details.reset(new Details{f.rating, std::move(f.plot), std::move(f.year), std::move(f.cast),
+                                     std::move(f.director), std::move(f.genre), f.durationSeconds, f.addedAt,
+                                     std::move(f.backdrop)});
+    }
+}
+
+const MediaItemFields MediaItem::fields() const
+{
+    const Details &x = d->detailsOrNone();
+    return MediaItemFields{d->id,           d->streamID,  d->name,
+                           d->kind,         d->logo,      d->categoryID,
+                           d->groupTitle,   d->directURL, d->containerExtension,
+                           d->epgChannelID, d->number,    x.rating,
+                           x.plot,          x.year,       x.cast,
+                           x.director,      x.genre,      x.durationSeconds,
+                           x.addedAt,       x.backdrop};
+}
 
 MediaItem MediaItem::copyWith(std::optional<QString> newId, std::optional<QString> newName,
                               std::optional<MediaKind> newKind, std::optional<QString> newGroupTitle) const
 {
-    MediaItemFields f = *d;
-    if (newId)
-        f.id = std::move(*newId);
-    if (newName)
-        f.name = std::move(*newName);
-    if (newKind)
-        f.kind = *newKind;
-    if (newGroupTitle)
-        f.groupTitle = std::move(newGroupTitle);
-    return MediaItem(std::move(f));
+    auto *p = new Payload;
+    MediaItem copy(p);
+    p->kind = newKind.value_or(d->kind);
+    p->id = newId ? std::move(*newId) : d->id;
+    p->streamID = d->streamID;
+    p->name = newName ? std::move(*newName) : d->name;
+    p->logo = d->logo;
+    p->categoryID = d->categoryID;
+    p->groupTitle = newGroupTitle ? std::move(newGroupTitle) : d->groupTitle;
+    p->directURL = d->directURL;
+    p->containerExtension = d->containerExtension;
+    p->epgChannelID = d->epgChannelID;
+    p->number = d->number;
+    if (d->details)
+        p->details = std::make_unique<const Details>(*d->details);
+    return copy;
 }
 
 void MediaItem::toJson(json::Writer &w) const
 {
-    const MediaItemFields &f = *d;
     w.beginObject();
-    json_write::put(w, "id", f.id);
-    json_write::put(w, "streamID", f.streamID);
-    json_write::put(w, "name", f.name);
-    json_write::put(w, "kind", f.kind);
-    json_write::putIf(w, "logo", f.logo);
-    json_write::putIf(w, "categoryID", f.categoryID);
-    json_write::putIf(w, "groupTitle", f.groupTitle);
-    json_write::putIf(w, "directURL", f.directURL);
-    json_write::putIf(w, "containerExtension", f.containerExtension);
-    json_write::putIf(w, "epgChannelID", f.epgChannelID);
-    json_write::putIf(w, "number", f.number);
-    json_write::putIf(w, "rating", f.rating);
-    json_write::putIf(w, "plot", f.plot);
-    json_write::putIf(w, "year", f.year);
-    json_write::putIf(w, "cast", f.cast);
-    json_write::putIf(w, "director", f.director);
-    json_write::putIf(w, "genre", f.genre);
-    json_write::putIf(w, "durationSeconds", f.durationSeconds);
-    json_write::putIf(w, "addedAt", f.addedAt);
-    json_write::putIf(w, "backdrop", f.backdrop);
+    json_write::put(w, "id", id());
+    json_write::put(w, "streamID", streamID());
+    json_write::put(w, "name", name());
+    json_write::put(w, "kind", kind());
+    json_write::putIf(w, "logo", logo());
+    json_write::putIf(w, "categoryID", categoryID());
+    json_write::putIf(w, "groupTitle", groupTitle());
+    json_write::putIf(w, "directURL", directURL());
+    json_write::putIf(w, "containerExtension", containerExtension());
+    json_write::putIf(w, "epgChannelID", epgChannelID());
+    json_write::putIf(w, "number", number());
+    json_write::putIf(w, "rating", rating());
+    json_write::putIf(w, "plot", plot());
+    json_write::putIf(w, "year", year());
+    json_write::putIf(w, "cast", cast());
+    json_write::putIf(w, "director", director());
+    json_write::putIf(w, "genre", genre());
+    json_write::putIf(w, "durationSeconds", durationSeconds());
+    json_write::putIf(w, "addedAt", addedAt());
+    json_write::putIf(w, "backdrop", backdrop());
     w.endObject();
 }
 

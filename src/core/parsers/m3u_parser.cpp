@@ -2,12 +2,18 @@
 
 #include "core/parsers/playlist_utils.h"
 #include "core/parsers/text_scan.h"
+#include "core/util/parallel.h"
 #include "core/util/text.h"
+#include "core/util/text_block.h"
+
+#include <QThreadPool>
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace m3u_parser {
 
@@ -150,18 +156,46 @@ private:
     QList<QString> m_extensions;
 };
 
-// "live-12", sized exactly: 200k of them are kept.
-QString itemId(MediaKind kind, const QString &number)
+// A running number in decimal.
+class Decimal
 {
-    const std::string_view wire = wireView(kind);
-    QString id(qsizetype(wire.size()) + 1 + number.size(), Qt::Uninitialized);
-    QChar *d = id.data();
-    for (char c : wire)
-        *d++ = QLatin1Char(c);
-    *d++ = u'-';
-    std::copy(number.cbegin(), number.cend(), d);
-    return id;
-}
+public:
+    explicit Decimal(quint64 n)
+    {
+        do {
+            *--m_begin = char16_t(u'0' + n % 10);
+            n /= 10;
+        } while (n != 0);
+    }
+    QStringView view() const { return QStringView(m_begin, std::end(m_digits)); }
+
+private:
+    char16_t m_digits[20];
+    char16_t *m_begin = std::end(m_digits);
+};
+
+constexpr qsizetype kLongestWire = [] {
+    size_t longest = 0;
+    for (std::string_view w : EnumInfo<MediaKind>::wires)
+        longest = std::max(longest, w.size());
+    return qsizetype(longest);
+}();
+
+// The wire string of a kind ("live"), as UTF-16.
+class Wire
+{
+public:
+    explicit Wire(MediaKind kind)
+        : m_size(qsizetype(wireView(kind).size()))
+    {
+        std::copy(wireView(kind).begin(), wireView(kind).end(), m_text);
+    }
+    QStringView view() const { return QStringView(m_text, m_size); }
+
+private:
+    char16_t m_text[kLongestWire];
+    qsizetype m_size;
+};
 
 struct Pending
 {
@@ -170,53 +204,65 @@ struct Pending
     QStringView title;
 };
 
-MediaItem buildEntry(qint64 n, const Pending &p, Uri uri, SharedTexts &shared)
+// The entry numbered n for an address line; none when the line makes no URI.
+std::optional<MediaItem> buildEntry(quint64 n, const Pending &p, QStringView address, SharedTexts &shared)
 {
-    MediaItemFields f;
-    if (!p.title.isEmpty())
-        f.name = p.title.toString();
-    else if (p.attributes.tvgName)
-        f.name = p.attributes.tvgName->toString();
-    else
-        f.name = playlist_utils::kChannelPrefix.toString() + QString::number(n);
+    const Decimal number(n);
+    // The title, else the attribute tvg-name as written, else "Canal " + n.
+    const bool named = !p.title.isEmpty() || p.attributes.tvgName;
+    const QStringView name = !p.title.isEmpty() ? p.title : p.attributes.tvgName.value_or(QStringView());
+    const QStringView logo = p.attributes.tvgLogo ? text::trimmedView(*p.attributes.tvgLogo) : QStringView();
+    const QStringView guideId = p.attributes.tvgId ? text::trimmedView(*p.attributes.tvgId) : QStringView();
 
+    // The entry's own texts share one allocation, the address included.
+    const qsizetype nameSize =
+        named ? name.size() : playlist_utils::kChannelPrefix.size() + number.view().size();
+    TextBlock block(address.size() + 2 * number.view().size() + kLongestWire + 1 + nameSize + logo.size() +
+                        guideId.size(),
+                    6);
+    std::optional<Uri> uri = playlist_utils::makeUrl(block.add(address));
+    if (!uri)
+        return std::nullopt;
+    MediaItemFields f;
+    f.streamID = block.add(number.view());
+    f.name = named ? block.add(name) : block.add({playlist_utils::kChannelPrefix, number.view()});
     const SharedTexts::Group &g = shared.group(p.group ? text::trimmedView(*p.group) : QStringView());
-    f.kind = playlist_utils::classify(g.words, f.name, uri);
-    f.streamID = QString::number(n);
-    f.id = itemId(f.kind, f.streamID);
-    if (p.attributes.tvgLogo) {
-        const QStringView logo = text::trimmedView(*p.attributes.tvgLogo);
-        if (!logo.isEmpty())
-            f.logo = playlist_utils::makeUrl(logo.toString());
-    }
+    f.kind = playlist_utils::classify(g.words, f.name, *uri);
+    f.id = block.add({Wire(f.kind).view(), u"-", number.view()});
+    if (!logo.isEmpty())
+        f.logo = playlist_utils::makeUrl(block.add(logo));
+    if (!guideId.isEmpty())
+        f.epgChannelID = block.add(guideId);
+
     f.categoryID = g.categoryId;
     f.groupTitle = g.title;
-    const QStringView ext = playlist_utils::pathExtensionView(uri);
+    const QStringView ext = playlist_utils::pathExtensionView(*uri);
     if (!ext.isEmpty())
         f.containerExtension = shared.extension(ext);
     f.directURL = std::move(uri);
-    if (p.attributes.tvgId) {
-        const QStringView id = text::trimmedView(*p.attributes.tvgId);
-        if (!id.isEmpty())
-            f.epgChannelID = id.toString();
-    }
     if (p.attributes.tvgChno)
         f.number = text_scan::readInteger(*p.attributes.tvgChno);
     return MediaItem(std::move(f));
 }
 
-} // namespace
-
-PlaylistParseResult parse(QStringView text)
+bool isAddressLine(QStringView line)
 {
-    PlaylistParseResult result;
+    return line.front() != u'#';
+}
+
+// The entries of a piece of the text, numbered on from `before`.
+QList<MediaItem> readPiece(QStringView piece, qint64 before, qint64 expected)
+{
+    QList<MediaItem> items;
+    if (expected > 0)
+        items.reserve(expected);
     SharedTexts shared;
     Pending pending;
-    qint64 n = 0;
-    text_scan::Lines lines(text);
+    qint64 n = before;
+    text_scan::Lines lines(piece);
     QStringView line;
     while (lines.next(line)) {
-        if (line.front() == u'#') {
+        if (!isAddressLine(line)) {
             if (upperStartsWith(line, u"#EXTM3U")) {
                 // The header; its guide addresses are not used.
             } else if (upperStartsWith(line, u"#EXTINF")) {
@@ -231,11 +277,106 @@ PlaylistParseResult parse(QStringView text)
             // Any other directive (#EXTVLCOPT, #KODIPROP ...) keeps the pending entry.
             continue;
         }
-        if (auto uri = playlist_utils::makeUrl(line.toString())) {
+        if (auto item = buildEntry(quint64(n + 1), pending, line, shared)) {
             ++n;
-            result.items.append(buildEntry(n, pending, std::move(*uri), shared));
+            items.append(std::move(*item));
         }
         pending = Pending();
+    }
+    return items;
+}
+
+// How many entries a piece holds: its address lines that make a URI.
+qint64 countEntries(QStringView piece)
+{
+    qint64 n = 0;
+    text_scan::Lines lines(piece);
+    QStringView line;
+    while (lines.next(line)) {
+        if (isAddressLine(line) && playlist_utils::makesUrl(line))
+            ++n;
+    }
+    return n;
+}
+
+// The start of the first #EXTINF line that begins after `from`; `n` when there is none.
+qsizetype nextEntryStart(const char16_t *s, qsizetype from, qsizetype n)
+{
+    qsizetype i = from;
+    while (true) {
+        i = text_scan::findLineBreak(s, i, n);
+        while (i < n && (s[i] == u'\n' || s[i] == u'\r'))
+            ++i;
+        if (i >= n)
+            return n;
+        if (s[i] == u'#' && upperStartsWith(QStringView(s + i, n - i), u"#EXTINF"))
+            return i;
+    }
+}
+
+// Below this size a list is read in one piece: splitting would cost more than it saves.
+constexpr qsizetype kPieceSize = 1 << 20;
+
+} // namespace
+
+PlaylistParseResult parse(QStringView text)
+{
+    // A few pieces per thread, so that a busy machine still shares the work out evenly.
+    const qsizetype threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    return parse(text, int(std::clamp<qsizetype>(text.size() / kPieceSize, 1, 4 * threads)));
+}
+
+std::vector<qsizetype> pieceStarts(QStringView text, int pieces)
+{
+    std::vector<qsizetype> starts{0};
+    const qsizetype n = text.size();
+    for (int k = 1; k < pieces; ++k) {
+        const qsizetype target = std::max(starts.back(), qsizetype(double(n) * k / pieces));
+        const qsizetype start = nextEntryStart(text.utf16(), target, n);
+        if (start >= n)
+            break;
+        starts.push_back(start);
+    }
+    return starts;
+}
+
+PlaylistParseResult parse(QStringView text, int pieceCount)
+{
+    PlaylistParseResult result;
+    const std::vector<qsizetype> starts = pieceStarts(text, pieceCount);
+    if (starts.size() == 1) {
+        result.items = readPiece(text, 0, 0);
+        return result;
+    }
+
+    struct Piece
+    {
+        QStringView text;
+        qint64 count = 0;
+        qint64 before = 0;
+        QList<MediaItem> items;
+    };
+    std::vector<Piece> work(starts.size());
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const qsizetype end = k + 1 < starts.size() ? starts[k + 1] : text.size();
+        work[k].text = text.sliced(starts[k], end - starts[k]);
+    }
+    // First how many entries each piece holds, which numbers the pieces after it; then the entries.
+    parallel::forEach(qsizetype(work.size()),
+                      [&work](qsizetype k) { work[k].count = countEntries(work[k].text); });
+    qint64 total = 0;
+    for (Piece &p : work) {
+        p.before = total;
+        total += p.count;
+    }
+    parallel::forEach(qsizetype(work.size()), [&work](qsizetype k) {
+        Piece &p = work[k];
+        p.items = readPiece(p.text, p.before, p.count);
+    });
+    result.items.reserve(total);
+    for (Piece &p : work) {
+        Q_ASSERT(p.items.size() == p.count);
+        result.items.append(std::move(p.items));
     }
     return result;
 }

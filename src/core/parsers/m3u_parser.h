@@ -6,12 +6,22 @@
 #include <QString>
 #include <QStringView>
 
+#include <vector>
+
 // The reader of extended M3U and M3U8 text.
 namespace m3u_parser {
 
 // One item per stream address, named and grouped by the #EXTINF and #EXTGRP lines before it.
-// Adds no warnings.
+// Adds no warnings. A large text is read in pieces by the calling thread and the threads of the
+// global pool that are free; the result is the same as from one pass.
 PlaylistParseResult parse(QStringView text);
+// The same in at most `pieces` pieces (1 or less: on the calling thread alone).
+PlaylistParseResult parse(QStringView text, int pieces);
+
+// Where parse(text, pieces) begins its pieces: 0, then the first #EXTINF line that begins after
+// each further share of the text, if any. Such a line sets every pending field anew, so a
+// piece reads on its own as it would in one pass; only the running number carries over.
+std::vector<qsizetype> pieceStarts(QStringView text, int pieces);
 
 // The name="value" attributes of a line, names lower-cased; a later duplicate wins.
 QHash<QString, QString> parseAttributes(QStringView line);

@@ -281,6 +281,13 @@ std::optional<Uri> makeUrl(const QString &text)
     return makeUrlFallback(trimmed);
 }
 
+bool makesUrl(QStringView text)
+{
+    // A URI over the text itself: it is dropped before the text could go away.
+    return makeUrl(QString::fromRawData(reinterpret_cast<const QChar *>(text.utf16()), text.size()))
+        .has_value();
+}
+
 QStringView pathExtensionView(const Uri &uri)
 {
     const QStringView path = uri.path();

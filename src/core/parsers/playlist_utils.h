@@ -37,6 +37,8 @@ bool looksLikeEpisode(QStringView title);
 // with the result when it needs neither trimming nor encoding.
 std::optional<Uri> makeUrl(QStringView text);
 std::optional<Uri> makeUrl(const QString &text);
+// Whether makeUrl gives a URI for the text, mostly without copying it.
+bool makesUrl(QStringView text);
 
 // The extension of the last path segment ("ts", "MKV"), "" when there is none.
 QString pathExtensionOf(const Uri &uri);

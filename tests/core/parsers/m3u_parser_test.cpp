@@ -1,10 +1,13 @@
 #include "core/parsers/m3u_parser.h"
 
 #include "core/parsers/playlist_utils.h"
+#include "core/util/text.h"
 #include "support/qt_printers.h"
 #include "support/temp_dir.h"
 
+#include <QSemaphore>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -369,4 +372,99 @@ TEST(M3uParserTest, DamagedText)
     EXPECT_TRUE(damaged.items[0].directURL()->toString().startsWith(u"http://h.example/%EF%BF%BD"));
     EXPECT_TRUE(damaged.items[0].directURL()->toString().endsWith(u"/a%00b"));
     EXPECT_EQ(damaged.items[1].directURL()->toString(), u"http://h.example/c"_qs);
+}
+
+namespace {
+
+// A list that mixes every kind of line the reader tells apart, with mixed line ends, so that pieces
+// begin and end next to each of them.
+QString mixedList(int lines)
+{
+    const std::vector<QString> kinds{
+        u"#EXTINF:-1 tvg-id=\"id%1\" tvg-chno=\"%1\" group-title=\"Grupo %2\",T\u00edtulo %1"_qs,
+        u"#extinf:-1 tvg-name=\"Nombre, %1\" tvg-logo=\"http://img.example/%1.png\""_qs,
+        u"#EXT\u0131NF:-1,Sin punto %1"_qs,
+        u"  #EXTINF:-1 group-title=\"Radio %2\",Con blancos"_qs,
+        u"#EXTGRP:Cine %2"_qs,
+        u"#EXTVLCOPT:http-user-agent=VLC"_qs,
+        u"#EXTM3U"_qs,
+        u"http://h.example/live/%1.ts"_qs,
+        u"http://h.example/live/%1.ts"_qs,
+        u"HTTP://H.EXAMPLE/VOD/%1.MKV"_qs,
+        u"http://h.example/pel\u00edcula %1.mp4"_qs,
+        u"no es una direcci\u00f3n %1"_qs,
+        u"h.example/sin-esquema/%1"_qs,
+        u""_qs,
+    };
+    const std::vector<QString> breaks{u"\n"_qs, u"\r\n"_qs, u"\r"_qs, u"\n\n"_qs};
+    quint32 state = 7;
+    const auto next = [&state](quint32 below) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % below;
+    };
+    QString text;
+    for (int k = 0; k < lines; ++k) {
+        text += kinds[next(quint32(kinds.size()))].arg(k).arg(k % 5);
+        text += breaks[next(quint32(breaks.size()))];
+    }
+    return text;
+}
+
+} // namespace
+
+// A large list is read in pieces on several threads: the entries, their numbers and their groups are
+// those of one pass.
+TEST(M3uParserTest, PiecesReadAsOnePass)
+{
+    std::vector<std::pair<QString, QString>> lists{{u"mixed"_qs, mixedList(20'000)}};
+    for (const char *file : {"m3u-free-tv/playlist.m3u8", "m3u-free-tv/playlist_zz_vod_it.m3u8",
+                             "m3u-iptv-org/index.fixture.m3u"})
+        lists.emplace_back(QString::fromUtf8(file), fixtureText(QString::fromUtf8(file)));
+
+    for (const auto &[what, text] : lists) {
+        SCOPED_TRACE(what.toStdString());
+        const PlaylistParseResult whole = m3u_parser::parse(text, 1);
+        ASSERT_FALSE(whole.items.isEmpty());
+        for (int pieces : {2, 3, 8, 61, 500}) {
+            SCOPED_TRACE(pieces);
+            const std::vector<qsizetype> starts = m3u_parser::pieceStarts(text, pieces);
+            EXPECT_GT(starts.size(), size_t(1));
+            EXPECT_LE(starts.size(), size_t(pieces));
+            for (size_t k = 1; k < starts.size(); ++k) {
+                EXPECT_GT(starts[k], starts[k - 1]);
+                const QChar before = text.at(starts[k] - 1);
+                EXPECT_TRUE(before == u'\n' || before == u'\r');
+                EXPECT_TRUE(text::toUpper(QStringView(text).sliced(starts[k], 7)) == u"#EXTINF"_qs);
+            }
+
+            const PlaylistParseResult r = m3u_parser::parse(text, pieces);
+            EXPECT_EQ(r.warnings, whole.warnings);
+            ASSERT_EQ(r.items.size(), whole.items.size());
+            for (qsizetype k = 0; k < r.items.size(); ++k)
+                ASSERT_EQ(r.items[k], whole.items[k]) << "entry " << k;
+        }
+    }
+}
+
+// The reader is called from pool threads itself; with every thread of the pool taken it reads the
+// pieces on the calling thread instead of waiting for one.
+TEST(M3uParserTest, PiecesWhileThePoolIsBusy)
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    QSemaphore release;
+    QAtomicInt gaveUp = 0;
+    const int threads = pool->maxThreadCount();
+    for (int k = 0; k < threads; ++k) {
+        pool->start([&] {
+            // Bounded, so that a reader that waits for the pool fails the test instead of hanging it.
+            if (!release.tryAcquire(1, 60'000))
+                gaveUp.ref();
+        });
+    }
+    const QString text = mixedList(2'000);
+    const PlaylistParseResult r = m3u_parser::parse(text, 8);
+    release.release(threads);
+    pool->waitForDone();
+    EXPECT_EQ(gaveUp.loadRelaxed(), 0);
+    EXPECT_EQ(r.items, m3u_parser::parse(text, 1).items);
 }

@@ -1,0 +1,33 @@
+#include "core/util/text_block.h"
+
+#include <algorithm>
+
+TextBlock::TextBlock(qsizetype units, int texts)
+{
+    const qsizetype capacity = units + texts;
+    auto [header, data] = QTypedArrayData<char16_t>::allocate(capacity);
+    m_block = QStringPrivate(header, data, 0);
+}
+
+QString TextBlock::add(std::initializer_list<QStringView> parts)
+{
+    qsizetype size = 0;
+    for (QStringView p : parts)
+        size += p.size();
+    // A block that cannot hold the text (its owner counted wrong) costs an allocation, nothing more.
+    if (!m_block.d_ptr() || m_used + size + 1 > m_block.constAllocatedCapacity()) {
+        QString out;
+        out.reserve(size);
+        for (QStringView p : parts)
+            out += p;
+        return out;
+    }
+    char16_t *start = m_block.data() + m_used;
+    char16_t *d = start;
+    for (QStringView p : parts)
+        d = std::copy(p.utf16(), p.utf16() + p.size(), d);
+    *d = u'\0';
+    m_used += size + 1;
+    m_block.d_ptr()->ref();
+    return QString(QStringPrivate(m_block.d_ptr(), start, size));
+}
