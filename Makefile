@@ -23,6 +23,7 @@ test: build
 bench: build
 	@./build/default/bench/palimor-bench
 	@./build/default/bench/palimor-playlist-bench
+	@./build/default/bench/palimor-catalog-bench
 	@./build/default/bench/palimor-net-bench
 	@./build/default/bench/palimor-player-bench
 	@./build/default/bench/palimor-artwork-bench

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets of the playlist readers with clang and runs each for the given number of
-# seconds (default 180). Fails on the first crash, leak, time-out or broken invariant; the input
-# that caused it is left in build/fuzz/artifacts.
+# Builds the fuzz targets of the readers of outside data with clang and runs each for the given
+# number of seconds (default 180). Fails on the first crash, leak, time-out or broken invariant;
+# the input that caused it is left in build/fuzz/artifacts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +13,7 @@ cmake -S fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
 cmake --build "$build" -j "$jobs"
 
 mkdir -p "$build/artifacts"
-for target in m3u enigma2 json_playlist detect; do
+for target in m3u enigma2 json_playlist detect json_stream; do
     corpus="$build/corpus/$target"
     mkdir -p "$corpus"
     echo "fuzz_$target: ${seconds}s"

@@ -339,6 +339,15 @@ private:
         }
         if (reply.stallAfterHead)
             return;
+        // Large bodies go out as the connection drains, so the socket holds no second copy.
+        if (!chunked && body.size() > kStreamedBodySize) {
+            m_streamedBody = body;
+            m_generatedEnd = body.size();
+            m_generating = true;
+            m_pendingReply = reply;
+            pumpGenerated();
+            return;
+        }
         writeBody(body, chunked);
         if (chunked)
             m_socket->write("0\r\n\r\n");
@@ -386,11 +395,15 @@ private:
         }();
         while (m_socket->bytesToWrite() < 4 * block && m_generatedOffset < m_generatedEnd) {
             const qint64 n = std::min(block, m_generatedEnd - m_generatedOffset);
-            m_socket->write(pattern.constData(), n);
+            if (m_streamedBody.isNull())
+                m_socket->write(pattern.constData(), n);
+            else
+                m_socket->write(m_streamedBody.constData() + m_generatedOffset, n);
             m_generatedOffset += n;
         }
         if (m_generatedOffset >= m_generatedEnd) {
             m_generating = false;
+            m_streamedBody = QByteArray();
             finish(m_pendingReply);
         }
     }
@@ -417,6 +430,9 @@ private:
     bool m_generating = false;
     qint64 m_generatedOffset = 0;
     qint64 m_generatedEnd = 0;
+    // A body sent piece by piece in place of the generated pattern.
+    QByteArray m_streamedBody;
+    static constexpr qsizetype kStreamedBodySize = 1024 * 1024;
     TestReply m_pendingReply;
 };
 

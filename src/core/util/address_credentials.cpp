@@ -102,10 +102,7 @@ QString encode(const QString &password, bool formEncoded)
 {
     // Unreserved characters stay; everything else is escaped, so the password cannot end its
     // segment or parameter early.
-    QByteArray bytes = password.toUtf8().toPercentEncoding(formEncoded ? QByteArray(" ") : QByteArray());
-    if (formEncoded)
-        bytes.replace(' ', '+');
-    return QString::fromLatin1(bytes);
+    return formEncoded ? text::formEncoded(password) : text::percentEncoded(password);
 }
 
 Uri replaced(const Uri &address, const QList<Span> &spans, const std::function<QString(const Span &)> &with)

@@ -155,6 +155,11 @@ std::optional<Value> parse(QByteArrayView bytes, int maxDepth)
     return parseText(bytes, maxDepth, true, {});
 }
 
+std::optional<Value> parse(QByteArrayView bytes, boost::json::storage_ptr storage, int maxDepth)
+{
+    return parseText(bytes, maxDepth, true, std::move(storage));
+}
+
 std::optional<Value> parseDocument(QByteArrayView bytes, int maxDepth)
 {
     return parseText(bytes, maxDepth, false, {});

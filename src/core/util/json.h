@@ -28,6 +28,8 @@ std::string sanitizeUtf8(std::string_view bytes);
 // Parses outside bytes: decoded as UTF-8 with malformed sequences replaced, white space and a
 // byte-order mark removed at both ends. None when the text is not valid JSON or nests too deeply.
 std::optional<Value> parse(QByteArrayView bytes, int maxDepth = kMaxDepth);
+// The same with the document's memory taken from `storage`, which must outlive the result.
+std::optional<Value> parse(QByteArrayView bytes, boost::json::storage_ptr storage, int maxDepth = kMaxDepth);
 
 // Parses the program's own files: like parse(), but nothing is trimmed, so a leading byte-order
 // mark makes the text invalid.

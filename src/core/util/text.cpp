@@ -110,4 +110,16 @@ QString formDecoded(QStringView s)
     return percentDecoded(t);
 }
 
+QString percentEncoded(QStringView s)
+{
+    return QString::fromLatin1(s.toUtf8().toPercentEncoding());
+}
+
+QString formEncoded(QStringView s)
+{
+    QByteArray bytes = s.toUtf8().toPercentEncoding(QByteArray(" "));
+    bytes.replace(' ', '+');
+    return QString::fromLatin1(bytes);
+}
+
 } // namespace text

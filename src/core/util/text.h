@@ -29,6 +29,12 @@ QString percentDecoded(QStringView s);
 // A query component as web forms write it: "+" for a blank, then %XX escapes (as above).
 QString formDecoded(QStringView s);
 
+// Every character other than the unreserved ones (A-Z, a-z, 0-9, "-", ".", "_", "~") as %XX
+// escapes of its UTF-8 bytes, so the text can stand as one path segment or query value.
+QString percentEncoded(QStringView s);
+// The same with a blank written "+", as web forms write a query component.
+QString formEncoded(QStringView s);
+
 // The value of an ASCII hexadecimal digit, or -1.
 constexpr int hexDigitValue(char16_t c)
 {

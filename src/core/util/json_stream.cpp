@@ -1,0 +1,356 @@
+#include "core/util/json_stream.h"
+
+#include "core/util/json.h"
+#include "core/util/text.h"
+
+#include <boost/json/monotonic_resource.hpp>
+#include <boost/json/parser.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace json_stream {
+
+namespace {
+
+// A position in the text, pulling pieces from the source as it goes; empty pieces are skipped.
+class Cursor
+{
+public:
+    explicit Cursor(const PieceSource &next)
+        : m_next(next)
+    {
+        settle();
+    }
+
+    bool atEnd() const { return m_piece >= m_pieces.size(); }
+    unsigned char byte() const { return static_cast<unsigned char>(m_pieces[m_piece].at(m_offset)); }
+    void advance() { skip(1); }
+
+    // The byte `ahead` places further on, or -1 past the end.
+    int peek(qsizetype ahead)
+    {
+        size_t piece = m_piece;
+        qsizetype offset = m_offset + ahead;
+        for (;;) {
+            if (piece >= m_pieces.size() && !pull())
+                return -1;
+            if (offset < m_pieces[piece].size())
+                return static_cast<unsigned char>(m_pieces[piece].at(offset));
+            offset -= m_pieces[piece].size();
+            ++piece;
+        }
+    }
+
+    // The rest of the current piece.
+    const char *data() const { return m_pieces[m_piece].constData() + m_offset; }
+    qsizetype left() const { return m_pieces[m_piece].size() - m_offset; }
+    void skip(qsizetype n)
+    {
+        m_offset += n;
+        settle();
+    }
+
+    // Releases the pieces before the current one.
+    void dropPassed()
+    {
+        for (; m_piece > 0; --m_piece)
+            m_pieces.pop_front();
+    }
+
+private:
+    bool pull()
+    {
+        if (m_ended)
+            return false;
+        std::optional<QByteArray> piece = m_next();
+        if (!piece) {
+            m_ended = true;
+            return false;
+        }
+        m_pieces.push_back(std::move(*piece));
+        return true;
+    }
+
+    void settle()
+    {
+        for (;;) {
+            if (m_piece >= m_pieces.size() && !pull())
+                return;
+            if (m_offset < m_pieces[m_piece].size())
+                return;
+            m_offset -= m_pieces[m_piece].size();
+            ++m_piece;
+        }
+    }
+
+    const PieceSource &m_next;
+    std::deque<QByteArray> m_pieces;
+    size_t m_piece = 0;
+    qsizetype m_offset = 0;
+    bool m_ended = false;
+};
+
+inline bool isJsonSpace(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The length of the well-formed UTF-8 white space (or byte-order mark) at the cursor, else 0.
+int unicodeSpaceAt(Cursor &c)
+{
+    const int b0 = c.peek(0);
+    if (b0 < 0x80)
+        return b0 >= 0 && text::isWhiteSpace(char16_t(b0)) ? 1 : 0;
+    char32_t cp = 0;
+    int length = 0;
+    if ((b0 & 0xE0) == 0xC0) {
+        cp = char32_t(b0 & 0x1F);
+        length = 2;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        cp = char32_t(b0 & 0x0F);
+        length = 3;
+    } else {
+        return 0; // four-byte sequences lie outside the plane where white space is
+    }
+    for (int i = 1; i < length; ++i) {
+        const int b = c.peek(i);
+        if (b < 0 || (b & 0xC0) != 0x80)
+            return 0;
+        cp = cp << 6 | char32_t(b & 0x3F);
+    }
+    // Overlong forms and surrogates are malformed, not white space.
+    if ((length == 2 && cp < 0x80) || (length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))))
+        return 0;
+    return text::isWhiteSpace(char16_t(cp)) ? length : 0;
+}
+
+void skipUnicodeSpace(Cursor &c)
+{
+    while (!c.atEnd()) {
+        const int n = unicodeSpaceAt(c);
+        if (n == 0)
+            return;
+        c.skip(n);
+    }
+}
+
+void skipJsonSpace(Cursor &c)
+{
+    while (!c.atEnd() && isJsonSpace(c.byte()))
+        c.advance();
+}
+
+// Moves the cursor from the first byte of an element to just past its end. With `scratch`, the
+// element's bytes are gathered there, or `view` points at them when they lie in one piece. False
+// when the text ends first.
+bool takeElement(Cursor &c, std::string *scratch, std::string_view &view)
+{
+    if (scratch)
+        scratch->clear();
+    bool gathered = false;
+    int depth = 0;
+    bool inString = false;
+    for (;;) {
+        if (c.atEnd())
+            return false;
+        const char *p = c.data();
+        const qsizetype n = c.left();
+        qsizetype i = 0;
+        qsizetype end = -1; // the element ends before index `end` of this piece
+        while (i < n) {
+            if (inString) {
+                // Most of a catalogue is text: jump to the next quote or backslash.
+                const char *q = p + i;
+                const char *stop = p + n;
+                while (q < stop && *q != '"' && *q != '\\')
+                    ++q;
+                i = q - p;
+                if (i >= n)
+                    break;
+                if (*q == '\\') {
+                    i += 2; // the escaped character, possibly in the next piece
+                    continue;
+                }
+                inString = false;
+                ++i;
+                if (depth == 0) {
+                    end = i;
+                    break;
+                }
+                continue;
+            }
+            const char ch = p[i];
+            if (ch == '"') {
+                inString = true;
+            } else if (ch == '{' || ch == '[') {
+                ++depth;
+            } else if (ch == '}' || ch == ']') {
+                if (depth == 0) {
+                    end = i;
+                    break;
+                }
+                if (--depth == 0) {
+                    end = i + 1;
+                    break;
+                }
+            } else if (depth == 0 && (ch == ',' || isJsonSpace(static_cast<unsigned char>(ch)))) {
+                end = i;
+                break;
+            }
+            ++i;
+        }
+        if (end >= 0) {
+            if (scratch) {
+                if (!gathered) {
+                    view = std::string_view(p, size_t(end));
+                } else {
+                    scratch->append(p, size_t(end));
+                    view = *scratch;
+                }
+            }
+            c.skip(end);
+            return true;
+        }
+        if (scratch) {
+            scratch->append(p, size_t(n));
+            gathered = true;
+        }
+        c.skip(n);
+        // An escape that straddles the end of the piece: its character opens the next one.
+        if (i > n) {
+            if (c.atEnd())
+                return false;
+            if (scratch)
+                scratch->append(c.data(), 1);
+            c.advance();
+        }
+    }
+}
+
+// After an element: a separator (true, more to come) or the end of the list (false, the cursor
+// past "]"). None when the text is not a list there.
+std::optional<bool> takeSeparator(Cursor &c)
+{
+    skipJsonSpace(c);
+    if (c.atEnd())
+        return std::nullopt;
+    const unsigned char next = c.byte();
+    c.advance();
+    if (next == ']')
+        return false;
+    if (next != ',')
+        return std::nullopt;
+    skipJsonSpace(c);
+    return true;
+}
+
+// Reads elements with one parser, each into a fresh arena.
+class ElementReader
+{
+public:
+    ElementReader()
+        : m_parser(boost::json::storage_ptr(), options())
+    {}
+
+    // False when the text is not valid JSON.
+    bool read(std::string_view text, const std::function<void(const json::Value &)> &element)
+    {
+        if (!json::isValidUtf8(text)) {
+            m_repaired = json::sanitizeUtf8(text);
+            text = m_repaired;
+        }
+        // The element's document lives in this buffer (or past it, for the odd huge one) and is
+        // dropped as a whole.
+        boost::json::monotonic_resource arena(m_arena, sizeof m_arena);
+        m_parser.reset(boost::json::storage_ptr(&arena));
+        boost::system::error_code ec;
+        m_parser.write(text.data(), text.size(), ec);
+        if (ec) {
+            m_parser.reset();
+            return false;
+        }
+        {
+            const json::Value value = m_parser.release();
+            element(value);
+        }
+        m_parser.reset(); // nothing may point at the arena once it is gone
+        return true;
+    }
+
+    std::string scratch;
+
+private:
+    static boost::json::parse_options options()
+    {
+        boost::json::parse_options o;
+        o.max_depth = size_t(json::kMaxDepth - 1); // the list itself is one level
+        return o;
+    }
+
+    boost::json::parser m_parser;
+    std::string m_repaired;
+    alignas(std::max_align_t) unsigned char m_arena[16 * 1024];
+};
+
+// The cursor past "[", or none when the trimmed text does not start with it.
+bool openList(Cursor &c)
+{
+    skipUnicodeSpace(c);
+    if (c.atEnd() || c.byte() != '[')
+        return false;
+    c.advance();
+    skipJsonSpace(c);
+    return true;
+}
+
+bool closedProperly(Cursor &c)
+{
+    skipUnicodeSpace(c);
+    return c.atEnd();
+}
+
+} // namespace
+
+ArrayScan forEachElement(const PieceSource &next, const std::function<void(const json::Value &)> &element)
+{
+    Cursor c(next);
+    if (!openList(c))
+        return ArrayScan::notArray;
+    if (!c.atEnd() && c.byte() == ']') {
+        c.advance();
+        return closedProperly(c) ? ArrayScan::array : ArrayScan::invalid;
+    }
+    auto reader = std::make_unique<ElementReader>();
+    for (;;) {
+        c.dropPassed();
+        std::string_view text;
+        if (!takeElement(c, &reader->scratch, text) || text.empty() || !reader->read(text, element))
+            return ArrayScan::invalid;
+        const auto more = takeSeparator(c);
+        if (!more)
+            return ArrayScan::invalid;
+        if (!*more)
+            break;
+    }
+    return closedProperly(c) ? ArrayScan::array : ArrayScan::invalid;
+}
+
+ArrayScan forEachElement(QList<QByteArray> pieces, const std::function<void(const json::Value &)> &element)
+{
+    qsizetype at = 0;
+    const PieceSource next = [&]() -> std::optional<QByteArray> {
+        if (at >= pieces.size())
+            return std::nullopt;
+        return std::exchange(pieces[at++], QByteArray());
+    };
+    return forEachElement(next, element);
+}
+
+} // namespace json_stream

@@ -1,0 +1,231 @@
+#pragma once
+
+// The request step shared by the operations of XtreamClient: one GET of the API and the decoding
+// of its answer, in place or on a worker. Internal to src/core/xtream.
+
+#include "core/net/http_response.h"
+#include "core/util/json.h"
+#include "core/util/json_stream.h"
+#include "core/xtream/xtream_client.h"
+#include "core/xtream/xtream_error.h"
+
+#include <QByteArray>
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QCoroTimer>
+#include <QList>
+#include <QThreadPool>
+#include <QtConcurrentRun>
+
+#include <boost/json/monotonic_resource.hpp>
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+struct XtreamClient::State
+{
+    XtreamCredentials credentials;
+    QString userAgent;
+    std::shared_ptr<HttpClient> client;
+    std::chrono::milliseconds timeout;
+};
+
+namespace xtream_request {
+
+// The response to the GET of `url` once its head is in: XtreamError http unless 2xx.
+QCoro::Task<HttpResponse> send(std::shared_ptr<const XtreamClient::State> state, QString url);
+
+// Gives the event loop a turn between two pieces of a large answer.
+QCoro::Task<> yieldToLoop();
+
+// The body of an answer as it arrived, piece by piece.
+struct Body
+{
+    QList<QByteArray> pieces;
+    qsizetype size = 0;
+
+    // The pieces joined (they are released on the way).
+    QByteArray take();
+};
+
+// The body of a 2xx answer; XtreamError http or emptyResponse otherwise.
+QCoro::Task<Body> fetch(std::shared_ptr<const XtreamClient::State> state, QString url);
+
+// The elements of an answer that are objects, when it is an array; nothing otherwise.
+template <typename F>
+void forEachObject(const json::Value *answer, F &&f)
+{
+    if (!answer || !answer->is_array())
+        return;
+    for (const json::Value &element : answer->get_array()) {
+        if (element.is_object())
+            f(element.get_object());
+    }
+}
+
+namespace detail {
+
+template <typename T>
+struct Outcome
+{
+    std::optional<T> value;
+    std::exception_ptr error;
+};
+
+} // namespace detail
+
+// Parses the answer (none when it is not JSON) and hands it to `map`, whose result is the
+// operation's. Large answers are joined, parsed and mapped together on a worker, so the document
+// never leaves it; `map` must therefore own everything it touches. What `map` throws reaches the
+// caller.
+template <typename Map>
+auto decode(Body body, Map map) -> QCoro::Task<std::invoke_result_t<Map &, const json::Value *>>
+{
+    using R = std::invoke_result_t<Map &, const json::Value *>;
+    const bool inPlace = body.size <= XtreamClient::kInPlaceLimit;
+    auto work = [body = std::move(body), map = std::move(map)]() mutable {
+        detail::Outcome<R> outcome;
+        try {
+            QByteArray bytes = body.take();
+            // The document is dropped as a whole once mapped: an arena saves the single frees.
+            boost::json::monotonic_resource arena;
+            std::optional<json::Value> document = json::parse(bytes, boost::json::storage_ptr(&arena));
+            bytes = QByteArray();
+            outcome.value.emplace(map(document ? &*document : nullptr));
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        return outcome;
+    };
+    detail::Outcome<R> outcome;
+    if (inPlace) {
+        outcome = work();
+    } else {
+        auto future = QtConcurrent::run(std::move(work));
+        outcome = co_await future;
+    }
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return std::move(*outcome.value);
+}
+
+// The request of `url`, its answer decoded and mapped by `map`.
+template <typename Map>
+auto fetchAndDecode(std::shared_ptr<const XtreamClient::State> state, QString url, Map map)
+    -> QCoro::Task<std::invoke_result_t<Map &, const json::Value *>>
+{
+    Body body = co_await fetch(std::move(state), std::move(url));
+    co_return co_await decode(std::move(body), std::move(map));
+}
+
+// Pieces of an answer on their way from the event loop to the worker that reads them.
+class PieceChannel
+{
+public:
+    void push(QByteArray piece);
+    // The answer is complete.
+    void close();
+    // The answer will not be complete: the reader stops at the next piece it waits for.
+    void abandon();
+    // The next piece, waiting for it; none at the end or once abandoned.
+    std::optional<QByteArray> next();
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<QByteArray> m_pieces;
+    bool m_closed = false;
+    bool m_abandoned = false;
+};
+
+// The workers that read lists while they arrive. They wait on the network, so they are kept
+// apart from the global pool's short tasks.
+QThreadPool &listReaders();
+
+template <typename ReadObject>
+using ListOf = QList<typename std::invoke_result_t<ReadObject &, const json::Object &>::value_type>;
+
+// `read` (an object to an optional value) for each element of the answer that is an object.
+template <typename ReadObject>
+ListOf<ReadObject> readList(const json_stream::PieceSource &next, ReadObject &read)
+{
+    ListOf<ReadObject> list;
+    const auto scan = json_stream::forEachElement(next, [&](const json::Value &element) {
+        if (!element.is_object())
+            return;
+        if (auto value = read(element.get_object()))
+            list.append(std::move(*value));
+    });
+    if (scan != json_stream::ArrayScan::array)
+        list.clear(); // not a list, or not JSON: no value
+    return list;
+}
+
+// The list an answer holds: `read` (an object to an optional value) for each element that is an
+// object, in order; empty when the answer is not a JSON array. The list is read one element at a
+// time, without a document of the whole answer: in place when the answer is small, else on a
+// worker that starts reading while the rest is still arriving.
+template <typename ReadObject>
+auto fetchList(std::shared_ptr<const XtreamClient::State> state, QString url, ReadObject read)
+    -> QCoro::Task<ListOf<ReadObject>>
+{
+    HttpResponse response = co_await send(std::move(state), std::move(url));
+    Body small;
+    std::shared_ptr<PieceChannel> channel;
+    std::optional<QFuture<ListOf<ReadObject>>> reading;
+    // However this coroutine ends, a reader still waiting for pieces is let go.
+    struct Release
+    {
+        std::shared_ptr<PieceChannel> channel;
+        ~Release()
+        {
+            if (channel)
+                channel->abandon();
+        }
+    } release;
+    for (;;) {
+        QByteArray piece = co_await response.readChunk();
+        if (piece.isEmpty())
+            break;
+        small.size += piece.size();
+        if (channel) {
+            channel->push(std::move(piece));
+        } else {
+            small.pieces.append(std::move(piece));
+            if (small.size > XtreamClient::kInPlaceLimit) {
+                channel = std::make_shared<PieceChannel>();
+                release.channel = channel;
+                for (QByteArray &p : small.pieces)
+                    channel->push(std::move(p));
+                small.pieces.clear();
+                reading = QtConcurrent::run(&listReaders(), [channel, read]() mutable {
+                    const json_stream::PieceSource next = [&channel] { return channel->next(); };
+                    return readList(next, read);
+                });
+            }
+        }
+        co_await yieldToLoop();
+    }
+    if (small.size == 0)
+        throw XtreamError(XtreamErrorKind::emptyResponse);
+    if (!channel) {
+        qsizetype at = 0;
+        const json_stream::PieceSource next = [&]() -> std::optional<QByteArray> {
+            if (at >= small.pieces.size())
+                return std::nullopt;
+            return std::exchange(small.pieces[at++], QByteArray());
+        };
+        co_return readList(next, read);
+    }
+    channel->close();
+    release.channel.reset();
+    auto future = *reading;
+    co_return co_await future;
+}
+
+} // namespace xtream_request
