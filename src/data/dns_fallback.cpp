@@ -1,7 +1,6 @@
 #include "data/dns_fallback.h"
 
 #include <QTimer>
-#include <QUrl>
 
 #include <coroutine>
 #include <mutex>
@@ -162,8 +161,7 @@ QCoro::Task<std::optional<QString>> DnsFallback::viaDoh(QString host)
 QCoro::Task<std::optional<QString>> DnsFallback::askResolver(int index, const QString &host)
 {
     const QString url = QStringLiteral("https://") + m_resolvers[index] + QString::fromLatin1(kPaths[index]) +
-                        QStringLiteral("?name=") + QString::fromLatin1(QUrl::toPercentEncoding(host)) +
-                        QStringLiteral("&type=A");
+                        QStringLiteral("?name=") + text::percentEncoded(host) + QStringLiteral("&type=A");
     HttpRequest request;
     request.url = url;
     request.headers = {{"accept", "application/dns-json"}};

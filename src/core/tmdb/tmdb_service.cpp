@@ -18,7 +18,6 @@
 #include <QPromise>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 #include <utility>
@@ -107,11 +106,6 @@ QList<QString> namesOf(const json::Value *list, const std::function<bool(const j
             names.append(*name);
     }
     return names;
-}
-
-QString encodedComponent(const QString &value)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
 QString withoutTrailingSlashes(QString base)
@@ -264,8 +258,8 @@ QCoro::Task<json::Object> TmdbService::Core::get(QString path, Params params)
     const auto self = shared_from_this();
     QString url = apiBase + path + u'?';
     for (const auto &[name, value] : params)
-        url += name + u'=' + encodedComponent(value) + u'&';
-    url += QStringLiteral("api_key=") + encodedComponent(apiKey);
+        url += name + u'=' + text::percentEncoded(value) + u'&';
+    url += QStringLiteral("api_key=") + text::percentEncoded(apiKey);
 
     HttpRequest request;
     request.url = std::move(url);
