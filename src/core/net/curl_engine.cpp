@@ -13,9 +13,15 @@ namespace curl_engine {
 
 namespace {
 
-constexpr qsizetype kPauseAt = 4 * 1024 * 1024;
+// A transfer whose reader is this far behind pauses. It also bounds what one turn of the loop
+// copies for a transfer, since libcurl reads a ready socket until it drains.
+constexpr qsizetype kPauseAt = 1024 * 1024;
 constexpr long kBufferSize = 64 * 1024;
 constexpr qsizetype kChunkSize = 64 * 1024;
+// Pieces handed out and kept to be filled again once their reader drops them: enough for what a
+// paused transfer holds plus what a reader downstream holds back (see PieceChannel), so that a
+// long body keeps reusing the same memory instead of touching fresh pages on the loop.
+constexpr size_t kKeptForReuse = 48;
 
 void ensureGlobalInit()
 {
@@ -377,7 +383,7 @@ QByteArray Multi::take(Transfer &t)
     QByteArray out = std::move(t.chunks.front());
     t.chunks.pop_front();
     t.buffered -= out.size();
-    if (out.capacity() >= kChunkSize && t.lent.size() < size_t(kPauseAt / kChunkSize))
+    if (out.capacity() >= kChunkSize && t.lent.size() < kKeptForReuse)
         t.lent.push_back(out);
     if (t.paused && t.buffered < kPauseAt / 2 && t.multi == this && !t.finished()) {
         t.paused = false;

@@ -221,13 +221,19 @@ std::shared_ptr<HttpClient> sharedHttpClient()
     return *client;
 }
 
-QCoro::Task<FetchedBody> getWithIdleTimeout(std::shared_ptr<HttpClient> client, QString url,
-                                            HttpHeaders headers, std::chrono::milliseconds timeout)
+HttpRequest idleTimeoutGet(QString url, HttpHeaders headers, std::chrono::milliseconds timeout)
 {
     HttpRequest request;
     request.url = std::move(url);
     request.headers = std::move(headers);
     request.timeouts = HttpTimeouts::idleEverywhere(timeout);
+    return request;
+}
+
+QCoro::Task<FetchedBody> getWithIdleTimeout(std::shared_ptr<HttpClient> client, QString url,
+                                            HttpHeaders headers, std::chrono::milliseconds timeout)
+{
+    HttpRequest request = idleTimeoutGet(std::move(url), std::move(headers), timeout);
     HttpResponse response = co_await client->send(std::move(request));
     FetchedBody result;
     result.statusCode = response.statusCode();

@@ -59,6 +59,9 @@ namespace http_client {
 // first use through the installed factory and kept until the end.
 std::shared_ptr<HttpClient> sharedHttpClient();
 
+// The request getWithIdleTimeout() sends, for callers that read the body themselves.
+HttpRequest idleTimeoutGet(QString url, HttpHeaders headers, std::chrono::milliseconds timeout);
+
 // GET whose time-out bounds the connection, the wait for the head and every wait for the next
 // body chunk, but not the whole transfer. The status is not judged.
 QCoro::Task<FetchedBody> getWithIdleTimeout(std::shared_ptr<HttpClient> client, QString url,

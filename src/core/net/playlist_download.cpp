@@ -1,9 +1,13 @@
 #include "core/net/playlist_download.h"
 
 #include <QCoroFuture>
+#include <QThreadPool>
 #include <QtConcurrentRun>
 
+#include <optional>
+
 #include "core/net/http_client.h"
+#include "core/net/piece_channel.h"
 #include "core/util/text.h"
 #include "core/xtream/xtream_error.h"
 
@@ -11,8 +15,11 @@ namespace playlist_download {
 
 namespace {
 
-// Decoding tens of megabytes takes longer than a frame: larger bodies go to a worker.
+// Decoding tens of megabytes takes longer than a frame: larger bodies are joined and decoded on a
+// worker while they arrive, so that the event loop neither copies nor decodes them.
 constexpr qsizetype kWorkerThreshold = 256 * 1024;
+// What is reserved at most from the announced length before any of it has arrived.
+constexpr qint64 kMaxReserve = 512 * 1024 * 1024;
 
 QString decode(const QByteArray &bytes)
 {
@@ -21,19 +28,83 @@ QString decode(const QByteArray &bytes)
     return QString::fromLatin1(bytes);
 }
 
+QByteArray joined(const QList<QByteArray> &pieces, qsizetype size)
+{
+    if (pieces.size() == 1)
+        return pieces.front();
+    QByteArray all;
+    all.reserve(size);
+    for (const QByteArray &piece : pieces)
+        all.append(piece);
+    return all;
+}
+
 } // namespace
 
 QCoro::Task<QString> downloadPlaylistText(QString url, QString userAgent, std::chrono::milliseconds timeout)
 {
-    HttpHeaders headers{{"User-Agent", userAgent.toUtf8()}, {"Accept", "*/*"}};
-    const FetchedBody body = co_await http_client::getWithIdleTimeout(
-        http_client::sharedHttpClient(), std::move(url), std::move(headers), timeout);
-    if (body.statusCode < 200 || body.statusCode > 299)
-        throw XtreamError::http(body.statusCode);
-    if (body.bytes.size() < kWorkerThreshold)
-        co_return decode(body.bytes);
-    const QByteArray bytes = body.bytes;
-    auto future = QtConcurrent::run([bytes] { return decode(bytes); });
+    // The GET getWithIdleTimeout() makes, with the status judged on the head and the body taken
+    // piece by piece.
+    HttpRequest request = http_client::idleTimeoutGet(
+        std::move(url), {{"User-Agent", userAgent.toUtf8()}, {"Accept", "*/*"}}, timeout);
+    HttpResponse response = co_await http_client::sharedHttpClient()->send(std::move(request));
+    const int status = response.statusCode();
+    if (status < 200 || status > 299)
+        throw XtreamError::http(status);
+    const qint64 announced = response.contentLength().value_or(0);
+
+    QList<QByteArray> pieces;
+    qsizetype size = 0;
+    std::shared_ptr<PieceChannel> channel;
+    std::optional<QFuture<QString>> decoding;
+    // However this coroutine ends, a worker still waiting for pieces is let go.
+    struct Release
+    {
+        std::shared_ptr<PieceChannel> channel;
+        ~Release()
+        {
+            if (channel)
+                channel->abandon();
+        }
+    } release;
+    for (;;) {
+        QByteArray piece = co_await response.readChunk();
+        if (piece.isEmpty())
+            break;
+        size += piece.size();
+        if (channel) {
+            channel->push(std::move(piece));
+            auto room = channel->room();
+            co_await room;
+            continue;
+        }
+        pieces.append(std::move(piece));
+        if (size <= kWorkerThreshold)
+            continue;
+        channel = std::make_shared<PieceChannel>();
+        release.channel = channel;
+        for (QByteArray &p : pieces)
+            channel->push(std::move(p));
+        pieces.clear();
+        const qsizetype reserve = qsizetype(std::min(std::max<qint64>(announced, size), kMaxReserve));
+        decoding = QtConcurrent::run(&PieceChannel::readers(), [channel, reserve] {
+            struct Stop
+            {
+                PieceChannel &channel;
+                ~Stop() { channel.stopReading(); }
+            } stop{*channel};
+            QByteArray all;
+            all.reserve(reserve);
+            while (std::optional<QByteArray> p = channel->next())
+                all.append(*p);
+            return channel->abandoned() ? QString() : decode(all);
+        });
+    }
+    if (!channel)
+        co_return decode(joined(pieces, size));
+    channel->close();
+    release.channel.reset();
+    auto future = *decoding;
     co_return co_await future;
 }
 

@@ -4,6 +4,7 @@
 // of its answer, in place or on a worker. Internal to src/core/xtream.
 
 #include "core/net/http_response.h"
+#include "core/net/piece_channel.h"
 #include "core/util/json.h"
 #include "core/util/json_stream.h"
 #include "core/xtream/xtream_client.h"
@@ -19,10 +20,7 @@
 
 #include <boost/json/monotonic_resource.hpp>
 
-#include <condition_variable>
-#include <deque>
 #include <exception>
-#include <mutex>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -123,30 +121,6 @@ auto fetchAndDecode(std::shared_ptr<const XtreamClient::State> state, QString ur
     co_return co_await decode(std::move(body), std::move(map));
 }
 
-// Pieces of an answer on their way from the event loop to the worker that reads them.
-class PieceChannel
-{
-public:
-    void push(QByteArray piece);
-    // The answer is complete.
-    void close();
-    // The answer will not be complete: the reader stops at the next piece it waits for.
-    void abandon();
-    // The next piece, waiting for it; none at the end or once abandoned.
-    std::optional<QByteArray> next();
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::deque<QByteArray> m_pieces;
-    bool m_closed = false;
-    bool m_abandoned = false;
-};
-
-// The workers that read lists while they arrive. They wait on the network, so they are kept
-// apart from the global pool's short tasks.
-QThreadPool &listReaders();
-
 template <typename ReadObject>
 using ListOf = QList<typename std::invoke_result_t<ReadObject &, const json::Object &>::value_type>;
 
@@ -195,6 +169,9 @@ auto fetchList(std::shared_ptr<const XtreamClient::State> state, QString url, Re
         small.size += piece.size();
         if (channel) {
             channel->push(std::move(piece));
+            // A reader behind by more than the channel holds: the transfer waits for it.
+            auto room = channel->room();
+            co_await room;
         } else {
             small.pieces.append(std::move(piece));
             if (small.size > XtreamClient::kInPlaceLimit) {
@@ -203,7 +180,12 @@ auto fetchList(std::shared_ptr<const XtreamClient::State> state, QString url, Re
                 for (QByteArray &p : small.pieces)
                     channel->push(std::move(p));
                 small.pieces.clear();
-                reading = QtConcurrent::run(&listReaders(), [channel, read]() mutable {
+                reading = QtConcurrent::run(&PieceChannel::readers(), [channel, read]() mutable {
+                    struct Stop
+                    {
+                        PieceChannel &channel;
+                        ~Stop() { channel.stopReading(); }
+                    } stop{*channel};
                     const json_stream::PieceSource next = [&channel] { return channel->next(); };
                     return readList(next, read);
                 });

@@ -62,6 +62,14 @@ TEST(PlaylistDownload, FailuresKeepTheirKind)
     EXPECT_THROW(
         runTask(playlist_download::downloadPlaylistText(server.url(QStringLiteral("/silent")), {}, 200ms)),
         TimeoutError);
+
+    // A large body whose connection is lost half-way is an error, not the half that came.
+    const QByteArray half(3 * 1024 * 1024, '#');
+    TestReply cut;
+    cut.raw = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(2 * half.size()) + "\r\n\r\n" + half;
+    server.route("/cut.m3u", cut);
+    EXPECT_THROW(runTask(playlist_download::downloadPlaylistText(server.url(QStringLiteral("/cut.m3u")), {})),
+                 NetworkError);
 }
 
 TEST(XtreamErrorText, NamesKindAndPresentFieldsOnly)

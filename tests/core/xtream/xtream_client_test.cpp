@@ -2,6 +2,7 @@
 
 #include "core/net/http_client.h"
 #include "core/net/network_error.h"
+#include "core/net/piece_channel.h"
 #include "core/util/address_credentials.h"
 #include "core/xtream/xtream_client.h"
 #include "core/xtream/xtream_error.h"
@@ -348,6 +349,24 @@ TEST(XtreamLists, LargeAnswersReadWhileTheyArrive)
     panel.answer(QStringLiteral("get_live_streams"), TestReply::text(big.left(big.size() - 100)));
     EXPECT_TRUE(runTask(clientFor(panel).liveStreams()).isEmpty());
     panel.answer(QStringLiteral("get_live_streams"), TestReply::text(big + "]"));
+    EXPECT_TRUE(runTask(clientFor(panel).liveStreams()).isEmpty());
+}
+
+TEST(XtreamLists, ReaderBehindTheDownloadHoldsItBack)
+{
+    // Several times what the reader may fall behind by: the download waits for it and every
+    // element still arrives, in order.
+    FakeXtreamPanel panel;
+    const QByteArray big = channels(30000);
+    ASSERT_GT(big.size(), 4 * PieceChannel::kDefaultCapacity);
+    panel.answer(QStringLiteral("get_live_streams"), TestReply::text(big));
+    const QList<MediaItem> items = runTask(clientFor(panel).liveStreams());
+    ASSERT_EQ(items.size(), 30000);
+    EXPECT_EQ(items.back().id(), QStringLiteral("live-30999"));
+
+    // A reader that stops early (the answer is no list) does not leave the download waiting.
+    const QByteArray notAList = R"({"error":")" + QByteArray(big.size(), 'x') + R"("})";
+    panel.answer(QStringLiteral("get_live_streams"), TestReply::text(notAList));
     EXPECT_TRUE(runTask(clientFor(panel).liveStreams()).isEmpty());
 }
 
