@@ -127,8 +127,8 @@ TEST_F(UpdateCheckerTest, RepliesThatSayNothingNewOrFail)
 
 TEST_F(UpdateCheckerTest, PageFallsBackToTheDownloadSite)
 {
-    for (const QByteArray url : {QByteArray(), QByteArray(R"(,"url":"")"),
-                                 QByteArray(R"(,"url":"descargas")"), QByteArray(R"(,"url":42)")}) {
+    for (const QByteArray &url : {QByteArray(), QByteArray(R"(,"url":"")"),
+                                  QByteArray(R"(,"url":"descargas")"), QByteArray(R"(,"url":42)")}) {
         SCOPED_TRACE(url.constData());
         answer(versionReply(41, 0, url));
         auto updates = checker();
