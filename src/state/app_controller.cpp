@@ -9,6 +9,7 @@
 #include "core/util/parallel.h"
 #include "data/cache_prefs.h"
 #include "data/image_loader.h"
+#include "state/epg_store.h"
 #include "state/settings_listenable.h"
 
 #include <QLoggingCategory>
@@ -60,9 +61,16 @@ AppController::AppController(std::unique_ptr<CachePrefs> prefs, std::unique_ptr<
     , m_settingsListenable(std::make_unique<SettingsListenable>(m_data->settings()))
 {
     connect(m_data.get(), &UserData::changes, this, &AppController::onUserDataChanged);
+    guide().setSupportsShortEpg([this](const QString &playlistId) {
+        const std::optional<Playlist> playlist = m_data->playlistWithId(playlistId);
+        return playlist && playlist->kind == PlaylistKind::xtream;
+    });
 }
 
-AppController::~AppController() = default;
+AppController::~AppController()
+{
+    guide().setSupportsShortEpg({});
+}
 
 const Clock &AppController::clock() const
 {
@@ -72,6 +80,11 @@ const Clock &AppController::clock() const
 ImageLoader &AppController::images() const
 {
     return m_services.images ? *m_services.images : ImageLoader::shared();
+}
+
+EpgStore &AppController::guide() const
+{
+    return m_services.guide ? *m_services.guide : EpgStore::shared();
 }
 
 const AppSettings &AppController::settings() const
@@ -174,6 +187,7 @@ void AppController::selectPlaylist(const QString &playlistId)
     if (m_selectedPlaylistId == playlistId)
         return;
     m_selectedPlaylistId = playlistId;
+    guide().forget();
     m_categoryId = library_view::kAllCategories.toString();
     m_genre.reset();
     m_error.reset();

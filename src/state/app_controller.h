@@ -23,6 +23,7 @@
 
 class CachePrefs;
 class Clock;
+class EpgStore;
 class ImageLoader;
 class SettingsListenable;
 class TmdbService;
@@ -33,6 +34,7 @@ class UserData;
 struct AppControllerServices
 {
     ImageLoader *images = nullptr;
+    EpgStore *guide = nullptr;
     const Clock *clock = nullptr;
 };
 
@@ -121,6 +123,7 @@ Q_SIGNALS:
 private:
     const Clock &clock() const;
     ImageLoader &images() const;
+    EpgStore &guide() const;
     bool needsRefresh(const PlaylistContent &content) const;
     // Replaces or drops a playlist's catalogue; the old one is freed on a worker.
     void storeContent(const QString &playlistId, std::optional<PlaylistContent> content);
