@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,15 @@ TestReply partial(const QByteArray &whole, qsizetype sent, bool stall)
 class DownloadFacilityTest : public ::testing::Test
 {
 protected:
+    // The stores write without anyone waiting: let them land before the folder goes.
+    void TearDown() override
+    {
+        for (int round = 0; round < 20; ++round) {
+            test_support::spinFor(5ms);
+            QThreadPool::globalInstance()->waitForDone();
+        }
+    }
+
     DownloadFacilityOptions options()
     {
         DownloadFacilityOptions o;
