@@ -11,12 +11,14 @@
 #include "core/util/json_writer.h"
 #include "core/util/uri.h"
 
+#include <QCoroFuture>
 #include <QCoroTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <array>
@@ -25,6 +27,9 @@
 #include <string_view>
 
 namespace {
+
+// The longest the transfers hold the event loop without giving it back.
+constexpr qint64 kLongestRunMs = 4;
 
 constexpr std::array<std::string_view, 8> kStatusNames{"enqueued", "running",  "complete",       "notFound",
                                                        "failed",   "canceled", "waitingToRetry", "paused"};
@@ -249,6 +254,14 @@ QString DownloadFacility::filePath(const DownloadTask &task) const
     return QDir(QDir(m_options.baseDirectory).filePath(task.directory)).filePath(task.fileName);
 }
 
+QCoro::Task<> DownloadFacility::removeFile(QString path)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        co_return;
+    QFuture<bool> removing = QtConcurrent::run([path] { return QFile::remove(path); });
+    co_await removing;
+}
+
 void DownloadFacility::configureNotifications(const QString &group, DownloadNotifications texts)
 {
     m_notifications.insert(group, std::move(texts));
@@ -381,9 +394,10 @@ QCoro::Task<bool> DownloadFacility::cancelTaskWithId(QString taskId)
     if (!entry)
         co_return false;
     stopRun(*entry);
-    QFile::remove(filePath(entry->task));
     forget(entry);
     postStatus(entry->task, DownloadTaskStatus::canceled);
+    auto removing = removeFile(filePath(entry->task));
+    co_await removing;
     co_return true;
 }
 
@@ -478,6 +492,12 @@ QCoro::Task<> DownloadFacility::transfer(std::shared_ptr<Entry> entry, std::shar
             // A server that ignores the range sends the whole body again.
             const bool appending =
                 have > 0 && code == 206 && rangeStart(response.header("Content-Range")) == have;
+            if (!appending && QFileInfo::exists(path)) {
+                auto removing = removeFile(path);
+                co_await removing;
+                if (!current())
+                    co_return;
+            }
             QFile file(path);
             if (!file.open(appending ? QIODevice::Append : (QIODevice::WriteOnly | QIODevice::Truncate)))
                 throw FileWriteFailure();
@@ -488,7 +508,17 @@ QCoro::Task<> DownloadFacility::transfer(std::shared_ptr<Entry> entry, std::shar
             QElapsedTimer sinceReport;
             sinceReport.start();
             qint64 receivedAtReport = received;
+            QElapsedTimer sinceYield;
+            sinceYield.start();
             while (true) {
+                // A fast server keeps pieces ready, so reading would never give the loop back.
+                if (sinceYield.elapsed() >= kLongestRunMs) {
+                    auto yielding = QCoro::sleepFor(std::chrono::milliseconds(0));
+                    co_await yielding;
+                    if (!current())
+                        co_return;
+                    sinceYield.restart();
+                }
                 auto reading = response.readChunk();
                 readBuffer = co_await reading;
                 if (!current())

@@ -112,6 +112,9 @@ public:
     const QString &baseDirectory() const { return m_options.baseDirectory; }
     // Where the task's file is written.
     QString filePath(const DownloadTask &task) const;
+    // Deletes a file, if it exists, on a worker: dropping a large file takes the file system a
+    // while. Failures are ignored.
+    static QCoro::Task<> removeFile(QString path);
 
     // Notifications are not shown on this platform; the texts are kept.
     void configureNotifications(const QString &group, DownloadNotifications texts);

@@ -23,6 +23,8 @@ const QString kMissingVideoText = QStringLiteral(
 
 qint64 fileSize(const QString &path)
 {
+    if (path.isEmpty())
+        return 0;
     const QFileInfo info(path);
     return info.exists() && info.isFile() ? info.size() : 0;
 }
@@ -288,8 +290,12 @@ QCoro::Task<> DownloadManager::remove(QString id)
     co_await cancelling;
     if (!*alive)
         co_return;
-    if (removed)
-        QFile::remove(filePath(*removed));
+    if (removed) {
+        auto removing = DownloadFacility::removeFile(filePath(*removed));
+        co_await removing;
+        if (!*alive)
+            co_return;
+    }
     auto saving = save();
     co_await saving;
     if (!*alive)
@@ -345,7 +351,7 @@ std::optional<QString> DownloadManager::localFile(const DownloadRecord &record) 
     if (record.state != DownloadState::done)
         return std::nullopt;
     const QString path = filePath(record);
-    if (!QFileInfo(path).isFile())
+    if (path.isEmpty() || !QFileInfo(path).isFile())
         return std::nullopt;
     return path;
 }
@@ -495,6 +501,10 @@ const DownloadRecord *DownloadManager::find(const QString &id) const
 
 QString DownloadManager::filePath(const DownloadRecord &record) const
 {
+    // A stored name that is not a plain file name names no file: nothing outside the folder is
+    // ever measured or deleted.
+    if (!DirectoryJsonFiles::isPlainName(record.fileName))
+        return {};
     return QDir(folder()).filePath(record.fileName);
 }
 
@@ -740,7 +750,8 @@ QCoro::Task<> DownloadManager::verify(QString id)
         co_await saving;
         co_return;
     }
-    QFile::remove(path);
+    if (!path.isEmpty())
+        QFile::remove(path);
     if (!m_retried.contains(id)) {
         silentRetry(*r);
         Q_EMIT changed();

@@ -389,11 +389,16 @@ TEST_F(DownloadManagerTest, StartPutsStoredRecordsBackInOrder)
 {
     DownloadRecord watched = stored(QStringLiteral("watched"), DownloadState::done);
     watched.pendingDeletion = true;
+    // A damaged list must not reach files outside the folder.
+    DownloadRecord outside = watched;
+    outside.id = QStringLiteral("p1|outside");
+    outside.fileName = QStringLiteral("../keep.json");
+    base.writeFile(QStringLiteral("keep.json"), QByteArray(700'000, 'k'));
     writeRecords({stored(QStringLiteral("good"), DownloadState::done),
                   stored(QStringLiteral("tiny"), DownloadState::done),
                   stored(QStringLiteral("lost"), DownloadState::done),
                   stored(QStringLiteral("running"), DownloadState::downloading),
-                  stored(QStringLiteral("waiting"), DownloadState::queued), watched});
+                  stored(QStringLiteral("waiting"), DownloadState::queued), watched, outside});
     makeFile(QStringLiteral("good"), 700'000);
     makeFile(QStringLiteral("tiny"), 1000);
     makeFile(QStringLiteral("watched"), 700'000);
@@ -411,6 +416,8 @@ TEST_F(DownloadManagerTest, StartPutsStoredRecordsBackInOrder)
     EXPECT_EQ(record(QStringLiteral("waiting")).state, DownloadState::paused);
     EXPECT_FALSE(has(QStringLiteral("watched")));
     EXPECT_FALSE(QFileInfo::exists(filePath(QStringLiteral("watched"))));
+    EXPECT_FALSE(has(QStringLiteral("outside")));
+    EXPECT_TRUE(base.exists(QStringLiteral("keep.json")));
     EXPECT_EQ(server.requestCount(), 0);
 
     // A paused record the facility does not know is downloaded anew.

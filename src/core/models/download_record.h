@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/enums.h"
+#include "core/util/clock.h"
 #include "core/util/instant.h"
 #include "core/util/json_fwd.h"
 #include "core/util/uri.h"
@@ -61,7 +62,7 @@ struct DownloadRecord : ValueEquality<DownloadRecord>
     qint64 receivedBytes = 0;
     DownloadState state = DownloadState::queued;
     std::optional<QString> errorText; // the user-facing reason of the last failure
-    Instant addedAt;
+    Instant addedAt = Clock::system().now();
     std::optional<Instant> finishedAt;
     bool smart = false; // queued by the smart downloads rather than by the user
     bool pendingDeletion = false;
