@@ -36,10 +36,10 @@ asan-test: asan-configure
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan -j $(JOBS)
 
-# The sanitizer run of the core library's tests only (what CI runs).
+# The sanitizer run of the core library's and the application services' tests (what CI runs).
 asan-core-test: asan-configure
-	@cmake --build --preset asan -j $(JOBS) --target palimor_core_tests
-	@ctest --preset asan -j $(JOBS) -L core
+	@cmake --build --preset asan -j $(JOBS) --target palimor_core_tests palimor_state_tests
+	@ctest --preset asan -j $(JOBS) -L 'core|state'
 
 # libFuzzer runs of every playlist reader: a few minutes each, 20 seconds each in CI.
 fuzz: deps

@@ -3,6 +3,7 @@
 #include "core/catalog/item_list_index.h"
 #include "core/data/user_data.h"
 #include "core/l10n/localized.h"
+#include "core/text/remaining_text.h"
 #include "core/util/text.h"
 
 #include <QSet>
@@ -199,14 +200,7 @@ std::optional<QString> remainingText(const RecentEntry &entry)
     const double rounded = std::round(left / 60);
     if (rounded > 1e15)
         return std::nullopt;
-    const auto minutes = std::max<qint64>(qint64(rounded), 1);
-    if (minutes < 60)
-        return localized::trf(u"quedan %d min", {minutes});
-    const qint64 hours = minutes / 60;
-    const qint64 rest = minutes % 60;
-    if (rest == 0)
-        return localized::trf(u"quedan %d h", {hours});
-    return localized::trf(u"quedan %d h %d min", {hours, rest});
+    return remaining_text::forMinutes(std::max<qint64>(qint64(rounded), 1));
 }
 
 } // namespace library_view

@@ -61,16 +61,7 @@ void PieceChannel::close()
 
 void PieceChannel::abandon()
 {
-    std::optional<QPromise<void>> waiter;
-    {
-        std::lock_guard lock(m_mutex);
-        m_abandoned = true;
-        m_pieces.clear();
-        m_bytes = 0;
-        waiter = std::exchange(m_roomWaiter, std::nullopt);
-    }
-    m_ready.notify_one();
-    release(std::move(waiter));
+    end(m_abandoned);
 }
 
 std::optional<QByteArray> PieceChannel::next()
@@ -99,14 +90,21 @@ bool PieceChannel::abandoned() const
 
 void PieceChannel::stopReading()
 {
+    end(m_readerStopped);
+}
+
+void PieceChannel::end(bool &flag)
+{
     std::optional<QPromise<void>> waiter;
     {
         std::lock_guard lock(m_mutex);
-        m_readerStopped = true;
+        flag = true;
         m_pieces.clear();
         m_bytes = 0;
         waiter = std::exchange(m_roomWaiter, std::nullopt);
     }
+    // A reader waiting for a piece finds the channel abandoned; a sender waiting for room goes on.
+    m_ready.notify_one();
     release(std::move(waiter));
 }
 

@@ -11,10 +11,15 @@
 #include <QPromise>
 #include <QtGlobal>
 
+#include <QtConcurrentRun>
+
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 class QThreadPool;
 
@@ -50,8 +55,47 @@ public:
     // apart from the global pool's short tasks.
     static QThreadPool &readers();
 
+    // Runs read(channel) on one of the readers; the channel learns that its reader has stopped
+    // once read returns, however it returns.
+    template <typename Read>
+    static auto startReader(std::shared_ptr<PieceChannel> channel, Read read)
+        -> QFuture<std::invoke_result_t<Read &, PieceChannel &>>
+    {
+        return QtConcurrent::run(&readers(),
+                                 [channel = std::move(channel), read = std::move(read)]() mutable {
+                                     struct Stop
+                                     {
+                                         PieceChannel &channel;
+                                         ~Stop() { channel.stopReading(); }
+                                     } stop{*channel};
+                                     return read(*channel);
+                                 });
+    }
+
+    // The loop side's hold on a channel: abandons it when destroyed, unless released first (after
+    // `close`), so that a reader waiting for the rest of a body that will not come is let go.
+    class Sender
+    {
+    public:
+        Sender() = default;
+        Sender(const Sender &) = delete;
+        Sender &operator=(const Sender &) = delete;
+        ~Sender()
+        {
+            if (m_channel)
+                m_channel->abandon();
+        }
+        void hold(std::shared_ptr<PieceChannel> channel) { m_channel = std::move(channel); }
+        void release() { m_channel.reset(); }
+
+    private:
+        std::shared_ptr<PieceChannel> m_channel;
+    };
+
 private:
     std::optional<QPromise<void>> takeWaiterIfRoom();
+    // Sets `flag` (abandoned, or reader stopped): what waits is dropped and nobody waits any more.
+    void end(bool &flag);
 
     const qsizetype m_capacity;
     mutable std::mutex m_mutex;

@@ -1,7 +1,6 @@
 #include "core/net/playlist_download.h"
 
 #include <QCoroFuture>
-#include <QThreadPool>
 #include <QtConcurrentRun>
 
 #include <optional>
@@ -58,15 +57,7 @@ QCoro::Task<QString> downloadPlaylistText(QString url, QString userAgent, std::c
     std::shared_ptr<PieceChannel> channel;
     std::optional<QFuture<QString>> decoding;
     // However this coroutine ends, a worker still waiting for pieces is let go.
-    struct Release
-    {
-        std::shared_ptr<PieceChannel> channel;
-        ~Release()
-        {
-            if (channel)
-                channel->abandon();
-        }
-    } release;
+    PieceChannel::Sender sender;
     for (;;) {
         QByteArray piece = co_await response.readChunk();
         if (piece.isEmpty())
@@ -82,28 +73,23 @@ QCoro::Task<QString> downloadPlaylistText(QString url, QString userAgent, std::c
         if (size <= kWorkerThreshold)
             continue;
         channel = std::make_shared<PieceChannel>();
-        release.channel = channel;
+        sender.hold(channel);
         for (QByteArray &p : pieces)
             channel->push(std::move(p));
         pieces.clear();
         const qsizetype reserve = qsizetype(std::min(std::max<qint64>(announced, size), kMaxReserve));
-        decoding = QtConcurrent::run(&PieceChannel::readers(), [channel, reserve] {
-            struct Stop
-            {
-                PieceChannel &channel;
-                ~Stop() { channel.stopReading(); }
-            } stop{*channel};
+        decoding = PieceChannel::startReader(channel, [reserve](PieceChannel &from) {
             QByteArray all;
             all.reserve(reserve);
-            while (std::optional<QByteArray> p = channel->next())
+            while (std::optional<QByteArray> p = from.next())
                 all.append(*p);
-            return channel->abandoned() ? QString() : decode(all);
+            return from.abandoned() ? QString() : decode(all);
         });
     }
     if (!channel)
         co_return decode(joined(pieces, size));
     channel->close();
-    release.channel.reset();
+    sender.release();
     auto future = *decoding;
     co_return co_await future;
 }

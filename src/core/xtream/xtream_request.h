@@ -153,15 +153,7 @@ auto fetchList(std::shared_ptr<const XtreamClient::State> state, QString url, Re
     std::shared_ptr<PieceChannel> channel;
     std::optional<QFuture<ListOf<ReadObject>>> reading;
     // However this coroutine ends, a reader still waiting for pieces is let go.
-    struct Release
-    {
-        std::shared_ptr<PieceChannel> channel;
-        ~Release()
-        {
-            if (channel)
-                channel->abandon();
-        }
-    } release;
+    PieceChannel::Sender sender;
     for (;;) {
         QByteArray piece = co_await response.readChunk();
         if (piece.isEmpty())
@@ -176,17 +168,12 @@ auto fetchList(std::shared_ptr<const XtreamClient::State> state, QString url, Re
             small.pieces.append(std::move(piece));
             if (small.size > XtreamClient::kInPlaceLimit) {
                 channel = std::make_shared<PieceChannel>();
-                release.channel = channel;
+                sender.hold(channel);
                 for (QByteArray &p : small.pieces)
                     channel->push(std::move(p));
                 small.pieces.clear();
-                reading = QtConcurrent::run(&PieceChannel::readers(), [channel, read]() mutable {
-                    struct Stop
-                    {
-                        PieceChannel &channel;
-                        ~Stop() { channel.stopReading(); }
-                    } stop{*channel};
-                    const json_stream::PieceSource next = [&channel] { return channel->next(); };
+                reading = PieceChannel::startReader(channel, [read](PieceChannel &from) mutable {
+                    const json_stream::PieceSource next = [&from] { return from.next(); };
                     return readList(next, read);
                 });
             }
@@ -205,7 +192,7 @@ auto fetchList(std::shared_ptr<const XtreamClient::State> state, QString url, Re
         co_return readList(next, read);
     }
     channel->close();
-    release.channel.reset();
+    sender.release();
     auto future = *reading;
     co_return co_await future;
 }

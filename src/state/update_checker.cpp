@@ -1,0 +1,180 @@
+#include "state/update_checker.h"
+
+#include "core/data/directory_json_files.h"
+#include "core/net/http_client.h"
+#include "core/net/http_client_factory.h"
+#include "core/net/network_error.h"
+#include "core/net/url_reference.h"
+#include "core/util/json.h"
+#include "core/util/json_helpers.h"
+#include "core/util/json_writer.h"
+#include "core/util/uri.h"
+
+#include <boost/json/value.hpp>
+
+#include <utility>
+
+const QString UpdateChecker::kPostponedFile = QStringLiteral("update-postponed.json");
+
+namespace {
+
+// Any JSON number, its integer part; anything else 0.
+qint64 buildNumber(const json::Value *v)
+{
+    if (!v || !v->is_number())
+        return 0;
+    return json_helpers::looseInt(v).value_or(0);
+}
+
+// A JSON string; anything else empty.
+QString text(const json::Value *v)
+{
+    if (!v || !v->is_string())
+        return {};
+    return json::toQString(std::string_view(v->get_string().data(), v->get_string().size()));
+}
+
+// An absolute address with a host: the only kind a download page can be built on.
+bool isAddress(const QString &text)
+{
+    const auto uri = Uri::parse(text);
+    return uri && uri->hasScheme() && uri->hasAuthority() && !uri->host().isEmpty();
+}
+
+struct Reply
+{
+    QString version;
+    qint64 build = 0;
+    qint64 minimum = 0;
+    QString site;
+};
+
+} // namespace
+
+UpdateChecker::UpdateChecker(QString webServiceBase, QString downloadSite, std::shared_ptr<HttpClient> client,
+                             QObject *parent)
+    : QObject(parent)
+    , m_webServiceBase(std::move(webServiceBase))
+    , m_downloadSite(std::move(downloadSite))
+    , m_client(client ? std::move(client) : http_client_factory::create())
+{}
+
+UpdateChecker::~UpdateChecker() = default;
+
+UpdateChecker &UpdateChecker::shared()
+{
+    // Never destroyed: a check may still be waiting when the program ends.
+    static UpdateChecker *checker = new UpdateChecker;
+    return *checker;
+}
+
+void UpdateChecker::clearNotice()
+{
+    if (!m_notice)
+        return;
+    m_notice.reset();
+    Q_EMIT noticeChanged();
+}
+
+QCoro::Task<> UpdateChecker::check(qint64 runningBuild)
+{
+    if (m_asked || m_platform.isEmpty())
+        co_return;
+    m_asked = true;
+    co_await ask(runningBuild, false);
+}
+
+QCoro::Task<UpdateResult> UpdateChecker::checkNow(qint64 runningBuild)
+{
+    if (m_platform.isEmpty())
+        co_return UpdateResult::failed;
+    m_asked = true;
+    co_return co_await ask(runningBuild, true);
+}
+
+QCoro::Task<> UpdateChecker::postpone()
+{
+    if (!m_notice || m_notice->mandatory)
+        co_return;
+    const qint64 build = m_notice->build;
+    clearNotice();
+    if (!m_files)
+        co_return;
+    const std::shared_ptr<JsonFileStore> files = m_files;
+    co_await files->writeWith(kPostponedFile, [build](json::Writer &w) { w.value(build); });
+}
+
+QCoro::Task<UpdateResult> UpdateChecker::ask(qint64 runningBuild, bool manual)
+{
+    const auto address =
+        url_reference::resolved(m_webServiceBase, QStringLiteral("v1/version?plataforma=") + m_platform);
+    if (m_webServiceBase.isEmpty() || !address)
+        co_return UpdateResult::failed;
+
+    Reply reply;
+    try {
+        HttpRequest request;
+        request.url = *address;
+        request.timeouts.total = m_timeout;
+        const std::shared_ptr<HttpClient> client = m_client;
+        HttpResponse response = co_await client->send(std::move(request));
+        if (response.statusCode() != 200)
+            co_return UpdateResult::failed;
+        const QByteArray body = co_await response.readAll();
+        if (!json::isValidUtf8(std::string_view(body.constData(), size_t(body.size()))))
+            co_return UpdateResult::failed;
+        const auto document = json::parse(body);
+        if (!document || !document->is_object())
+            co_return UpdateResult::failed;
+        const json::Object &o = document->get_object();
+        reply.version = text(o.if_contains("version"));
+        reply.build = buildNumber(o.if_contains("build"));
+        reply.minimum = buildNumber(o.if_contains("minimo"));
+        reply.site = text(o.if_contains("url"));
+    } catch (const NetworkError &) {
+        co_return UpdateResult::failed;
+    }
+
+    if (reply.version.isEmpty() || runningBuild >= reply.build)
+        co_return UpdateResult::upToDate;
+    const bool mandatory = runningBuild < reply.minimum;
+    if (!manual && !mandatory) {
+        const std::optional<qint64> postponed = co_await postponedBuild();
+        if (postponed == reply.build)
+            co_return UpdateResult::available;
+    }
+    const QString site = !reply.site.isEmpty() && isAddress(reply.site) ? reply.site : m_downloadSite;
+    publish(UpdateNotice{
+        .version = reply.version, .build = reply.build, .mandatory = mandatory, .page = pageOn(site)});
+    co_return UpdateResult::available;
+}
+
+QCoro::Task<std::optional<qint64>> UpdateChecker::postponedBuild()
+{
+    if (!m_files)
+        co_return std::nullopt;
+    const std::shared_ptr<JsonFileStore> files = m_files;
+    std::optional<json::Value> stored;
+    try {
+        stored = co_await files->read(kPostponedFile);
+    } catch (const std::exception &) {
+        co_return std::nullopt; // an unreadable file counts as no postponement
+    }
+    if (!stored || !stored->is_number())
+        co_return std::nullopt;
+    co_return buildNumber(&*stored);
+}
+
+QString UpdateChecker::pageOn(const QString &site) const
+{
+    return url_reference::resolved(site, QStringLiteral("/descargas/") + m_platform).value_or(QString());
+}
+
+void UpdateChecker::publish(UpdateNotice notice)
+{
+    // Cleared first, so that listeners hear of it again when the same notice comes twice.
+    m_notice.reset();
+    Q_EMIT noticeChanged();
+    m_notice = std::move(notice);
+    Q_EMIT noticeChanged();
+}
