@@ -27,6 +27,7 @@ bench: build
 	@./build/default/bench/palimor-net-bench
 	@./build/default/bench/palimor-player-bench
 	@./build/default/bench/palimor-artwork-bench
+	@./build/default/bench/palimor-download-bench
 
 asan-configure: deps
 	@cmake --preset asan >/dev/null

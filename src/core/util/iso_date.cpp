@@ -160,9 +160,8 @@ private:
     qsizetype m_pos = 0;
 };
 
-} // namespace
-
-QString format(Instant t)
+// The calendar form of an instant read as wall-clock time, with "Z" for UTC.
+QString formatWall(Instant t, bool utc)
 {
     const qint64 days = floorDiv(t.micros, kMicrosPerDay);
     const qint64 inDay = t.micros - days * kMicrosPerDay;
@@ -194,8 +193,22 @@ QString format(Instant t)
         appendDigits(out, micros, 6);
     else
         appendDigits(out, micros / 1000, 3);
-    out += u'Z';
+    if (utc)
+        out += u'Z';
     return out;
+}
+
+} // namespace
+
+QString format(Instant t)
+{
+    return formatWall(t, true);
+}
+
+QString formatLocal(Instant t)
+{
+    return formatWall(Instant::fromMicros(t.micros + qint64(localOffsetAt(t.micros)) * kMicrosPerSecond),
+                      false);
 }
 
 std::optional<Instant> parse(QStringView text)
