@@ -8,6 +8,7 @@
 #include "core/util/natural_sort.h"
 #include "core/util/parallel.h"
 #include "data/cache_prefs.h"
+#include "data/download_manager.h"
 #include "data/image_loader.h"
 #include "state/epg_store.h"
 #include "state/settings_listenable.h"
@@ -85,6 +86,11 @@ ImageLoader &AppController::images() const
 EpgStore &AppController::guide() const
 {
     return m_services.guide ? *m_services.guide : EpgStore::shared();
+}
+
+DownloadManager &AppController::downloads() const
+{
+    return m_services.downloads ? *m_services.downloads : DownloadManager::shared();
 }
 
 const AppSettings &AppController::settings() const
@@ -349,7 +355,10 @@ QCoro::Task<> AppController::clearCatalogCache()
 void AppController::onUserDataChanged()
 {
     m_settingsListenable->setValue(settings());
-    images().setUserAgent(settings().userAgentHeader());
+    // The form that can go into a request header: a line break would add headers of its own.
+    const QString userAgent = settings().userAgentHeader();
+    images().setUserAgent(userAgent);
+    downloads().setUserAgent(userAgent);
     rebuildLibraries();
     recompute();
     Q_EMIT changed();

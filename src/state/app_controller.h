@@ -23,6 +23,7 @@
 
 class CachePrefs;
 class Clock;
+class DownloadManager;
 class EpgStore;
 class ImageLoader;
 class SettingsListenable;
@@ -35,6 +36,7 @@ struct AppControllerServices
 {
     ImageLoader *images = nullptr;
     EpgStore *guide = nullptr;
+    DownloadManager *downloads = nullptr;
     const Clock *clock = nullptr;
 };
 
@@ -124,6 +126,7 @@ private:
     const Clock &clock() const;
     ImageLoader &images() const;
     EpgStore &guide() const;
+    DownloadManager &downloads() const;
     bool needsRefresh(const PlaylistContent &content) const;
     // Replaces or drops a playlist's catalogue; the old one is freed on a worker.
     void storeContent(const QString &playlistId, std::optional<PlaylistContent> content);

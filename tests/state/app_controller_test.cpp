@@ -11,6 +11,8 @@
 #include "core/util/file_system_error.h"
 #include "core/util/natural_sort.h"
 #include "data/cache_prefs.h"
+#include "data/download_facility.h"
+#include "data/download_manager.h"
 #include "data/image_loader.h"
 #include "state/epg_store.h"
 #include "state/settings_listenable.h"
@@ -157,7 +159,8 @@ public:
             TmdbSettings{}, std::make_shared<FileTmdbCacheStore>(dir.path()), [] { return false; });
         controller = std::make_unique<AppController>(
             std::move(prefs), std::move(data), CatalogLoader(lists.reader()), std::move(tmdb),
-            AppControllerServices{.images = &images, .guide = &guide, .clock = &clock});
+            AppControllerServices{
+                .images = &images, .guide = &guide, .downloads = &downloads, .clock = &clock});
         QObject::connect(controller.get(), &AppController::changed, [this] { ++notifications; });
     }
 
@@ -219,6 +222,8 @@ public:
         std::make_shared<SecureSecretStore>(std::make_shared<MemorySecretBackend>());
     ImageLoader images;
     EpgStore guide{clock};
+    DownloadFacility facility{DownloadFacilityOptions{.baseDirectory = dir.path()}};
+    DownloadManager downloads{facility, clock};
     ListFiles lists;
     std::unique_ptr<AppController> controller;
     int notifications = 0;
@@ -543,6 +548,7 @@ TEST(AppController, UserDataChangesRebuildTheListsAndPublishTheSettings)
     EXPECT_EQ(h.controller->settings(), s);
     // Line breaks would let the setting add headers of its own to every artwork request.
     EXPECT_EQ(h.images.userAgent(), u"Reproductor/1.0X-Extra: 1"_s);
+    EXPECT_EQ(h.downloads.userAgent(), u"Reproductor/1.0X-Extra: 1"_s);
 
     PlaybackRequest movie;
     movie.url = Uri::parse(u"http://127.0.0.1:9/movie/5.mp4").value();
