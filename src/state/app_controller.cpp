@@ -25,6 +25,9 @@ Q_LOGGING_CATEGORY(lcController, "palimor.controller")
 
 namespace {
 
+struct PlaylistRemoved
+{};
+
 // Freeing a large catalogue takes a noticeable part of a second, so replaced ones are let go
 // of on a worker. The values share their data, so handing them over costs nothing.
 template <typename T>
@@ -281,6 +284,9 @@ QCoro::Task<> AppController::refresh(QString playlistId, bool force)
         LoadedCatalog loaded = co_await std::move(load);
         if (!self)
             co_return;
+        // Removed while it loaded: keeping the result would bring back its cache file.
+        if (!m_data->playlistWithId(playlistId))
+            throw PlaylistRemoved();
         // The parse warnings are not kept.
         const PlaylistContent content = std::move(loaded.content);
         loaded = {};
@@ -288,6 +294,7 @@ QCoro::Task<> AppController::refresh(QString playlistId, bool force)
         stored = true;
         auto save = m_data->saveCatalog(playlistId, content);
         co_await std::move(save);
+    } catch (const PlaylistRemoved &) {
     } catch (...) {
         failure = std::current_exception();
     }

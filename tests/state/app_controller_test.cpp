@@ -485,8 +485,22 @@ TEST(AppController, RemovingPlaylistsMovesTheSelectionWithoutReloading)
     EXPECT_TRUE(h.controller->libraries().favorites.isEmpty());
     EXPECT_FALSE(runTask(h.data().loadCatalog(a.id))) << "its cache file goes with it";
 
-    // The last one: nothing is selected and every list is empty.
+    // One whose reload is under way: its result is dropped when it arrives.
+    h.lists.held.insert(*c.localFileName);
+    auto reloadC = h.controller->refresh(c.id, true);
+    const Playlist d =
+        h.store(QStringLiteral("D"), m3u({QStringLiteral("D")}), channels({QStringLiteral("D")}, old));
     runTask(h.controller->removePlaylist(c.id));
+    EXPECT_EQ(h.controller->selectedPlaylistId(), d.id);
+    h.lists.held.clear();
+    runTask(std::move(reloadC));
+    EXPECT_FALSE(h.controller->contents().contains(c.id));
+    EXPECT_FALSE(h.controller->error());
+    runTask(h.data().flush());
+    EXPECT_FALSE(h.dir.exists(DataFiles::catalog(c.id))) << "no cache file is left of a removed playlist";
+
+    // The last one: nothing is selected and every list is empty.
+    runTask(h.controller->removePlaylist(d.id));
     EXPECT_FALSE(h.controller->selectedPlaylistId());
     EXPECT_TRUE(h.controller->contents().isEmpty());
     EXPECT_TRUE(h.controller->foldedTitles().isEmpty());
