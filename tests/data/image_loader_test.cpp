@@ -7,6 +7,7 @@
 #include "support/qt_printers.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -28,6 +29,7 @@ using test_support::runTask;
 using test_support::TempDir;
 using test_support::TestReply;
 using test_support::TestRequest;
+using test_support::waitUntil;
 
 namespace {
 
@@ -39,19 +41,6 @@ void settle()
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
-}
-
-bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds limit = 10s)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition()) {
-        if (elapsed.elapsed() > limit.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
 }
 
 ImageLoaderOptions quickOptions()

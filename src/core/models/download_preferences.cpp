@@ -2,28 +2,18 @@
 
 #include "core/models/json_write.h"
 #include "core/util/json.h"
+#include "core/util/json_helpers.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-// The number a member holds, when it holds one.
+// The number a member holds, when it holds one (a text that looks like one does not count).
 std::optional<double> number(const json::Object &o, std::string_view key)
 {
     const json::Value *v = o.if_contains(key);
-    if (!v)
-        return std::nullopt;
-    switch (v->kind()) {
-    case boost::json::kind::int64:
-        return double(v->get_int64());
-    case boost::json::kind::uint64:
-        return double(v->get_uint64());
-    case boost::json::kind::double_:
-        return v->get_double();
-    default:
-        return std::nullopt;
-    }
+    return v && v->is_number() ? json_helpers::looseDouble(v) : std::nullopt;
 }
 
 void takeFlag(const json::Object &o, std::string_view key, bool &field)
