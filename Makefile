@@ -28,6 +28,7 @@ bench: build
 	@./build/default/bench/palimor-player-bench
 	@./build/default/bench/palimor-artwork-bench
 	@./build/default/bench/palimor-download-bench
+	@./build/default/bench/palimor-controller-bench
 
 asan-configure: deps
 	@cmake --preset asan >/dev/null

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "core/catalog/catalog_loader.h"
+#include "core/catalog/home_feed.h"
+#include "core/catalog/library_view.h"
+#include "core/catalog/visible_items.h"
+#include "core/models/app_settings.h"
+#include "core/models/enums.h"
+#include "core/models/media_item.h"
+#include "core/models/playlist.h"
+#include "core/models/playlist_content.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class CachePrefs;
+class Clock;
+class DownloadManager;
+class EpgStore;
+class ImageLoader;
+class SettingsListenable;
+class TmdbService;
+class UserData;
+
+// The process-wide services the controller reaches. Left empty, the program's own ones (and the
+// real clock) are used; tests hand in their own.
+struct AppControllerServices
+{
+    ImageLoader *images = nullptr;
+    EpgStore *guide = nullptr;
+    DownloadManager *downloads = nullptr;
+    const Clock *clock = nullptr;
+};
+
+// The centre of the program: it owns the user data store, the catalogue loader, the film
+// database client and the cache preferences, keeps the catalogue of every loaded playlist, knows
+// which playlist is selected and which are being reloaded, and holds the browsing and parental
+// state. Screens observe it through changed() and change state only through its operations.
+//
+// Everything runs on the event loop's thread. A reload of one playlist runs at most once at a
+// time; reloads of different playlists may overlap, and each stores its result under its own
+// playlist whatever is selected when it arrives.
+class AppController : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The folded item names of a kind, by media kind wire string, index-aligned with the items.
+    using FoldedTitles = QHash<QString, QStringList>;
+
+    // Loads nothing: start() does.
+    AppController(std::unique_ptr<CachePrefs> prefs, std::unique_ptr<UserData> data, CatalogLoader loader,
+                  std::unique_ptr<TmdbService> tmdb, AppControllerServices services = {},
+                  QObject *parent = nullptr);
+    ~AppController() override;
+
+    UserData &data() const { return *m_data; }
+    const CatalogLoader &loader() const { return m_loader; }
+    TmdbService &tmdb() const { return *m_tmdb; }
+    CachePrefs &prefs() const { return *m_prefs; }
+
+    AppSection section() const { return m_section; }
+    const std::optional<QString> &selectedPlaylistId() const { return m_selectedPlaylistId; }
+    const QHash<QString, PlaylistContent> &contents() const { return m_contents; }
+    const QSet<QString> &loadingIds() const { return m_loadingIds; }
+    const std::optional<QString> &error() const { return m_error; }
+    const std::optional<QString> &statusText() const { return m_statusText; }
+    const QString &categoryId() const { return m_categoryId; }
+    const QString &categoryFilter() const { return m_categoryFilter; }
+    const QString &searchInput() const { return m_searchInput; }
+    const QString &searchApplied() const { return m_searchApplied; }
+    const std::optional<QString> &genre() const { return m_genre; }
+    const VisibleResult &visible() const { return m_visible; }
+    const ResolvedLibraries &libraries() const { return m_libraries; }
+    const HomeFeed &homeFeed() const { return m_homeFeed; }
+    const FoldedTitles &foldedTitles() const { return m_foldedTitles; }
+    const QSet<QString> &blockedIds() const { return m_blockedIds; }
+
+    // Opened for the rest of the run by the shell and the settings page after a correct PIN.
+    bool parentalUnlocked() const { return m_parentalUnlocked; }
+    void setParentalUnlocked(bool unlocked) { m_parentalUnlocked = unlocked; }
+
+    // The user data store's current settings, and the same as an observable value.
+    const AppSettings &settings() const;
+    SettingsListenable &settingsListenable() const { return *m_settingsListenable; }
+
+    // The catalogue of the selected playlist, or none when nothing is selected or loaded for it.
+    const PlaylistContent *currentContent() const;
+    std::optional<Playlist> selectedPlaylist() const;
+    bool isLoading() const;
+
+    // Parental control is enabled, a PIN is stored and the lock is not open.
+    bool parentalActive() const;
+    bool isItemBlocked(const MediaItem &item) const;
+
+    // Cleans the caches when due, reads the stored catalogues, selects the first playlist and
+    // starts its reload when its catalogue has gone stale.
+    QCoro::Task<> start();
+    void selectPlaylist(const QString &playlistId);
+    QCoro::Task<> addPlaylist(Playlist playlist, QString password);
+    QCoro::Task<> updatePlaylist(Playlist playlist, QString password);
+    QCoro::Task<> removePlaylist(QString playlistId);
+    // Reloads the playlist's catalogue unless one is fresh (or `force`) or a reload already runs.
+    // Never throws: a failure of the selected playlist is reported through error().
+    QCoro::Task<> refresh(QString playlistId, bool force);
+    QCoro::Task<> refreshSelected();
+    // Sets the interface language and hands the settings to the user data store.
+    void updateSettings(const AppSettings &settings);
+    void clearError();
+    void clearRecents();
+    QCoro::Task<> clearTitleData();
+    QCoro::Task<> clearCatalogCache();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    const Clock &clock() const;
+    ImageLoader &images() const;
+    EpgStore &guide() const;
+    DownloadManager &downloads() const;
+    bool needsRefresh(const PlaylistContent &content) const;
+    // Replaces or drops a playlist's catalogue; the old one is freed on a worker.
+    void storeContent(const QString &playlistId, std::optional<PlaylistContent> content);
+    void onUserDataChanged();
+    // After the selected playlist or its catalogue changed; none of these notify.
+    void afterContentChange();
+    void rebuildLibraries();
+    void rebuildBlocked();
+    void recompute();
+
+    std::unique_ptr<CachePrefs> m_prefs;
+    std::unique_ptr<UserData> m_data;
+    CatalogLoader m_loader;
+    std::unique_ptr<TmdbService> m_tmdb;
+    AppControllerServices m_services;
+
+    AppSection m_section = AppSection::home;
+    std::optional<QString> m_selectedPlaylistId;
+    QHash<QString, PlaylistContent> m_contents;
+    QSet<QString> m_loadingIds;
+    std::optional<QString> m_error;
+    std::optional<QString> m_statusText;
+    QString m_categoryId;
+    QString m_categoryFilter;
+    QString m_searchInput;
+    QString m_searchApplied;
+    std::optional<QString> m_genre;
+    VisibleResult m_visible;
+    ResolvedLibraries m_libraries;
+    HomeFeed m_homeFeed;
+    FoldedTitles m_foldedTitles;
+    bool m_parentalUnlocked = false;
+    QSet<QString> m_blockedIds;
+    std::unique_ptr<SettingsListenable> m_settingsListenable;
+};
