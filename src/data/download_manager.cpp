@@ -333,15 +333,18 @@ void DownloadManager::handleFinished(PlaybackRequest request)
     if (!m_preferences.smartEnabled)
         return;
     DownloadRecord *own = find(DownloadRecord::makeId(request.playlistID, request.itemID));
-    const std::optional<QString> seriesItemId = request.seriesItemID ? request.seriesItemID
-                                                : own                ? own->seriesItemID
-                                                                     : std::nullopt;
-    const std::optional<qint64> season = request.seasonNumber ? request.seasonNumber
-                                         : own                ? own->seasonNumber
-                                                              : std::nullopt;
-    const std::optional<qint64> episode = request.episodeNumber ? request.episodeNumber
-                                          : own                 ? own->episodeNumber
-                                                                : std::nullopt;
+    // Each falls back to the record's when the request lacks it.
+    std::optional<QString> seriesItemId = request.seriesItemID;
+    std::optional<qint64> season = request.seasonNumber;
+    std::optional<qint64> episode = request.episodeNumber;
+    if (own) {
+        if (!seriesItemId)
+            seriesItemId = own->seriesItemID;
+        if (!season)
+            season = own->seasonNumber;
+        if (!episode)
+            episode = own->episodeNumber;
+    }
 
     // Only an episode is cleared away once watched; a downloaded movie stays until the user deletes it.
     if (m_preferences.deleteWatched && own && seriesItemId && own->state == DownloadState::done &&
