@@ -315,11 +315,91 @@ QCoro::Task<> DownloadManager::purgePending(std::optional<PlaybackRequest> keep)
     }
     const std::shared_ptr<bool> alive = m_alive;
     for (const QString &id : std::as_const(marked)) {
+        // While an earlier deletion was waited for, the record may have been deleted and made anew.
+        const DownloadRecord *r = find(id);
+        if (!r || !r->pendingDeletion)
+            continue;
         auto removing = remove(id);
         co_await removing;
         if (!*alive)
             co_return;
     }
+}
+
+// --- Smart episode downloads ----------------------------------------------------------------
+
+void DownloadManager::handleFinished(PlaybackRequest request)
+{
+    if (!m_preferences.smartEnabled)
+        return;
+    DownloadRecord *own = find(DownloadRecord::makeId(request.playlistID, request.itemID));
+    // Each falls back to the record's when the request lacks it.
+    std::optional<QString> seriesItemId = request.seriesItemID;
+    std::optional<qint64> season = request.seasonNumber;
+    std::optional<qint64> episode = request.episodeNumber;
+    if (own) {
+        if (!seriesItemId)
+            seriesItemId = own->seriesItemID;
+        if (!season)
+            season = own->seasonNumber;
+        if (!episode)
+            episode = own->episodeNumber;
+    }
+
+    // Only an episode is cleared away once watched; a downloaded movie stays until the user deletes it.
+    if (m_preferences.deleteWatched && own && seriesItemId && own->state == DownloadState::done &&
+        !own->pendingDeletion) {
+        own->pendingDeletion = true;
+        saveInBackground();
+        Q_EMIT changed();
+    }
+    if (!seriesItemId || !season || !episode)
+        return;
+
+    // A series is followed only while it has a download.
+    const bool followed = std::any_of(m_records.cbegin(), m_records.cend(), [&](const DownloadRecord &r) {
+        return r.playlistID == request.playlistID && r.seriesItemID == seriesItemId &&
+               r.state != DownloadState::failed;
+    });
+    if (!followed)
+        return;
+
+    const QString key =
+        QStringList{request.playlistID, *seriesItemId, QString::number(*season), QString::number(*episode)}
+            .join(u'|');
+    if (m_smartInFlight.contains(key))
+        return;
+    m_smartInFlight.insert(key);
+    if (!m_nextEpisodes) {
+        m_smartInFlight.remove(key);
+        return;
+    }
+    (void)queueNextEpisodes(key, request.playlistID, *seriesItemId, *season, *episode,
+                            own ? own->seriesName : std::nullopt);
+}
+
+QCoro::Task<> DownloadManager::queueNextEpisodes(QString key, QString playlistId, QString seriesItemId,
+                                                 qint64 season, qint64 episode,
+                                                 std::optional<QString> seriesName)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    try {
+        const NextEpisodes lookup = m_nextEpisodes;
+        auto looking = lookup(playlistId, seriesItemId, season, episode, m_preferences.episodesAhead);
+        const QList<PlaybackRequest> next = co_await looking;
+        if (!*alive)
+            co_return;
+        for (const PlaybackRequest &request : next) {
+            auto queuing = enqueue(request, seriesName, std::nullopt, true);
+            co_await queuing;
+            if (!*alive)
+                co_return;
+        }
+    } catch (...) {
+        // A failed lookup or enqueue ends this round; what it queued stays queued.
+    }
+    if (*alive)
+        m_smartInFlight.remove(key);
 }
 
 QCoro::Task<> DownloadManager::savePreferences()

@@ -54,6 +54,10 @@ public:
         std::function<QCoro::Task<std::optional<RescuedAddress>>(QString url, QString userAgent)>;
     // The full address of a masked one of a playlist.
     using AddressCompleter = std::function<QCoro::Task<Uri>(QString playlistId, Uri masked)>;
+    // Requests for at most `count` episodes of a series of a playlist that follow the given season
+    // and episode, in episode order, leaving out those already on disk.
+    using NextEpisodes = std::function<QCoro::Task<QList<PlaybackRequest>>(
+        QString playlistId, QString seriesItemId, qint64 season, qint64 episode, int count)>;
 
     // The program's manager over the program's facility, made on first use and kept.
     static DownloadManager &shared();
@@ -64,6 +68,8 @@ public:
 
     void setStreamRescue(StreamRescue rescue) { m_rescue = std::move(rescue); }
     void setAddressCompleter(AddressCompleter completer) { m_completer = std::move(completer); }
+    // Until one is installed, watched episodes are still marked but nothing is queued ahead.
+    void setNextEpisodes(NextEpisodes nextEpisodes) { m_nextEpisodes = std::move(nextEpisodes); }
 
     const QString &userAgent() const { return m_userAgent; }
     void setUserAgent(QString userAgent) { m_userAgent = std::move(userAgent); }
@@ -86,6 +92,12 @@ public:
     QCoro::Task<> remove(QString id);
     // Deletes every download marked for deletion except the one of the request.
     QCoro::Task<> purgePending(std::optional<PlaybackRequest> keep);
+    // The request has been watched to its end or nearly: marks its downloaded episode for deletion
+    // and, for a series that has a download, queues the episodes that follow. Returns at once.
+    void handleFinished(PlaybackRequest request);
+    // One key per next-episodes lookup that runs: playlist id, series item id, season and episode
+    // joined by "|".
+    const QSet<QString> &smartInFlight() const { return m_smartInFlight; }
     // Throws FileStoreError when the file cannot be written.
     QCoro::Task<> savePreferences();
 
@@ -128,6 +140,8 @@ private:
     void pump();
     QCoro::Task<> launch(QString id);
     QCoro::Task<> verify(QString id);
+    QCoro::Task<> queueNextEpisodes(QString key, QString playlistId, QString seriesItemId, qint64 season,
+                                    qint64 episode, std::optional<QString> seriesName);
     void onUpdate(const DownloadTaskUpdate &update);
     void silentRetry(DownloadRecord &record);
     DownloadTask taskFor(const DownloadRecord &record, QString url, HttpHeaders headers) const;
@@ -140,6 +154,8 @@ private:
     const Clock &m_clock;
     StreamRescue m_rescue;
     AddressCompleter m_completer;
+    NextEpisodes m_nextEpisodes;
+    QSet<QString> m_smartInFlight;
     DownloadPreferences m_preferences;
     std::shared_ptr<JsonFileStore> m_files;
     QString m_userAgent;

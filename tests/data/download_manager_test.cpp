@@ -185,6 +185,58 @@ protected:
         ASSERT_TRUE(f.resize(size)); // sparse: no disk space needed
     }
 
+    // Episode `episode` of season 1 of series `series`, served at "/<series><episode>.mp4".
+    PlaybackRequest episodeRequest(const QString &series, qint64 episode)
+    {
+        const QString item = series + QString::number(episode);
+        PlaybackRequest r = request(u'/' + item + QStringLiteral(".mp4"), item);
+        r.kind = MediaKind::series;
+        r.seriesItemID = QStringLiteral("series-") + series;
+        r.seasonNumber = 1;
+        r.episodeNumber = episode;
+        return r;
+    }
+
+    DownloadRecord storedEpisode(const QString &series, qint64 episode, DownloadState state)
+    {
+        DownloadRecord r = stored(series + QString::number(episode), state);
+        r.kind = MediaKind::series;
+        r.seriesItemID = QStringLiteral("series-") + series;
+        r.seriesName = QStringLiteral("Serie ") + series;
+        r.seasonNumber = 1;
+        r.episodeNumber = episode;
+        return r;
+    }
+
+    // The episodes that follow, up to the last episode of season 1; every lookup is noted in
+    // `lookups` as playlist|series|season|episode|count.
+    void installNextEpisodes(qint64 lastEpisode = 4)
+    {
+        manager->setNextEpisodes([this, lastEpisode](QString playlistId, QString seriesItemId, qint64 season,
+                                                     qint64 episode,
+                                                     int count) -> QCoro::Task<QList<PlaybackRequest>> {
+            lookups.append(QStringList{playlistId, seriesItemId, QString::number(season),
+                                       QString::number(episode), QString::number(count)}
+                               .join(u'|'));
+            while (holdLookups) {
+                test_support::Delay pause{5ms};
+                co_await pause;
+            }
+            if (failLookups)
+                throw std::runtime_error("the series information did not load");
+            QList<PlaybackRequest> next;
+            const QString series = seriesItemId.mid(QStringLiteral("series-").size());
+            for (qint64 n = episode + 1; n <= std::min(lastEpisode, episode + count); ++n)
+                next.append(episodeRequest(series, n));
+            co_return next;
+        });
+    }
+
+    bool lookupsEnd() const
+    {
+        return waitUntil([&] { return manager->smartInFlight().isEmpty(); });
+    }
+
     using RescuedAddress = DownloadManager::RescuedAddress;
 
     HttpTestServer server;
@@ -195,6 +247,9 @@ protected:
     std::unique_ptr<DownloadManager> manager;
     QStringList rescued;
     std::optional<RescuedAddress> rescue;
+    QStringList lookups;
+    bool holdLookups = false;
+    bool failLookups = false;
 };
 
 TEST_F(DownloadManagerTest, DownloadsChecksAndKeepsTheFile)
@@ -543,6 +598,228 @@ TEST_F(DownloadManagerTest, PreferencesAreReadAtStart)
     EXPECT_EQ(manager->preferences().simultaneous, 1);
     EXPECT_EQ(manager->preferences().limitGB, 500);
     EXPECT_FALSE(manager->preferences().wifiOnly);
+}
+
+TEST_F(DownloadManagerTest, AWatchedEpisodeMakesWayForTheNextOnes)
+{
+    server.setHandler([](const TestRequest &) { return stalled(); });
+    writeRecords({storedEpisode(QStringLiteral("a"), 1, DownloadState::done),
+                  storedEpisode(QStringLiteral("a"), 2, DownloadState::done)});
+    makeFile(QStringLiteral("a1"), 700'000);
+    makeFile(QStringLiteral("a2"), 700'000);
+    open();
+    installNextEpisodes();
+
+    // Progress past the end arrives several times while the lookup runs.
+    holdLookups = true;
+    manager->handleFinished(episodeRequest(QStringLiteral("a"), 1));
+    EXPECT_TRUE(record(QStringLiteral("a1")).pendingDeletion);
+    EXPECT_EQ(manager->smartInFlight(), QSet<QString>{QStringLiteral("p1|series-a|1|1")});
+    manager->handleFinished(episodeRequest(QStringLiteral("a"), 1));
+    holdLookups = false;
+    ASSERT_TRUE(lookupsEnd());
+    EXPECT_EQ(lookups, QStringList{QStringLiteral("p1|series-a|1|1|2")});
+
+    // The episode already on disk stays as it is; the one after it is queued.
+    EXPECT_EQ(record(QStringLiteral("a2")).state, DownloadState::done);
+    EXPECT_FALSE(record(QStringLiteral("a2")).smart);
+    const DownloadRecord a3 = record(QStringLiteral("a3"));
+    EXPECT_TRUE(a3.smart);
+    EXPECT_EQ(a3.seriesName, QStringLiteral("Serie a"));
+    EXPECT_EQ(a3.seriesItemID, QStringLiteral("series-a"));
+    EXPECT_EQ(a3.episodeNumber, 3);
+    EXPECT_FALSE(has(QStringLiteral("a4")));
+    ASSERT_TRUE(reaches(QStringLiteral("a3"), DownloadState::downloading));
+    EXPECT_TRUE(waitUntil([&] { return dataFile("downloads.json").contains(R"("pendingDeletion":true)"); }));
+
+    // A later report runs a new lookup, which adds nothing.
+    manager->handleFinished(episodeRequest(QStringLiteral("a"), 1));
+    ASSERT_TRUE(lookupsEnd());
+    EXPECT_EQ(lookups.size(), 2);
+    EXPECT_EQ(record(QStringLiteral("a3")), a3);
+
+    // The watched file stays while it is played again, and goes with the next other playback.
+    EXPECT_TRUE(QFileInfo::exists(filePath(QStringLiteral("a1"))));
+    runTask(manager->purgePending(episodeRequest(QStringLiteral("a"), 1)));
+    EXPECT_TRUE(has(QStringLiteral("a1")));
+    EXPECT_TRUE(QFileInfo::exists(filePath(QStringLiteral("a1"))));
+    runTask(manager->purgePending(episodeRequest(QStringLiteral("a"), 2)));
+    EXPECT_FALSE(has(QStringLiteral("a1")));
+    EXPECT_FALSE(QFileInfo::exists(filePath(QStringLiteral("a1"))));
+    EXPECT_TRUE(has(QStringLiteral("a2")));
+    EXPECT_TRUE(QFileInfo::exists(filePath(QStringLiteral("a2"))));
+}
+
+TEST_F(DownloadManagerTest, WhatAFinishedTitleSetsOff)
+{
+    server.setHandler([](const TestRequest &) { return stalled(); });
+    DownloadRecord movie = stored(QStringLiteral("m"), DownloadState::done);
+    writeRecords({storedEpisode(QStringLiteral("a"), 1, DownloadState::done),
+                  storedEpisode(QStringLiteral("b"), 1, DownloadState::done),
+                  storedEpisode(QStringLiteral("c"), 1, DownloadState::failed),
+                  storedEpisode(QStringLiteral("d"), 1, DownloadState::done), movie});
+    for (const char *item : {"a1", "b1", "d1", "m"})
+        makeFile(QString::fromLatin1(item), 700'000);
+    open();
+    installNextEpisodes();
+    manager->preferences().simultaneous = 1;
+
+    struct Case
+    {
+        const char *label;
+        bool smartEnabled;
+        bool deleteWatched;
+        int episodesAhead;
+        PlaybackRequest finished;
+        QString watchedItem; // whose mark is checked
+        bool marked;
+        QStringList lookups;
+        QStringList queued;
+        std::optional<QString> seriesName;
+        QStringList absent;
+    };
+    // Played from somewhere that does not carry the series: the record does.
+    PlaybackRequest bare = request(QStringLiteral("/d1.mp4"), QStringLiteral("d1"));
+    const QList<Case> cases{
+        {"smart downloads off",
+         false,
+         true,
+         2,
+         episodeRequest(QStringLiteral("a"), 1),
+         QStringLiteral("a1"),
+         false,
+         {},
+         {},
+         {},
+         {QStringLiteral("a2")}},
+        {"watched files kept",
+         true,
+         false,
+         2,
+         episodeRequest(QStringLiteral("a"), 1),
+         QStringLiteral("a1"),
+         false,
+         {QStringLiteral("p1|series-a|1|1|2")},
+         {QStringLiteral("a2"), QStringLiteral("a3")},
+         QStringLiteral("Serie a"),
+         {QStringLiteral("a4")}},
+        {"watched online",
+         true,
+         true,
+         2,
+         episodeRequest(QStringLiteral("b"), 2),
+         QStringLiteral("b1"),
+         false,
+         {QStringLiteral("p1|series-b|1|2|2")},
+         {QStringLiteral("b3"), QStringLiteral("b4")},
+         std::nullopt,
+         {QStringLiteral("b2")}},
+        {"only failed downloads",
+         true,
+         true,
+         2,
+         episodeRequest(QStringLiteral("c"), 2),
+         QStringLiteral("c1"),
+         false,
+         {},
+         {},
+         {},
+         {QStringLiteral("c3")}},
+        {"a downloaded movie",
+         true,
+         true,
+         2,
+         request(QStringLiteral("/m.mp4"), QStringLiteral("m")),
+         QStringLiteral("m"),
+         false,
+         {},
+         {},
+         {},
+         {}},
+        {"the record carries the series",
+         true,
+         true,
+         3,
+         bare,
+         QStringLiteral("d1"),
+         true,
+         {QStringLiteral("p1|series-d|1|1|3")},
+         {QStringLiteral("d2"), QStringLiteral("d3"), QStringLiteral("d4")},
+         QStringLiteral("Serie d"),
+         {QStringLiteral("d5")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        lookups.clear();
+        manager->preferences().smartEnabled = c.smartEnabled;
+        manager->preferences().deleteWatched = c.deleteWatched;
+        manager->preferences().episodesAhead = c.episodesAhead;
+        manager->handleFinished(c.finished);
+        ASSERT_TRUE(lookupsEnd());
+        EXPECT_EQ(record(c.watchedItem).pendingDeletion, c.marked);
+        EXPECT_EQ(lookups, c.lookups);
+        for (const QString &item : c.queued) {
+            ASSERT_TRUE(has(item)) << item.toStdString();
+            EXPECT_TRUE(record(item).smart) << item.toStdString();
+            EXPECT_EQ(record(item).seriesName, c.seriesName) << item.toStdString();
+        }
+        for (const QString &item : c.absent)
+            EXPECT_FALSE(has(item)) << item.toStdString();
+    }
+}
+
+TEST_F(DownloadManagerTest, AMissingOrFailingLookupQueuesNothing)
+{
+    writeRecords({storedEpisode(QStringLiteral("a"), 1, DownloadState::done)});
+    makeFile(QStringLiteral("a1"), 700'000);
+    open();
+
+    // Until the hook is installed, marking works and nothing is queued.
+    manager->handleFinished(episodeRequest(QStringLiteral("a"), 1));
+    EXPECT_TRUE(record(QStringLiteral("a1")).pendingDeletion);
+    EXPECT_TRUE(manager->smartInFlight().isEmpty());
+    EXPECT_EQ(manager->all().size(), 1);
+
+    installNextEpisodes();
+    failLookups = true;
+    manager->handleFinished(episodeRequest(QStringLiteral("a"), 1));
+    ASSERT_TRUE(lookupsEnd());
+    EXPECT_EQ(lookups.size(), 1);
+    EXPECT_EQ(manager->all().size(), 1);
+
+    server.setHandler([](const TestRequest &) { return stalled(); });
+    failLookups = false;
+    manager->handleFinished(episodeRequest(QStringLiteral("a"), 1));
+    ASSERT_TRUE(lookupsEnd());
+    EXPECT_EQ(lookups.size(), 2);
+    EXPECT_TRUE(has(QStringLiteral("a2")));
+    EXPECT_TRUE(has(QStringLiteral("a3")));
+}
+
+TEST_F(DownloadManagerTest, APurgeSparesARecordMadeAnewWhileItRuns)
+{
+    server.setHandler([](const TestRequest &) { return stalled(); });
+    writeRecords({storedEpisode(QStringLiteral("a"), 1, DownloadState::done),
+                  storedEpisode(QStringLiteral("a"), 2, DownloadState::done)});
+    makeFile(QStringLiteral("a1"), 700'000);
+    makeFile(QStringLiteral("a2"), 700'000);
+    open();
+    manager->handleFinished(episodeRequest(QStringLiteral("a"), 1));
+    manager->handleFinished(episodeRequest(QStringLiteral("a"), 2));
+    ASSERT_TRUE(record(QStringLiteral("a2")).pendingDeletion);
+
+    // While the first deletion runs, the user deletes the second episode and downloads it again.
+    auto purging = manager->purgePending(std::nullopt);
+    auto deleting = manager->remove(QStringLiteral("p1|a2"));
+    clock.advance(1s);
+    auto downloading = manager->enqueue(episodeRequest(QStringLiteral("a"), 2));
+    runTask(std::move(deleting));
+    runTask(std::move(downloading));
+    runTask(std::move(purging));
+    EXPECT_FALSE(has(QStringLiteral("a1")));
+    ASSERT_TRUE(has(QStringLiteral("a2")));
+    EXPECT_FALSE(record(QStringLiteral("a2")).pendingDeletion);
+    EXPECT_TRUE(reaches(QStringLiteral("a2"), DownloadState::downloading));
 }
 
 TEST(DownloadTexts, SizesSpeedsDurationsAndNames)
