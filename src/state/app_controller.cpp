@@ -74,11 +74,15 @@ AppController::AppController(std::unique_ptr<CachePrefs> prefs, std::unique_ptr<
         const std::optional<Playlist> playlist = m_data->playlistWithId(playlistId);
         return playlist && playlist->kind == PlaylistKind::xtream;
     });
+    guide().setFetcher([this](QString playlistId, QString streamId, int limit) {
+        return loadEpg(std::move(playlistId), std::move(streamId), limit);
+    });
 }
 
 AppController::~AppController()
 {
     guide().setSupportsShortEpg({});
+    guide().setFetcher({});
 }
 
 const Clock &AppController::clock() const
@@ -411,4 +415,61 @@ void AppController::rebuildLibraries()
         isBlocked = [this](const MediaItem &item) { return isItemBlocked(item); };
     m_homeFeed = HomeFeed::build(*content, excluded, isBlocked, m_libraries.seenMovies,
                                  m_libraries.seenSeries, clock());
+}
+
+QCoro::Task<std::optional<XtreamClient>> AppController::api()
+{
+    const std::optional<Playlist> playlist = selectedPlaylist();
+    if (!playlist || playlist->kind != PlaylistKind::xtream)
+        co_return std::nullopt;
+    QPointer<AppController> self(this);
+    auto passwordTask = m_data->password(*playlist);
+    const QString password = co_await std::move(passwordTask);
+    if (!self)
+        co_return std::nullopt;
+    co_return m_loader.xtreamClient(*playlist, password, settings().userAgentHeader());
+}
+
+QCoro::Task<XtreamSeriesInfo> AppController::loadSeriesInfo(MediaItem series)
+{
+    auto clientTask = api();
+    const std::optional<XtreamClient> client = co_await std::move(clientTask);
+    if (!client)
+        co_return XtreamSeriesInfo{};
+    auto info = client->seriesInfo(series.streamID());
+    co_return co_await std::move(info);
+}
+
+QCoro::Task<std::optional<MediaItem>> AppController::loadMovieDetails(MediaItem movie)
+{
+    try {
+        auto clientTask = api();
+        const std::optional<XtreamClient> client = co_await std::move(clientTask);
+        if (!client)
+            co_return std::nullopt;
+        auto details = client->movieDetails(movie.streamID());
+        co_return co_await std::move(details);
+    } catch (const std::exception &e) {
+        qCDebug(lcController) << "movie details failed:" << e.what();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<QList<EpgEntry>> AppController::loadEpg(QString playlistId, QString streamId, int limit)
+{
+    const QList<Playlist> playlists = m_data->playlists();
+    // The last one of that id, should several share it.
+    const auto it = std::find_if(playlists.rbegin(), playlists.rend(),
+                                 [&](const Playlist &p) { return p.id == playlistId; });
+    if (it == playlists.rend() || it->kind != PlaylistKind::xtream)
+        co_return QList<EpgEntry>{};
+    const Playlist playlist = *it;
+    QPointer<AppController> self(this);
+    auto passwordTask = m_data->password(playlist);
+    const QString password = co_await std::move(passwordTask);
+    if (!self)
+        co_return QList<EpgEntry>{};
+    const XtreamClient client = m_loader.xtreamClient(playlist, password, settings().userAgentHeader());
+    auto entries = client.shortEpg(streamId, limit);
+    co_return co_await std::move(entries);
 }

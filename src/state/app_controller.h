@@ -6,9 +6,11 @@
 #include "core/catalog/visible_items.h"
 #include "core/models/app_settings.h"
 #include "core/models/enums.h"
+#include "core/models/epg_entry.h"
 #include "core/models/media_item.h"
 #include "core/models/playlist.h"
 #include "core/models/playlist_content.h"
+#include "core/xtream/xtream_client.h"
 #include "state/global_search_result.h"
 
 #include <QCoroTask>
@@ -154,11 +156,22 @@ public:
     QCoro::Task<> clearTitleData();
     QCoro::Task<> clearCatalogCache();
 
+    // Title details from the selected playlist's Xtream account. Without one, the series has no
+    // details and no seasons; otherwise the account's errors reach the caller.
+    QCoro::Task<XtreamSeriesInfo> loadSeriesInfo(MediaItem series);
+    // The movie with the account's details; none without an account or on any failure.
+    QCoro::Task<std::optional<MediaItem>> loadMovieDetails(MediaItem movie);
+    // The short guide of a stream of any stored Xtream account (the guide store's fetcher); empty
+    // for other playlists. The account's errors reach the caller.
+    QCoro::Task<QList<EpgEntry>> loadEpg(QString playlistId, QString streamId, int limit);
+
 Q_SIGNALS:
     void changed();
 
 private:
     const Clock &clock() const;
+    // A client of the selected playlist when it is an Xtream account.
+    QCoro::Task<std::optional<XtreamClient>> api();
     ImageLoader &images() const;
     EpgStore &guide() const;
     DownloadManager &downloads() const;
