@@ -17,12 +17,15 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <exception>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcController, "palimor.controller")
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -83,6 +86,7 @@ AppController::~AppController()
 {
     guide().setSupportsShortEpg({});
     guide().setFetcher({});
+    downloads().setNextEpisodes({});
 }
 
 const Clock &AppController::clock() const
@@ -158,6 +162,10 @@ void AppController::storeContent(const QString &playlistId, std::optional<Playli
 QCoro::Task<> AppController::start()
 {
     QPointer<AppController> self(this);
+    downloads().setNextEpisodes(
+        [this](QString playlistId, QString seriesItemId, qint64 season, qint64 episode, int count) {
+            return nextEpisodes(std::move(playlistId), std::move(seriesItemId), season, episode, count);
+        });
 
     if (m_prefs->due()) {
         // A cleaning that fails must not keep the catalogues from loading; it is tried again at
@@ -472,4 +480,162 @@ QCoro::Task<QList<EpgEntry>> AppController::loadEpg(QString playlistId, QString 
     const XtreamClient client = m_loader.xtreamClient(playlist, password, settings().userAgentHeader());
     auto entries = client.shortEpg(streamId, limit);
     co_return co_await std::move(entries);
+}
+
+std::optional<Uri> AppController::offline(const QString &playlistId, const QString &itemId) const
+{
+    const std::optional<DownloadRecord> record = downloads().record(playlistId, itemId);
+    if (!record)
+        return std::nullopt;
+    const std::optional<QString> file = downloads().localFile(*record);
+    if (!file)
+        return std::nullopt;
+    return Uri::parse(QUrl::fromLocalFile(*file).toString(QUrl::FullyEncoded));
+}
+
+PlaybackSource AppController::sourceFor(const Uri &address, bool isLive, const std::optional<double> &resume,
+                                        const std::optional<Uri> &fallback) const
+{
+    PlaybackSource source;
+    source.url = address;
+    source.userAgent = settings().userAgentHeader();
+    source.isLive = isLive;
+    source.start = std::chrono::milliseconds(resume ? qRound64(*resume * 1000) : 0);
+    source.bufferSeconds = settings().vodBufferSeconds;
+    source.fallbackUrl = fallback;
+    return source;
+}
+
+QCoro::Task<std::optional<PlaybackJob>> AppController::jobFor(MediaItem item)
+{
+    if (!m_selectedPlaylistId)
+        co_return std::nullopt;
+    const QString playlistId = *m_selectedPlaylistId;
+    const bool isLive = item.kind() == MediaKind::live || item.kind() == MediaKind::radio;
+    std::optional<double> resume;
+    if (!isLive) {
+        if (const std::optional<RecentEntry> entry = m_data->recentEntry(playlistId, item.id()))
+            resume = entry->position;
+    }
+
+    std::optional<Uri> stream = item.directURL();
+    std::optional<Uri> fallback;
+    if (!stream) {
+        QPointer<AppController> self(this);
+        auto clientTask = api();
+        const std::optional<XtreamClient> client = co_await std::move(clientTask);
+        if (!self || !client)
+            co_return std::nullopt;
+        if (isLive) {
+            const LiveFormat format = settings().liveFormat;
+            const LiveFormat other = format == LiveFormat::hls ? LiveFormat::ts : LiveFormat::hls;
+            stream = client->liveUrl(item.streamID(), format);
+            fallback = client->liveUrl(item.streamID(), other);
+        } else if (item.kind() == MediaKind::movie) {
+            stream = client->movieUrl(item.streamID(), item.containerExtension());
+        } else {
+            co_return std::nullopt;
+        }
+    }
+
+    const std::optional<Uri> copy = isLive ? std::nullopt : offline(playlistId, item.id());
+    const Uri address = copy ? *copy : *stream;
+
+    PlaybackRequest request;
+    request.url = address;
+    request.title = item.name();
+    request.kind = item.kind();
+    request.subtitle = isLive ? item.groupTitle() : item.year();
+    request.isLive = isLive;
+    request.resumeSeconds = resume;
+    request.progressKey = UserData::keyOf(playlistId, item.id());
+    request.playlistID = playlistId;
+    request.itemID = item.id();
+    request.logo = item.logo();
+    if (copy)
+        request.remoteURL = *stream;
+    co_return PlaybackJob{request, sourceFor(address, isLive, resume, fallback)};
+}
+
+QCoro::Task<std::optional<PlaybackJob>> AppController::jobForEpisode(Episode episode, MediaItem series)
+{
+    const std::optional<Playlist> playlist = selectedPlaylist();
+    if (!playlist)
+        co_return std::nullopt;
+    QPointer<AppController> self(this);
+    auto clientTask = api();
+    const std::optional<XtreamClient> client = co_await std::move(clientTask);
+    if (!self || !client)
+        co_return std::nullopt;
+
+    const QString itemId = u"episode-"_s + episode.episodeID;
+    std::optional<double> resume;
+    if (const std::optional<RecentEntry> entry = m_data->recentEntry(playlist->id, itemId))
+        resume = entry->position;
+    const Uri stream = client->episodeUrl(episode.episodeID, episode.containerExtension);
+    const std::optional<Uri> copy = offline(playlist->id, itemId);
+    const Uri address = copy ? *copy : stream;
+
+    PlaybackRequest request;
+    request.url = address;
+    request.title = series.name() + u" · T"_s + QString::number(episode.seasonNumber) + u'E' +
+                    QString::number(episode.episodeNumber);
+    request.kind = MediaKind::series;
+    request.subtitle = episode.title;
+    request.isLive = false;
+    request.resumeSeconds = resume;
+    request.progressKey = UserData::keyOf(playlist->id, itemId);
+    request.playlistID = playlist->id;
+    request.itemID = itemId;
+    request.logo = series.logo();
+    request.seriesItemID = series.id();
+    request.seasonNumber = episode.seasonNumber;
+    request.episodeNumber = episode.episodeNumber;
+    if (copy)
+        request.remoteURL = stream;
+    co_return PlaybackJob{request, sourceFor(address, false, resume, std::nullopt)};
+}
+
+QCoro::Task<QList<PlaybackRequest>> AppController::nextEpisodes(QString playlistId, QString seriesItemId,
+                                                                qint64 season, qint64 episode, int count)
+{
+    const PlaylistContent *content = currentContent();
+    if (m_selectedPlaylistId != playlistId || !content)
+        co_return QList<PlaybackRequest>{};
+    std::optional<MediaItem> series;
+    for (const MediaItem &item : content->items(MediaKind::series)) {
+        if (item.id() == seriesItemId)
+            series = item; // the last one of that id
+    }
+    if (!series)
+        co_return QList<PlaybackRequest>{};
+
+    QPointer<AppController> self(this);
+    auto infoTask = loadSeriesInfo(*series);
+    const XtreamSeriesInfo info = co_await std::move(infoTask);
+    if (!self)
+        co_return QList<PlaybackRequest>{};
+    QList<Episode> episodes;
+    for (const Season &s : info.seasons)
+        episodes += s.episodes;
+    std::stable_sort(episodes.begin(), episodes.end(), [](const Episode &a, const Episode &b) {
+        return std::pair(a.seasonNumber, a.episodeNumber) < std::pair(b.seasonNumber, b.episodeNumber);
+    });
+    const auto current = std::find_if(episodes.begin(), episodes.end(), [&](const Episode &e) {
+        return e.seasonNumber == season && e.episodeNumber == episode;
+    });
+    if (current == episodes.end())
+        co_return QList<PlaybackRequest>{};
+
+    QList<PlaybackRequest> requests;
+    const qsizetype first = (current - episodes.begin()) + 1;
+    for (qsizetype i = first; i < std::min(episodes.size(), first + qsizetype(std::max(count, 0))); ++i) {
+        auto jobTask = jobForEpisode(episodes[i], *series);
+        const std::optional<PlaybackJob> job = co_await std::move(jobTask);
+        if (!self)
+            co_return QList<PlaybackRequest>{};
+        if (job && !job->request.remoteURL)
+            requests.append(job->request);
+    }
+    co_return requests;
 }

@@ -12,6 +12,7 @@
 #include "core/models/playlist_content.h"
 #include "core/xtream/xtream_client.h"
 #include "state/global_search_result.h"
+#include "state/playback_job.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -156,6 +157,18 @@ public:
     QCoro::Task<> clearTitleData();
     QCoro::Task<> clearCatalogCache();
 
+    // The job of a live channel, radio station or movie of the selected playlist: its direct
+    // address, or else its Xtream address (live ones with the other container as a fallback);
+    // an offline copy is preferred and on-demand media resume where they were left. None when no
+    // address can be made. Throws XtreamError badServerUrl for a server address that does not read.
+    QCoro::Task<std::optional<PlaybackJob>> jobFor(MediaItem item);
+    // The job of an episode of a series of the selected Xtream account; none for other playlists.
+    QCoro::Task<std::optional<PlaybackJob>> jobForEpisode(Episode episode, MediaItem series);
+    // Requests for up to `count` episodes that follow the given one, across seasons, leaving out
+    // those with an offline copy; empty unless the playlist is the selected one and has the series.
+    QCoro::Task<QList<PlaybackRequest>> nextEpisodes(QString playlistId, QString seriesItemId, qint64 season,
+                                                     qint64 episode, int count);
+
     // Title details from the selected playlist's Xtream account. Without one, the series has no
     // details and no seasons; otherwise the account's errors reach the caller.
     QCoro::Task<XtreamSeriesInfo> loadSeriesInfo(MediaItem series);
@@ -172,6 +185,10 @@ private:
     const Clock &clock() const;
     // A client of the selected playlist when it is an Xtream account.
     QCoro::Task<std::optional<XtreamClient>> api();
+    // The file address of a finished download of the item, or none.
+    std::optional<Uri> offline(const QString &playlistId, const QString &itemId) const;
+    PlaybackSource sourceFor(const Uri &address, bool isLive, const std::optional<double> &resume,
+                             const std::optional<Uri> &fallback) const;
     ImageLoader &images() const;
     EpgStore &guide() const;
     DownloadManager &downloads() const;
