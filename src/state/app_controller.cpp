@@ -16,6 +16,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <exception>
@@ -65,6 +66,10 @@ AppController::AppController(std::unique_ptr<CachePrefs> prefs, std::unique_ptr<
     , m_settingsListenable(std::make_unique<SettingsListenable>(m_data->settings()))
 {
     connect(m_data.get(), &UserData::changes, this, &AppController::onUserDataChanged);
+    m_searchTimer = new QTimer(this);
+    m_searchTimer->setSingleShot(true);
+    m_searchTimer->setInterval(m_services.searchDelay);
+    connect(m_searchTimer, &QTimer::timeout, this, &AppController::applySearch);
     guide().setSupportsShortEpg([this](const QString &playlistId) {
         const std::optional<Playlist> playlist = m_data->playlistWithId(playlistId);
         return playlist && playlist->kind == PlaylistKind::xtream;

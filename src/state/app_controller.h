@@ -9,6 +9,7 @@
 #include "core/models/media_item.h"
 #include "core/models/playlist.h"
 #include "core/models/playlist_content.h"
+#include "state/global_search_result.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -18,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -26,6 +28,7 @@ class Clock;
 class DownloadManager;
 class EpgStore;
 class ImageLoader;
+class QTimer;
 class SettingsListenable;
 class TmdbService;
 class UserData;
@@ -38,6 +41,8 @@ struct AppControllerServices
     EpgStore *guide = nullptr;
     DownloadManager *downloads = nullptr;
     const Clock *clock = nullptr;
+    // How long typing has to pause before the search applies.
+    std::chrono::milliseconds searchDelay{180};
 };
 
 // The centre of the program: it owns the user data store, the catalogue loader, the film
@@ -97,9 +102,39 @@ public:
     std::optional<Playlist> selectedPlaylist() const;
     bool isLoading() const;
 
+    // Browsing. A section change clears the category, the genre, the category filter and the
+    // search; the visible items follow the typed search once typing pauses.
+    void setSection(AppSection section);
+    void selectCategory(const QString &categoryId);
+    void setCategoryFilter(const QString &text);
+    void setGenre(const std::optional<QString> &genre);
+    // The movies or series of a genre.
+    void browseGenre(const QString &genre, MediaKind kind);
+    void openCategory(AppSection section, const std::optional<QString> &categoryId);
+    void setSearch(const QString &text);
+    GlobalSearchResult globalSearch(const QString &query) const;
+
+    // The media kind of the section; none outside the catalogue and library sections.
+    std::optional<MediaKind> mediaKind() const;
+    // The categories of the section's kind, without the blocked ones while parental control is active.
+    QList<MediaCategory> currentCategories() const;
+    // Those of currentCategories() whose name holds the category filter.
+    QList<MediaCategory> filteredCategories() const;
+    // Up to 14 favourite live channels, or else the first 14 of the catalogue.
+    QList<MediaItem> featuredChannels() const;
+
     // Parental control is enabled, a PIN is stored and the lock is not open.
     bool parentalActive() const;
     bool isItemBlocked(const MediaItem &item) const;
+    // How many items parental control hides, whether or not the lock is open.
+    qsizetype blockedCount() const { return m_blockedIds.size(); }
+    // Stores the PIN, switches parental control on and leaves the lock open for this run.
+    QCoro::Task<> setParentalPin(QString pin);
+    // Deletes the PIN; parental control goes off with it.
+    QCoro::Task<> removeParentalPin();
+    void lockParental();
+    // Switches parental control off.
+    void setParentalEnabled();
 
     // Cleans the caches when due, reads the stored catalogues, selects the first playlist and
     // starts its reload when its catalogue has gone stale.
@@ -136,6 +171,8 @@ private:
     void rebuildLibraries();
     void rebuildBlocked();
     void recompute();
+    void applySearch();
+    bool isCategoryBlocked(const MediaCategory &category) const;
 
     std::unique_ptr<CachePrefs> m_prefs;
     std::unique_ptr<UserData> m_data;
@@ -161,4 +198,5 @@ private:
     bool m_parentalUnlocked = false;
     QSet<QString> m_blockedIds;
     std::unique_ptr<SettingsListenable> m_settingsListenable;
+    QTimer *m_searchTimer = nullptr;
 };

@@ -4,7 +4,13 @@
 #include "core/models/parental_settings.h"
 #include "core/tmdb/tmdb_service.h"
 #include "core/util/natural_sort.h"
+#include "core/util/text.h"
 #include "state/app_controller.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -12,6 +18,14 @@ bool looksAdult(const std::optional<QString> &text)
 {
     return text && ParentalSettings::looksAdult(*text);
 }
+
+constexpr qsizetype kFeaturedChannels = 14;
+
+struct Hit
+{
+    MediaItem item;
+    int rank;
+};
 
 } // namespace
 
@@ -56,7 +70,7 @@ void AppController::recompute()
 
     QList<MediaItem> source;
     std::optional<QStringList> folded;
-    const std::optional<MediaKind> kind = mediaKind(m_section);
+    const std::optional<MediaKind> kind = ::mediaKind(m_section);
     switch (m_section) {
     case AppSection::favorites:
         source = m_libraries.favorites;
@@ -108,4 +122,207 @@ void AppController::recompute()
     };
     m_visible = library_view::filterVisible(source, categoryId, folded, m_genre, genreCategoryIds, isBlocked,
                                             genresOf, m_searchApplied);
+}
+
+void AppController::setSection(AppSection section)
+{
+    if (section == m_section)
+        return;
+    m_section = section;
+    m_categoryId = library_view::kAllCategories.toString();
+    m_genre.reset();
+    m_categoryFilter.clear();
+    m_searchInput.clear();
+    m_searchApplied.clear();
+    // A pending search is left to fire: it then applies the emptied text.
+    recompute();
+    Q_EMIT changed();
+}
+
+void AppController::selectCategory(const QString &categoryId)
+{
+    m_categoryId = categoryId;
+    recompute();
+    Q_EMIT changed();
+}
+
+void AppController::setCategoryFilter(const QString &text)
+{
+    m_categoryFilter = text;
+    Q_EMIT changed();
+}
+
+void AppController::setGenre(const std::optional<QString> &genre)
+{
+    m_genre = genre;
+    recompute();
+    Q_EMIT changed();
+}
+
+void AppController::browseGenre(const QString &genre, MediaKind kind)
+{
+    setSection(kind == MediaKind::series ? AppSection::series : AppSection::movies);
+    setGenre(genre);
+}
+
+void AppController::openCategory(AppSection section, const std::optional<QString> &categoryId)
+{
+    setSection(section);
+    if (categoryId)
+        selectCategory(*categoryId);
+}
+
+void AppController::setSearch(const QString &text)
+{
+    m_searchInput = text;
+    m_searchTimer->start();
+    Q_EMIT changed();
+}
+
+void AppController::applySearch()
+{
+    m_searchApplied = m_searchInput;
+    recompute();
+    Q_EMIT changed();
+}
+
+GlobalSearchResult AppController::globalSearch(const QString &query) const
+{
+    const QString folded = natural_sort::foldText(text::trimmedView(query));
+    const PlaylistContent *content = currentContent();
+    if (folded.size() < 2 || !content)
+        return {};
+    const QStringList tokens = folded.split(u' ', Qt::SkipEmptyParts);
+    const QString wordStart = u' ' + folded;
+    const bool hideBlocked = parentalActive();
+
+    const auto search = [&](MediaKind kind, QList<std::pair<MediaItem, int>> &out, qsizetype &total) {
+        const QList<MediaItem> items = content->items(kind);
+        const QStringList *names = nullptr;
+        const auto it = m_foldedTitles.constFind(wireString(kind));
+        if (it != m_foldedTitles.constEnd())
+            names = &*it;
+        QList<Hit> hits;
+        QSet<QString> seen;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const MediaItem &item = items[i];
+            const QString name =
+                names && i < names->size() ? names->at(i) : natural_sort::foldText(item.name());
+            const bool all = std::all_of(tokens.begin(), tokens.end(),
+                                         [&](const QString &token) { return name.contains(token); });
+            if (!all || (hideBlocked && m_blockedIds.contains(item.id())) || seen.contains(item.id()))
+                continue;
+            seen.insert(item.id());
+            const int rank = name.startsWith(folded) ? 0 : name.contains(wordStart) ? 1 : 2;
+            hits.append(Hit{item, rank});
+        }
+        std::stable_sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) {
+            if (a.rank != b.rank)
+                return a.rank < b.rank;
+            return a.item.name().size() < b.item.name().size();
+        });
+        total = hits.size();
+        for (qsizetype i = 0; i < std::min(hits.size(), GlobalSearchResult::kMaxHits); ++i)
+            out.append({hits[i].item, hits[i].rank});
+    };
+
+    GlobalSearchResult result;
+    search(MediaKind::movie, result.movies, result.movieTotal);
+    search(MediaKind::series, result.series, result.seriesTotal);
+    return result;
+}
+
+std::optional<MediaKind> AppController::mediaKind() const
+{
+    return ::mediaKind(m_section);
+}
+
+bool AppController::isCategoryBlocked(const MediaCategory &category) const
+{
+    const ParentalSettings &parental = settings().parental;
+    return parental.blockedCategoryIds.contains(category.id) ||
+           (parental.hideAdult && ParentalSettings::looksAdult(category.name));
+}
+
+QList<MediaCategory> AppController::currentCategories() const
+{
+    const std::optional<MediaKind> kind = mediaKind();
+    const PlaylistContent *content = currentContent();
+    if (!kind || !content)
+        return {};
+    QList<MediaCategory> categories = content->categories(*kind);
+    if (parentalActive())
+        categories.removeIf([this](const MediaCategory &c) { return isCategoryBlocked(c); });
+    return categories;
+}
+
+QList<MediaCategory> AppController::filteredCategories() const
+{
+    const QString filter = natural_sort::foldText(text::trimmedView(m_categoryFilter));
+    QList<MediaCategory> categories = currentCategories();
+    if (!filter.isEmpty())
+        categories.removeIf(
+            [&](const MediaCategory &c) { return !natural_sort::foldText(c.name).contains(filter); });
+    return categories;
+}
+
+QList<MediaItem> AppController::featuredChannels() const
+{
+    const auto firstLive = [](const QList<MediaItem> &items) {
+        QList<MediaItem> live;
+        for (const MediaItem &item : items) {
+            if (live.size() == kFeaturedChannels)
+                break;
+            if (item.kind() == MediaKind::live)
+                live.append(item);
+        }
+        return live;
+    };
+    const QList<MediaItem> favorites = firstLive(m_libraries.favorites);
+    if (!favorites.isEmpty())
+        return favorites;
+    const PlaylistContent *content = currentContent();
+    return content ? firstLive(content->items(MediaKind::live)) : QList<MediaItem>{};
+}
+
+QCoro::Task<> AppController::setParentalPin(QString pin)
+{
+    QPointer<AppController> self(this);
+    auto store = m_data->setParentalPin(std::move(pin));
+    co_await std::move(store);
+    if (!self)
+        co_return;
+    m_parentalUnlocked = true;
+    AppSettings changed = settings();
+    changed.parental.enabled = true;
+    updateSettings(changed);
+}
+
+QCoro::Task<> AppController::removeParentalPin()
+{
+    QPointer<AppController> self(this);
+    auto remove = m_data->removeParentalPin();
+    co_await std::move(remove);
+    if (!self)
+        co_return;
+    m_parentalUnlocked = false;
+    rebuildLibraries();
+    recompute();
+    Q_EMIT changed();
+}
+
+void AppController::lockParental()
+{
+    m_parentalUnlocked = false;
+    rebuildLibraries();
+    recompute();
+    Q_EMIT changed();
+}
+
+void AppController::setParentalEnabled()
+{
+    m_parentalUnlocked = true;
+    AppSettings changed = settings();
+    changed.parental.enabled = false;
+    updateSettings(changed);
 }

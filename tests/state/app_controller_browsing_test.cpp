@@ -1,0 +1,258 @@
+#include "support/controller_harness.h"
+
+#include <gtest/gtest.h>
+
+using namespace controller_harness;
+
+namespace {
+
+struct Entry
+{
+    MediaKind kind;
+    QString name;
+    QString category = QStringLiteral("c0");
+    std::optional<QString> group = std::nullopt;
+    std::optional<QString> genre = std::nullopt;
+};
+
+// A catalogue of the entries, with ids "<kind>-<position>", and the named categories.
+PlaylistContent catalogueOf(const QList<Entry> &entries, const QList<MediaCategory> &categories = {})
+{
+    QHash<MediaKind, QList<MediaItem>> items;
+    int n = 0;
+    for (const Entry &e : entries) {
+        MediaItemFields f;
+        f.kind = e.kind;
+        f.streamID = QString::number(n++);
+        f.id = wireString(e.kind) + u'-' + f.streamID;
+        f.name = e.name;
+        f.categoryID = e.category;
+        f.groupTitle = e.group;
+        f.genre = e.genre;
+        items[e.kind].append(MediaItem(f));
+    }
+    PlaylistContent content;
+    for (const MediaKind kind : enumValues<MediaKind>()) {
+        content.setItems(kind, items.value(kind));
+        QList<MediaCategory> ofKind;
+        for (const MediaCategory &c : categories)
+            if (c.kind == kind)
+                ofKind.append(c);
+        content.setCategories(kind, ofKind);
+    }
+    content.rebuildCounts();
+    content.setUpdatedAt(Instant::fromSeconds(4'000'000'000));
+    return content;
+}
+
+MediaCategory category(const QString &id, const QString &name, MediaKind kind)
+{
+    MediaCategory c;
+    c.id = id;
+    c.name = name;
+    c.kind = kind;
+    return c;
+}
+
+QList<std::pair<QString, int>> ranked(const QList<std::pair<MediaItem, int>> &hits)
+{
+    QList<std::pair<QString, int>> out;
+    for (const auto &[item, rank] : hits)
+        out.append({item.name(), rank});
+    return out;
+}
+
+QStringList categoryNames(const QList<MediaCategory> &categories)
+{
+    QStringList out;
+    for (const MediaCategory &c : categories)
+        out.append(c.name);
+    return out;
+}
+
+} // namespace
+
+TEST(AppControllerBrowsing, GlobalSearchNeedsEveryWordAndRanksByWhereTheQueryStarts)
+{
+    Harness h;
+    QList<Entry> entries = {
+        {MediaKind::movie, u"Casa de la playa"_s},  {MediaKind::movie, u"Dentro de la casa"_s},
+        {MediaKind::movie, u"La casa grande"_s},    {MediaKind::movie, u"La Casa"_s},
+        {MediaKind::movie, u"El jardín"_s},         {MediaKind::series, u"LA CÁSA de papel"_s},
+        {MediaKind::live, u"La casa en directo"_s},
+    };
+    for (int i = 0; i < 35; ++i)
+        entries.append({MediaKind::series, u"Serie número "_s + QString::number(i)});
+    h.store(u"Lista"_s, m3u({}), catalogueOf(entries));
+    runTask(h.controller->start());
+
+    const GlobalSearchResult r = h.controller->globalSearch(u"  la casa "_s);
+    const QList<std::pair<QString, int>> movies = {
+        {u"La Casa"_s, 0}, {u"La casa grande"_s, 0}, {u"Dentro de la casa"_s, 1}, {u"Casa de la playa"_s, 2}};
+    EXPECT_EQ(ranked(r.movies), movies);
+    EXPECT_EQ(r.movieTotal, 4);
+    EXPECT_EQ(ranked(r.series), (QList<std::pair<QString, int>>{{u"LA CÁSA de papel"_s, 0}}))
+        << "accents and case are folded; live channels are not searched";
+
+    const GlobalSearchResult many = h.controller->globalSearch(u"serie"_s);
+    EXPECT_EQ(many.series.size(), GlobalSearchResult::kMaxHits);
+    EXPECT_EQ(many.seriesTotal, 35);
+
+    for (const QString &query : {u"l"_s, u"   "_s, u" a "_s}) {
+        SCOPED_TRACE(query.toStdString());
+        const GlobalSearchResult none = h.controller->globalSearch(query);
+        EXPECT_TRUE(none.isEmpty());
+        EXPECT_EQ(none.movieTotal + none.seriesTotal, 0);
+    }
+}
+
+TEST(AppControllerBrowsing, TheTypedSearchAppliesOnceTypingPausesAndASectionChangeEmptiesIt)
+{
+    Harness h(20ms);
+    h.store(u"Lista"_s, m3u({}),
+            catalogueOf(
+                {{MediaKind::movie, u"Alfa"_s}, {MediaKind::movie, u"Beta"_s}, {MediaKind::live, u"Uno"_s}}));
+    runTask(h.controller->start());
+    h.controller->setSection(AppSection::movies);
+    EXPECT_EQ(names(h.controller->visible().items), (QStringList{u"Alfa"_s, u"Beta"_s}));
+
+    h.controller->setSearch(u"al"_s);
+    EXPECT_EQ(h.controller->searchInput(), u"al"_s);
+    EXPECT_EQ(h.controller->searchApplied(), QString());
+    EXPECT_EQ(h.controller->visible().items.size(), 2) << "the list waits for the typing to pause";
+    spinFor(100ms);
+    EXPECT_EQ(h.controller->searchApplied(), u"al"_s);
+    EXPECT_EQ(names(h.controller->visible().items), QStringList{u"Alfa"_s});
+
+    h.controller->setSection(AppSection::live);
+    EXPECT_EQ(h.controller->searchApplied(), QString());
+    EXPECT_EQ(names(h.controller->visible().items), QStringList{u"Uno"_s});
+
+    // A search still pending when the section changes applies the emptied text.
+    h.controller->setSearch(u"un"_s);
+    h.controller->setSection(AppSection::movies);
+    spinFor(100ms);
+    EXPECT_EQ(h.controller->searchInput(), QString());
+    EXPECT_EQ(h.controller->searchApplied(), QString());
+    EXPECT_EQ(h.controller->visible().items.size(), 2);
+}
+
+TEST(AppControllerBrowsing, SectionsCategoriesAndGenresPickTheVisibleItems)
+{
+    Harness h;
+    h.store(u"Lista"_s, m3u({}),
+            catalogueOf(
+                {
+                    {MediaKind::movie, u"Miedo"_s, u"m1"_s},
+                    {MediaKind::movie, u"Risa"_s, u"m2"_s, std::nullopt, u"Comedia"_s},
+                    {MediaKind::movie, u"Llanto"_s, u"m3"_s, std::nullopt, u"Drama"_s},
+                    {MediaKind::series, u"Serie"_s, u"s1"_s},
+                },
+                {category(u"m1"_s, u"TERROR clásico"_s, MediaKind::movie),
+                 category(u"m2"_s, u"Comedias"_s, MediaKind::movie),
+                 category(u"m3"_s, u"Dramas"_s, MediaKind::movie),
+                 category(u"s1"_s, u"Series de terror"_s, MediaKind::series)}));
+    runTask(h.controller->start());
+    EXPECT_TRUE(h.controller->visible().items.isEmpty()) << "the home section lists nothing";
+    EXPECT_TRUE(h.controller->currentCategories().isEmpty());
+
+    h.controller->openCategory(AppSection::movies, u"m2"_s);
+    EXPECT_EQ(h.controller->mediaKind(), MediaKind::movie);
+    EXPECT_EQ(names(h.controller->visible().items), QStringList{u"Risa"_s});
+    h.controller->setCategoryFilter(u" dráma "_s);
+    EXPECT_EQ(categoryNames(h.controller->filteredCategories()), QStringList{u"Dramas"_s});
+    EXPECT_EQ(names(h.controller->visible().items), QStringList{u"Risa"_s})
+        << "the filter only narrows the column";
+
+    // A genre takes the items of the categories named after it and those of that genre.
+    h.controller->setSection(AppSection::home);
+    h.controller->browseGenre(u"Terror"_s, MediaKind::movie);
+    EXPECT_EQ(h.controller->categoryId(), u"__todas__"_s);
+    EXPECT_EQ(h.controller->categoryFilter(), QString());
+    EXPECT_EQ(names(h.controller->visible().items), QStringList{u"Miedo"_s});
+    h.controller->browseGenre(u"drama"_s, MediaKind::movie);
+    EXPECT_EQ(names(h.controller->visible().items), QStringList{u"Llanto"_s});
+    h.controller->browseGenre(u"terror"_s, MediaKind::series);
+    EXPECT_EQ(h.controller->section(), AppSection::series);
+    EXPECT_EQ(names(h.controller->visible().items), QStringList{u"Serie"_s});
+    h.controller->setGenre(std::nullopt);
+    EXPECT_EQ(h.controller->visible().total, 1);
+}
+
+TEST(AppControllerBrowsing, ParentalControlHidesAdultAndBlockedItemsOnlyWithAPinAndTheLockClosed)
+{
+    Harness h;
+    h.store(u"Lista"_s, m3u({}),
+            catalogueOf(
+                {
+                    {MediaKind::live, u"Canal uno"_s, u"c1"_s, u"Adultos +18"_s},
+                    {MediaKind::live, u"Essex"_s, u"c1"_s},
+                    {MediaKind::movie, u"Hot Rods"_s, u"m1"_s},
+                    {MediaKind::movie, u"Tranquila"_s, u"m1"_s, std::nullopt, u"Erótico"_s},
+                    {MediaKind::movie, u"Infantil"_s, u"m2"_s},
+                    {MediaKind::movie, u"Otra"_s, u"m1"_s},
+                },
+                {category(u"m1"_s, u"Cine"_s, MediaKind::movie),
+                 category(u"m2"_s, u"Bloqueada"_s, MediaKind::movie),
+                 category(u"m3"_s, u"XXX"_s, MediaKind::movie)}));
+    runTask(h.controller->start());
+    AppSettings s = h.controller->settings();
+    s.parental.enabled = true;
+    s.parental.blockedCategoryIds = {u"m2"_s};
+    h.controller->updateSettings(s);
+
+    // Enabled but without a PIN: nothing is blocked.
+    EXPECT_EQ(h.controller->blockedCount(), 0);
+    EXPECT_FALSE(h.controller->parentalActive());
+
+    runTask(h.controller->setParentalPin(u"1234"_s));
+    EXPECT_TRUE(h.controller->settings().parental.enabled);
+    EXPECT_TRUE(h.controller->parentalUnlocked()) << "who set the PIN keeps the lock open";
+    EXPECT_EQ(h.controller->blockedIds(),
+              (QSet<QString>{u"live-0"_s, u"movie-2"_s, u"movie-3"_s, u"movie-4"_s}));
+    h.controller->setSection(AppSection::movies);
+    EXPECT_EQ(h.controller->visible().total, 4) << "the lock is open";
+    EXPECT_EQ(h.controller->currentCategories().size(), 3);
+
+    h.controller->lockParental();
+    EXPECT_TRUE(h.controller->parentalActive());
+    EXPECT_EQ(names(h.controller->visible().items), QStringList{u"Otra"_s});
+    EXPECT_EQ(categoryNames(h.controller->currentCategories()), QStringList{u"Cine"_s});
+    EXPECT_EQ(h.controller->blockedCount(), 4);
+    EXPECT_TRUE(h.controller->globalSearch(u"hot"_s).isEmpty());
+    EXPECT_TRUE(h.controller->isItemBlocked(h.controller->currentContent()->items(MediaKind::movie).at(0)));
+
+    h.controller->setParentalEnabled();
+    EXPECT_FALSE(h.controller->settings().parental.enabled);
+    EXPECT_FALSE(h.controller->parentalActive());
+    EXPECT_EQ(h.controller->visible().total, 4);
+    EXPECT_EQ(h.controller->blockedCount(), 0);
+
+    runTask(h.controller->setParentalPin(u"1234"_s));
+    h.controller->lockParental();
+    ASSERT_TRUE(h.controller->parentalActive());
+    runTask(h.controller->removeParentalPin());
+    EXPECT_FALSE(h.data().hasParentalPin());
+    EXPECT_FALSE(h.controller->parentalActive());
+    EXPECT_EQ(h.controller->visible().total, 4);
+    EXPECT_EQ(h.controller->blockedCount(), 0);
+}
+
+TEST(AppControllerBrowsing, FeaturedChannelsAreTheFavouriteChannelsOrElseTheCatalogues)
+{
+    Harness h;
+    QList<Entry> entries;
+    for (int i = 0; i < 20; ++i)
+        entries.append({MediaKind::live, u"Canal "_s + QString::number(i)});
+    entries.append({MediaKind::movie, u"Película"_s});
+    const Playlist p = h.store(u"Lista"_s, m3u({}), catalogueOf(entries));
+    runTask(h.controller->start());
+
+    const QList<MediaItem> featured = h.controller->featuredChannels();
+    ASSERT_EQ(featured.size(), 14);
+    EXPECT_EQ(featured.first().name(), u"Canal 0"_s);
+
+    h.data().toggleFavorite(p.id, u"movie-20"_s);
+    h.data().toggleFavorite(p.id, u"live-7"_s);
+    EXPECT_EQ(names(h.controller->featuredChannels()), QStringList{u"Canal 7"_s});
+}
