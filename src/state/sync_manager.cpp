@@ -141,31 +141,27 @@ UserData::Describer describerFor(const PlaylistContent *content, const UserData 
 
 // Stream addresses of history lines from the playlist's own catalogue: the direct address of the
 // first item with that id, kinds in catalogue order.
-UserData::UrlFor catalogueAddresses(std::optional<PlaylistContent> content)
+// Only the items the reply's history names are looked up, in one walk over the catalogue.
+UserData::UrlFor catalogueAddresses(const PlaylistContent *content, const json::Object &entries)
 {
-    if (!content)
-        return [](const QString &, const std::optional<QString> &) -> std::optional<Uri> {
-            return std::nullopt;
-        };
-    // Built on first use: most merges carry no history at all.
-    struct Index
-    {
-        PlaylistContent content;
-        std::optional<QHash<QString, std::optional<Uri>>> byId;
-    };
-    auto index = std::make_shared<Index>(Index{std::move(*content), std::nullopt});
-    return [index](const QString &itemId, const std::optional<QString> &) -> std::optional<Uri> {
-        if (!index->byId) {
-            QHash<QString, std::optional<Uri>> byId;
-            for (const MediaKind kind : kKindOrder) {
-                for (const MediaItem &item : index->content.items(kind)) {
-                    if (!byId.contains(item.id()))
-                        byId.insert(item.id(), item.directURL());
-                }
-            }
-            index->byId = std::move(byId);
+    QHash<QString, std::optional<Uri>> byId;
+    if (content) {
+        QSet<QString> wanted;
+        for (const auto &m : entries) {
+            if (startsWith(m.key(), "prog:"))
+                wanted.insert(json::toQString(std::string_view(m.key().data(), m.key().size()).substr(5)));
         }
-        return index->byId->value(itemId);
+        for (const MediaKind kind : kKindOrder) {
+            if (wanted.isEmpty())
+                break;
+            for (const MediaItem &item : content->items(kind)) {
+                if (wanted.remove(item.id()))
+                    byId.insert(item.id(), item.directURL());
+            }
+        }
+    }
+    return [byId = std::move(byId)](const QString &itemId, const std::optional<QString> &) {
+        return byId.value(itemId);
     };
 }
 
@@ -390,7 +386,7 @@ QCoro::Task<> SyncManager::pass()
             m_controller->loader().xtreamClient(*playlist, password, data.settings().userAgent),
             data.settings().liveFormat);
     } else {
-        urlFor = catalogueAddresses(content ? std::optional<PlaylistContent>(*content) : std::nullopt);
+        urlFor = catalogueAddresses(content, entries->get_object());
     }
 
     const json::Object merged = entries->get_object();

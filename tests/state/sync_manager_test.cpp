@@ -518,6 +518,20 @@ TEST(SyncManager, XtreamHistoryFromTheServiceGetsTheAccountsStreamAddresses)
     EXPECT_TRUE(entry->url.toString().endsWith(u"/55.avi"_s)) << entry->url.toString().toStdString();
 }
 
+TEST(SyncManager, ListHistoryFromTheServiceGetsTheCataloguesAddresses)
+{
+    Harness h;
+    const Playlist p = h.list(u"Casa"_s);
+    h.startAll();
+    h.setReply(TestReply::text(
+        R"({"entries":{"prog:movie-m3u-1":{"t":1714594600000,"title":"La película","kind":"movie","pos":30,"dur":100}}})"));
+    runTask(h.sync->syncNow());
+    const auto entry = h.data().recentEntry(p.id, u"movie-m3u-1"_s);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->url.toString(), u"http://127.0.0.1:9/movie/1.mkv"_s);
+    EXPECT_EQ(entry->position, 30);
+}
+
 TEST(SyncManager, XtreamAccountWhoseServerDoesNotReadMergesNothing)
 {
     Harness h;
