@@ -498,8 +498,12 @@ QCoro::Task<> DownloadFacility::transfer(std::shared_ptr<Entry> entry, std::shar
                 if (!current())
                     co_return;
             }
+            // Unbuffered: the pieces are large, and what the file holds on disk is always what has
+            // arrived, which is where a download cut off by the end of the program continues.
             QFile file(path);
-            if (!file.open(appending ? QIODevice::Append : (QIODevice::WriteOnly | QIODevice::Truncate)))
+            const QIODevice::OpenMode mode =
+                appending ? QIODevice::Append : (QIODevice::WriteOnly | QIODevice::Truncate);
+            if (!file.open(mode | QIODevice::Unbuffered))
                 throw FileWriteFailure();
             const qint64 offset = appending ? have : 0;
             const std::optional<qint64> length = response.contentLength();

@@ -488,6 +488,8 @@ TEST_F(DownloadManagerTest, ADownloadCutByARestartContinues)
     open();
     enqueue(QStringLiteral("m1"));
     ASSERT_TRUE(reaches(QStringLiteral("m1"), DownloadState::downloading));
+    // What has arrived is on disk before the program ends.
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(filePath(QStringLiteral("m1"))).size() == 1000; }));
     server.route("/m1.mp4", [](const TestRequest &) {
         TestReply r = video();
         r.ranges = true;
