@@ -23,6 +23,12 @@ constexpr qsizetype kChunkSize = 64 * 1024;
 // long body keeps reusing the same memory instead of touching fresh pages on the loop.
 constexpr size_t kKeptForReuse = 48;
 
+QByteArray withoutLineBreaks(QByteArray text)
+{
+    text.removeIf([](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+    return text;
+}
+
 void ensureGlobalInit()
 {
     static std::once_flag once;
@@ -346,7 +352,10 @@ std::shared_ptr<Transfer> Multi::start(const StartParams &p)
             curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, p.method.constData());
     }
 
-    for (const auto &[name, value] : p.headers) {
+    for (const auto &[rawName, rawValue] : p.headers) {
+        // A line break in a name or value would start a header of the text's choosing.
+        const QByteArray name = withoutLineBreaks(rawName);
+        const QByteArray value = withoutLineBreaks(rawValue);
         // "Name;" sends a header with an empty value; "Name:" would remove it.
         const QByteArray line = value.isEmpty() ? name + ';' : name + ": " + value;
         t->headerList = curl_slist_append(t->headerList, line.constData());

@@ -75,6 +75,13 @@ TEST_F(HttpClientTest, SendsHeadersAndReturnsStatusAndBody)
     EXPECT_TRUE(first.header("Accept-Encoding").has_value());
     // Both requests went over one kept-alive connection.
     EXPECT_EQ(server.connectionCount(), 1);
+
+    // A value from outside with a line break in it cannot add a header of its own.
+    runTask(get(client, server.url(QStringLiteral("/list.m3u")), 2s,
+                {{"User-Agent", "Palimor/1\r\nX-Injected: yes"}}));
+    const TestRequest third = server.requests().at(2);
+    EXPECT_FALSE(third.header("X-Injected").has_value());
+    EXPECT_EQ(third.header("User-Agent"), QByteArray("Palimor/1X-Injected: yes"));
 }
 
 TEST_F(HttpClientTest, IdleTimeoutBoundsSilenceNotTheWholeTransfer)
