@@ -51,11 +51,11 @@ QCoro::Task<std::optional<RescuedAddress>> rescueDownload(QString url, QString u
 }
 
 // The masked address of a download made in an earlier run, with the playlist's password again.
-QCoro::Task<Uri> completeDownloadAddress(QPointer<AppController> controller, QString playlistId, Uri masked)
+QCoro::Task<Uri> completeDownloadAddress(QPointer<UserData> store, QString playlistId, Uri masked)
 {
-    if (!controller)
+    if (!store)
         throw std::runtime_error("the application is closing");
-    auto completing = controller->data().completeAddress(std::move(playlistId), std::move(masked));
+    auto completing = store->completeAddress(std::move(playlistId), std::move(masked));
     co_return co_await completing;
 }
 
@@ -151,6 +151,11 @@ QCoro::Task<std::unique_ptr<AppController>> wire(DeploymentConfig config, Enviro
     try {
         downloads.setUserAgent(data->settings().userAgent);
         downloads.setStreamRescue(&rescueDownload);
+        // Needed from the start on: downloads left from the last run resume with their full address.
+        const QPointer<UserData> store(data.get());
+        downloads.setAddressCompleter([store](QString playlistId, Uri masked) {
+            return completeDownloadAddress(store, std::move(playlistId), std::move(masked));
+        });
         auto starting = environment.startDownloads
                             ? environment.startDownloads(downloads, folderFiles(folder))
                             : downloads.start(folderFiles(folder));
@@ -189,9 +194,6 @@ QCoro::Task<std::unique_ptr<AppController>> wire(DeploymentConfig config, Enviro
                                                       std::move(tmdb), services);
 
     const QPointer<AppController> guarded(controller.get());
-    downloads.setAddressCompleter([guarded](QString playlistId, Uri masked) {
-        return completeDownloadAddress(guarded, std::move(playlistId), std::move(masked));
-    });
 
     SyncManager &sync = *environment.sync;
     sync.setAccountCode(config.syncAccountCode);
