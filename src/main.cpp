@@ -1,8 +1,12 @@
+#include <QFont>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
+#include <QQmlExtensionPlugin>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QTranslator>
 #include <QUrl>
 
 #include <clocale>
@@ -16,6 +20,13 @@
 #include "player/mpv_video_item.h"
 #include "player/mpv_video_surface.h"
 #include "state/app_controller.h"
+#include "state/epg_store.h"
+#include "state/update_checker.h"
+#include "data/download_manager.h"
+#include "data/image_loader.h"
+#include "ui/widgets/ui_services.h"
+
+Q_IMPORT_QML_PLUGIN(Palimor_UiPlugin)
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -28,9 +39,21 @@ void showFailure(QQmlApplicationEngine &engine, const QString &message)
     engine.load(QUrl(u"qrc:/app/StartupFailure.qml"_s));
 }
 
+// The toolkit's own texts (dialogs, menus, text-field tools) in Spanish or English, by the system
+// language; anything else gets the English ones.
+void installToolkitTexts(QTranslator &translator)
+{
+    const QString language = QLocale::system().name().startsWith(u"es", Qt::CaseInsensitive)
+                                 ? QStringLiteral("es")
+                                 : QStringLiteral("en");
+    if (translator.load(QStringLiteral("qt_") + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QGuiApplication::installTranslator(&translator);
+}
+
 // Wires the services, then shows the application with its controller.
 QCoro::Task<> run(QQmlApplicationEngine &engine, DeploymentConfig config,
-                  std::unique_ptr<AppController> &controller, bool &failed)
+                  std::unique_ptr<AppController> &controller, std::unique_ptr<UiServices> &services,
+                  bool &failed)
 {
     try {
         auto wiring = startup::wire(std::move(config), startup::Environment::program());
@@ -46,8 +69,16 @@ QCoro::Task<> run(QQmlApplicationEngine &engine, DeploymentConfig config,
         showFailure(engine, localized::tr(u"Algo impidió que el programa se iniciara."));
         co_return;
     }
-    engine.rootContext()->setContextProperty(u"controller"_s, controller.get());
-    engine.load(QUrl(u"qrc:/app/Main.qml"_s));
+    UiServices::Parts parts;
+    parts.controller = controller.get();
+    parts.guide = &EpgStore::shared();
+    parts.images = &ImageLoader::shared();
+    parts.downloads = &DownloadManager::shared();
+    parts.updates = &UpdateChecker::shared();
+    parts.buildNumber = QStringLiteral(PALIMOR_BUILD_NUMBER);
+    services = std::make_unique<UiServices>(parts);
+    engine.setInitialProperties({{u"services"_s, QVariant::fromValue(services.get())}});
+    engine.load(QUrl(u"qrc:/Palimor/Ui/theme/PalimorApp.qml"_s));
 }
 
 } // namespace
@@ -61,6 +92,10 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Palimor DURU Player"));
     // libmpv refuses to run under a numeric locale other than "C".
     std::setlocale(LC_NUMERIC, "C");
+    // Texts keep their designed sizes whatever the desktop's font size: sizes are set in pixels.
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(14);
+    QGuiApplication::setFont(font);
 
     // Every HTTP client made from here on connects through the DNS fallback.
     DeploymentConfig config;
@@ -76,20 +111,25 @@ int main(int argc, char *argv[])
     // video view of the player engine.
     TableTranslator translator;
     QGuiApplication::installTranslator(&translator);
+    QTranslator toolkitTexts;
+    installToolkitTexts(toolkitTexts);
     qmlRegisterSingletonInstance("Palimor.Core", 1, 0, "Localized", Localized::shared());
     registerPlayerQmlTypes();
 
     // Declared before the engine, so the screens are gone before the controller they show.
     std::unique_ptr<AppController> controller;
+    std::unique_ptr<UiServices> services;
     bool failed = false;
 
     QQmlApplicationEngine engine;
+    // The program's QML modules live in its resources.
+    engine.addImportPath(u"qrc:/"_s);
     QObject::connect(Localized::shared(), &Localized::languageChanged, &engine, &QQmlEngine::retranslate);
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
 
-    QCoro::Task<> starting = run(engine, std::move(config), controller, failed);
+    QCoro::Task<> starting = run(engine, std::move(config), controller, services, failed);
     const int code = app.exec();
     return failed ? 1 : code;
 }
