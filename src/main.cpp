@@ -24,6 +24,7 @@
 #include "state/update_checker.h"
 #include "data/download_manager.h"
 #include "data/image_loader.h"
+#include "ui/widgets/ui_engine.h"
 #include "ui/widgets/ui_services.h"
 
 Q_IMPORT_QML_PLUGIN(Palimor_UiPlugin)
@@ -77,6 +78,7 @@ QCoro::Task<> run(QQmlApplicationEngine &engine, DeploymentConfig config,
     parts.updates = &UpdateChecker::shared();
     parts.buildNumber = QStringLiteral(PALIMOR_BUILD_NUMBER);
     services = std::make_unique<UiServices>(parts);
+    ui_engine::prepare(engine, *services);
     engine.setInitialProperties({{u"services"_s, QVariant::fromValue(services.get())}});
     engine.load(QUrl(u"qrc:/Palimor/Ui/theme/PalimorApp.qml"_s));
 }
@@ -113,7 +115,6 @@ int main(int argc, char *argv[])
     QGuiApplication::installTranslator(&translator);
     QTranslator toolkitTexts;
     installToolkitTexts(toolkitTexts);
-    qmlRegisterSingletonInstance("Palimor.Core", 1, 0, "Localized", Localized::shared());
     registerPlayerQmlTypes();
 
     // Declared before the engine, so the screens are gone before the controller they show.
@@ -122,9 +123,6 @@ int main(int argc, char *argv[])
     bool failed = false;
 
     QQmlApplicationEngine engine;
-    // The program's QML modules live in its resources.
-    engine.addImportPath(u"qrc:/"_s);
-    QObject::connect(Localized::shared(), &Localized::languageChanged, &engine, &QQmlEngine::retranslate);
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);

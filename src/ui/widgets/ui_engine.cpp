@@ -1,0 +1,18 @@
+#include "ui/widgets/ui_engine.h"
+
+#include "core/l10n/localized.h"
+#include "ui/widgets/ui_services.h"
+
+#include <QQmlEngine>
+
+void ui_engine::prepare(QQmlEngine &engine, UiServices &services)
+{
+    (void)services;
+    // The program's QML modules live in its resources.
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    static const int localizedType =
+        qmlRegisterSingletonInstance("Palimor.Core", 1, 0, "Localized", Localized::shared());
+    (void)localizedType;
+    QObject::connect(Localized::shared(), &Localized::languageChanged, &engine, &QQmlEngine::retranslate,
+                     Qt::UniqueConnection);
+}
