@@ -38,7 +38,7 @@ FocusScope {
             const tab = topBar.tabFor(model.section)
             const rowBottom = FocusNavigator.sceneRect(topBar.tabRow).y + topBar.tabRow.height
             if (tab && item !== tab && tab.visible && tab.activeFocusOnTab && previous.y >= rowBottom - 1)
-                tab.forceActiveFocus(Qt.OtherFocusReason)
+                focusLater(tab)
         } else if (catalog && FocusNavigator.isInside(item, catalog.gridGroup)) {
             const first = catalog.firstCard
             const gridTop = FocusNavigator.sceneRect(catalog.grid).y
@@ -46,9 +46,14 @@ FocusScope {
                     && previous.y + previous.height <= gridTop + 2) {
                 catalog.grid.currentIndex = 0
                 catalog.grid.positionViewAtBeginning()
-                catalog.grid.forceActiveFocus(Qt.OtherFocusReason)
+                focusLater(catalog.grid)
             }
         }
+    }
+
+    // Not inside the change of focus being reported, which would take it back.
+    function focusLater(item) {
+        Qt.callLater(() => item.forceActiveFocus(Qt.OtherFocusReason))
     }
 
     Connections {

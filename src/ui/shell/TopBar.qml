@@ -126,7 +126,7 @@ Rectangle {
                         delegate: ShellTab {
                             required property var modelData
                             readonly property int section: modelData.section
-                            objectName: "pestaña-" + modelData.section
+                            objectName: "pestaña-" + modelData.name
                             icon: modelData.icon
                             label: modelData.label
                             compact: bar.compact
@@ -136,11 +136,13 @@ Rectangle {
                     }
                     LibraryTab {
                         id: libraryTab
+                        objectName: "pestaña-library"
                         shell: bar.shell
                         compact: bar.compact
                     }
                     ShellTab {
                         id: downloadsTab
+                        objectName: "pestaña-downloads"
                         icon: "download_for_offline"
                         label: bar.shell.downloadsLabel
                         compact: bar.compact

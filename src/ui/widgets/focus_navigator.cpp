@@ -200,7 +200,7 @@ bool enterView(QQuickItem *view, const QRectF &origin, FocusNavigator::Direction
 FocusNavigator &FocusNavigator::shared()
 {
     static FocusNavigator *navigator = [] {
-        auto *n = new FocusNavigator;
+        auto *n = new FocusNavigator(nullptr);
         QJSEngine::setObjectOwnership(n, QJSEngine::CppOwnership);
         if (QCoreApplication::instance())
             QCoreApplication::instance()->installEventFilter(n);
@@ -277,15 +277,20 @@ void FocusNavigator::reveal(QQuickItem *item)
         if (!content)
             continue;
         const QRectF inContent = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
+        // The margins of a view lie outside its content and can be scrolled to.
         const auto centreOn = [&](const char *position, double itemMiddle, double viewSize, double contentSize,
-                                  double origin) {
-            if (contentSize <= viewSize)
+                                  double origin, double leading, double trailing) {
+            const double low = origin - leading;
+            const double high = origin + contentSize + trailing - viewSize;
+            if (high <= low)
                 return;
-            const double target =
-                std::clamp(itemMiddle - viewSize / 2, origin, origin + contentSize - viewSize);
+            const double target = std::clamp(itemMiddle - viewSize / 2, low, high);
             const double now = p->property(position).toDouble();
-            if (std::abs(target - now) < 0.5)
-                return;
+            // A newer reveal replaces one still running on the same list.
+            for (QPropertyAnimation *running : p->findChildren<QPropertyAnimation *>(Qt::FindDirectChildrenOnly)) {
+                if (running->propertyName() == position)
+                    running->stop();
+            }
             auto *animation = new QPropertyAnimation(p, position, p);
             animation->setDuration(m_revealMs);
             animation->setEasingCurve(QEasingCurve::OutCubic);
@@ -294,9 +299,11 @@ void FocusNavigator::reveal(QQuickItem *item)
             animation->start(QAbstractAnimation::DeleteWhenStopped);
         };
         centreOn("contentY", inContent.center().y(), p->height(), p->property("contentHeight").toDouble(),
-                 p->property("originY").toDouble());
+                 p->property("originY").toDouble(), p->property("topMargin").toDouble(),
+                 p->property("bottomMargin").toDouble());
         centreOn("contentX", inContent.center().x(), p->width(), p->property("contentWidth").toDouble(),
-                 p->property("originX").toDouble());
+                 p->property("originX").toDouble(), p->property("leftMargin").toDouble(),
+                 p->property("rightMargin").toDouble());
     }
 }
 
