@@ -17,8 +17,6 @@
 #include "core/l10n/table_translator.h"
 #include "data/deployment_config.h"
 #include "data/network_setup.h"
-#include "player/mpv_video_item.h"
-#include "player/mpv_video_surface.h"
 #include "state/app_controller.h"
 #include "state/epg_store.h"
 #include "state/update_checker.h"
@@ -28,6 +26,9 @@
 #include "ui/widgets/ui_services.h"
 
 Q_IMPORT_QML_PLUGIN(Palimor_UiPlugin)
+
+// The player's QML module (VideoView) is linked in statically.
+Q_IMPORT_QML_PLUGIN(Palimor_PlayerPlugin)
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -80,7 +81,7 @@ QCoro::Task<> run(QQmlApplicationEngine &engine, DeploymentConfig config,
     services = std::make_unique<UiServices>(parts);
     ui_engine::prepare(engine, *services);
     engine.setInitialProperties({{u"services"_s, QVariant::fromValue(services.get())}});
-    engine.load(QUrl(u"qrc:/Palimor/Ui/theme/PalimorApp.qml"_s));
+    engine.load(QUrl(u"qrc:/qt/qml/Palimor/Ui/theme/PalimorApp.qml"_s));
 }
 
 } // namespace
@@ -109,13 +110,11 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // The toolkit's side first: the text table behind qsTr() and the program's QML types, then the
-    // video view of the player engine.
+    // The toolkit's side first: the text table behind qsTr() and the program's QML types.
     TableTranslator translator;
     QGuiApplication::installTranslator(&translator);
     QTranslator toolkitTexts;
     installToolkitTexts(toolkitTexts);
-    registerPlayerQmlTypes();
 
     // Declared before the engine, so the screens are gone before the controller they show.
     std::unique_ptr<AppController> controller;

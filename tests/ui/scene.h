@@ -26,7 +26,7 @@ public:
     {
         ui_engine::prepare(m_engine, *screens.services);
         m_engine.setInitialProperties({{QStringLiteral("services"), QVariant::fromValue(screens.services.get())}});
-        m_engine.load(QUrl(QStringLiteral("qrc:/Palimor/Ui/theme/PalimorApp.qml")));
+        m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Palimor/Ui/theme/PalimorApp.qml")));
         if (!m_engine.rootObjects().isEmpty())
             m_window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().constFirst());
         if (m_window) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(Palimor_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Palimor_PlayerPlugin)
 
 using namespace ui_fixture;
 

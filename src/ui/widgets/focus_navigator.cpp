@@ -89,7 +89,8 @@ void collect(QQuickItem *item, QQuickItem *skipView, QList<Target> &out)
         collect(child, skipView, out);
 }
 
-// How far `to` lies from `from` in the direction, or infinity when it does not lie that way.
+// How far `to` lies from `from` in the direction, or infinity when it does not lie that way: its
+// near edge must be past the middle of `from`.
 double score(const QRectF &from, const QRectF &to, FocusNavigator::Direction d)
 {
     const double eps = 0.5;
@@ -97,25 +98,25 @@ double score(const QRectF &from, const QRectF &to, FocusNavigator::Direction d)
     double fromLow = 0, fromHigh = 0, toLow = 0, toHigh = 0;
     switch (d) {
     case FocusNavigator::Right:
-        if (to.center().x() <= from.center().x() + eps || to.right() <= from.right() + eps)
+        if (to.left() < from.center().x() - eps || to.right() <= from.right() + eps)
             return std::numeric_limits<double>::infinity();
         along = std::max(0.0, to.left() - from.right());
         fromLow = from.top(), fromHigh = from.bottom(), toLow = to.top(), toHigh = to.bottom();
         break;
     case FocusNavigator::Left:
-        if (to.center().x() >= from.center().x() - eps || to.left() >= from.left() - eps)
+        if (to.right() > from.center().x() + eps || to.left() >= from.left() - eps)
             return std::numeric_limits<double>::infinity();
         along = std::max(0.0, from.left() - to.right());
         fromLow = from.top(), fromHigh = from.bottom(), toLow = to.top(), toHigh = to.bottom();
         break;
     case FocusNavigator::Down:
-        if (to.center().y() <= from.center().y() + eps || to.bottom() <= from.bottom() + eps)
+        if (to.top() < from.center().y() - eps || to.bottom() <= from.bottom() + eps)
             return std::numeric_limits<double>::infinity();
         along = std::max(0.0, to.top() - from.bottom());
         fromLow = from.left(), fromHigh = from.right(), toLow = to.left(), toHigh = to.right();
         break;
     case FocusNavigator::Up:
-        if (to.center().y() >= from.center().y() - eps || to.top() >= from.top() - eps)
+        if (to.bottom() > from.center().y() + eps || to.top() >= from.top() - eps)
             return std::numeric_limits<double>::infinity();
         along = std::max(0.0, from.top() - to.bottom());
         fromLow = from.left(), fromHigh = from.right(), toLow = to.left(), toHigh = to.right();
