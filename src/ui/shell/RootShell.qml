@@ -22,6 +22,14 @@ FocusScope {
 
     Component.onCompleted: model.start()
 
+    // The first arrow key while nothing has the focus lands on the tab of the section shown.
+    function focusStart() {
+        const tab = topBar.tabFor(model.section)
+        if (tab)
+            tab.forceActiveFocus(Qt.TabFocusReason)
+        return tab !== null
+    }
+
     // A back request: taken (true) in every section but home, which goes home.
     function back() {
         return model.back()
@@ -119,7 +127,6 @@ FocusScope {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            focus: true
             sourceComponent: model.gridSection ? catalogPage : placeholderPage
         }
     }
