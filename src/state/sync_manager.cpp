@@ -327,10 +327,15 @@ QCoro::Task<> SyncManager::pass()
     QPointer<SyncManager> self(this);
     QString password;
     if (playlist->kind == PlaylistKind::xtream) {
-        auto stored = m_controller->data().password(*playlist);
-        password = co_await stored;
+        auto stored = m_controller->data().storedPassword(*playlist);
+        const std::optional<QString> read = co_await stored;
         if (!self || !m_controller)
             co_return;
+        // The password is part of the key: without it the marks would go to another key, one that
+        // anyone who knows the panel and the user name could work out.
+        if (!read)
+            co_return;
+        password = *read;
     }
     const std::optional<QString> key = keyFor(*playlist, password);
     if (!key)

@@ -185,8 +185,8 @@ public:
     TempDir dir;
     ManualClock clock;
     std::shared_ptr<DirectoryJsonFiles> files = std::make_shared<DirectoryJsonFiles>(dir.path());
-    std::shared_ptr<SecureSecretStore> secrets =
-        std::make_shared<SecureSecretStore>(std::make_shared<MemorySecretBackend>());
+    std::shared_ptr<MemorySecretBackend> secretBackend = std::make_shared<MemorySecretBackend>();
+    std::shared_ptr<SecureSecretStore> secrets = std::make_shared<SecureSecretStore>(secretBackend);
     ImageLoader images;
     EpgStore guide{clock};
     DownloadFacility facility{DownloadFacilityOptions{.baseDirectory = dir.path()}};
@@ -516,6 +516,30 @@ TEST(SyncManager, XtreamHistoryFromTheServiceGetsTheAccountsStreamAddresses)
     EXPECT_TRUE(entry->url.toString().startsWith(u"http://127.0.0.1:9/movie/ana/"_s))
         << entry->url.toString().toStdString();
     EXPECT_TRUE(entry->url.toString().endsWith(u"/55.avi"_s)) << entry->url.toString().toStdString();
+}
+
+// The password is part of an account's key: while it cannot be read nothing goes out under a key
+// made without it, and once it can, the key is the right one.
+TEST(SyncManager, NoPassWhileAnAccountsPasswordCannotBeRead)
+{
+    Harness h;
+    Playlist account;
+    account.name = u"Panel"_s;
+    account.kind = PlaylistKind::xtream;
+    account.serverURL = u"http://127.0.0.1:9"_s;
+    account.username = u"ana"_s;
+    account = h.store(account); // its password was stored in an earlier run
+    runTask(h.secretBackend->write(u"palimor."_s + account.id, u"secreto"_s));
+    h.secretBackend->setReadsFailing(true);
+    h.startAll();
+    runTask(h.sync->syncNow());
+    EXPECT_EQ(h.server.requestCount(), 0);
+
+    h.secretBackend->setReadsFailing(false);
+    runTask(h.sync->syncNow());
+    ASSERT_EQ(h.requests().size(), 1);
+    EXPECT_EQ(object(h.requests()[0].body).at("key").as_string(),
+              SyncManager::keyFor(account, u"secreto"_s)->toStdString());
 }
 
 TEST(SyncManager, ListHistoryFromTheServiceGetsTheCataloguesAddresses)

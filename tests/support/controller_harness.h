@@ -223,8 +223,8 @@ public:
     TempDir dir;
     ManualClock clock;
     std::shared_ptr<TestFiles> files = std::make_shared<TestFiles>(dir.path());
-    std::shared_ptr<SecureSecretStore> secrets =
-        std::make_shared<SecureSecretStore>(std::make_shared<MemorySecretBackend>());
+    std::shared_ptr<MemorySecretBackend> secretBackend = std::make_shared<MemorySecretBackend>();
+    std::shared_ptr<SecureSecretStore> secrets = std::make_shared<SecureSecretStore>(secretBackend);
     ImageLoader images;
     EpgStore guide{clock};
     DownloadFacility facility{DownloadFacilityOptions{.baseDirectory = dir.path()}};
