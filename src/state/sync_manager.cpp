@@ -347,6 +347,7 @@ QCoro::Task<> SyncManager::pass()
         const auto it = m_controller->contents().constFind(playlist->id);
         return it == m_controller->contents().constEnd() ? nullptr : &it.value();
     };
+    const quint64 changesBefore = m_controller->data().syncableChangeCount();
     const json::Object photo = m_controller->data().syncPhoto(
         playlist->id, describerFor(catalogue(), m_controller->data(), playlist->id));
     const qint64 micros = m_clock->now().micros;
@@ -383,6 +384,13 @@ QCoro::Task<> SyncManager::pass()
         co_return;
 
     UserData &data = m_controller->data();
+    // The reply knows nothing of marks or history changed while it was awaited: merging it would
+    // undo them, and the photo taken after the merge would keep them from ever being sent. So the
+    // reply is left unmerged and one more pass sends them; its reply, which has them, is merged.
+    if (data.syncableChangeCount() != changesBefore) {
+        m_again = true;
+        co_return;
+    }
     const PlaylistContent *content = catalogue();
     UserData::UrlFor urlFor;
     if (playlist->kind == PlaylistKind::xtream) {

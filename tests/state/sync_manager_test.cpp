@@ -397,6 +397,61 @@ TEST(SyncManager, RepliesThatCannotBeMergedChangeNothingAndTheChangesGoAgain)
     }
 }
 
+// A reply knows nothing of what changed while it was awaited: those marks are neither undone nor
+// lost, since one more pass sends them before a reply is merged.
+TEST(SyncManager, MarksChangedWhileAReplyIsAwaitedAreSentAndKept)
+{
+    // The service keeps what it is sent and answers with all it holds.
+    struct Service
+    {
+        std::mutex mutex;
+        json::Object held;
+        int delayMs = 0;
+    } service;
+    Harness h;
+    const Playlist p = h.list(u"Casa"_s);
+    h.startAll();
+    h.server.route("/v1/sync", [&service](const TestRequest &r) {
+        std::lock_guard lock(service.mutex);
+        for (const auto &m : entriesOf(r)) {
+            const json::Value *d = m.value().as_object().if_contains("d");
+            if (d && d->is_int64() && d->as_int64() == 1)
+                service.held.erase(m.key());
+            else
+                service.held[m.key()] = m.value();
+        }
+        json::Object reply;
+        reply.emplace("entries", service.held);
+        TestReply answer = TestReply::text(json::encode(json::Value(std::move(reply))));
+        answer.headDelayMs = service.delayMs;
+        return answer;
+    });
+    h.data().toggleFavorite(p.id, u"live-m3u-0"_s);
+    runTask(h.sync->syncNow());
+    ASSERT_EQ(h.data().favoriteIds(p.id), QList<QString>{u"live-m3u-0"_s});
+
+    {
+        std::lock_guard lock(service.mutex);
+        service.delayMs = 300;
+    }
+    h.server.clearRequests();
+    auto pass = h.sync->syncNow();
+    spinFor(100ms);
+    h.data().toggleFavorite(p.id, u"live-m3u-0"_s);
+    h.data().toggleFavorite(p.id, u"movie-m3u-1"_s);
+    runTask(std::move(pass));
+
+    EXPECT_EQ(h.data().favoriteIds(p.id), QList<QString>{u"movie-m3u-1"_s});
+    ASSERT_EQ(h.requests().size(), 2);
+    const json::Object sent = entriesOf(h.requests()[1]);
+    EXPECT_TRUE(sent.contains("fav:movie-m3u-1"));
+    ASSERT_TRUE(sent.contains("fav:live-m3u-0"));
+    EXPECT_TRUE(json::encode(sent.at("fav:live-m3u-0")).contains("\"d\":1")) << "a tombstone";
+    std::lock_guard lock(service.mutex);
+    EXPECT_FALSE(service.held.contains("fav:live-m3u-0"));
+    EXPECT_TRUE(service.held.contains("fav:movie-m3u-1"));
+}
+
 TEST(SyncManager, NoRequestWithoutAccountCodeServiceOrSynchronisablePlaylist)
 {
     struct Case

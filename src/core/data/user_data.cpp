@@ -824,6 +824,7 @@ QCoro::Task<> UserData::flush()
 
 void UserData::syncableChanged()
 {
+    ++m_syncableChanges;
     if (onSyncableChange)
         onSyncableChange();
 }

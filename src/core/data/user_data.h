@@ -134,6 +134,9 @@ public:
 
     // Called right after a write of favourites, watch later, watched marks or history is queued.
     std::function<void()> onSyncableChange;
+    // How many such writes were queued so far: a synchronisation tells by it whether the marks or
+    // the history changed while its request was out.
+    quint64 syncableChangeCount() const { return m_syncableChanges; }
 
     // Completes when every write queued so far has been tried.
     QCoro::Task<> flush();
