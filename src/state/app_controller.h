@@ -190,6 +190,11 @@ private:
     const Clock &clock() const;
     // A client of the selected playlist when it is an Xtream account.
     QCoro::Task<std::optional<XtreamClient>> api();
+    // A client of the playlist when it is an Xtream account.
+    QCoro::Task<std::optional<XtreamClient>> apiFor(Playlist playlist);
+    // The job of an episode of the account's series.
+    PlaybackJob episodeJob(const Episode &episode, const MediaItem &series, const Playlist &playlist,
+                           const XtreamClient &client) const;
     // The file address of a finished download of the item, or none.
     std::optional<Uri> offline(const QString &playlistId, const QString &itemId) const;
     PlaybackSource sourceFor(const Uri &address, bool isLive, const std::optional<double> &resume,

@@ -9,6 +9,7 @@
 
 using namespace controller_harness;
 using test_support::FakeXtreamPanel;
+using test_support::TestReply;
 
 namespace {
 
@@ -247,4 +248,41 @@ TEST(AppControllerPlayback, NextEpisodesCrossIntoTheNextSeasonAndSkipThoseOnDisk
     const qsizetype asked = a.panel.server().requests().size();
     EXPECT_TRUE(runTask(a.h.controller->nextEpisodes(a.playlist.id, kSeries.id(), 1, 1, 2)).isEmpty());
     EXPECT_EQ(a.panel.server().requests().size(), asked);
+}
+
+TEST(AppControllerPlayback, NextEpisodesKeepTheirAccountWhenThePlaylistChangesMeanwhile)
+{
+    Account a;
+    FakeXtreamPanel otherPanel(u"otra"_s, u"clave-2"_s);
+    Playlist other;
+    other.name = u"Otra cuenta"_s;
+    other.kind = PlaylistKind::xtream;
+    other.serverURL = otherPanel.serverUrl();
+    other.username = otherPanel.username();
+    runTask(a.h.data().addPlaylist(other, otherPanel.password()));
+    PlaylistContent fresh;
+    fresh.setItems(MediaKind::live, {itemOf(MediaKind::live, u"1"_s, u"Uno"_s)});
+    fresh.setUpdatedAt(a.h.clock.now());
+    runTask(a.h.data().saveCatalog(other.id, fresh));
+    runTask(a.h.controller->start());
+    ASSERT_EQ(a.h.controller->selectedPlaylistId(), a.playlist.id);
+
+    TestReply slow = TestReply::text(kSeriesInfo, "application/json");
+    slow.headDelayMs = 300;
+    a.panel.answer(u"get_series_info"_s, slow);
+    auto asking = a.h.controller->nextEpisodes(a.playlist.id, kSeries.id(), 1, 1, 2);
+    spinFor(100ms);
+    a.h.controller->selectPlaylist(other.id);
+    const QList<PlaybackRequest> requests = runTask(std::move(asking));
+
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[0].itemID, u"episode-12"_s);
+    EXPECT_EQ(requests[1].itemID, u"episode-21"_s);
+    for (const PlaybackRequest &r : requests) {
+        SCOPED_TRACE(r.itemID.toStdString());
+        EXPECT_EQ(r.playlistID, a.playlist.id);
+        EXPECT_TRUE(r.url.toString().startsWith(a.streamPath(u"series"_s, QString())))
+            << r.url.toString().toStdString();
+    }
+    EXPECT_TRUE(otherPanel.actionsAsked().isEmpty());
 }
