@@ -54,11 +54,12 @@ public:
         runTask(h.data().saveCatalog(playlist.id, content));
     }
 
-    // Finished downloads of these items, with their files.
-    void downloaded(const QStringList &itemIds)
+    // Finished downloads of these items, with their files, and unfinished ones whose files are
+    // still being written.
+    void downloaded(const QStringList &itemIds, const QStringList &unfinished = {})
     {
         QList<DownloadRecord> records;
-        for (const QString &itemId : itemIds) {
+        for (const QString &itemId : itemIds + unfinished) {
             DownloadRecord r;
             r.id = UserData::keyOf(playlist.id, itemId);
             r.playlistID = playlist.id;
@@ -66,7 +67,7 @@ public:
             r.title = itemId;
             r.remoteURL = *Uri::parse(u"http://127.0.0.1:9/"_s + itemId);
             r.fileName = itemId + u".mp4"_s;
-            r.state = DownloadState::done;
+            r.state = unfinished.contains(itemId) ? DownloadState::downloading : DownloadState::done;
             records.append(r);
             h.dir.writeFile(u"Downloads/"_s + r.fileName,
                             QByteArray(DownloadManager::kMinimumVideoBytes + 1, 'v'));
@@ -139,7 +140,7 @@ TEST(AppControllerPlayback, LiveXtreamChannelsGetTheChosenFormatAndTheOtherAsFal
 TEST(AppControllerPlayback, MoviesResumeAndPreferAFinishedDownload)
 {
     Account a;
-    a.downloaded({u"movie-5"_s});
+    a.downloaded({u"movie-5"_s}, {u"movie-6"_s});
     runTask(a.h.controller->start());
     const auto movie = [](const QString &id) {
         return itemOf(MediaKind::movie, id, u"Película "_s + id, [](MediaItemFields &f) {
@@ -171,6 +172,13 @@ TEST(AppControllerPlayback, MoviesResumeAndPreferAFinishedDownload)
     EXPECT_TRUE(copy->source.url.toString().endsWith(u"/Downloads/movie-5.mp4"_s));
     EXPECT_EQ(copy->request.url, copy->source.url);
     EXPECT_EQ(shown(copy->request.remoteURL), a.streamPath(u"movie"_s, u"5.mkv"_s));
+
+    // A download that has not finished is no copy, though its file is on disk.
+    const std::optional<PlaybackJob> partial = runTask(a.h.controller->jobFor(movie(u"6"_s)));
+    ASSERT_TRUE(partial);
+    EXPECT_EQ(partial->source.url.toString(), a.streamPath(u"movie"_s, u"6.mkv"_s));
+    EXPECT_EQ(partial->request.url, partial->source.url);
+    EXPECT_FALSE(partial->request.remoteURL);
 
     // A direct address is played as it is, never with a fallback; a series cannot be played.
     const MediaItem direct = itemOf(MediaKind::live, u"8"_s, u"Ocho"_s, [](MediaItemFields &f) {

@@ -89,6 +89,24 @@ TEST(AppController, StartCleansTheCachesWhenACleaningIsDue)
     EXPECT_FALSE(h.controller->prefs().due());
 }
 
+// A cleaning that fails costs only the cleaning: the catalogues are read and shown, and the cleaning
+// stays due for the next start.
+TEST(AppController, StartGoesOnWhenTheCleaningFails)
+{
+    Harness h;
+    const Playlist p = h.store(QStringLiteral("Lista"), m3u({QStringLiteral("Uno")}),
+                               channels({QStringLiteral("Uno")}, h.clock.now()));
+    // A folder in place of the title data file cannot be deleted as a file.
+    h.dir.writeFile(QStringLiteral("tmdb-cache.json/dentro"), "x");
+    h.clock.advance(std::chrono::hours(24 * 7 + 1));
+
+    runTask(h.controller->start());
+    EXPECT_EQ(h.controller->selectedPlaylistId(), p.id);
+    ASSERT_NE(h.controller->currentContent(), nullptr);
+    EXPECT_EQ(names(h.controller->currentContent()->items(MediaKind::live)), QStringList{u"Uno"_s});
+    EXPECT_TRUE(h.controller->prefs().due());
+}
+
 TEST(AppController, AReloadShowsItsProgressStoresTheCatalogueAndDropsRepeatedRequests)
 {
     test_support::InterfaceLanguage spanish(AppLanguage::spanish);
