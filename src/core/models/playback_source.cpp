@@ -1,4 +1,4 @@
-#include "player/playback_source.h"
+#include "core/models/playback_source.h"
 
 #include "core/util/address_policy.h"
 
