@@ -73,12 +73,21 @@ QCoro::Task<LoadedCatalog> loadXtream(XtreamClient client)
     co_return catalog;
 }
 
-QCoro::Task<LoadedCatalog> assembleText(QString text, PlaylistFormat format)
+// The catalogue of a list text, with the list's password masked in its addresses.
+LoadedCatalog assembleMasked(QStringView text, PlaylistFormat format, const QString &password)
+{
+    LoadedCatalog catalog = catalog_loader::assembleFile(text, format);
+    catalog_loader::maskPassword(catalog.content, password);
+    return catalog;
+}
+
+QCoro::Task<LoadedCatalog> assembleText(QString text, PlaylistFormat format, QString password = {})
 {
     if (text.size() <= catalog_loader::kInPlaceTextLimit)
-        co_return catalog_loader::assembleFile(text, format);
-    auto future = QtConcurrent::run(
-        [text = std::move(text), format] { return catalog_loader::assembleFile(text, format); });
+        co_return assembleMasked(text, format, password);
+    auto future = QtConcurrent::run([text = std::move(text), format, password = std::move(password)] {
+        return assembleMasked(text, format, password);
+    });
     co_return co_await future;
 }
 
@@ -191,7 +200,9 @@ QCoro::Task<LoadedCatalog> CatalogLoader::load(Playlist playlist, QString passwo
     if (!password.isEmpty() && address_credentials::isMasked(*address))
         address = address_credentials::complete(*address, password);
     QString text = co_await playlist_download::downloadPlaylistText(address->toString(), userAgent);
-    co_return co_await assembleText(std::move(text), playlist.format);
+    // Items of a list whose address carries the account's password carry it too: the catalogue
+    // keeps it masked, and playing an item fills it in again.
+    co_return co_await assembleText(std::move(text), playlist.format, std::move(password));
 }
 
 namespace catalog_loader {
@@ -267,6 +278,31 @@ PlaylistContent assembleXtream(const QList<MediaItem> &liveItems, const QList<Me
     content.rebuildCounts();
     content.setUpdatedAt(Clock::system().now());
     return content;
+}
+
+void maskPassword(PlaylistContent &content, const QString &password)
+{
+    if (password.isEmpty())
+        return;
+    for (const MediaKind kind : enumValues<MediaKind>()) {
+        QList<MediaItem> items = content.items(kind);
+        bool changed = false;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            // Read without detaching: most lists carry no password in their items.
+            const std::optional<Uri> &address = std::as_const(items)[i].directURL();
+            if (!address || !address_credentials::mayHold(address->toString(), password))
+                continue;
+            const Uri masked = address_credentials::maskKnown(*address, password);
+            if (masked == *address)
+                continue;
+            MediaItemFields fields = std::as_const(items)[i].fields();
+            fields.directURL = masked;
+            items[i] = MediaItem(std::move(fields));
+            changed = true;
+        }
+        if (changed)
+            content.setItems(kind, std::move(items));
+    }
 }
 
 bool looksLikeRadio(QStringView categoryName, QStringView itemName)

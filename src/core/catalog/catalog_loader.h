@@ -70,6 +70,10 @@ PlaylistContent assembleXtream(const QList<MediaItem> &liveItems, const QList<Me
                                const QList<MediaItem> &movieItems, const QList<MediaItem> &seriesItems,
                                const QList<MediaCategory> &seriesCategories);
 
+// Every item address that holds the password gets it masked (address_credentials::maskKnown), so
+// that completing it gives the address back. Pure; safe on a worker.
+void maskPassword(PlaylistContent &content, const QString &password);
+
 // True when the item's name and its category's name speak of radio: "radio" anywhere, or the
 // words "fm" or "am", in any case.
 bool looksLikeRadio(QStringView categoryName, QStringView itemName);
