@@ -1,11 +1,13 @@
 #include "core/catalog/catalog_loader.h"
 
 #include "core/data/directory_json_files.h"
+#include "core/catalog/item_list_index.h"
 #include "core/net/http_client.h"
 #include "core/net/playlist_download.h"
 #include "core/parsers/playlist_parser.h"
 #include "core/parsers/playlist_utils.h"
 #include "core/util/address_credentials.h"
+#include "core/util/big_block.h"
 #include "core/util/clock.h"
 #include "core/util/file_system_error.h"
 #include "core/util/text.h"
@@ -64,8 +66,11 @@ QCoro::Task<LoadedCatalog> loadXtream(XtreamClient client)
 
     // Hundreds of thousands of items: the radio split and the counts run on a worker.
     auto future = QtConcurrent::run([=] {
-        return catalog_loader::assembleXtream(live, liveCategories, movieCategories, movies, series,
-                                              seriesCategories);
+        PlaylistContent content = catalog_loader::assembleXtream(live, liveCategories, movieCategories, movies,
+                                                                 series, seriesCategories);
+        // What the first views read, worked out here rather than on the event loop.
+        ItemListIndex::prepare(content);
+        return content;
     });
     LoadedCatalog catalog;
     catalog.content = co_await future;
@@ -73,12 +78,15 @@ QCoro::Task<LoadedCatalog> loadXtream(XtreamClient client)
     co_return catalog;
 }
 
-QCoro::Task<LoadedCatalog> assembleText(QString text, PlaylistFormat format)
+QCoro::Task<LoadedCatalog> assembleText(PlaylistBytes text, PlaylistFormat format)
 {
     if (text.size() <= catalog_loader::kInPlaceTextLimit)
         co_return catalog_loader::assembleFile(text, format);
-    auto future = QtConcurrent::run(
-        [text = std::move(text), format] { return catalog_loader::assembleFile(text, format); });
+    auto future = QtConcurrent::run([text = std::move(text), format] {
+        LoadedCatalog catalog = catalog_loader::assembleFile(text, format);
+        ItemListIndex::prepare(catalog.content);
+        return catalog;
+    });
     co_return co_await future;
 }
 
@@ -102,7 +110,7 @@ bool containsWord(QStringView text, QStringView word)
 
 struct FileOutcome
 {
-    std::optional<QString> text;
+    std::optional<PlaylistBytes> text;
     std::optional<FileSystemError> error;
 };
 
@@ -125,16 +133,19 @@ FileOutcome readTextFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {std::nullopt, FileSystemError(reasonOf(file.error()), file.errorString())};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return {std::nullopt, FileSystemError(reasonOf(file.error()), file.errorString())};
-    auto text = text::strictUtf8(bytes);
+    file.close();
+    // Into a block with huge pages: a list of tens of megabytes would touch thousands of pages.
+    QString error;
+    auto bytes = big_block::readFile(path, &error);
+    if (!bytes)
+        return {std::nullopt, FileSystemError(Reason::other, error)};
+    auto text = PlaylistBytes::strictUtf8(bytes->bytes, bytes->owner);
     if (!text)
         return {std::nullopt, FileSystemError(Reason::other, QStringLiteral("Not UTF-8 text"))};
     return {std::move(text), std::nullopt};
 }
 
-QCoro::Task<QString> readDataFolderFile(QString folder, QString name)
+QCoro::Task<PlaylistBytes> readDataFolderFile(QString folder, QString name)
 {
     // The name comes from the stored playlist: it may only ever reach a file of the folder.
     if (!DirectoryJsonFiles::isPlainName(name))
@@ -152,6 +163,15 @@ QCoro::Task<QString> readDataFolderFile(QString folder, QString name)
 
 CatalogLoader::CatalogLoader(LocalFileReader readLocalFile)
     : m_readLocalFile(std::move(readLocalFile))
+{}
+
+CatalogLoader::CatalogLoader(LocalTextReader readLocalText)
+    : m_readLocalFile([read = std::move(readLocalText)](QString name) -> QCoro::Task<PlaylistBytes> {
+        // Copied before the first wait, like the loader's own copy of the reader.
+        const LocalTextReader reader = read;
+        const QString text = co_await reader(std::move(name));
+        co_return PlaylistBytes::fromText(text);
+    })
 {}
 
 XtreamClient CatalogLoader::xtreamClient(const Playlist &playlist, const QString &password,
@@ -178,7 +198,7 @@ QCoro::Task<LoadedCatalog> CatalogLoader::load(Playlist playlist, QString passwo
         // Copied before the first wait: the loader is not needed once the read has started.
         const LocalFileReader reader = m_readLocalFile;
         auto read = reader(*playlist.localFileName);
-        QString text = co_await std::move(read);
+        PlaylistBytes text = co_await std::move(read);
         co_return co_await assembleText(std::move(text), playlist.format);
     }
     case PlaylistKind::remoteUrl:
@@ -190,15 +210,16 @@ QCoro::Task<LoadedCatalog> CatalogLoader::load(Playlist playlist, QString passwo
     // List addresses are stored with their password masked; the download needs the real one.
     if (!password.isEmpty() && address_credentials::isMasked(*address))
         address = address_credentials::complete(*address, password);
-    QString text = co_await playlist_download::downloadPlaylistText(address->toString(), userAgent);
+    PlaylistBytes text = co_await playlist_download::downloadPlaylistBytes(address->toString(), userAgent);
     co_return co_await assembleText(std::move(text), playlist.format);
 }
 
 namespace catalog_loader {
 
-LoadedCatalog assembleFile(QStringView text, PlaylistFormat format)
+namespace {
+
+LoadedCatalog assembled(PlaylistParseResult result)
 {
-    PlaylistParseResult result = playlist_parser::parse(text, format);
     LoadedCatalog catalog;
     for (const MediaKind kind : enumValues<MediaKind>()) {
         QList<MediaItem> items;
@@ -214,6 +235,18 @@ LoadedCatalog assembleFile(QStringView text, PlaylistFormat format)
     catalog.warnings = std::move(result.warnings);
     catalog.format = result.format;
     return catalog;
+}
+
+} // namespace
+
+LoadedCatalog assembleFile(QStringView text, PlaylistFormat format)
+{
+    return assembled(playlist_parser::parse(text, format));
+}
+
+LoadedCatalog assembleFile(const PlaylistBytes &text, PlaylistFormat format)
+{
+    return assembled(playlist_parser::parse(text, format));
 }
 
 PlaylistContent assembleXtream(const QList<MediaItem> &liveItems, const QList<MediaCategory> &liveCategories,
