@@ -1,22 +1,24 @@
 #include "state/app_controller.h"
 
+#include "core/catalog/item_list_index.h"
 #include "core/data/user_data.h"
 #include "core/l10n/localized.h"
 #include "core/text/error_text.h"
 #include "core/tmdb/tmdb_service.h"
 #include "core/util/clock.h"
 #include "core/util/natural_sort.h"
-#include "core/util/parallel.h"
 #include "data/cache_prefs.h"
 #include "data/download_manager.h"
 #include "data/image_loader.h"
 #include "state/epg_store.h"
 #include "state/settings_listenable.h"
 
+#include <QCoroFuture>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrentRun>
 #include <QUrl>
 
 #include <algorithm>
@@ -41,17 +43,11 @@ void releaseOnWorker(T value)
     QThreadPool::globalInstance()->start([held]() mutable { held.reset(); });
 }
 
+// The folded names are part of the list's index: a catalogue that was prepared on the worker
+// that read it has them already.
 QStringList foldedNames(const QList<MediaItem> &items)
 {
-    constexpr qsizetype kChunk = 4096;
-    QStringList names(items.size());
-    const qsizetype chunks = (items.size() + kChunk - 1) / kChunk;
-    parallel::forEach(chunks, [&](qsizetype chunk) {
-        const qsizetype end = std::min(items.size(), (chunk + 1) * kChunk);
-        for (qsizetype i = chunk * kChunk; i < end; ++i)
-            names[i] = natural_sort::foldText(items[i].name());
-    });
-    return names;
+    return ItemListIndex::of(items)->foldedNames();
 }
 
 } // namespace
@@ -195,6 +191,13 @@ QCoro::Task<> AppController::start()
         std::optional<PlaylistContent> stored = co_await std::move(read);
         if (!self)
             co_return;
+        if (stored) {
+            // The indexes and folded names of the first lists are worked out on a worker too.
+            auto prepared = QtConcurrent::run([content = *stored] { ItemListIndex::prepare(content); });
+            co_await prepared;
+            if (!self)
+                co_return;
+        }
         if (stored)
             storeContent(playlist.id, std::move(*stored));
     }
