@@ -13,6 +13,7 @@
 #include "core/l10n/table_translator.h"
 #include "data/deployment_config.h"
 #include "data/network_setup.h"
+#include "player/mpv_library.h"
 #include "player/mpv_video_item.h"
 #include "player/mpv_video_surface.h"
 #include "state/app_controller.h"
@@ -88,6 +89,13 @@ int main(int argc, char *argv[])
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
+
+    // The player library is opened once the first window has drawn its first frame: before it, it
+    // would delay that frame; after it, the first stream does not wait for it.
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app, [](QObject *object) {
+        if (auto *window = qobject_cast<QQuickWindow *>(object))
+            QObject::connect(window, &QQuickWindow::frameSwapped, window, [] { mpv_library::loadAhead(); });
+    });
 
     QCoro::Task<> starting = run(engine, std::move(config), controller, failed);
     const int code = app.exec();
