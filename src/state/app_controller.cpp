@@ -43,6 +43,13 @@ void releaseOnWorker(T value)
     QThreadPool::globalInstance()->start([held]() mutable { held.reset(); });
 }
 
+// What the first library lists, home rows and searches of a new catalogue read, worked out on a
+// worker so that the event loop only reads it. The copy shares the catalogue's lists.
+QFuture<void> prepareOnWorker(const PlaylistContent &content)
+{
+    return QtConcurrent::run([content] { ItemListIndex::prepare(content); });
+}
+
 // The folded names are part of the list's index: a catalogue that was prepared on the worker
 // that read it has them already.
 QStringList foldedNames(const QList<MediaItem> &items)
@@ -192,8 +199,7 @@ QCoro::Task<> AppController::start()
         if (!self)
             co_return;
         if (stored) {
-            // The indexes and folded names of the first lists are worked out on a worker too.
-            auto prepared = QtConcurrent::run([content = *stored] { ItemListIndex::prepare(content); });
+            auto prepared = prepareOnWorker(*stored);
             co_await prepared;
             if (!self)
                 co_return;
@@ -302,6 +308,10 @@ QCoro::Task<> AppController::refresh(QString playlistId, bool force)
             co_return;
         auto load = m_loader.load(*playlist, password, settings().userAgentHeader());
         LoadedCatalog loaded = co_await std::move(load);
+        if (!self)
+            co_return;
+        auto prepared = prepareOnWorker(loaded.content);
+        co_await prepared;
         if (!self)
             co_return;
         // Removed while it loaded: keeping the result would bring back its cache file.

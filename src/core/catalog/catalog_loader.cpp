@@ -1,7 +1,6 @@
 #include "core/catalog/catalog_loader.h"
 
 #include "core/data/directory_json_files.h"
-#include "core/catalog/item_list_index.h"
 #include "core/net/http_client.h"
 #include "core/net/playlist_download.h"
 #include "core/parsers/playlist_parser.h"
@@ -66,11 +65,8 @@ QCoro::Task<LoadedCatalog> loadXtream(XtreamClient client)
 
     // Hundreds of thousands of items: the radio split and the counts run on a worker.
     auto future = QtConcurrent::run([=] {
-        PlaylistContent content = catalog_loader::assembleXtream(live, liveCategories, movieCategories, movies,
-                                                                 series, seriesCategories);
-        // What the first views read, worked out here rather than on the event loop.
-        ItemListIndex::prepare(content);
-        return content;
+        return catalog_loader::assembleXtream(live, liveCategories, movieCategories, movies, series,
+                                              seriesCategories);
     });
     LoadedCatalog catalog;
     catalog.content = co_await future;
@@ -82,10 +78,9 @@ QCoro::Task<LoadedCatalog> assembleText(PlaylistBytes text, PlaylistFormat forma
 {
     if (text.size() <= catalog_loader::kInPlaceTextLimit)
         co_return catalog_loader::assembleFile(text, format);
-    auto future = QtConcurrent::run([text = std::move(text), format] {
-        LoadedCatalog catalog = catalog_loader::assembleFile(text, format);
-        ItemListIndex::prepare(catalog.content);
-        return catalog;
+    // The text is read for this alone: its memory goes back as it is read.
+    auto future = QtConcurrent::run([text = std::move(text), format]() mutable {
+        return catalog_loader::assembleFile(std::move(text), format);
     });
     co_return co_await future;
 }
@@ -154,6 +149,9 @@ QCoro::Task<PlaylistBytes> readDataFolderFile(QString folder, QString name)
     const QString path = QDir(folder).filePath(name);
     auto future = QtConcurrent::run([path] { return readTextFile(path); });
     FileOutcome outcome = co_await future;
+    // The future keeps a copy of its result: the text must be held by the caller alone, so that
+    // its memory can go back as it is read.
+    future = {};
     if (outcome.error)
         throw *outcome.error;
     co_return std::move(*outcome.text);
@@ -247,6 +245,11 @@ LoadedCatalog assembleFile(QStringView text, PlaylistFormat format)
 LoadedCatalog assembleFile(const PlaylistBytes &text, PlaylistFormat format)
 {
     return assembled(playlist_parser::parse(text, format));
+}
+
+LoadedCatalog assembleFile(PlaylistBytes &&text, PlaylistFormat format)
+{
+    return assembled(playlist_parser::parse(std::move(text), format));
 }
 
 PlaylistContent assembleXtream(const QList<MediaItem> &liveItems, const QList<MediaCategory> &liveCategories,

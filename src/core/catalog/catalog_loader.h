@@ -68,6 +68,8 @@ inline constexpr qsizetype kInPlaceTextLimit = 262'144;
 // The catalogue of a playlist text read in `format` (auto detects it). Pure; safe on a worker.
 LoadedCatalog assembleFile(QStringView text, PlaylistFormat format);
 LoadedCatalog assembleFile(const PlaylistBytes &text, PlaylistFormat format);
+// The same for bytes read for this alone: their memory goes back as they are read.
+LoadedCatalog assembleFile(PlaylistBytes &&text, PlaylistFormat format);
 
 // The catalogue of an Xtream account's six lists: radio stations picked out of the live streams,
 // live categories without channels dropped. Pure; safe on a worker.

@@ -10,6 +10,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <functional>
 #include <array>
 #include <iterator>
 #include <optional>
@@ -350,8 +351,11 @@ qsizetype nextEntryStartInBytes(const char *s, qsizetype from, qsizetype n)
 // Reads pieces [starts[k], starts[k + 1]) of a text of `size` units or bytes with `text(k)` giving
 // the text of piece k: first how many entries each piece holds, which numbers the pieces after it,
 // then the entries.
+// `read(k)`, when given, is told that piece k has been taken for reading, once it is known that
+// the text holds entries.
 template <typename PieceText>
-QList<MediaItem> readPieces(const std::vector<qsizetype> &starts, const PieceText &text)
+QList<MediaItem> readPieces(const std::vector<qsizetype> &starts, const PieceText &text,
+                            const std::function<void(size_t)> &read = {})
 {
     struct Piece
     {
@@ -368,7 +372,10 @@ QList<MediaItem> readPieces(const std::vector<qsizetype> &starts, const PieceTex
     }
     parallel::forEach(qsizetype(work.size()), [&](qsizetype k) {
         Piece &p = work[k];
-        p.items = readPiece(text(k), p.before, p.count);
+        const auto piece = text(k);
+        if (read && total > 0)
+            read(size_t(k));
+        p.items = readPiece(piece, p.before, p.count);
     });
     QList<MediaItem> items;
     items.reserve(total);
@@ -384,6 +391,15 @@ int pieceCountFor(qsizetype size)
     // A few pieces per thread, so that a busy machine still shares the work out evenly.
     const qsizetype threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
     return int(std::clamp<qsizetype>(size / kPieceSize, 1, 4 * threads));
+}
+
+// Bytes are decoded piece by piece where they are read: pieces of about this size keep the UTF-16
+// copies in hand at any time small.
+constexpr qsizetype kBytePieceSize = 512 * 1024;
+
+int bytePieceCountFor(qsizetype size)
+{
+    return size < kPieceSize ? 1 : int(std::max<qsizetype>(pieceCountFor(size), size / kBytePieceSize));
 }
 
 } // namespace
@@ -438,10 +454,13 @@ std::vector<qsizetype> pieceStarts(const PlaylistBytes &bytes, int pieces)
 
 PlaylistParseResult parse(const PlaylistBytes &bytes)
 {
-    return parse(bytes, pieceCountFor(bytes.size()));
+    return parse(bytes, bytePieceCountFor(bytes.size()));
 }
 
-PlaylistParseResult parse(const PlaylistBytes &bytes, int pieceCount)
+namespace {
+
+// With `consumer` (the bytes themselves), each piece's memory goes back once it is taken.
+PlaylistParseResult readBytes(const PlaylistBytes &bytes, int pieceCount, PlaylistBytes *consumer)
 {
     PlaylistParseResult result;
     const std::vector<qsizetype> starts = pieceStarts(bytes, pieceCount);
@@ -450,13 +469,27 @@ PlaylistParseResult parse(const PlaylistBytes &bytes, int pieceCount)
         result.items = readPiece(text, 0, 0);
         return result;
     }
+    const auto end = [&](size_t k) { return k + 1 < starts.size() ? starts[k + 1] : bytes.size(); };
     // Each piece is decoded where it is read, twice (to count, then to read): decoding is far
     // cheaper than keeping a UTF-16 copy of the whole list, which would double what it takes.
-    result.items = readPieces(starts, [&](size_t k) {
-        const qsizetype end = k + 1 < starts.size() ? starts[k + 1] : bytes.size();
-        return bytes.decode(starts[k], end);
-    });
+    std::function<void(size_t)> read;
+    if (consumer)
+        read = [&](size_t k) { consumer->release(starts[k], end(k)); };
+    result.items = readPieces(
+        starts, [&](size_t k) { return bytes.decode(starts[k], end(k)); }, read);
     return result;
+}
+
+} // namespace
+
+PlaylistParseResult parse(const PlaylistBytes &bytes, int pieceCount)
+{
+    return readBytes(bytes, pieceCount, nullptr);
+}
+
+PlaylistParseResult consume(PlaylistBytes &bytes)
+{
+    return readBytes(bytes, bytePieceCountFor(bytes.size()), &bytes);
 }
 
 QHash<QString, QString> parseAttributes(QStringView line)

@@ -16,14 +16,14 @@ bool wellFormed(const QByteArray &bytes)
 
 } // namespace
 
-std::optional<PlaylistBytes> PlaylistBytes::strictUtf8(QByteArray bytes, std::shared_ptr<const void> owner)
+std::optional<PlaylistBytes> PlaylistBytes::strictUtf8(QByteArray bytes, std::shared_ptr<big_block::Block> owner)
 {
     if (!wellFormed(bytes))
         return std::nullopt;
     return PlaylistBytes(std::move(bytes), Encoding::utf8, std::move(owner));
 }
 
-PlaylistBytes PlaylistBytes::utf8OrLatin1(QByteArray bytes, std::shared_ptr<const void> owner)
+PlaylistBytes PlaylistBytes::utf8OrLatin1(QByteArray bytes, std::shared_ptr<big_block::Block> owner)
 {
     const Encoding encoding = wellFormed(bytes) ? Encoding::utf8 : Encoding::latin1;
     return PlaylistBytes(std::move(bytes), encoding, std::move(owner));
@@ -58,4 +58,16 @@ QString PlaylistBytes::head(qsizetype units) const
 QByteArray PlaylistBytes::utf8() const
 {
     return m_encoding == Encoding::utf8 ? m_bytes : QString::fromLatin1(m_bytes).toUtf8();
+}
+
+bool PlaylistBytes::release(qsizetype from, qsizetype to)
+{
+    if (!m_owner || m_owner.use_count() != 1 || to <= from)
+        return false;
+    const char *block = m_owner->data();
+    const char *start = m_bytes.constData() + from;
+    if (start < block || start + (to - from) > block + m_owner->size())
+        return false;
+    m_owner->release(size_t(start - block), size_t(to - from));
+    return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/util/big_block.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -20,9 +22,9 @@ public:
 
     // The bytes as strict UTF-8 (a byte-order mark is kept as a character), or none when they
     // are not well-formed UTF-8. `owner` keeps the memory of bytes made with fromRawData alive.
-    static std::optional<PlaylistBytes> strictUtf8(QByteArray bytes, std::shared_ptr<const void> owner = {});
+    static std::optional<PlaylistBytes> strictUtf8(QByteArray bytes, std::shared_ptr<big_block::Block> owner = {});
     // UTF-8 when the bytes are well-formed UTF-8, else ISO-8859-1: what a downloaded list is.
-    static PlaylistBytes utf8OrLatin1(QByteArray bytes, std::shared_ptr<const void> owner = {});
+    static PlaylistBytes utf8OrLatin1(QByteArray bytes, std::shared_ptr<big_block::Block> owner = {});
     // A text given as text (the editor's test, the tests).
     static PlaylistBytes fromText(QStringView text);
 
@@ -36,17 +38,23 @@ public:
     // At least the first `units` UTF-16 code units of the text (all of it when shorter).
     QString head(qsizetype units) const;
 
-    // The bytes as well-formed UTF-8: these bytes themselves, or their conversion.
+    // The bytes as well-formed UTF-8: these bytes themselves (valid while this value lives), or
+    // their conversion.
     QByteArray utf8() const;
 
+    // Gives the memory of [from, to) back to the system when these bytes alone hold the block
+    // they were read into; those bytes must not be read again. For a reader that consumes the
+    // text as it goes. True when it could.
+    bool release(qsizetype from, qsizetype to);
+
 private:
-    PlaylistBytes(QByteArray bytes, Encoding encoding, std::shared_ptr<const void> owner)
+    PlaylistBytes(QByteArray bytes, Encoding encoding, std::shared_ptr<big_block::Block> owner)
         : m_owner(std::move(owner))
         , m_bytes(std::move(bytes))
         , m_encoding(encoding)
     {}
 
-    std::shared_ptr<const void> m_owner;
+    std::shared_ptr<big_block::Block> m_owner;
     QByteArray m_bytes;
     Encoding m_encoding = Encoding::utf8;
 };

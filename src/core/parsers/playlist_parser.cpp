@@ -81,6 +81,22 @@ PlaylistParseResult parse(const PlaylistBytes &bytes, PlaylistFormat format)
     return parseWithFallback(bytes, format);
 }
 
+PlaylistParseResult parse(PlaylistBytes &&bytes, PlaylistFormat format)
+{
+    if (format == PlaylistFormat::auto_)
+        format = detectFormat(bytes);
+    if (format == PlaylistFormat::m3u) {
+        // The M3U reader gives the bytes back as it goes only when it finds entries, so the text
+        // is still whole for the other readers when it does not.
+        PlaylistParseResult first = m3u_parser::consume(bytes);
+        if (!first.items.isEmpty()) {
+            first.format = format;
+            return first;
+        }
+    }
+    return parseWithFallback(static_cast<const PlaylistBytes &>(bytes), format);
+}
+
 PlaylistFormat detectFormat(const PlaylistBytes &bytes)
 {
     return detectFormat(bytes.head(kDetectionUnits));

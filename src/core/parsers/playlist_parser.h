@@ -16,6 +16,9 @@ namespace playlist_parser {
 PlaylistParseResult parse(QStringView text, PlaylistFormat format);
 // The same from the bytes of the text (no UTF-16 copy of the whole text is made).
 PlaylistParseResult parse(const PlaylistBytes &bytes, PlaylistFormat format);
+// The same for bytes read for this alone: the memory of what has been read goes back to the
+// system as reading goes on.
+PlaylistParseResult parse(PlaylistBytes &&bytes, PlaylistFormat format);
 
 // m3u, json or enigma2 from the first 4,096 code units; never auto.
 PlaylistFormat detectFormat(QStringView text);

@@ -6,6 +6,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -47,6 +48,17 @@ Block::Block(size_t bytes)
     m_data = reinterpret_cast<char *>(aligned);
     m_mapped = used - aligned;
     ::madvise(m_data, m_mapped & ~(kHugePage - 1), MADV_HUGEPAGE);
+}
+
+void Block::release(size_t offset, size_t length) const
+{
+    if (!m_mapped || offset >= m_size)
+        return;
+    length = std::min(length, m_size - offset);
+    const auto begin = (reinterpret_cast<uintptr_t>(m_data) + offset + 4095) & ~uintptr_t(4095);
+    const auto end = (reinterpret_cast<uintptr_t>(m_data) + offset + length) & ~uintptr_t(4095);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_DONTNEED);
 }
 
 Block::~Block()

@@ -29,6 +29,10 @@ public:
     char *data() const { return m_data; }
     size_t size() const { return m_size; }
 
+    // Gives the whole pages inside [offset, offset + length) back to the system: they read as
+    // zeros afterwards. For a reader done with part of a block it alone uses.
+    void release(size_t offset, size_t length) const;
+
 private:
     char *m_data = nullptr;
     size_t m_size = 0;
@@ -42,7 +46,7 @@ void adviseHugePages(void *p, size_t bytes);
 // QByteArray refers to the block, which the owner keeps alive.
 struct FileBytes
 {
-    std::shared_ptr<const Block> owner;
+    std::shared_ptr<Block> owner;
     QByteArray bytes;
 };
 std::optional<FileBytes> readFile(const QString &path, QString *error = nullptr);

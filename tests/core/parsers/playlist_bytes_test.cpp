@@ -166,3 +166,24 @@ TEST(PlaylistBytesTest, Encodings)
         EXPECT_EQ(downloaded.utf8(), downloaded.toString().toUtf8());
     }
 }
+
+// A load reads a stored file into a block of its own and gives each piece's memory back as it
+// reads it: the result is still that of the decoded text, and a text the M3U reader finds nothing
+// in reaches the other readers whole.
+TEST(PlaylistBytesTest, ReadingThatGivesTheBytesBackAsItGoes)
+{
+    test_support::TempDir dir;
+    for (const Text &t : texts()) {
+        SCOPED_TRACE(t.what);
+        dir.writeFile(u"list"_qs, t.bytes);
+        const QString decoded = *text::strictUtf8(t.bytes);
+        for (PlaylistFormat format : {PlaylistFormat::auto_, PlaylistFormat::m3u}) {
+            auto file = big_block::readFile(dir.path() + u"/list"_qs);
+            ASSERT_TRUE(file.has_value());
+            auto bytes = PlaylistBytes::strictUtf8(file->bytes, std::move(file->owner));
+            file.reset();
+            ASSERT_TRUE(bytes.has_value());
+            expectSame(playlist_parser::parse(std::move(*bytes), format), playlist_parser::parse(decoded, format));
+        }
+    }
+}
