@@ -1,6 +1,7 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQmlExtensionPlugin>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QUrl>
@@ -14,9 +15,10 @@
 #include "data/deployment_config.h"
 #include "data/network_setup.h"
 #include "player/mpv_library.h"
-#include "player/mpv_video_item.h"
-#include "player/mpv_video_surface.h"
 #include "state/app_controller.h"
+
+// The player's QML module (VideoView) is linked in statically.
+Q_IMPORT_QML_PLUGIN(Palimor_PlayerPlugin)
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -73,18 +75,18 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // The toolkit's side first: the text table behind qsTr() and the program's QML types, then the
-    // video view of the player engine.
+    // The toolkit's side first: the text table behind qsTr() and the program's QML types.
     TableTranslator translator;
     QGuiApplication::installTranslator(&translator);
     qmlRegisterSingletonInstance("Palimor.Core", 1, 0, "Localized", Localized::shared());
-    registerPlayerQmlTypes();
 
     // Declared before the engine, so the screens are gone before the controller they show.
     std::unique_ptr<AppController> controller;
     bool failed = false;
 
     QQmlApplicationEngine engine;
+    // The program's QML modules sit there in the resources (a default import path from Qt 6.5 on).
+    engine.addImportPath(u"qrc:/qt/qml"_s);
     QObject::connect(Localized::shared(), &Localized::languageChanged, &engine, &QQmlEngine::retranslate);
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
