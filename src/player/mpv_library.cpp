@@ -105,7 +105,25 @@ bool load()
 void loadAhead()
 {
     static std::once_flag started;
-    std::call_once(started, [] { std::thread([] { load(); }).detach(); });
+    std::call_once(started, [] {
+        std::thread([] {
+            if (!load())
+                return;
+            // One player started and ended at once: libmpv and the codec libraries set up their
+            // tables and page in their start-up code here, not when the first stream is opened.
+            Functions &f = functions();
+            mpv_handle *warm = f.mpv_create();
+            if (!warm)
+                return;
+            for (const char *option : {"vo", "ao"})
+                f.mpv_set_option_string(warm, option, "null");
+            f.mpv_set_option_string(warm, "load-scripts", "no");
+            f.mpv_set_option_string(warm, "ytdl", "no");
+            f.mpv_set_option_string(warm, "idle", "yes");
+            f.mpv_initialize(warm);
+            f.mpv_terminate_destroy(warm);
+        }).detach();
+    });
 }
 
 } // namespace mpv_library

@@ -7,7 +7,8 @@
 // function the player calls goes through this loader.
 namespace mpv_library {
 
-// Opens libmpv on a thread of its own, unless it is open or opening already. Returns at once.
+// Opens libmpv on a thread of its own, unless it is open or opening already, and starts and ends
+// one player there so that the first real one starts quickly. Returns at once.
 void loadAhead();
 
 // Opens libmpv on this thread if no other thread does it (else waits for that thread). False
