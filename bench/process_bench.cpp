@@ -455,7 +455,9 @@ void fresh(const char *name, F f)
         ->DisplayAggregatesOnly(true);
 }
 
-// The X server the window benchmarks draw on: $DISPLAY, or an Xvfb of our own.
+// The X server the window benchmarks draw on: $DISPLAY, or an Xvfb of our own on a display number
+// of its own (the first one free from a number drawn from this process's id: other programs on
+// the machine start and stop servers of their own at the low numbers).
 struct XServer
 {
     pid_t pid = -1;
@@ -463,23 +465,31 @@ struct XServer
     {
         if (qEnvironmentVariableIsSet("DISPLAY") || QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
             return;
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        pid = ::fork();
-        if (pid == 0) {
-            ::close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten",
-                     "tcp", static_cast<char *>(nullptr));
-            ::_exit(127);
+        for (int display = 100 + int(::getpid() % 700), tries = 0; tries < 20; ++display, ++tries) {
+            const QString lock = QStringLiteral("/tmp/.X%1-lock").arg(display);
+            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(display);
+            if (QFile::exists(lock) || QFile::exists(socket))
+                continue;
+            const std::string name = ":" + std::to_string(display);
+            pid = ::fork();
+            if (pid == 0) {
+                const int null = ::open("/dev/null", O_WRONLY);
+                ::dup2(null, 1);
+                ::dup2(null, 2);
+                ::execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                         static_cast<char *>(nullptr));
+                ::_exit(127);
+            }
+            for (int wait = 0; wait < 100 && !QFile::exists(socket); ++wait)
+                ::usleep(50'000);
+            if (QFile::exists(socket)) {
+                qputenv("DISPLAY", QByteArray::fromStdString(name));
+                return;
+            }
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+            pid = -1;
         }
-        ::close(fds[1]);
-        char number[32] = {};
-        const ssize_t n = ::read(fds[0], number, sizeof number - 1);
-        ::close(fds[0]);
-        if (n > 0)
-            qputenv("DISPLAY", QByteArray(":") + QByteArray(number, qsizetype(n)).trimmed());
     }
     ~XServer()
     {
