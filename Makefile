@@ -20,7 +20,9 @@ run: build
 test: build
 	@ctest --preset default -j $(JOBS)
 
+# The fresh-process figures come first: what a user waits for (each the median of five processes).
 bench: build
+	@./build/default/bench/palimor-process-bench
 	@./build/default/bench/palimor-bench
 	@./build/default/bench/palimor-playlist-bench
 	@./build/default/bench/palimor-catalog-bench

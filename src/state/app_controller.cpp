@@ -1,5 +1,6 @@
 #include "state/app_controller.h"
 
+#include "core/catalog/item_list_index.h"
 #include "core/data/user_data.h"
 #include "core/l10n/localized.h"
 #include "core/text/error_text.h"
@@ -8,17 +9,18 @@
 #include "core/util/address_policy.h"
 #include "core/util/clock.h"
 #include "core/util/natural_sort.h"
-#include "core/util/parallel.h"
 #include "data/cache_prefs.h"
 #include "data/download_manager.h"
 #include "data/image_loader.h"
 #include "state/epg_store.h"
 #include "state/settings_listenable.h"
 
+#include <QCoroFuture>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrentRun>
 #include <QUrl>
 
 #include <algorithm>
@@ -43,17 +45,18 @@ void releaseOnWorker(T value)
     QThreadPool::globalInstance()->start([held]() mutable { held.reset(); });
 }
 
+// What the first library lists, home rows and searches of a new catalogue read, worked out on a
+// worker so that the event loop only reads it. The copy shares the catalogue's lists.
+QFuture<void> prepareOnWorker(const PlaylistContent &content)
+{
+    return QtConcurrent::run([content] { ItemListIndex::prepare(content); });
+}
+
+// The folded names are part of the list's index: a catalogue that was prepared on the worker
+// that read it has them already.
 QStringList foldedNames(const QList<MediaItem> &items)
 {
-    constexpr qsizetype kChunk = 4096;
-    QStringList names(items.size());
-    const qsizetype chunks = (items.size() + kChunk - 1) / kChunk;
-    parallel::forEach(chunks, [&](qsizetype chunk) {
-        const qsizetype end = std::min(items.size(), (chunk + 1) * kChunk);
-        for (qsizetype i = chunk * kChunk; i < end; ++i)
-            names[i] = natural_sort::foldText(items[i].name());
-    });
-    return names;
+    return ItemListIndex::of(items)->foldedNames();
 }
 
 } // namespace
@@ -197,6 +200,12 @@ QCoro::Task<> AppController::start()
         std::optional<PlaylistContent> stored = co_await std::move(read);
         if (!self)
             co_return;
+        if (stored) {
+            auto prepared = prepareOnWorker(*stored);
+            co_await prepared;
+            if (!self)
+                co_return;
+        }
         if (stored)
             storeContent(playlist.id, std::move(*stored));
     }
@@ -300,6 +309,10 @@ QCoro::Task<> AppController::refresh(QString playlistId, bool force)
             co_return;
         auto load = m_loader.load(*playlist, password, settings().userAgentHeader());
         LoadedCatalog loaded = co_await std::move(load);
+        if (!self)
+            co_return;
+        auto prepared = prepareOnWorker(loaded.content);
+        co_await prepared;
         if (!self)
             co_return;
         // Removed while it loaded: keeping the result would bring back its cache file.

@@ -164,7 +164,7 @@ TEST_F(StartupTest, CatalogueReadsStoredPlaylistsFromTheDataFolder)
     dataFolder.writeFile(u"list.m3u"_s, "#EXTM3U\n#EXTINF:-1,Canal ñ\nhttp://127.0.0.1/1.ts\n");
     const auto controller = wire(environment());
     const auto &read = controller->loader().readLocalFile();
-    EXPECT_EQ(runTask(read(u"list.m3u"_s)), u"#EXTM3U\n#EXTINF:-1,Canal ñ\nhttp://127.0.0.1/1.ts\n"_s);
+    EXPECT_EQ(runTask(read(u"list.m3u"_s)).toString(), u"#EXTM3U\n#EXTINF:-1,Canal ñ\nhttp://127.0.0.1/1.ts\n"_s);
     EXPECT_ANY_THROW(runTask(read(u"missing.m3u"_s)));
 }
 

@@ -26,7 +26,7 @@ using test_support::TestReply;
 
 namespace {
 
-CatalogLoader::LocalFileReader unusedReader()
+CatalogLoader::LocalTextReader unusedReader()
 {
     return [](QString) -> QCoro::Task<QString> {
         ADD_FAILURE() << "the local file reader was called";
