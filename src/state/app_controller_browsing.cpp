@@ -1,5 +1,6 @@
 // The browsing side of the controller: the visible items of the section and parental filtering.
 
+#include "core/catalog/genre_text.h"
 #include "core/data/user_data.h"
 #include "core/models/parental_settings.h"
 #include "core/tmdb/tmdb_service.h"
@@ -104,9 +105,9 @@ void AppController::recompute()
 
     QSet<QString> genreCategoryIds;
     if (m_genre && kind) {
-        const QString foldedGenre = library_view::foldGenre(*m_genre);
+        const QString foldedGenre = genre_text::foldGenre(*m_genre);
         for (const MediaCategory &category : content->categories(*kind)) {
-            if (library_view::foldGenre(category.name).contains(foldedGenre))
+            if (genre_text::foldGenre(category.name).contains(foldedGenre))
                 genreCategoryIds.insert(category.id);
         }
     }

@@ -46,15 +46,8 @@ MediaItem item(MediaKind kind, const QString &name, std::optional<QString> year 
 
 const QString kFightClubPoster = u"https://images.example.test/t/p/w500/pB8BM7pdSp6B6Ih7QZ4DrQ3PmJK.jpg"_s;
 
-TEST(MediaCardRules, PosterHeightByKind)
-{
-    EXPECT_DOUBLE_EQ(media_card::posterHeight(item(MediaKind::series, u"S"_s), 140), 210);
-    EXPECT_DOUBLE_EQ(media_card::posterHeight(item(MediaKind::movie, u"M"_s), 125), 187.5);
-    EXPECT_NEAR(media_card::posterHeight(item(MediaKind::live, u"C"_s), 150), 90.9, 1e-9);
-    EXPECT_NEAR(media_card::posterHeight(item(MediaKind::radio, u"R"_s), 150), 90.9, 1e-9);
-}
-
-TEST(MediaCardRules, YearFromTheItemThenTheName)
+// Beyond the cases of media_card_test.cpp.
+TEST(MediaCardRules, YearNeedsFourLeadingDigitsAndAFilmOrSeries)
 {
     struct Case
     {
@@ -64,12 +57,9 @@ TEST(MediaCardRules, YearFromTheItemThenTheName)
         std::optional<QString> expected;
     };
     const std::vector<Case> cases{
-        {MediaKind::movie, u"Origen", u"  2019-05-01 "_s, u"2019"_s},
-        {MediaKind::movie, u"Dune (2021)", u"19"_s, u"2021"_s},
         {MediaKind::series, u"ES | Dark [4K] 2017", std::nullopt, u"2017"_s},
         {MediaKind::movie, u"Sin año", u"20a9"_s, std::nullopt},
-        {MediaKind::movie, u"Sin año", std::nullopt, std::nullopt},
-        {MediaKind::live, u"Canal (2021)", u"2021"_s, std::nullopt},
+        {MediaKind::movie, u"Origen (2010)", u"201"_s, u"2010"_s},
         {MediaKind::radio, u"Radio 1999", u"1999"_s, std::nullopt},
     };
     for (const Case &c : cases) {
@@ -78,7 +68,7 @@ TEST(MediaCardRules, YearFromTheItemThenTheName)
     }
 }
 
-TEST(MediaCardRules, Initials)
+TEST(MediaCardRules, InitialsUpperCasedAndSplitAtSpacesOnly)
 {
     struct Case
     {
@@ -86,14 +76,10 @@ TEST(MediaCardRules, Initials)
         const char16_t *initials;
     };
     const std::vector<Case> cases{
-        {u"  ", u""},
         {u"", u""},
-        {u"la  rosa", u"LR"},
-        {u"matrix", u"M"},
-        {u"el señor de los anillos", u"ES"},
         {u"ñandú azul", u"ÑA"},
-        {u"\U0001D49C bc", u"\U0001D49CB"}, // a letter outside the basic plane is one character
-        {u"\tuno dos", u"\tD"},             // only single spaces separate
+        {u"\tuno dos", u"\tD"}, // only spaces separate
+        {u" x ", u"X"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.name).toStdString());

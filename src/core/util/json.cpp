@@ -3,10 +3,10 @@
 #include "core/util/json_writer.h"
 #include "core/util/text.h"
 
+#include <QByteArrayView>
+
 #include <boost/json/parse.hpp>
 #include <boost/json/parse_options.hpp>
-
-#include <cstring>
 
 namespace json {
 
@@ -96,25 +96,7 @@ std::string_view trimUtf8(std::string_view s)
 
 bool isValidUtf8(std::string_view bytes)
 {
-    auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    auto *end = p + bytes.size();
-    while (p < end) {
-        // Runs of ASCII are the common case: check eight bytes at a time.
-        while (end - p >= 8) {
-            uint64_t chunk;
-            std::memcpy(&chunk, p, 8);
-            if (chunk & 0x8080808080808080ULL)
-                break;
-            p += 8;
-        }
-        if (p >= end)
-            break;
-        const size_t len = validSequenceLength(p, end);
-        if (len == 0)
-            return false;
-        p += len;
-    }
-    return true;
+    return QByteArrayView(bytes.data(), qsizetype(bytes.size())).isValidUtf8();
 }
 
 std::string sanitizeUtf8(std::string_view bytes)

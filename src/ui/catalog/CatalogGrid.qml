@@ -153,6 +153,7 @@ FocusScope {
                 height: grid.cellHeight
 
                 MediaCard {
+                    objectName: cell.index === 0 ? "primera-tarjeta" : "tarjeta-" + cell.index
                     x: 7
                     width: catalog.cardWidth
                     focus: cell.GridView.isCurrentItem

@@ -8,14 +8,13 @@
 
 class MediaItem;
 class MediaItemListModel;
-class UiServices;
+#include "ui/widgets/ui_services.h"
 
 // The section catalogue: the visible items of a catalogue or library section as a grid of cards,
 // the genre header above it and the empty state in its place.
 class CatalogModel : public QObject
 {
     Q_OBJECT
-    Q_MOC_INCLUDE("ui/widgets/ui_services.h")
     Q_MOC_INCLUDE("ui/widgets/media_item_list_model.h")
     QML_ELEMENT
 

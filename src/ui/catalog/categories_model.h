@@ -5,7 +5,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-class UiServices;
+#include "ui/widgets/ui_services.h"
 
 // The categories column: "Todas" and the categories of the section that hold the filter text,
 // each with its count, the current one selected; and the filter field's text, kept in step with
@@ -13,7 +13,6 @@ class UiServices;
 class CategoriesModel : public QAbstractListModel
 {
     Q_OBJECT
-    Q_MOC_INCLUDE("ui/widgets/ui_services.h")
     QML_ELEMENT
 
     Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)

@@ -22,6 +22,14 @@ FocusScope {
 
     Component.onCompleted: model.start()
 
+    // The first arrow key while nothing has the focus lands on the tab of the section shown.
+    function focusStart() {
+        const tab = topBar.tabFor(model.section)
+        if (tab)
+            tab.forceActiveFocus(Qt.TabFocusReason)
+        return tab !== null
+    }
+
     // A back request: taken (true) in every section but home, which goes home.
     function back() {
         return model.back()
@@ -38,7 +46,7 @@ FocusScope {
             const tab = topBar.tabFor(model.section)
             const rowBottom = FocusNavigator.sceneRect(topBar.tabRow).y + topBar.tabRow.height
             if (tab && item !== tab && tab.visible && tab.activeFocusOnTab && previous.y >= rowBottom - 1)
-                tab.forceActiveFocus(Qt.OtherFocusReason)
+                focusLater(tab)
         } else if (catalog && FocusNavigator.isInside(item, catalog.gridGroup)) {
             const first = catalog.firstCard
             const gridTop = FocusNavigator.sceneRect(catalog.grid).y
@@ -46,9 +54,14 @@ FocusScope {
                     && previous.y + previous.height <= gridTop + 2) {
                 catalog.grid.currentIndex = 0
                 catalog.grid.positionViewAtBeginning()
-                catalog.grid.forceActiveFocus(Qt.OtherFocusReason)
+                focusLater(catalog.grid)
             }
         }
+    }
+
+    // Not inside the change of focus being reported, which would take it back.
+    function focusLater(item) {
+        Qt.callLater(() => item.forceActiveFocus(Qt.OtherFocusReason))
     }
 
     Connections {
@@ -114,7 +127,6 @@ FocusScope {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            focus: true
             sourceComponent: model.gridSection ? catalogPage : placeholderPage
         }
     }

@@ -22,6 +22,18 @@ Rectangle {
     signal goSystem(int section)
 
     color: Theme.panel
+
+    // The tab of the section shown stays in view when the tab row scrolls.
+    Connections {
+        target: bar.shell
+        function onSectionChanged() {
+            Qt.callLater(() => {
+                const tab = bar.tabFor(bar.shell.section)
+                if (tab)
+                    FocusNavigator.reveal(tab)
+            })
+        }
+    }
     implicitHeight: mainRow.height + (showSearchRow ? searchRow.height : 0) + 1
 
     // The tab of a section, or null.
@@ -126,7 +138,7 @@ Rectangle {
                         delegate: ShellTab {
                             required property var modelData
                             readonly property int section: modelData.section
-                            objectName: "pestaña-" + modelData.section
+                            objectName: "pestaña-" + modelData.name
                             icon: modelData.icon
                             label: modelData.label
                             compact: bar.compact
@@ -136,11 +148,13 @@ Rectangle {
                     }
                     LibraryTab {
                         id: libraryTab
+                        objectName: "pestaña-library"
                         shell: bar.shell
                         compact: bar.compact
                     }
                     ShellTab {
                         id: downloadsTab
+                        objectName: "pestaña-downloads"
                         icon: "download_for_offline"
                         label: bar.shell.downloadsLabel
                         compact: bar.compact

@@ -26,7 +26,8 @@ QVariantMap entry(AppSection section, const QString &label)
 {
     return {{QStringLiteral("section"), int(section)},
             {QStringLiteral("label"), label},
-            {QStringLiteral("icon"), sections::icon(section)}};
+            {QStringLiteral("icon"), sections::icon(section)},
+            {QStringLiteral("name"), enumName(section)}};
 }
 
 // Runs a task to its end on its own; its failures are the task's business.

@@ -6,14 +6,13 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-class UiServices;
+#include "ui/widgets/ui_services.h"
 
 // The shell's frame and top bar: which section is shown, the tabs and the library menu with their
 // labels, the refresh state and the search text, and the width rules of the bar.
 class ShellModel : public QObject
 {
     Q_OBJECT
-    Q_MOC_INCLUDE("ui/widgets/ui_services.h")
     QML_ELEMENT
 
     Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)

@@ -7,14 +7,13 @@
 #include <QtQml/qqmlregistration.h>
 
 class SystemColorScheme;
-class UiServices;
+#include "ui/widgets/ui_services.h"
 
 // The application root's frame: it watches the settings and the desktop's colour scheme and
 // shows the palette they choose through the theme, faded.
 class AppFrame : public QObject
 {
     Q_OBJECT
-    Q_MOC_INCLUDE("ui/widgets/ui_services.h")
     QML_ELEMENT
 
     Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)

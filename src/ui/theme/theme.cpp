@@ -23,7 +23,7 @@ QColor onSurface(const PalimorPalette &p)
 Theme &Theme::shared()
 {
     static Theme *theme = [] {
-        auto *t = new Theme;
+        auto *t = new Theme(nullptr);
         QJSEngine::setObjectOwnership(t, QJSEngine::CppOwnership);
         return t;
     }();

@@ -40,7 +40,8 @@ public:
     static Theme &shared();
     static Theme *create(QQmlEngine *, QJSEngine *);
 
-    explicit Theme(QObject *parent = nullptr);
+    // Not default-constructible, so QML takes the shared instance from create().
+    explicit Theme(QObject *parent);
 
     // The palette being faded to (or shown).
     const PalimorPalette &target() const { return m_to; }

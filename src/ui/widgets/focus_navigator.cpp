@@ -89,7 +89,8 @@ void collect(QQuickItem *item, QQuickItem *skipView, QList<Target> &out)
         collect(child, skipView, out);
 }
 
-// How far `to` lies from `from` in the direction, or infinity when it does not lie that way.
+// How far `to` lies from `from` in the direction, or infinity when it does not lie that way: its
+// near edge must be past the middle of `from`.
 double score(const QRectF &from, const QRectF &to, FocusNavigator::Direction d)
 {
     const double eps = 0.5;
@@ -97,25 +98,25 @@ double score(const QRectF &from, const QRectF &to, FocusNavigator::Direction d)
     double fromLow = 0, fromHigh = 0, toLow = 0, toHigh = 0;
     switch (d) {
     case FocusNavigator::Right:
-        if (to.center().x() <= from.center().x() + eps || to.right() <= from.right() + eps)
+        if (to.left() < from.center().x() - eps || to.right() <= from.right() + eps)
             return std::numeric_limits<double>::infinity();
         along = std::max(0.0, to.left() - from.right());
         fromLow = from.top(), fromHigh = from.bottom(), toLow = to.top(), toHigh = to.bottom();
         break;
     case FocusNavigator::Left:
-        if (to.center().x() >= from.center().x() - eps || to.left() >= from.left() - eps)
+        if (to.right() > from.center().x() + eps || to.left() >= from.left() - eps)
             return std::numeric_limits<double>::infinity();
         along = std::max(0.0, from.left() - to.right());
         fromLow = from.top(), fromHigh = from.bottom(), toLow = to.top(), toHigh = to.bottom();
         break;
     case FocusNavigator::Down:
-        if (to.center().y() <= from.center().y() + eps || to.bottom() <= from.bottom() + eps)
+        if (to.top() < from.center().y() - eps || to.bottom() <= from.bottom() + eps)
             return std::numeric_limits<double>::infinity();
         along = std::max(0.0, to.top() - from.bottom());
         fromLow = from.left(), fromHigh = from.right(), toLow = to.left(), toHigh = to.right();
         break;
     case FocusNavigator::Up:
-        if (to.center().y() >= from.center().y() - eps || to.top() >= from.top() - eps)
+        if (to.bottom() > from.center().y() + eps || to.top() >= from.top() - eps)
             return std::numeric_limits<double>::infinity();
         along = std::max(0.0, from.top() - to.bottom());
         fromLow = from.left(), fromHigh = from.right(), toLow = to.left(), toHigh = to.right();
@@ -200,7 +201,7 @@ bool enterView(QQuickItem *view, const QRectF &origin, FocusNavigator::Direction
 FocusNavigator &FocusNavigator::shared()
 {
     static FocusNavigator *navigator = [] {
-        auto *n = new FocusNavigator;
+        auto *n = new FocusNavigator(nullptr);
         QJSEngine::setObjectOwnership(n, QJSEngine::CppOwnership);
         if (QCoreApplication::instance())
             QCoreApplication::instance()->installEventFilter(n);
@@ -277,15 +278,20 @@ void FocusNavigator::reveal(QQuickItem *item)
         if (!content)
             continue;
         const QRectF inContent = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
+        // The margins of a view lie outside its content and can be scrolled to.
         const auto centreOn = [&](const char *position, double itemMiddle, double viewSize, double contentSize,
-                                  double origin) {
-            if (contentSize <= viewSize)
+                                  double origin, double leading, double trailing) {
+            const double low = origin - leading;
+            const double high = origin + contentSize + trailing - viewSize;
+            if (high <= low)
                 return;
-            const double target =
-                std::clamp(itemMiddle - viewSize / 2, origin, origin + contentSize - viewSize);
+            const double target = std::clamp(itemMiddle - viewSize / 2, low, high);
             const double now = p->property(position).toDouble();
-            if (std::abs(target - now) < 0.5)
-                return;
+            // A newer reveal replaces one still running on the same list.
+            for (QPropertyAnimation *running : p->findChildren<QPropertyAnimation *>(Qt::FindDirectChildrenOnly)) {
+                if (running->propertyName() == position)
+                    running->stop();
+            }
             auto *animation = new QPropertyAnimation(p, position, p);
             animation->setDuration(m_revealMs);
             animation->setEasingCurve(QEasingCurve::OutCubic);
@@ -293,10 +299,22 @@ void FocusNavigator::reveal(QQuickItem *item)
             animation->setEndValue(target);
             animation->start(QAbstractAnimation::DeleteWhenStopped);
         };
-        centreOn("contentY", inContent.center().y(), p->height(), p->property("contentHeight").toDouble(),
-                 p->property("originY").toDouble());
-        centreOn("contentX", inContent.center().x(), p->width(), p->property("contentWidth").toDouble(),
-                 p->property("originX").toDouble());
+        // Only along the directions the list can move in (0: whichever its content is larger in).
+        const int directions = p->property("flickableDirection").toInt();
+        const bool vertical = directions == 0 ? p->property("contentHeight").toDouble() > p->height()
+                                              : (directions & 2) != 0;
+        const bool horizontal = directions == 0 ? p->property("contentWidth").toDouble() > p->width()
+                                                : (directions & 1) != 0;
+        if (vertical) {
+            centreOn("contentY", inContent.center().y(), p->height(), p->property("contentHeight").toDouble(),
+                     p->property("originY").toDouble(), p->property("topMargin").toDouble(),
+                     p->property("bottomMargin").toDouble());
+        }
+        if (horizontal) {
+            centreOn("contentX", inContent.center().x(), p->width(), p->property("contentWidth").toDouble(),
+                     p->property("originX").toDouble(), p->property("leftMargin").toDouble(),
+                     p->property("rightMargin").toDouble());
+        }
     }
 }
 

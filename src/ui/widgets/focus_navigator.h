@@ -33,7 +33,8 @@ public:
     static FocusNavigator &shared();
     static FocusNavigator *create(QQmlEngine *, QJSEngine *);
 
-    explicit FocusNavigator(QObject *parent = nullptr);
+    // Not default-constructible, so QML takes the shared instance from create().
+    explicit FocusNavigator(QObject *parent);
 
     // Moves the focus from `from` one step in `direction`; false when nothing lies that way.
     Q_INVOKABLE bool move(QQuickItem *from, Direction direction);

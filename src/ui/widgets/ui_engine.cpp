@@ -8,8 +8,8 @@
 
 void ui_engine::prepare(QQmlEngine &engine, UiServices &services)
 {
-    // The program's QML modules live in its resources.
-    engine.addImportPath(QStringLiteral("qrc:/"));
+    // The program's QML modules sit there in the resources (a default import path from Qt 6.5 on).
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     // Network pictures come through the artwork loader only.
     const QString art = QString::fromLatin1(art_image::kProviderId);
     if (services.images() && !engine.imageProvider(art))
