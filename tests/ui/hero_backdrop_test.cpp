@@ -95,10 +95,12 @@ TEST_F(HeroBackdropSceneTest, LayersWithAndWithoutAPicture)
     EXPECT_TRUE(item(u"heroPicture")->isVisible());
     EXPECT_DOUBLE_EQ(item(u"heroPicture")->height(), 168.75);
     EXPECT_DOUBLE_EQ(item(u"heroPicture")->y(), 117.375);
+    EXPECT_EQ(item(u"heroTexture")->property("sourceItem").value<QQuickItem *>(), nullptr);
 
-    // A stand-in is drawn through the blur, which shows once its picture is there.
+    // A stand-in is drawn only through the blur, which shows once its picture is there.
     scene->setProperty("wide", false);
-    EXPECT_FALSE(item(u"heroPicture")->isVisible());
+    EXPECT_EQ(item(u"heroTexture")->property("sourceItem").value<QQuickItem *>(), item(u"heroPicture"));
+    EXPECT_TRUE(item(u"heroTexture")->property("hideSource").toBool());
     EXPECT_DOUBLE_EQ(item(u"heroBlur")->property("deviation").toDouble(), 10);
     EXPECT_TRUE(item(u"heroBlur")->property("cached").toBool());
     EXPECT_DOUBLE_EQ(item(u"heroBlur")->opacity(), 0.75);

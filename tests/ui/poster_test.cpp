@@ -5,8 +5,11 @@
 #include "data/image_loader.h"
 #include "ui/widgets/art_image_provider.h"
 #include "ui/widgets/media_card.h"
+#include "ui/widgets/media_item_list_model.h"
 #include "ui/widgets/remote_poster_model.h"
 #include "ui/widgets/ui_services.h"
+
+#include "ui_fixture.h"
 
 #include "support/fake_film_database.h"
 #include "support/http_test_server.h"
@@ -283,6 +286,34 @@ TEST_F(RemotePosterTest, ClearedCachesGiveFailedAddressesANewTry)
     EXPECT_FALSE(model->showsFallback());
     EXPECT_EQ(model->source(), art_image::source(url, loader.generation()));
     EXPECT_NE(model->source(), art_image::source(url, loader.generation() - 1));
+}
+
+// From QML a poster gets the grid's `item` role and asks the controller's film database service.
+TEST(RemotePosterItem, TheGridsItemDecidesWhetherALookupIsMade)
+{
+    ui_fixture::Screens screens;
+    const MediaItem film = item(MediaKind::movie, u"Fight Club"_s);
+    const MediaItem channel = item(MediaKind::live, u"Uno"_s);
+    MediaItemListModel grid;
+    grid.setItems({film, channel});
+
+    struct Case
+    {
+        int row;
+        bool asked;
+    };
+    for (const Case &c : std::vector<Case>{{0, true}, {1, false}}) {
+        SCOPED_TRACE(c.row);
+        const QVariant role = grid.data(grid.index(c.row), MediaItemListModel::ItemRole);
+        ASSERT_EQ(role.metaType(), QMetaType::fromType<MediaItem>());
+        EXPECT_TRUE(role.value<MediaItem>().sharesPayloadWith(c.row == 0 ? film : channel));
+        RemotePosterModel poster;
+        poster.setServices(screens.services.get());
+        poster.setItem(role);
+        poster.componentComplete(); // no address: the fallback, and a lookup for films only
+        EXPECT_TRUE(poster.showsFallback());
+        EXPECT_EQ(poster.asked(), c.asked);
+    }
 }
 
 } // namespace

@@ -45,10 +45,23 @@ Item {
         width: root.width
         height: backdrop.pictureHeight
         clip: true
-        visible: backdrop.source !== "" && !backdrop.blurred
-        opacity: backdrop.pictureOpacity
+        visible: backdrop.source !== ""
+        opacity: backdrop.blurred ? 1 : backdrop.pictureOpacity
         source: backdrop.source
         fillMode: Image.PreserveAspectCrop
+    }
+
+    // A stand-in is drawn only through its blur.
+    ShaderEffectSource {
+        id: pictureTexture
+        objectName: "heroTexture"
+        x: picture.x
+        y: picture.y
+        width: picture.width
+        height: picture.height
+        visible: false
+        sourceItem: backdrop.blurred ? picture : null
+        hideSource: true
     }
 
     GaussianBlur {
@@ -59,7 +72,7 @@ Item {
         height: picture.height
         visible: backdrop.source !== "" && backdrop.blurred && picture.ready
         opacity: backdrop.pictureOpacity
-        source: picture
+        source: pictureTexture
         deviation: backdrop.blurSigma
         radius: 3 * deviation
         samples: 2 * radius + 1

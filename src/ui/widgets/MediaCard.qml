@@ -119,7 +119,9 @@ TvFocusable {
             width: root.width
             text: root.name
             font.pixelSize: 12
-            lineHeight: 1.45
+            // Lines 1.45 times the text size, as the grid's row height counts them.
+            lineHeightMode: Text.FixedHeight
+            lineHeight: 1.45 * 12
             maximumLineCount: 2
             wrapMode: Text.Wrap
             height: 2 * 1.45 * 12
@@ -131,7 +133,8 @@ TvFocusable {
             text: guide.currentTitle
             color: Theme.accent
             font.pixelSize: 10
-            lineHeight: 1.45
+            lineHeightMode: Text.FixedHeight
+            lineHeight: 1.45 * 10
             maximumLineCount: 1
         }
         Repeater {
@@ -142,7 +145,8 @@ TvFocusable {
                 text: modelData
                 color: Theme.accent
                 font.pixelSize: 10
-                lineHeight: 1.45
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 1.45 * 10
                 maximumLineCount: 1
             }
         }

@@ -1,5 +1,5 @@
-// Genre names out of a catalogue's genre text.
-#include "ui/widgets/genre_text.h"
+// The genre names a title page shows, out of a catalogue's genre text.
+#include "core/catalog/genre_text.h"
 
 #include "support/qt_printers.h"
 
@@ -11,7 +11,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-TEST(GenreText, Split)
+TEST(GenreText, NamesOfATitle)
 {
     struct Case
     {
@@ -29,10 +29,11 @@ TEST(GenreText, Split)
         {u"\U0001F3AC, \U0001F3AC\U0001F3AC, Ñ"_s,
          {u"\U0001F3AC\U0001F3AC"_s}}, // one surrogate pair is one character
         {u"Ciencia ficción - Fantasía"_s, {u"Ciencia ficción - Fantasía"_s}},
+        {u"Acción & Aventura/Bélico"_s, {u"Acción & Aventura"_s, u"Bélico"_s}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.value_or(u"(none)"_s).toStdString());
-        EXPECT_EQ(genre_text::split(c.text), c.genres);
+        EXPECT_EQ(genre_text::namesOf(c.text), c.genres);
     }
 }
 
