@@ -86,7 +86,7 @@ QCoro::Task<> start(QQmlApplicationEngine &engine, DeploymentConfig config,
     engine.load(QUrl(u"qrc:/qt/qml/Palimor/Ui/theme/PalimorApp.qml"_s));
     if (hooks.windowCreated && !engine.rootObjects().isEmpty()) {
         if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst()))
-            hooks.windowCreated(*window);
+            hooks.windowCreated(*window, *services);
     }
 }
 
