@@ -1,22 +1,26 @@
 #include "state/app_controller.h"
 
+#include "core/catalog/item_list_index.h"
 #include "core/data/user_data.h"
 #include "core/l10n/localized.h"
 #include "core/text/error_text.h"
 #include "core/tmdb/tmdb_service.h"
+#include "core/util/address_credentials.h"
+#include "core/util/address_policy.h"
 #include "core/util/clock.h"
 #include "core/util/natural_sort.h"
-#include "core/util/parallel.h"
 #include "data/cache_prefs.h"
 #include "data/download_manager.h"
 #include "data/image_loader.h"
 #include "state/epg_store.h"
 #include "state/settings_listenable.h"
 
+#include <QCoroFuture>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrentRun>
 #include <QUrl>
 
 #include <algorithm>
@@ -41,17 +45,18 @@ void releaseOnWorker(T value)
     QThreadPool::globalInstance()->start([held]() mutable { held.reset(); });
 }
 
+// What the first library lists, home rows and searches of a new catalogue read, worked out on a
+// worker so that the event loop only reads it. The copy shares the catalogue's lists.
+QFuture<void> prepareOnWorker(const PlaylistContent &content)
+{
+    return QtConcurrent::run([content] { ItemListIndex::prepare(content); });
+}
+
+// The folded names are part of the list's index: a catalogue that was prepared on the worker
+// that read it has them already.
 QStringList foldedNames(const QList<MediaItem> &items)
 {
-    constexpr qsizetype kChunk = 4096;
-    QStringList names(items.size());
-    const qsizetype chunks = (items.size() + kChunk - 1) / kChunk;
-    parallel::forEach(chunks, [&](qsizetype chunk) {
-        const qsizetype end = std::min(items.size(), (chunk + 1) * kChunk);
-        for (qsizetype i = chunk * kChunk; i < end; ++i)
-            names[i] = natural_sort::foldText(items[i].name());
-    });
-    return names;
+    return ItemListIndex::of(items)->foldedNames();
 }
 
 } // namespace
@@ -195,6 +200,12 @@ QCoro::Task<> AppController::start()
         std::optional<PlaylistContent> stored = co_await std::move(read);
         if (!self)
             co_return;
+        if (stored) {
+            auto prepared = prepareOnWorker(*stored);
+            co_await prepared;
+            if (!self)
+                co_return;
+        }
         if (stored)
             storeContent(playlist.id, std::move(*stored));
     }
@@ -291,7 +302,6 @@ QCoro::Task<> AppController::refresh(QString playlistId, bool force)
 
     QPointer<AppController> self(this);
     std::exception_ptr failure;
-    bool stored = false;
     try {
         auto passwordTask = m_data->password(*playlist);
         const QString password = co_await std::move(passwordTask);
@@ -301,6 +311,10 @@ QCoro::Task<> AppController::refresh(QString playlistId, bool force)
         LoadedCatalog loaded = co_await std::move(load);
         if (!self)
             co_return;
+        auto prepared = prepareOnWorker(loaded.content);
+        co_await prepared;
+        if (!self)
+            co_return;
         // Removed while it loaded: keeping the result would bring back its cache file.
         if (!m_data->playlistWithId(playlistId))
             throw PlaylistRemoved();
@@ -308,7 +322,11 @@ QCoro::Task<> AppController::refresh(QString playlistId, bool force)
         const PlaylistContent content = std::move(loaded.content);
         loaded = {};
         storeContent(playlistId, content);
-        stored = true;
+        // At once, not after the cache file is written: searching goes by position in the folded
+        // names, which must follow the catalogue in force from the moment it is replaced (and
+        // whether or not its file can be written).
+        if (m_selectedPlaylistId == playlistId)
+            afterContentChange();
         auto save = m_data->saveCatalog(playlistId, content);
         co_await std::move(save);
     } catch (const PlaylistRemoved &) {
@@ -319,10 +337,6 @@ QCoro::Task<> AppController::refresh(QString playlistId, bool force)
         co_return;
 
     const bool selected = m_selectedPlaylistId == playlistId;
-    // The new catalogue is in `contents` even when its cache file could not be written, so the
-    // lists are rebuilt from it: the folded names must stay aligned with the current items.
-    if (stored && selected)
-        afterContentChange();
     if (failure && selected)
         m_error = error_text::errorText(failure);
     m_loadingIds.remove(playlistId);
@@ -428,14 +442,22 @@ void AppController::rebuildLibraries()
 QCoro::Task<std::optional<XtreamClient>> AppController::api()
 {
     const std::optional<Playlist> playlist = selectedPlaylist();
-    if (!playlist || playlist->kind != PlaylistKind::xtream)
+    if (!playlist)
+        co_return std::nullopt;
+    auto clientTask = apiFor(*playlist);
+    co_return co_await std::move(clientTask);
+}
+
+QCoro::Task<std::optional<XtreamClient>> AppController::apiFor(Playlist playlist)
+{
+    if (playlist.kind != PlaylistKind::xtream)
         co_return std::nullopt;
     QPointer<AppController> self(this);
-    auto passwordTask = m_data->password(*playlist);
+    auto passwordTask = m_data->password(playlist);
     const QString password = co_await std::move(passwordTask);
     if (!self)
         co_return std::nullopt;
-    co_return m_loader.xtreamClient(*playlist, password, settings().userAgentHeader());
+    co_return m_loader.xtreamClient(playlist, password, settings().userAgentHeader());
 }
 
 QCoro::Task<XtreamSeriesInfo> AppController::loadSeriesInfo(MediaItem series)
@@ -482,6 +504,12 @@ QCoro::Task<QList<EpgEntry>> AppController::loadEpg(QString playlistId, QString 
     co_return co_await std::move(entries);
 }
 
+void AppController::checkPlayable(const Uri &address, bool localFilesAllowed)
+{
+    if (!address_policy::mayPlay(address, localFilesAllowed))
+        throw RefusedAddressError(RefusedAddressError::Use::play, address);
+}
+
 std::optional<Uri> AppController::offline(const QString &playlistId, const QString &itemId) const
 {
     const std::optional<DownloadRecord> record = downloads().record(playlistId, itemId);
@@ -494,10 +522,14 @@ std::optional<Uri> AppController::offline(const QString &playlistId, const QStri
 }
 
 PlaybackSource AppController::sourceFor(const Uri &address, bool isLive, const std::optional<double> &resume,
-                                        const std::optional<Uri> &fallback) const
+                                        const std::optional<Uri> &fallback, bool localFileAllowed,
+                                        const QString &password) const
 {
     PlaybackSource source;
     source.url = address;
+    source.localFileAllowed = localFileAllowed && address_policy::isLocalFile(address);
+    if (!password.isEmpty())
+        source.password = password;
     source.userAgent = settings().userAgentHeader();
     source.isLive = isLive;
     source.start = std::chrono::milliseconds(resume ? qRound64(*resume * 1000) : 0);
@@ -518,10 +550,25 @@ QCoro::Task<std::optional<PlaybackJob>> AppController::jobFor(MediaItem item)
             resume = entry->position;
     }
 
+    // Only the user's own local-file lists may name files of this machine.
+    const std::optional<Playlist> playlist = selectedPlaylist();
+    const bool listFilesAllowed = playlist && playlist->kind == PlaylistKind::localFile;
+    QPointer<AppController> self(this);
+    QString password;
+    if (playlist && playlist->kind != PlaylistKind::localFile) {
+        auto passwordTask = m_data->password(*playlist);
+        password = co_await std::move(passwordTask);
+        if (!self)
+            co_return std::nullopt;
+    }
+
     std::optional<Uri> stream = item.directURL();
     std::optional<Uri> fallback;
+    if (stream && !password.isEmpty() && address_credentials::isMasked(*stream)) {
+        // The catalogue keeps the list's password masked.
+        stream = address_credentials::complete(*stream, password);
+    }
     if (!stream) {
-        QPointer<AppController> self(this);
         auto clientTask = api();
         const std::optional<XtreamClient> client = co_await std::move(clientTask);
         if (!self || !client)
@@ -537,6 +584,10 @@ QCoro::Task<std::optional<PlaybackJob>> AppController::jobFor(MediaItem item)
             co_return std::nullopt;
         }
     }
+
+    checkPlayable(*stream, listFilesAllowed);
+    if (fallback)
+        checkPlayable(*fallback, listFilesAllowed);
 
     const std::optional<Uri> copy = isLive ? std::nullopt : offline(playlistId, item.id());
     const Uri address = copy ? *copy : *stream;
@@ -554,7 +605,8 @@ QCoro::Task<std::optional<PlaybackJob>> AppController::jobFor(MediaItem item)
     request.logo = item.logo();
     if (copy)
         request.remoteURL = *stream;
-    co_return PlaybackJob{request, sourceFor(address, isLive, resume, fallback)};
+    co_return PlaybackJob{request,
+                          sourceFor(address, isLive, resume, fallback, copy || listFilesAllowed, password)};
 }
 
 QCoro::Task<std::optional<PlaybackJob>> AppController::jobForEpisode(Episode episode, MediaItem series)
@@ -563,17 +615,23 @@ QCoro::Task<std::optional<PlaybackJob>> AppController::jobForEpisode(Episode epi
     if (!playlist)
         co_return std::nullopt;
     QPointer<AppController> self(this);
-    auto clientTask = api();
+    auto clientTask = apiFor(*playlist);
     const std::optional<XtreamClient> client = co_await std::move(clientTask);
     if (!self || !client)
         co_return std::nullopt;
+    co_return episodeJob(episode, series, *playlist, *client);
+}
 
+PlaybackJob AppController::episodeJob(const Episode &episode, const MediaItem &series,
+                                      const Playlist &playlist, const XtreamClient &client) const
+{
     const QString itemId = u"episode-"_s + episode.episodeID;
     std::optional<double> resume;
-    if (const std::optional<RecentEntry> entry = m_data->recentEntry(playlist->id, itemId))
+    if (const std::optional<RecentEntry> entry = m_data->recentEntry(playlist.id, itemId))
         resume = entry->position;
-    const Uri stream = client->episodeUrl(episode.episodeID, episode.containerExtension);
-    const std::optional<Uri> copy = offline(playlist->id, itemId);
+    const Uri stream = client.episodeUrl(episode.episodeID, episode.containerExtension);
+    checkPlayable(stream, false);
+    const std::optional<Uri> copy = offline(playlist.id, itemId);
     const Uri address = copy ? *copy : stream;
 
     PlaybackRequest request;
@@ -584,8 +642,8 @@ QCoro::Task<std::optional<PlaybackJob>> AppController::jobForEpisode(Episode epi
     request.subtitle = episode.title;
     request.isLive = false;
     request.resumeSeconds = resume;
-    request.progressKey = UserData::keyOf(playlist->id, itemId);
-    request.playlistID = playlist->id;
+    request.progressKey = UserData::keyOf(playlist.id, itemId);
+    request.playlistID = playlist.id;
     request.itemID = itemId;
     request.logo = series.logo();
     request.seriesItemID = series.id();
@@ -593,14 +651,16 @@ QCoro::Task<std::optional<PlaybackJob>> AppController::jobForEpisode(Episode epi
     request.episodeNumber = episode.episodeNumber;
     if (copy)
         request.remoteURL = stream;
-    co_return PlaybackJob{request, sourceFor(address, false, resume, std::nullopt)};
+    return PlaybackJob{request, sourceFor(address, false, resume, std::nullopt, copy.has_value(),
+                                          client.credentials().password)};
 }
 
 QCoro::Task<QList<PlaybackRequest>> AppController::nextEpisodes(QString playlistId, QString seriesItemId,
                                                                 qint64 season, qint64 episode, int count)
 {
     const PlaylistContent *content = currentContent();
-    if (m_selectedPlaylistId != playlistId || !content)
+    const std::optional<Playlist> playlist = selectedPlaylist();
+    if (m_selectedPlaylistId != playlistId || !content || !playlist)
         co_return QList<PlaybackRequest>{};
     std::optional<MediaItem> series;
     for (const MediaItem &item : content->items(MediaKind::series)) {
@@ -610,8 +670,14 @@ QCoro::Task<QList<PlaybackRequest>> AppController::nextEpisodes(QString playlist
     if (!series)
         co_return QList<PlaybackRequest>{};
 
+    // The account is taken once: the user may switch playlists while the series information
+    // loads, and every request must keep the server and password it was asked for.
     QPointer<AppController> self(this);
-    auto infoTask = loadSeriesInfo(*series);
+    auto clientTask = apiFor(*playlist);
+    const std::optional<XtreamClient> client = co_await std::move(clientTask);
+    if (!self || !client)
+        co_return QList<PlaybackRequest>{};
+    auto infoTask = client->seriesInfo(series->streamID());
     const XtreamSeriesInfo info = co_await std::move(infoTask);
     if (!self)
         co_return QList<PlaybackRequest>{};
@@ -630,12 +696,13 @@ QCoro::Task<QList<PlaybackRequest>> AppController::nextEpisodes(QString playlist
     QList<PlaybackRequest> requests;
     const qsizetype first = (current - episodes.begin()) + 1;
     for (qsizetype i = first; i < std::min(episodes.size(), first + qsizetype(std::max(count, 0))); ++i) {
-        auto jobTask = jobForEpisode(episodes[i], *series);
-        const std::optional<PlaybackJob> job = co_await std::move(jobTask);
-        if (!self)
-            co_return QList<PlaybackRequest>{};
-        if (job && !job->request.remoteURL)
-            requests.append(job->request);
+        try {
+            const PlaybackJob job = episodeJob(episodes[i], *series, *playlist, *client);
+            if (!job.request.remoteURL)
+                requests.append(job.request);
+        } catch (const RefusedAddressError &) {
+            // An episode whose address may not be opened is not fetched ahead.
+        }
     }
     co_return requests;
 }

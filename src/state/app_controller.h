@@ -123,11 +123,16 @@ public:
     QList<MediaCategory> currentCategories() const;
     // Those of currentCategories() whose name holds the category filter.
     QList<MediaCategory> filteredCategories() const;
-    // Up to 14 favourite live channels, or else the first 14 of the catalogue.
+    // Up to 14 favourite live channels, or else the first 14 of the catalogue; blocked ones are
+    // left out while parental control is active.
     QList<MediaItem> featuredChannels() const;
 
-    // Parental control is enabled, a PIN is stored and the lock is not open.
+    // Parental control is enabled, a PIN is stored (or may be: the secure store could not be read)
+    // and the lock is not open.
     bool parentalActive() const;
+    // The secure store did not answer when the PIN was last looked for, so no PIN can be checked
+    // or set until it does; parental control meanwhile stays closed.
+    bool parentalPinUnreadable() const;
     bool isItemBlocked(const MediaItem &item) const;
     // How many items parental control hides, whether or not the lock is open.
     qsizetype blockedCount() const { return m_blockedIds.size(); }
@@ -160,7 +165,9 @@ public:
     // The job of a live channel, radio station or movie of the selected playlist: its direct
     // address, or else its Xtream address (live ones with the other container as a fallback);
     // an offline copy is preferred and on-demand media resume where they were left. None when no
-    // address can be made. Throws XtreamError badServerUrl for a server address that does not read.
+    // address can be made. Throws XtreamError badServerUrl for a server address that does not read,
+    // and RefusedAddressError for an address that is neither a network stream nor a file of a
+    // local-file list or an offline copy.
     QCoro::Task<std::optional<PlaybackJob>> jobFor(MediaItem item);
     // The job of an episode of a series of the selected Xtream account; none for other playlists.
     QCoro::Task<std::optional<PlaybackJob>> jobForEpisode(Episode episode, MediaItem series);
@@ -185,10 +192,18 @@ private:
     const Clock &clock() const;
     // A client of the selected playlist when it is an Xtream account.
     QCoro::Task<std::optional<XtreamClient>> api();
+    // A client of the playlist when it is an Xtream account.
+    QCoro::Task<std::optional<XtreamClient>> apiFor(Playlist playlist);
+    // The job of an episode of the account's series.
+    PlaybackJob episodeJob(const Episode &episode, const MediaItem &series, const Playlist &playlist,
+                           const XtreamClient &client) const;
     // The file address of a finished download of the item, or none.
     std::optional<Uri> offline(const QString &playlistId, const QString &itemId) const;
     PlaybackSource sourceFor(const Uri &address, bool isLive, const std::optional<double> &resume,
-                             const std::optional<Uri> &fallback) const;
+                             const std::optional<Uri> &fallback, bool localFileAllowed,
+                             const QString &password) const;
+    // Throws RefusedAddressError for an address the player must not open.
+    static void checkPlayable(const Uri &address, bool localFilesAllowed);
     ImageLoader &images() const;
     EpgStore &guide() const;
     DownloadManager &downloads() const;
@@ -203,6 +218,8 @@ private:
     void recompute();
     void applySearch();
     bool isCategoryBlocked(const MediaCategory &category) const;
+    // Parental control is enabled and a PIN is, or may be, stored: what it hides is worked out.
+    bool parentalConfigured() const;
 
     std::unique_ptr<CachePrefs> m_prefs;
     std::unique_ptr<UserData> m_data;

@@ -3,9 +3,11 @@
 #include "core/data/directory_json_files.h"
 #include "core/models/json_write.h"
 #include "core/util/address_credentials.h"
+#include "core/util/address_policy.h"
 #include "core/util/iso_date.h"
 #include "data/download_facility.h"
 #include "support/http_test_server.h"
+#include "support/interface_language.h"
 #include "support/manual_clock.h"
 #include "support/qt_printers.h"
 #include "support/run_task.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -538,6 +541,38 @@ TEST_F(DownloadManagerTest, PasswordsStayOutOfTheStoredListsAndComeBackForTheDow
     EXPECT_EQ(server.requests().last().path, QByteArray("/movie/ana/s3cret/7.mkv"));
 }
 
+// Downloads go out over http and https only: an address of any other kind makes no record, and a
+// record of an earlier run that holds one fails without anything being fetched or read.
+TEST_F(DownloadManagerTest, OnlyWebAddressesAreFetched)
+{
+    const test_support::InterfaceLanguage spanish(AppLanguage::spanish);
+    base.writeFile(QStringLiteral("secreto.txt"), QByteArray(700'000, 's'));
+    const QString localFile = QUrl::fromLocalFile(base.filePath(QStringLiteral("secreto.txt"))).toString();
+    DownloadRecord earlier = stored(QStringLiteral("local"), DownloadState::paused);
+    earlier.remoteURL = *Uri::parse(localFile);
+    writeRecords({earlier});
+    open();
+
+    for (const QString &address :
+         {localFile, QStringLiteral("edl://") + base.filePath(QStringLiteral("secreto.txt")),
+          QStringLiteral("rtmp://127.0.0.1/app/x"), QStringLiteral("smb://nas/x.mkv"),
+          QStringLiteral("ftp://127.0.0.1/x.mkv")}) {
+        SCOPED_TRACE(address.toStdString());
+        PlaybackRequest r = request(QStringLiteral("/x.mp4"), QStringLiteral("x"));
+        r.url = *Uri::parse(address);
+        EXPECT_THROW(runTask(manager->enqueue(r)), RefusedAddressError);
+        EXPECT_FALSE(has(QStringLiteral("x")));
+    }
+    EXPECT_FALSE(dataFile("downloads.json").contains("p1|x"));
+
+    runTask(manager->resume(QStringLiteral("p1|local")));
+    ASSERT_TRUE(reaches(QStringLiteral("local"), DownloadState::failed));
+    EXPECT_EQ(record(QStringLiteral("local")).errorText,
+              QStringLiteral("Esta dirección de tipo «file» no se puede descargar: solo se descargan "
+                             "direcciones http y https."));
+    EXPECT_FALSE(QFileInfo::exists(filePath(QStringLiteral("local"))));
+}
+
 TEST_F(DownloadManagerTest, EnqueueKeepsWhatExists)
 {
     server.route("/m1.mp4", video());
@@ -590,6 +625,40 @@ TEST_F(DownloadManagerTest, DeletingOrCancellingRemovesTheRecord)
     EXPECT_TRUE(waitUntil([&] { return dataFile("downloads.json") == "[]"; }));
 }
 
+// Deleted while its launch waits for the full address: nothing is queued or written afterwards.
+TEST_F(DownloadManagerTest, ADownloadDeletedDuringItsLaunchLeavesNoTaskAndNoFile)
+{
+    server.route("/movie/ana/s3cret/9.mkv", video());
+    DownloadRecord left = stored(QStringLiteral("movie-9"), DownloadState::queued);
+    left.remoteURL = *Uri::parse(server.url(QStringLiteral("/movie/ana/***/9.mkv")));
+    left.fileName = QStringLiteral("p1_movie-9.mkv");
+    writeRecords({left});
+    open();
+    bool hold = true;
+    int asked = 0;
+    manager->setAddressCompleter([&](QString, Uri masked) -> QCoro::Task<Uri> {
+        ++asked;
+        while (hold) {
+            test_support::Delay pause{5ms};
+            co_await pause;
+        }
+        co_return address_credentials::complete(masked, QStringLiteral("s3cret"));
+    });
+    ASSERT_TRUE(reaches(QStringLiteral("movie-9"), DownloadState::paused));
+
+    auto resuming = manager->resume(QStringLiteral("p1|movie-9"));
+    ASSERT_TRUE(waitUntil([&] { return asked == 1; }));
+    runTask(manager->remove(QStringLiteral("p1|movie-9")));
+    hold = false;
+    runTask(std::move(resuming));
+    test_support::spinFor(100ms);
+
+    EXPECT_FALSE(has(QStringLiteral("movie-9")));
+    EXPECT_FALSE(runTask(facility->taskForId(QStringLiteral("p1_movie-9"))));
+    EXPECT_FALSE(QFileInfo::exists(QDir(manager->folder()).filePath(QStringLiteral("p1_movie-9.mkv"))));
+    EXPECT_EQ(server.requestCount("/movie/ana/s3cret/9.mkv"), 0);
+}
+
 TEST_F(DownloadManagerTest, PreferencesAreReadAtStart)
 {
     QFile f(base.filePath(QStringLiteral("data/download-settings.json")));
@@ -638,7 +707,11 @@ TEST_F(DownloadManagerTest, AWatchedEpisodeMakesWayForTheNextOnes)
     manager->handleFinished(episodeRequest(QStringLiteral("a"), 1));
     ASSERT_TRUE(lookupsEnd());
     EXPECT_EQ(lookups.size(), 2);
-    EXPECT_EQ(record(QStringLiteral("a3")), a3);
+    // The same record goes on downloading (its byte counts move meanwhile).
+    EXPECT_EQ(record(QStringLiteral("a3")).id, a3.id);
+    EXPECT_EQ(record(QStringLiteral("a3")).addedAt, a3.addedAt);
+    EXPECT_EQ(record(QStringLiteral("a3")).fileName, a3.fileName);
+    EXPECT_FALSE(has(QStringLiteral("a4")));
 
     // The watched file stays while it is played again, and goes with the next other playback.
     EXPECT_TRUE(QFileInfo::exists(filePath(QStringLiteral("a1"))));
