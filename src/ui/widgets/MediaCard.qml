@@ -102,16 +102,18 @@ TvFocusable {
                     color: "white"
                 }
             }
-            Rectangle {
-                visible: root.watched
+            Loader {
+                active: root.watched
                 anchors.right: parent.right
                 anchors.top: parent.top
                 anchors.margins: 6
-                width: 22
-                height: 22
-                radius: 11
-                color: Theme.accent
-                Icon { anchors.centerIn: parent; name: "check"; size: 16; color: "white" }
+                sourceComponent: Rectangle {
+                    width: 22
+                    height: 22
+                    radius: 11
+                    color: Theme.accent
+                    Icon { anchors.centerIn: parent; name: "check"; size: 16; color: "white" }
+                }
             }
         }
         Item { width: 1; height: 7 }
