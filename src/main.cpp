@@ -16,6 +16,7 @@
 #include "core/l10n/localized.h"
 #include "core/l10n/table_translator.h"
 #include "data/deployment_config.h"
+#include "data/dns_fallback.h"
 #include "data/network_setup.h"
 #include "state/app_controller.h"
 #include "state/epg_store.h"
@@ -78,6 +79,7 @@ QCoro::Task<> run(QQmlApplicationEngine &engine, DeploymentConfig config,
     parts.downloads = &DownloadManager::shared();
     parts.updates = &UpdateChecker::shared();
     parts.buildNumber = QStringLiteral(PALIMOR_BUILD_NUMBER);
+    parts.hostFallback = DnsFallback::shared();
     services = std::make_unique<UiServices>(parts);
     ui_engine::prepare(engine, *services);
     engine.setInitialProperties({{u"services"_s, QVariant::fromValue(services.get())}});

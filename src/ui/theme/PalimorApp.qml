@@ -75,6 +75,23 @@ ApplicationWindow {
         return stack.shell ? stack.shell.back() : false
     }
 
+    // The full-screen player, for the model of one playback.
+    function openPlayer(page) {
+        stack.push(playerPage, {model: page, services: window.services})
+    }
+
+    Component {
+        id: playerPage
+        SimplePlayerPage {}
+    }
+
+    Connections {
+        target: window.services.player
+        function onPageRequested(page) {
+            window.openPlayer(page)
+        }
+    }
+
     Connections {
         target: window.services.opener
         function onUnavailable(message) {
