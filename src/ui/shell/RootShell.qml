@@ -13,7 +13,7 @@ FocusScope {
     property var lastFocusRect: null
     property alias model: model
     property alias topBar: topBar
-    readonly property CatalogGrid catalog: model.gridSection ? content.item as CatalogGrid : null
+    readonly property CatalogGrid catalog: model.gridSection ? catalogPage : null
 
     ShellModel {
         id: model
@@ -21,6 +21,14 @@ FocusScope {
     }
 
     Component.onCompleted: model.start()
+
+    // The first arrow key while nothing has the focus lands on the tab of the section shown.
+    function focusStart() {
+        const tab = topBar.tabFor(model.section)
+        if (tab)
+            tab.forceActiveFocus(Qt.TabFocusReason)
+        return tab !== null
+    }
 
     // A back request: taken (true) in every section but home, which goes home.
     function back() {
@@ -113,24 +121,35 @@ FocusScope {
             }
         }
 
-        Loader {
-            id: content
+        // The grid of the catalogue and library sections stays made between visits, so coming
+        // back to a section costs only its new items.
+        Item {
+            id: contentArea
             anchors.top: barGroup.bottom
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            focus: true
-            sourceComponent: model.gridSection ? catalogPage : placeholderPage
+
+            CatalogGrid {
+                id: catalogPage
+                anchors.fill: parent
+                visible: model.gridSection
+                services: shell.services
+            }
+            Loader {
+                id: content
+                anchors.fill: parent
+                active: !model.gridSection
+                sourceComponent: shell.pageFor(model.section)
+            }
         }
     }
 
-    Component {
-        id: catalogPage
-        CatalogGrid {
-            services: shell.services
-            focus: true
-        }
+    // The page of a section that is not a grid.
+    function pageFor(section) {
+        return placeholderPage
     }
+
     Component {
         id: placeholderPage
         PlaceholderPage {
