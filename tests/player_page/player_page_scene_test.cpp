@@ -8,6 +8,7 @@
 #include "ui/player/player_launcher.h"
 #include "ui/player/player_page_model.h"
 
+#include "support/fake_guide.h"
 #include "support/http_test_server.h"
 
 #include <QColor>
@@ -100,6 +101,19 @@ protected:
             },
             10s);
     }
+
+    // The first item whose text is this, or null.
+    static QQuickItem *withText(QQuickItem *item, const QString &text)
+    {
+        if (item->property("text").toString() == text && item->isVisible())
+            return item;
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = withText(child, text))
+                return found;
+        }
+        return nullptr;
+    }
+    QQuickItem *shownText(const QString &text) const { return withText(scene->window()->contentItem(), text); }
 
     test_support::InterfaceLanguage spanish{AppLanguage::spanish};
     test_support::HttpTestServer server;
@@ -224,6 +238,35 @@ TEST_F(PlayerPageScene, UpAndDownZapThroughALiveQueue)
     EXPECT_FALSE(*closed);
     scene->press(Qt::Key_Escape);
     EXPECT_TRUE(test_support::waitUntil([&] { return *closed; }, 5s)) << "playing completes when the page closes";
+}
+
+TEST_F(PlayerPageScene, ALiveChannelShowsWhatIsOnAndOpensItsGuide)
+{
+    test_support::FakeGuide guide;
+    screens.harness.guide.setFetcher(guide.fetcher());
+    PlayerEntry channel = entry(u"Canal uno"_s, u"/live/jane/s3cret/live-a.ts"_s, true);
+    channel.epgKey = EpgKey{.playlistId = u"xt"_s, .streamId = u"7"_s};
+    QPointer<PlayerPageModel> page = screens.services->player().show(PlayerPageParams{channel, std::nullopt, 60});
+    ASSERT_TRUE(plays(page));
+    ASSERT_TRUE(test_support::waitUntil([&] { return !guide.calls.empty(); }, 5s)) << "the line asks for the guide";
+    EXPECT_EQ(guide.calls[0]->streamId, u"7"_s);
+    const Instant now = screens.harness.clock.now();
+    guide.answer(0, {test_support::programme(now, -600s, 1200s, u"Noticias"_s),
+                     test_support::programme(now, 1200s, 3000s, u"Deportes"_s)});
+    page->bumpControls();
+    EXPECT_TRUE(test_support::waitUntil([&] { return shownText(u"Noticias"_s) != nullptr; }, 5s));
+    EXPECT_NE(shownText(u"Deportes"_s), nullptr) << "the next programme in a wide window";
+    EXPECT_NE(shownText(u"EN DIRECTO"_s), nullptr);
+    EXPECT_EQ(scene->find(u"reloj"_s)->isVisible(), false) << "no clock for a live channel";
+
+    QQuickItem *button = scene->find(u"guia"_s);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible());
+    page->bumpControls();
+    QTest::mouseClick(scene->window(), Qt::LeftButton, {},
+                      button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    EXPECT_TRUE(test_support::waitUntil([&] { return shownText(u"Guía del canal"_s) != nullptr; }, 5s))
+        << "the guide sheet opened";
 }
 
 } // namespace

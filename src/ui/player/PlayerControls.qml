@@ -7,10 +7,9 @@ Item {
     id: controls
 
     required property PlayerPageModel model
+    property UiServices services: null
     readonly property bool interactive: model.controlsShown
     property alias playButton: play
-    // The bottom row's left part for live channels (the line of the programme on air).
-    property alias liveInfo: liveInfo
 
     signal backRequested()
     signal settingsRequested()
@@ -157,12 +156,19 @@ Item {
                         font.bold: true
                     }
                 }
-                Item {
-                    id: liveInfo
-                    visible: controls.model.live
+                // The programme on air and the next one; without the next in a narrow window.
+                Loader {
+                    active: controls.model.hasGuide && controls.services !== null
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - liveText.implicitWidth - 24
-                    height: childrenRect.height
+                    sourceComponent: NowOnChannel {
+                        services: controls.services
+                        playlistId: controls.model.guidePlaylistId
+                        streamId: controls.model.guideStreamId
+                        compact: controls.width < 700
+                        color: "white"
+                        pixelSize: 12.5
+                    }
                 }
                 PlainText {
                     objectName: "reloj"
