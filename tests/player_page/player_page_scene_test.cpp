@@ -102,6 +102,13 @@ protected:
             10s);
     }
 
+    // The page's push is over: the window's stack takes clicks again.
+    bool pushed() const
+    {
+        QObject *stack = scene->window()->property("stack").value<QObject *>();
+        return stack && test_support::waitUntil([&] { return !stack->property("busy").toBool(); }, 5s);
+    }
+
     // The first item whose text is this, or null.
     static QQuickItem *withText(QQuickItem *item, const QString &text)
     {
@@ -137,6 +144,38 @@ TEST_F(PlayerPageScene, AFailingFirstAddressRecoversThroughTheFallbackAndPlays)
     EXPECT_EQ(scene->window()->visibility(), QWindow::FullScreen) << "the page takes the whole screen";
     EXPECT_TRUE(showsPicture());
     EXPECT_FALSE(page->failed());
+}
+
+// A film with nothing left to try: the failure panel with libmpv's error and, on request, its log,
+// the account's password masked in both, clear of the transport buttons.
+TEST_F(PlayerPageScene, AFilmThatCannotPlayShowsTheFailurePanelAndItsLog)
+{
+    QPointer<PlayerPageModel> page = screens.services->player().show(
+        PlayerPageParams{entry(u"Película"_s, u"/movie/jane/s3cret/404.mkv"_s, false), std::nullopt, 60});
+    ASSERT_TRUE(test_support::waitUntil([&] { return page && page->failed(); }, 20s));
+    ASSERT_TRUE(pushed());
+    QQuickItem *panel = scene->find(u"fallo"_s);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(page->failureText().startsWith(u"No se pudo reproducir\n"_s)) << page->failureText().toStdString();
+    EXPECT_TRUE(page->failureText().contains(u"404.mkv"_s)) << "libmpv's error names what failed";
+
+    QQuickItem *details = scene->find(u"ver-detalles"_s);
+    ASSERT_NE(details, nullptr);
+    QTest::mouseClick(scene->window(), Qt::LeftButton, {},
+                      details->mapToScene(QPointF(details->width() / 2, details->height() / 2)).toPoint());
+    ASSERT_TRUE(test_support::waitUntil([&] { return page->detailsOpen(); }, 5s)) << "the click reached the button";
+    EXPECT_TRUE(page->logText().contains(u"404"_s));
+    EXPECT_EQ(details->property("text").toString(), u"Ocultar detalles"_s);
+    for (const QString &text : {page->failureText(), page->logText()})
+        EXPECT_FALSE(text.contains(u"s3cret"_s)) << text.toStdString();
+
+    Scene::settle(100ms);
+    QQuickItem *play = scene->find(u"play"_s);
+    ASSERT_NE(play, nullptr);
+    const QRectF panelArea = panel->mapRectToScene(panel->boundingRect());
+    const QRectF playArea = play->mapRectToScene(play->boundingRect());
+    EXPECT_FALSE(panelArea.intersects(playArea)) << "the play button covers the panel";
 }
 
 TEST_F(PlayerPageScene, KeysPauseSeekAndEscapeCloses)
@@ -244,6 +283,8 @@ TEST_F(PlayerPageScene, ALiveChannelShowsWhatIsOnAndOpensItsGuide)
 {
     test_support::FakeGuide guide;
     screens.harness.guide.setFetcher(guide.fetcher());
+    // The controls stay while the test looks at them and clicks, however slow the machine.
+    screens.services->player().setTiming({60s, 900ms, 5000ms});
     PlayerEntry channel = entry(u"Canal uno"_s, u"/live/jane/s3cret/live-a.ts"_s, true);
     channel.epgKey = EpgKey{.playlistId = u"xt"_s, .streamId = u"7"_s};
     QPointer<PlayerPageModel> page = screens.services->player().show(PlayerPageParams{channel, std::nullopt, 60});
@@ -261,6 +302,7 @@ TEST_F(PlayerPageScene, ALiveChannelShowsWhatIsOnAndOpensItsGuide)
 
     QQuickItem *button = scene->find(u"guia"_s);
     ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(pushed());
     ASSERT_TRUE(button->isVisible());
     page->bumpControls();
     QTest::mouseClick(scene->window(), Qt::LeftButton, {},

@@ -69,7 +69,10 @@ Item {
     }
 
     Row {
-        anchors.centerIn: parent
+        id: transport
+        anchors.horizontalCenter: parent.horizontalCenter
+        // The failure panel holds the middle of the page: the buttons wait above the bottom row.
+        y: controls.model.failed ? bottomRow.y - height - 8 : (parent.height - height) / 2
         spacing: 22
         PlayerButton {
             objectName: "anterior"
@@ -125,6 +128,7 @@ Item {
     }
 
     Column {
+        id: bottomRow
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 12
         x: 16
