@@ -80,9 +80,10 @@ ApplicationWindow {
         return stack.shell ? stack.shell.back() : false
     }
 
-    // The full-screen player, for the model of one playback.
+    // The full-screen player, for the model of one playback. It shows at once: a slide of the
+    // page would hold the picture back for the length of the transition.
     function openPlayer(page) {
-        stack.push(playerPage, {model: page, services: window.services})
+        stack.push(playerPage, {model: page, services: window.services}, StackView.Immediate)
     }
 
     Component {
