@@ -15,7 +15,7 @@ QList<Page> pages()
         {.name = u"shell-movies"_s, .section = AppSection::movies},
         {.name = u"shell-series"_s, .section = AppSection::series},
         {.name = u"shell-favorites"_s, .section = AppSection::favorites},
-    };
+    } + homePages() + homeStatePages();
 }
 
 QString quickPage()

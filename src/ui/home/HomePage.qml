@@ -7,6 +7,7 @@ import Palimor.Ui
 // the search bar over the search results or the carousel and the rows of cards.
 FocusScope {
     id: page
+    objectName: "homePage"
 
     required property UiServices services
     property alias model: home

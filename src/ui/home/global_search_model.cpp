@@ -30,7 +30,11 @@ GlobalSearchModel::GlobalSearchModel(QObject *parent)
 {
     m_first.rows = new MediaItemListModel(this);
     m_second.rows = new MediaItemListModel(this);
-    connect(Localized::shared(), &Localized::languageChanged, this, &GlobalSearchModel::refresh);
+    // The section titles and lines are texts of the interface language.
+    connect(Localized::shared(), &Localized::languageChanged, this, [this] {
+        m_searched.reset();
+        refresh();
+    });
 }
 
 GlobalSearchModel::~GlobalSearchModel() = default;
@@ -72,35 +76,56 @@ void GlobalSearchModel::refresh()
     };
 
     const QString q = text::trimmed(m_query);
+    const PlaylistContent *content = controller->currentContent();
+    const HomeFeed &feed = controller->homeFeed();
+    const QList<MediaItem> suggestions =
+        feed.suggestedMovies.mid(0, kSuggestionsOfKind) + feed.suggestedSeries.mid(0, kSuggestionsOfKind);
+    SearchInputs inputs{q,
+                        controller->selectedPlaylistId(),
+                        content,
+                        content ? content->updatedAt().micros : 0,
+                        content ? content->items(MediaKind::movie).size() : 0,
+                        content ? content->items(MediaKind::series).size() : 0,
+                        controller->parentalActive(),
+                        controller->blockedCount(),
+                        suggestions};
+    // Counted in UTF-16 units, as the controller's search counts them.
+    const bool searched = q.size() >= 2;
+    if (searched && m_searched == inputs) {
+        // The same answer: only the marks may have changed.
+        for (MediaItemListModel *model : {m_first.rows, m_second.rows, m_suggestions})
+            model->refreshMarks();
+        return;
+    }
+    m_searched = searched ? std::optional<SearchInputs>(inputs) : std::nullopt;
     int outcome = TooShort;
     QString noHits;
     Section first{{}, {}, {}, m_first.rows};
     Section second{{}, {}, {}, m_second.rows};
     QList<MediaItem> firstRows, secondRows, suggested;
-    // Counted in UTF-16 units, as the controller's search counts them.
-    if (q.size() >= 2) {
+    if (searched) {
         const GlobalSearchResult result = controller->globalSearch(q);
         if (result.isEmpty()) {
             outcome = NoHits;
             noHits = localized::tr(u"Sin resultados para") + QStringLiteral(" \u201C") + q + QChar(0x201D);
             const HomeFeed &feed = controller->homeFeed();
-            suggested = feed.suggestedMovies.mid(0, kSuggestionsOfKind) + feed.suggestedSeries.mid(0, kSuggestionsOfKind);
+            suggested = feed.suggestedMovies.mid(0, kSuggestionsOfKind) +
+                        feed.suggestedSeries.mid(0, kSuggestionsOfKind);
         } else {
             outcome = Hits;
-            const auto section = [](const QString &title, const QList<std::pair<MediaItem, int>> &hits,
-                                    qsizetype total, Section &out, QList<MediaItem> &rows) {
-                out.title = title;
-                out.total = QString::number(total);
-                if (total > hits.size())
-                    out.more = QString::number(total - hits.size()) + u' ' +
-                               localized::tr(u"más. Escribe más letras para afinar la búsqueda.");
-                rows = itemsOf(hits);
-            };
             struct Part
             {
                 QString title;
                 const QList<std::pair<MediaItem, int>> *hits;
                 qsizetype total;
+            };
+            const auto section = [](const Part &part, Section &out, QList<MediaItem> &rows) {
+                out.title = part.title;
+                out.total = QString::number(part.total);
+                if (part.total > part.hits->size())
+                    out.more = QString::number(part.total - part.hits->size()) + u' ' +
+                               localized::tr(u"más. Escribe más letras para afinar la búsqueda.");
+                rows = itemsOf(*part.hits);
             };
             const Part movies{localized::tr(u"Películas"), &result.movies, result.movieTotal};
             const Part series{localized::tr(u"Series"), &result.series, result.seriesTotal};
@@ -110,9 +135,9 @@ void GlobalSearchModel::refresh()
             else
                 parts = {series, movies};
             parts.removeIf([](const Part &p) { return p.hits->isEmpty(); });
-            section(parts[0].title, *parts[0].hits, parts[0].total, first, firstRows);
+            section(parts[0], first, firstRows);
             if (parts.size() > 1)
-                section(parts[1].title, *parts[1].hits, parts[1].total, second, secondRows);
+                section(parts[1], second, secondRows);
         }
     }
     show(m_first.rows, firstRows);

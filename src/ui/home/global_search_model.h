@@ -1,12 +1,16 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 #include "core/models/enums.h"
+#include "core/models/media_item.h"
 #include "ui/widgets/ui_services.h"
 
 class MediaItemListModel;
@@ -86,9 +90,25 @@ private:
         QString more;
         MediaItemListModel *rows = nullptr;
     };
+    // What a search's answer depends on. Every notification of the controller rebuilds the
+    // results; a search over a big catalogue is run again only when one of these changed.
+    struct SearchInputs
+    {
+        QString query;
+        std::optional<QString> playlistId;
+        const void *content = nullptr;
+        qint64 updatedAt = 0;
+        qsizetype movies = 0;
+        qsizetype series = 0;
+        bool parental = false;
+        qsizetype blocked = 0;
+        QList<MediaItem> suggestions;
+        bool operator==(const SearchInputs &) const = default;
+    };
     void refresh();
 
     QPointer<UiServices> m_services;
+    std::optional<SearchInputs> m_searched;
     QMetaObject::Connection m_controllerConnection;
     QString m_query;
     int m_outcome = TooShort;
