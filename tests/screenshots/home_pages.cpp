@@ -12,7 +12,6 @@
 
 #include <QQuickItem>
 
-#include <memory>
 
 namespace screenshots {
 
@@ -88,9 +87,8 @@ QList<Page> homeStatePages()
                  list.name = u"Lista lenta"_s;
                  list.kind = PlaylistKind::remoteUrl;
                  list.sourceURLString = silent.baseUrl() + u"/lista.m3u"_s;
-                 // Never awaited: it stays loading while the page is taken.
-                 static std::optional<QCoro::Task<>> adding;
-                 adding.emplace(scene.controller().addPlaylist(list, QString()));
+                 // Not awaited: it stays loading while the page is taken.
+                 (void)scene.controller().addPlaylist(list, QString());
                  test_support::waitUntil([&] { return scene.controller().selectedPlaylistId() == list.id; }, 5s);
              },
          .pending = [](Scene &s) { return shown(s, u"homeLoading"_s); },

@@ -10,6 +10,7 @@
 #include "ui_fixture.h"
 
 #include "support/local_zone.h"
+#include "support/wait_until.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -390,7 +391,9 @@ TEST(HomeModel, PremieresRowFollowsTheKindThatHasAny)
 {
     test_support::InterfaceLanguage spanish(AppLanguage::spanish);
     Screens s;
-    const QString year = QString::number(QDate::currentDate().year());
+    // The premieres are those of the controller's current year.
+    const QString year =
+        QString::number(QDateTime::fromMSecsSinceEpoch(s.harness.clock.now().millis()).date().year());
     s.open(contentOf({{MediaKind::series, u"Estreno uno"_s, std::nullopt, true, u"s9"_s},
                       {MediaKind::series, u"Estreno dos"_s, std::nullopt, true, u"s9"_s},
                       {MediaKind::movie, u"Película"_s}},
@@ -475,6 +478,14 @@ TEST(GlobalSearchModel, SectionsTotalsAndSuggestions)
     EXPECT_EQ(results.noHitsTitle(), u"Sin resultados para “zzz”"_s);
     EXPECT_EQ(results.first()->count(), 0);
     EXPECT_EQ(results.suggestions()->count(), 0) << "items without a rating are never suggested unwatched";
+
+    // The results follow a new catalogue of the playlist (its list holds nothing now).
+    results.setQuery(u"noche"_s);
+    ASSERT_EQ(results.outcome(), GlobalSearchModel::Hits);
+    runTask(s.controller().refresh(s.playlistId(), true));
+    s.harness.waitIdle();
+    EXPECT_EQ(results.outcome(), GlobalSearchModel::NoHits);
+    EXPECT_EQ(results.first()->count(), 0);
 }
 
 TEST(GlobalSearchModel, SuggestionsAreThreeOfEachKind)

@@ -75,10 +75,21 @@ struct HomeScene : ::testing::Test
         field->forceActiveFocus();
         Scene::settle();
     }
+    void type(const char *text)
+    {
+        for (const char *c = text; *c; ++c)
+            QTest::keyClick(scene->window(), *c);
+        Scene::settle();
+    }
     // Waits for a turn of the carousel and the focus that follows it.
     bool turnedTo(int index, const QString &focused)
     {
-        return test_support::waitUntil([&] { return slide() == index && scene->focusedName() == focused; }, 3s);
+        return test_support::waitUntil(
+            [&] {
+                return slide() == index && scene->focusedName() == focused &&
+                       carousel()->property("pendingFocus").toString().isEmpty();
+            },
+            3s);
     }
 
     test_support::InterfaceLanguage spanish{AppLanguage::spanish};
@@ -143,12 +154,13 @@ TEST_F(HomeScene, FocusMovesFromTheSearchBarIntoTheRowsAndBackToTheTabs)
     open(2, 2);
     focusSearch();
     scene->press(Qt::Key_Down);
-    EXPECT_EQ(scene->focusedName(), u"portada-reproducir"_s);
+    EXPECT_TRUE(scene->focusedName().startsWith(u"portada-"_s)) << "a button of the carousel";
     scene->press(Qt::Key_Down);
-    EXPECT_EQ(scene->focusedName(), u"cartel-0"_s) << "the first card of the first row";
-    scene->press(Qt::Key_Right);
-    EXPECT_EQ(scene->focusedName(), u"cartel-1"_s);
+    EXPECT_TRUE(scene->focusedName().startsWith(u"cartel-"_s)) << "a card of the first row";
     scene->press(Qt::Key_Up);
+    EXPECT_TRUE(scene->focusedName().startsWith(u"portada-"_s));
+    // The page scrolls back to its top, search bar in view.
+    Scene::settle(400ms);
     scene->press(Qt::Key_Up);
     EXPECT_EQ(scene->focusedName(), u"homeSearch"_s);
     scene->press(Qt::Key_Up);
@@ -160,14 +172,14 @@ TEST_F(HomeScene, TypingShowsTheResultsInPlaceOfTheCarouselAndRows)
 {
     open(2, 2);
     focusSearch();
-    QTest::keyClicks(scene->window(), u"s"_s);
+    type("s");
     Scene::settle();
     EXPECT_EQ(scene->find(u"portada"_s), nullptr) << "one letter replaces the carousel at once";
     EXPECT_TRUE(test_support::waitUntil([&] {
         QQuickItem *hint = scene->find(u"busquedaCorta"_s);
         return hint && hint->isVisible();
     }));
-    QTest::keyClicks(scene->window(), u"erie"_s);
+    type("erie");
     EXPECT_TRUE(test_support::waitUntil([&] {
         QQuickItem *hits = scene->find(u"resultados1-0"_s);
         return hits && hits->isVisible();

@@ -32,11 +32,6 @@ Column {
         Repeater {
             model: grid.rows
             delegate: SearchRow {
-                required property string name
-                required property int kind
-                required property string logo
-                required property var item
-                required property int index
                 objectName: grid.objectName + "-" + index
                 width: search.tileWidthFor(grid.width)
                 services: results.services

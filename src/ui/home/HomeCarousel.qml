@@ -17,8 +17,8 @@ FocusScope {
     property int page: 0
     // "play" or "info" after an arrow key turned the page, until the turn has settled.
     property string pendingFocus: ""
-    readonly property bool focusInside: pages.activeFocus
-    readonly property Item currentHero: heroes.itemAt(page)
+    readonly property bool focusInside: pagesGroup.activeFocus
+    readonly property Item currentHero: heroes.count > page ? heroes.itemAt(page) : null
 
     height: 480
     activeFocusOnTab: false

@@ -6,8 +6,10 @@ TvFocusable {
     id: card
 
     required property UiServices services
-    property string name
-    property string logo
+    // The roles of the row's list.
+    required property string name
+    required property string logo
+    required property var item
 
     width: 200
     height: 140

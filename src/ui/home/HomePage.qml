@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Palimor.Ui
@@ -6,11 +5,11 @@ import Palimor.Ui
 // The home section: the invitation to add a playlist, the progress while the catalogue loads, or
 // the search bar over the search results or the carousel and the rows of cards.
 FocusScope {
-    id: page
+    id: homePage
     objectName: "homePage"
 
     required property UiServices services
-    property alias model: home
+    property alias model: homeModel
     // How often the carousel turns by itself, in milliseconds.
     property int carouselAdvanceMs: 8000
 
@@ -19,18 +18,18 @@ FocusScope {
     readonly property real margin: 28
 
     HomeModel {
-        id: home
-        services: page.services
-        onAddPlaylistRequested: page.addPlaylist()
+        id: homeModel
+        services: homePage.services
+        onAddPlaylistRequested: homePage.addPlaylist()
     }
 
     // No playlist yet.
     Column {
         objectName: "homeEmpty"
         anchors.centerIn: parent
-        width: Math.min(parent.width - 2 * page.margin, 460)
+        width: Math.min(parent.width - 2 * homePage.margin, 460)
         spacing: 12
-        visible: home.pageState === HomeModel.NoPlaylist
+        visible: homeModel.pageState === HomeModel.NoPlaylist
         Icon {
             anchors.horizontalCenter: parent.horizontalCenter
             name: "playlist_play"
@@ -58,7 +57,7 @@ FocusScope {
             width: addRow.implicitWidth + 40
             height: 46
             radius: 23
-            onTap: home.addPlaylist()
+            onTap: homeModel.addPlaylist()
             Rectangle { anchors.fill: parent; radius: 23; color: Theme.accent }
             Row {
                 id: addRow
@@ -80,7 +79,7 @@ FocusScope {
         objectName: "homeLoading"
         anchors.centerIn: parent
         spacing: 12
-        visible: home.pageState === HomeModel.Loading
+        visible: homeModel.pageState === HomeModel.Loading
         BusyIndicator {
             width: 28
             height: 28
@@ -88,7 +87,7 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
         }
         PlainText {
-            text: home.loadingText
+            text: homeModel.loadingText
             color: Theme.hint
             anchors.verticalCenter: parent.verticalCenter
         }
@@ -98,7 +97,7 @@ FocusScope {
         id: scroller
         objectName: "homeContent"
         anchors.fill: parent
-        visible: home.pageState === HomeModel.Content
+        visible: homeModel.pageState === HomeModel.Content
         contentWidth: width
         contentHeight: content.height + 40
         flickableDirection: Flickable.VerticalFlick
@@ -116,57 +115,65 @@ FocusScope {
             SearchPill {
                 id: search
                 objectName: "homeSearch"
-                x: page.margin
-                width: content.width - 2 * page.margin
+                x: homePage.margin
+                width: content.width - 2 * homePage.margin
                 height: 46
                 placeholder: qsTr("Buscar películas y series")
-                clearable: home.searchInput !== ""
-                onEdited: (text) => home.setSearch(text)
-                onCleared: home.clearSearch()
+                clearable: homeModel.searchInput !== ""
+                onEdited: (text) => homeModel.setSearch(text)
+                onCleared: homeModel.clearSearch()
                 // A search emptied elsewhere (a change of section) empties the field too.
-                Component.onCompleted: text = home.searchInput
+                Component.onCompleted: text = homeModel.searchInput
                 Connections {
-                    target: home
+                    target: homeModel
                     function onStateChanged() {
-                        if (search.text !== home.searchInput)
-                            search.text = home.searchInput
+                        if (search.text !== homeModel.searchInput)
+                            search.text = homeModel.searchInput
                     }
                 }
             }
 
             GlobalSearchResults {
-                visible: home.searching
+                visible: homeModel.searching
                 width: content.width
-                margin: page.margin
-                services: page.services
-                query: home.searchApplied
-                onOpen: (item) => home.open(item)
+                margin: homePage.margin
+                services: homePage.services
+                query: homeModel.searchApplied
+                onOpen: (item) => homeModel.open(item)
             }
 
             Loader {
                 id: carouselLoader
                 objectName: "homeCarouselLoader"
                 width: content.width
-                active: !home.searching && home.slides.length > 0
+                active: !homeModel.searching && homeModel.slides.length > 0
                 visible: active
                 height: active ? 480 : 0
                 // Another set of slides makes a new carousel, which starts at the first.
-                property string key: home.slidesKey
-                onKeyChanged: if (active) { active = false; active = Qt.binding(() => !home.searching && home.slides.length > 0) }
+                property string key: homeModel.slidesKey
+                onKeyChanged: if (active) { active = false; active = Qt.binding(() => !homeModel.searching && homeModel.slides.length > 0) }
+                // With the focus in the carousel the page stands at its top, search bar in view.
+                Connections {
+                    target: carouselLoader.item
+                    function onFocusInsideChanged() {
+                        if (carouselLoader.item.focusInside)
+                            Qt.callLater(() => FocusNavigator.reveal(search))
+                    }
+                }
                 sourceComponent: HomeCarousel {
-                    services: page.services
-                    home: home
-                    slides: home.slides
-                    advanceMs: page.carouselAdvanceMs
+                    services: homePage.services
+                    home: homeModel
+                    slides: homeModel.slides
+                    advanceMs: homePage.carouselAdvanceMs
                 }
             }
 
             HomeRows {
-                visible: !home.searching
+                visible: !homeModel.searching
                 width: content.width
-                margin: page.margin
-                services: page.services
-                home: home
+                margin: homePage.margin
+                services: homePage.services
+                home: homeModel
             }
         }
     }

@@ -6,11 +6,13 @@ TvFocusable {
     id: card
 
     required property UiServices services
-    property string name
-    property int kind: 0
-    property string logo
-    property string year
-    property var item
+    // The roles of the row's list.
+    required property int index
+    required property string name
+    required property int kind
+    required property string logo
+    required property string year
+    required property var item
     property bool isNew: false
 
     width: 140

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Palimor.Ui
 
@@ -14,12 +13,6 @@ Column {
     spacing: 30
 
     component PosterDelegate: HomePosterCard {
-        required property string name
-        required property int kind
-        required property string logo
-        required property string year
-        required property var item
-        required property int index
         objectName: "cartel-" + index
         focus: ListView.isCurrentItem
         services: rows.services
@@ -38,10 +31,6 @@ Column {
         onLinkTapped: rows.home.showSection(Section.Recents)
         delegate: HomeWideCard {
             id: wide
-            required property string name
-            required property string logo
-            required property var item
-            required property int index
             readonly property var info: rows.home.continueInfo[index] || {}
             focus: ListView.isCurrentItem
             services: rows.services
@@ -138,9 +127,6 @@ Column {
         model: rows.home.channels
         onLinkTapped: rows.home.showSection(Section.Live)
         delegate: HomeChannelCard {
-            required property string name
-            required property string logo
-            required property var item
             focus: ListView.isCurrentItem
             services: rows.services
             onTap: rows.home.open(item)

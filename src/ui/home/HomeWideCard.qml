@@ -7,8 +7,11 @@ TvFocusable {
     id: card
 
     required property UiServices services
-    property string name
-    property string logo
+    // The roles of the row's list.
+    required property int index
+    required property string name
+    required property string logo
+    required property var item
     property string label
     property string remaining
     property real progress: 0

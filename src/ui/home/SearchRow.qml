@@ -6,10 +6,12 @@ Tappable {
     id: row
 
     required property UiServices services
-    property string name
-    property int kind: 0
-    property string logo
-    property var item
+    // The roles of the result list.
+    required property int index
+    required property string name
+    required property int kind
+    required property string logo
+    required property var item
     property string year
     property string rating
     property bool isSeries: false
