@@ -3,6 +3,7 @@
 #include "pages.h"
 #include "scene.h"
 
+#include "core/data/user_data.h"
 #include "core/models/playlist.h"
 #include "state/app_controller.h"
 
@@ -11,6 +12,8 @@
 #include "support/wait_until.h"
 
 #include <QQuickItem>
+
+#include <algorithm>
 
 
 namespace screenshots {
@@ -60,6 +63,17 @@ QList<Page> homePages()
 {
     return {
         {.name = u"home"_s, .pending = [](Scene &s) { return shown(s, u"portada"_s); }},
+        // Scrolled to the rows under the carousel.
+        {.name = u"home-rows"_s,
+         .pending =
+             [](Scene &s) {
+                 QQuickItem *content = s.findItem(u"homeContent"_s);
+                 if (!content || !s.findItem(u"portada"_s))
+                     return u"homeContent is not shown"_s;
+                 const double below = content->property("contentHeight").toDouble() - content->height();
+                 content->setProperty("contentY", std::clamp(520.0, 0.0, std::max(0.0, below)));
+                 return QString();
+             }},
         {.name = u"home-m3u"_s, .playlist = DemoPlaylist::m3u},
         {.name = u"home-search"_s,
          .prepare = searchFor(searchWord),

@@ -8,14 +8,16 @@ using namespace Qt::StringLiterals;
 // (see Scene for what it offers) and `pending` names what the screen still waits for.
 QList<Page> pages()
 {
-    return {
+    const QList<Page> shell = {
         {.name = u"shell-home"_s, .section = AppSection::home},
         {.name = u"shell-live"_s, .section = AppSection::live},
         {.name = u"shell-live-m3u"_s, .section = AppSection::live, .playlist = DemoPlaylist::m3u},
         {.name = u"shell-movies"_s, .section = AppSection::movies},
         {.name = u"shell-series"_s, .section = AppSection::series},
         {.name = u"shell-favorites"_s, .section = AppSection::favorites},
-    } + homePages() + homeStatePages();
+    };
+    // The pages without a catalogue change the demo's playlists: they come last.
+    return shell + homePages() + homeStatePages();
 }
 
 QString quickPage()
