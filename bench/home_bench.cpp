@@ -178,7 +178,8 @@ void BM_HomeSearchKeystroke200k(benchmark::State &state)
     test_support::spinFor(200ms);
     const QStringList queries = {u"noche"_s, u"noche am"_s, u"ciudad 12"_s, u"lobo"_s, u"mar"_s, u"silencio v"_s};
     int n = 0;
-    double searchMs = 0;
+    double slowestSearch = 0;
+    double searches = 0;
     for (auto _ : state) {
         const QString query = queries[n++ % queries.size()];
         controller.setSearch(query);
@@ -194,9 +195,12 @@ void BM_HomeSearchKeystroke200k(benchmark::State &state)
         QElapsedTimer s;
         s.start();
         benchmark::DoNotOptimize(controller.globalSearch(query));
-        searchMs = std::max(searchMs, s.nsecsElapsed() / 1e6);
+        const double searchMs = s.nsecsElapsed() / 1e6;
+        slowestSearch = std::max(slowestSearch, searchMs);
+        searches += searchMs;
     }
-    state.counters["slowest_search_alone_ms"] = searchMs;
+    state.counters["search_alone_ms"] = searches / double(state.iterations());
+    state.counters["slowest_search_alone_ms"] = slowestSearch;
     controller.setSearch(QString());
     test_support::spinFor(300ms);
 }

@@ -1,4 +1,5 @@
 #include "ui/home/global_search_model.h"
+#include "ui/home/home_hero_model.h"
 #include "ui/home/home_model.h"
 #include "ui/home/home_rules.h"
 
@@ -203,6 +204,60 @@ TEST(HomeRules, HeroMetaAndPlot)
     rated.rating = 0;
     EXPECT_EQ(home_rules::searchRating(item({}, {}, 0.0), rated), std::nullopt);
     EXPECT_EQ(home_rules::searchRating(item({}, {}, 5.5), rated), 5.5);
+}
+
+TEST(HomeHeroModel, BackdropAndLinesFollowTheFilmDatabasesRecord)
+{
+    test_support::InterfaceLanguage spanish(AppLanguage::spanish);
+    const auto series = [](bool logo, bool backdrop) {
+        MediaItemFields f;
+        f.id = u"series-1"_s;
+        f.kind = MediaKind::series;
+        f.name = u"Serie"_s;
+        if (logo)
+            f.logo = Uri::parse(u"http://127.0.0.1:9/logo.png"_s);
+        if (backdrop)
+            f.backdrop = Uri::parse(u"http://127.0.0.1:9/fondo.jpg"_s);
+        return MediaItem(f);
+    };
+    TmdbTitle title;
+    title.backdrop = Uri::parse(u"http://127.0.0.1:9/tmdb.jpg"_s);
+    title.overview = u"Resumen"_s;
+    title.rating = 7.26;
+
+    const struct
+    {
+        const char *name;
+        MediaItem item;
+        std::optional<TmdbTitle> title;
+        QString backdrop;
+        bool wide;
+    } cases[] = {
+        {"the logo stands in for a backdrop", series(true, false), std::nullopt, u"http://127.0.0.1:9/logo.png"_s,
+         false},
+        {"the item's own backdrop", series(true, true), std::nullopt, u"http://127.0.0.1:9/fondo.jpg"_s, true},
+        {"the film database's backdrop first", series(true, true), title, u"http://127.0.0.1:9/tmdb.jpg"_s, true},
+        {"nothing to show", series(false, false), std::nullopt, QString(), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HomeHeroModel hero;
+        hero.setItem(QVariant::fromValue(c.item));
+        hero.setTitle(c.title);
+        EXPECT_EQ(hero.backdrop(), c.backdrop);
+        EXPECT_EQ(hero.wide(), c.wide);
+        EXPECT_EQ(hero.playText(), u"Ver ahora"_s);
+    }
+
+    // A record that arrives later completes the plot and the rating of an item without them.
+    HomeHeroModel hero;
+    QSignalSpy texts(&hero, &HomeHeroModel::textsChanged);
+    hero.setItem(QVariant::fromValue(series(true, false)));
+    EXPECT_EQ(hero.plot(), QString());
+    hero.setTitle(title);
+    EXPECT_EQ(hero.plot(), u"Resumen"_s);
+    EXPECT_EQ(hero.meta(), u"★ 7.3"_s);
+    EXPECT_GE(texts.count(), 2);
 }
 
 TEST(HomeRules, CarouselPaging)

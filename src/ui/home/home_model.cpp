@@ -3,13 +3,14 @@
 #include "core/catalog/library_view.h"
 #include "core/data/user_data.h"
 #include "core/l10n/localized.h"
+#include "core/util/text.h"
 #include "state/app_controller.h"
 #include "ui/home/home_rules.h"
 #include "ui/widgets/item_opener.h"
 #include "ui/widgets/media_item_list_model.h"
 #include "ui/widgets/ui_services.h"
 
-#include "core/util/text.h"
+#include <algorithm>
 
 namespace {
 
