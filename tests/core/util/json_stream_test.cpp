@@ -48,6 +48,7 @@ TEST(JsonStream, PiecesReadLikeTheWholeText)
         "  [ ]  ",
         "[\"caf\xe9\", {\"bad\":\"\xff\xfe\"}]", // malformed UTF-8 replaced, not refused
         "[\"\\\"\",\"\\\\\",\"\\/\"]",
+        R"([{"name":"\ud800"},{"name":"ok"}])", // a lone surrogate escape reads as U+FFFD
         // Not lists, or not JSON: nothing either way.
         R"({"a":[1,2]})",
         "  ",
