@@ -15,6 +15,7 @@
 #include "app/startup.h"
 #include "core/l10n/localized.h"
 #include "core/l10n/table_translator.h"
+#include "data/app_data_directory.h"
 #include "data/deployment_config.h"
 #include "data/network_setup.h"
 #include "state/app_controller.h"
@@ -71,6 +72,13 @@ QCoro::Task<> run(QQmlApplicationEngine &engine, DeploymentConfig config,
         showFailure(engine, localized::tr(u"Algo impidió que el programa se iniciara."));
         co_return;
     }
+    QString dataFolder;
+    try {
+        // Start-up has made the folder already; this only names it.
+        dataFolder = co_await app_data_directory::appDataDirectory();
+    } catch (const std::exception &e) {
+        qWarning("The data folder is not known to the screens: %s", e.what());
+    }
     UiServices::Parts parts;
     parts.controller = controller.get();
     parts.guide = &EpgStore::shared();
@@ -78,6 +86,8 @@ QCoro::Task<> run(QQmlApplicationEngine &engine, DeploymentConfig config,
     parts.downloads = &DownloadManager::shared();
     parts.updates = &UpdateChecker::shared();
     parts.buildNumber = QStringLiteral(PALIMOR_BUILD_NUMBER);
+    parts.version = QStringLiteral(PALIMOR_VERSION);
+    parts.dataFolder = dataFolder;
     services = std::make_unique<UiServices>(parts);
     ui_engine::prepare(engine, *services);
     engine.setInitialProperties({{u"services"_s, QVariant::fromValue(services.get())}});

@@ -134,18 +134,22 @@ FileOutcome readTextFile(const QString &path)
     return {std::move(text), std::nullopt};
 }
 
+QCoro::Task<QString> readTextOnWorker(QString path)
+{
+    auto future = QtConcurrent::run([path] { return readTextFile(path); });
+    FileOutcome outcome = co_await future;
+    if (outcome.error)
+        throw *outcome.error;
+    co_return std::move(*outcome.text);
+}
+
 QCoro::Task<QString> readDataFolderFile(QString folder, QString name)
 {
     // The name comes from the stored playlist: it may only ever reach a file of the folder.
     if (!DirectoryJsonFiles::isPlainName(name))
         throw FileSystemError(FileSystemError::Reason::accessDenied,
                               QStringLiteral("Not a file name of the data folder"));
-    const QString path = QDir(folder).filePath(name);
-    auto future = QtConcurrent::run([path] { return readTextFile(path); });
-    FileOutcome outcome = co_await future;
-    if (outcome.error)
-        throw *outcome.error;
-    co_return std::move(*outcome.text);
+    co_return co_await readTextOnWorker(QDir(folder).filePath(name));
 }
 
 } // namespace
@@ -281,6 +285,11 @@ bool looksLikeRadio(QStringView categoryName, QStringView itemName)
 CatalogLoader::LocalFileReader dataFolderReader(QString folder)
 {
     return [folder = std::move(folder)](QString name) { return readDataFolderFile(folder, std::move(name)); };
+}
+
+QCoro::Task<QString> readPickedFile(QString path)
+{
+    co_return co_await readTextOnWorker(std::move(path));
 }
 
 } // namespace catalog_loader

@@ -1,4 +1,6 @@
 import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Palimor.Ui
 
 // The window's main page: the categories column, the top bar and the section's content. It
@@ -21,6 +23,41 @@ FocusScope {
     }
 
     Component.onCompleted: model.start()
+
+    Connections {
+        target: model
+        // After the frame in which the failure was noticed.
+        function onErrorDialogRequested(text) {
+            Qt.callLater(() => errorDialog.show(text))
+        }
+        function onUpdateChanged() {
+            if (model.hasUpdate)
+                updateDialog.open()
+            else
+                updateDialog.close()
+        }
+    }
+
+    property alias editor: editor
+    property alias systemPin: systemPin
+    property alias errorDialog: errorDialog
+    property alias updateDialog: updateDialog
+
+    // The playlists and settings sections, behind the PIN while the system lock applies.
+    function goSystem(section) {
+        if (!model.systemLocked()) {
+            model.openSystem(section, false)
+            return
+        }
+        systemPin.ask(qsTr("Sistema está protegido"), qsTr("Teclea el PIN para abrir tus listas y los ajustes."),
+                      (right) => { if (right) model.openSystem(section, true) })
+    }
+
+    // The playlist editor for a new playlist (empty id) or a stored one; also the home page's way
+    // of adding a playlist.
+    function showPlaylistEditor(playlistId) {
+        editor.openFor(playlistId)
+    }
 
     // A back request: taken (true) in every section but home, which goes home.
     function back() {
@@ -109,7 +146,7 @@ FocusScope {
                 searchRowOpen: shell.searchRowOpen
                 onToggleColumn: shell.columnToggle = !shell.columnToggle
                 onToggleSearchRow: shell.searchRowOpen = !shell.searchRowOpen
-                onGoSystem: (section) => model.setSection(section)
+                onGoSystem: (section) => shell.goSystem(section)
             }
         }
 
@@ -120,7 +157,10 @@ FocusScope {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             focus: true
-            sourceComponent: model.gridSection ? catalogPage : placeholderPage
+            sourceComponent: model.gridSection ? catalogPage
+                           : model.section === Section.Playlists ? playlistsPage
+                           : model.section === Section.Settings ? settingsPage
+                           : placeholderPage
         }
     }
 
@@ -132,10 +172,47 @@ FocusScope {
         }
     }
     Component {
+        id: playlistsPage
+        PlaylistsPage {
+            services: shell.services
+            focus: true
+            onEditRequested: (playlistId) => shell.showPlaylistEditor(playlistId)
+        }
+    }
+    Component {
+        id: settingsPage
+        SettingsPage {
+            services: shell.services
+            focus: true
+        }
+    }
+    Component {
         id: placeholderPage
         PlaceholderPage {
             shell: model
             section: model.section
         }
+    }
+
+    PlaylistEditor {
+        id: editor
+        services: shell.services
+        onSaveFailed: (message) => saveNotice.show(message)
+    }
+    Notice {
+        id: saveNotice
+        parent: T.Overlay.overlay
+    }
+    PinPrompt {
+        id: systemPin
+        services: shell.services
+    }
+    ErrorDialog {
+        id: errorDialog
+        onDismissed: model.errorDialogClosed()
+    }
+    UpdateDialog {
+        id: updateDialog
+        shell: model
     }
 }

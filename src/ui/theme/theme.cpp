@@ -1,5 +1,7 @@
 #include "ui/theme/theme.h"
 
+#include <algorithm>
+
 #include <QQmlEngine>
 #include <QVariantAnimation>
 
@@ -109,4 +111,11 @@ void Theme::setFadeMs(int ms)
     m_fadeMs = ms;
     m_fade->setDuration(std::max(ms, 1));
     Q_EMIT fadeMsChanged();
+}
+
+QColor Theme::withOpacity(const QColor &colour, double opacity)
+{
+    QColor out = colour;
+    out.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
+    return out;
 }

@@ -1,9 +1,13 @@
 #include "ui/widgets/ui_services.h"
 
+#include "ui/widgets/file_picker.h"
 #include "ui/widgets/item_opener.h"
 
 UiServices::UiServices(Parts parts, QObject *parent)
     : QObject(parent)
     , m_parts(std::move(parts))
     , m_opener(new ItemOpener(this))
-{}
+{
+    if (!m_parts.picker)
+        m_parts.picker = new FilePicker(this);
+}

@@ -5,6 +5,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class AppController;
+class FilePicker;
 class ItemOpener;
 class DownloadManager;
 class EpgStore;
@@ -17,10 +18,12 @@ class UiServices : public QObject
 {
     Q_OBJECT
     Q_MOC_INCLUDE("ui/widgets/item_opener.h")
+    Q_MOC_INCLUDE("ui/widgets/file_picker.h")
     QML_ELEMENT
     QML_UNCREATABLE("made by start-up")
 
     Q_PROPERTY(ItemOpener *opener READ openerObject CONSTANT)
+    Q_PROPERTY(FilePicker *filePicker READ filePicker CONSTANT)
 
 public:
     struct Parts
@@ -32,6 +35,12 @@ public:
         UpdateChecker *updates = nullptr;
         // The program's build number as the platform reports it; not always a number.
         QString buildNumber;
+        // The program's version as the platform reports it ("1.4.0").
+        QString version;
+        // The data folder: copies of picked playlist files go there, and its files are measured.
+        QString dataFolder;
+        // Asks the user for a file; without one the window's file dialog is used.
+        FilePicker *picker = nullptr;
     };
 
     explicit UiServices(Parts parts, QObject *parent = nullptr);
@@ -42,6 +51,9 @@ public:
     DownloadManager *downloads() const { return m_parts.downloads; }
     UpdateChecker *updates() const { return m_parts.updates; }
     const QString &buildNumber() const { return m_parts.buildNumber; }
+    const QString &version() const { return m_parts.version; }
+    const QString &dataFolder() const { return m_parts.dataFolder; }
+    FilePicker *filePicker() const { return m_parts.picker; }
     ItemOpener &opener() const { return *m_opener; }
     ItemOpener *openerObject() const { return m_opener; }
 
