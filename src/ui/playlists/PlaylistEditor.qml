@@ -20,6 +20,7 @@ DialogFrame {
     fill: Theme.panel
     maxWidth: 520
     padding: 0
+    onOpened: form.nameField.forceActiveFocus()
     onClosed: editor.dismiss()
 
     PlaylistEditorModel {

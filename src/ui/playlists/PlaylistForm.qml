@@ -8,6 +8,7 @@ Column {
 
     required property PlaylistEditorModel editor
     readonly property bool wide: width >= 380
+    property alias nameField: nameField
 
     spacing: 14
 
@@ -30,6 +31,7 @@ Column {
         width: form.width
         label: qsTr("Nombre")
         FormField {
+            id: nameField
             objectName: "campo-nombre"
             width: parent.width
             placeholderText: qsTr("Mi proveedor")

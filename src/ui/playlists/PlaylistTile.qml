@@ -25,6 +25,11 @@ Tappable {
     Accessible.role: Accessible.Button
     Accessible.name: name
 
+    // The edit button lies inside the tile, so the arrows reach it and come back from it here.
+    Keys.onRightPressed: (event) => {
+        event.accepted = true
+        editButton.forceActiveFocus(Qt.TabFocusReason)
+    }
     Keys.onDeletePressed: (event) => {
         event.accepted = true
         face.x = -tile.width
@@ -86,7 +91,12 @@ Tappable {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 10
             RoundIconButton {
+                id: editButton
                 objectName: "editar-lista"
+                Keys.onLeftPressed: (event) => {
+                    event.accepted = true
+                    tile.forceActiveFocus(Qt.TabFocusReason)
+                }
                 anchors.verticalCenter: parent.verticalCenter
                 size: 36
                 icon: "edit"

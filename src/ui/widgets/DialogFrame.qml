@@ -40,7 +40,7 @@ Popup {
         Keys.onPressed: (event) => {
             const direction = FocusNavigator.directionOfKey(event.key)
             if (direction >= 0)
-                event.accepted = FocusNavigator.move(dialog.Window.activeFocusItem, direction)
+                event.accepted = FocusNavigator.move(body.Window.activeFocusItem, direction)
         }
     }
 }
