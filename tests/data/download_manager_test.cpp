@@ -672,7 +672,11 @@ TEST_F(DownloadManagerTest, AWatchedEpisodeMakesWayForTheNextOnes)
     manager->handleFinished(episodeRequest(QStringLiteral("a"), 1));
     ASSERT_TRUE(lookupsEnd());
     EXPECT_EQ(lookups.size(), 2);
-    EXPECT_EQ(record(QStringLiteral("a3")), a3);
+    // The same record goes on downloading (its byte counts move meanwhile).
+    EXPECT_EQ(record(QStringLiteral("a3")).id, a3.id);
+    EXPECT_EQ(record(QStringLiteral("a3")).addedAt, a3.addedAt);
+    EXPECT_EQ(record(QStringLiteral("a3")).fileName, a3.fileName);
+    EXPECT_FALSE(has(QStringLiteral("a4")));
 
     // The watched file stays while it is played again, and goes with the next other playback.
     EXPECT_TRUE(QFileInfo::exists(filePath(QStringLiteral("a1"))));

@@ -117,7 +117,7 @@ Rectangle {
                 required property int index
                 required property string categoryId
                 required property string name
-                required property var count
+                required property var itemCount
                 required property bool hasCount
                 required property bool selected
 
@@ -136,8 +136,8 @@ Rectangle {
                 PlainText {
                     anchors.left: parent.left
                     anchors.leftMargin: 12
-                    anchors.right: countText.left
-                    anchors.rightMargin: 8
+                    anchors.right: row.hasCount ? countText.left : parent.right
+                    anchors.rightMargin: row.hasCount ? 8 : 12
                     anchors.verticalCenter: parent.verticalCenter
                     text: row.name
                     color: row.selected ? Theme.accent : Theme.text
@@ -150,8 +150,8 @@ Rectangle {
                     anchors.rightMargin: 12
                     anchors.verticalCenter: parent.verticalCenter
                     visible: row.hasCount
-                    width: visible ? implicitWidth : 0
-                    text: row.count
+                    elide: Text.ElideNone
+                    text: row.itemCount
                     color: Theme.hint
                     font.pixelSize: 12
                 }

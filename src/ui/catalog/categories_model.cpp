@@ -120,7 +120,7 @@ QHash<int, QByteArray> CategoriesModel::roleNames() const
 {
     return {{CategoryIdRole, "categoryId"},
             {NameRole, "name"},
-            {CountRole, "count"},
+            {CountRole, "itemCount"},
             {HasCountRole, "hasCount"},
             {SelectedRole, "selected"}};
 }

@@ -15,7 +15,7 @@ FocusScope {
     property var lastFocusRect: null
     property alias model: model
     property alias topBar: topBar
-    readonly property CatalogGrid catalog: model.gridSection ? content.item as CatalogGrid : null
+    readonly property CatalogGrid catalog: model.gridSection ? catalogPage : null
 
     ShellModel {
         id: model
@@ -23,6 +23,11 @@ FocusScope {
     }
 
     Component.onCompleted: model.start()
+
+    property alias editor: editor
+    property alias systemPin: systemPin
+    property alias errorDialog: errorDialog
+    property alias updateDialog: updateDialog
 
     Connections {
         target: model
@@ -38,11 +43,6 @@ FocusScope {
         }
     }
 
-    property alias editor: editor
-    property alias systemPin: systemPin
-    property alias errorDialog: errorDialog
-    property alias updateDialog: updateDialog
-
     // The playlists and settings sections, behind the PIN while the system lock applies.
     function goSystem(section) {
         if (!model.systemLocked()) {
@@ -57,6 +57,14 @@ FocusScope {
     // of adding a playlist.
     function showPlaylistEditor(playlistId) {
         editor.openFor(playlistId)
+    }
+
+    // The first arrow key while nothing has the focus lands on the tab of the section shown.
+    function focusStart() {
+        const tab = topBar.tabFor(model.section)
+        if (tab)
+            tab.forceActiveFocus(Qt.TabFocusReason)
+        return tab !== null
     }
 
     // A back request: taken (true) in every section but home, which goes home.
@@ -150,32 +158,43 @@ FocusScope {
             }
         }
 
-        Loader {
-            id: content
+        // The grid of the catalogue and library sections stays made between visits, so coming
+        // back to a section costs only its new items.
+        Item {
+            id: contentArea
             anchors.top: barGroup.bottom
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            focus: true
-            sourceComponent: model.gridSection ? catalogPage
-                           : model.section === Section.Playlists ? playlistsPage
-                           : model.section === Section.Settings ? settingsPage
-                           : placeholderPage
+
+            CatalogGrid {
+                id: catalogPage
+                anchors.fill: parent
+                visible: model.gridSection
+                services: shell.services
+            }
+            Loader {
+                id: content
+                anchors.fill: parent
+                active: !model.gridSection
+                sourceComponent: shell.pageFor(model.section)
+            }
+        }
+    }
+
+    // The page of a section that is not a grid.
+    function pageFor(section) {
+        switch (section) {
+        case Section.Playlists: return playlistsPage
+        case Section.Settings: return settingsPage
+        default: return placeholderPage
         }
     }
 
     Component {
-        id: catalogPage
-        CatalogGrid {
-            services: shell.services
-            focus: true
-        }
-    }
-    Component {
         id: playlistsPage
         PlaylistsPage {
             services: shell.services
-            focus: true
             onEditRequested: (playlistId) => shell.showPlaylistEditor(playlistId)
         }
     }
@@ -183,9 +202,9 @@ FocusScope {
         id: settingsPage
         SettingsPage {
             services: shell.services
-            focus: true
         }
     }
+
     Component {
         id: placeholderPage
         PlaceholderPage {

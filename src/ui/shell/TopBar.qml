@@ -22,6 +22,18 @@ Rectangle {
     signal goSystem(int section)
 
     color: Theme.panel
+
+    // The tab of the section shown stays in view when the tab row scrolls.
+    Connections {
+        target: bar.shell
+        function onSectionChanged() {
+            Qt.callLater(() => {
+                const tab = bar.tabFor(bar.shell.section)
+                if (tab)
+                    FocusNavigator.reveal(tab)
+            })
+        }
+    }
     implicitHeight: mainRow.height + (showSearchRow ? searchRow.height : 0) + 1
 
     // The tab of a section, or null.

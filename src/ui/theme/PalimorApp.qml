@@ -47,7 +47,12 @@ ApplicationWindow {
         Keys.onPressed: (event) => {
             const direction = FocusNavigator.directionOfKey(event.key)
             if (direction >= 0) {
-                event.accepted = FocusNavigator.move(window.activeFocusItem, direction)
+                const page = stack.currentItem
+                if ((window.activeFocusItem === keys || window.activeFocusItem === stack) && page
+                        && typeof page.focusStart === "function")
+                    event.accepted = page.focusStart()
+                else
+                    event.accepted = FocusNavigator.move(window.activeFocusItem, direction)
                 return
             }
             if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back) {

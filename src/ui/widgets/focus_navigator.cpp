@@ -299,12 +299,22 @@ void FocusNavigator::reveal(QQuickItem *item)
             animation->setEndValue(target);
             animation->start(QAbstractAnimation::DeleteWhenStopped);
         };
-        centreOn("contentY", inContent.center().y(), p->height(), p->property("contentHeight").toDouble(),
-                 p->property("originY").toDouble(), p->property("topMargin").toDouble(),
-                 p->property("bottomMargin").toDouble());
-        centreOn("contentX", inContent.center().x(), p->width(), p->property("contentWidth").toDouble(),
-                 p->property("originX").toDouble(), p->property("leftMargin").toDouble(),
-                 p->property("rightMargin").toDouble());
+        // Only along the directions the list can move in (0: whichever its content is larger in).
+        const int directions = p->property("flickableDirection").toInt();
+        const bool vertical = directions == 0 ? p->property("contentHeight").toDouble() > p->height()
+                                              : (directions & 2) != 0;
+        const bool horizontal = directions == 0 ? p->property("contentWidth").toDouble() > p->width()
+                                                : (directions & 1) != 0;
+        if (vertical) {
+            centreOn("contentY", inContent.center().y(), p->height(), p->property("contentHeight").toDouble(),
+                     p->property("originY").toDouble(), p->property("topMargin").toDouble(),
+                     p->property("bottomMargin").toDouble());
+        }
+        if (horizontal) {
+            centreOn("contentX", inContent.center().x(), p->width(), p->property("contentWidth").toDouble(),
+                     p->property("originX").toDouble(), p->property("leftMargin").toDouble(),
+                     p->property("rightMargin").toDouble());
+        }
     }
 }
 
