@@ -64,8 +64,14 @@ struct Cache : ::testing::Test
 TEST(CacheBytes, PowersOfAThousand)
 {
     const std::pair<qint64, const char *> cases[] = {
-        {0, "0 B"},           {999, "999 B"},           {1000, "1 KB"},           {999'999, "1000 KB"},
-        {1'000'000, "1.0 MB"}, {1'250'000, "1.3 MB"},   {500'000'000, "500.0 MB"}, {1'000'000'000, "1.00 GB"},
+        {0, "0 B"},
+        {999, "999 B"},
+        {1000, "1 KB"},
+        {999'999, "1000 KB"},
+        {1'000'000, "1.0 MB"},
+        {1'250'000, "1.3 MB"},
+        {500'000'000, "500.0 MB"},
+        {1'000'000'000, "1.00 GB"},
         {5'000'000'000, "5.00 GB"},
     };
     for (const auto &[n, text] : cases) {
@@ -79,7 +85,8 @@ TEST_F(Cache, BeforeTheFirstMeasurement)
     EXPECT_FALSE(model.measured());
     EXPECT_EQ(model.usageText(), u"0 B de 500.0 MB"_s);
     EXPECT_TRUE(model.weights().isEmpty()) << "one grey bar";
-    EXPECT_EQ(model.legend(), (QStringList{u"Carátulas · 0 B"_s, u"Catálogo · 0 B"_s, u"Datos de títulos · 0 B"_s}));
+    EXPECT_EQ(model.legend(),
+              (QStringList{u"Carátulas · 0 B"_s, u"Catálogo · 0 B"_s, u"Datos de títulos · 0 B"_s}));
     EXPECT_EQ(model.dataFolder(), QString());
 }
 

@@ -80,8 +80,9 @@ TEST_F(Parental, SaveNeedsFourToEightDigitsTypedTwice)
         bool valid;
     };
     const Case cases[] = {
-        {u"1234"_s, u"1243"_s, false}, {u"1234"_s, u"1234"_s, true},   {u"123"_s, u"123"_s, false},
-        {u"12345678"_s, u"12345678"_s, true}, {u"123456789"_s, u"12345678"_s, true}, {u""_s, u""_s, false},
+        {u"1234"_s, u"1243"_s, false},         {u"1234"_s, u"1234"_s, true},
+        {u"123"_s, u"123"_s, false},           {u"12345678"_s, u"12345678"_s, true},
+        {u"123456789"_s, u"12345678"_s, true}, {u""_s, u""_s, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.pin.toStdString() + " / " + c.repeat.toStdString());
@@ -100,11 +101,13 @@ TEST_F(Parental, SetAskWrongAndRemove)
     savePin(u"2468"_s);
     EXPECT_TRUE(parental.hasPin());
     EXPECT_TRUE(parental.enabled()) << "saving a PIN switches parental control on";
-    EXPECT_EQ(parental.statusText(), u"Desbloqueado para esta sesión. Al cerrar la app se vuelve a bloquear."_s)
+    EXPECT_EQ(parental.statusText(),
+              u"Desbloqueado para esta sesión. Al cerrar la app se vuelve a bloquear."_s)
         << "and leaves the lock open for the run";
     EXPECT_EQ(parental.statusAction(), ParentalModel::LockAction);
-    EXPECT_EQ(parental.pinDetail(),
-              u"Con el PIN puesto, el contenido bloqueado no aparece ni en el catálogo ni en las búsquedas."_s);
+    EXPECT_EQ(
+        parental.pinDetail(),
+        u"Con el PIN puesto, el contenido bloqueado no aparece ni en el catálogo ni en las búsquedas."_s);
 
     parental.lockNow();
     EXPECT_EQ(parental.statusText(), u"Bloqueado. Hay 1 título(s) escondidos del catálogo."_s);
@@ -213,14 +216,16 @@ TEST_F(Parental, AnUnreadableStoreIsNamedNotTakenForAWrongPin)
     screens.harness.secretBackend->setReadsFailing(true);
 
     EXPECT_FALSE(answer(u"2468"_s));
-    EXPECT_EQ(prompt.error(), u"El almacén seguro del sistema no está disponible y no se puede comprobar el PIN. "
-                              u"Desbloquéalo e inténtalo de nuevo."_s);
+    EXPECT_EQ(prompt.error(),
+              u"El almacén seguro del sistema no está disponible y no se puede comprobar el PIN. "
+              u"Desbloquéalo e inténtalo de nuevo."_s);
     EXPECT_EQ(prompt.pin(), u"2468"_s) << "the typed PIN stays for another try";
     EXPECT_TRUE(screens.controller().parentalActive());
     EXPECT_TRUE(parental.pinUnreadable());
     EXPECT_TRUE(parental.hasPin()) << "the rows of a stored PIN stay";
-    EXPECT_EQ(parental.pinDetail(), u"El almacén seguro del sistema no está disponible: no se puede leer el PIN, "
-                                    u"así que el contenido bloqueado sigue escondido."_s);
+    EXPECT_EQ(parental.pinDetail(),
+              u"El almacén seguro del sistema no está disponible: no se puede leer el PIN, "
+              u"así que el contenido bloqueado sigue escondido."_s);
     EXPECT_EQ(parental.statusAction(), ParentalModel::UnlockAction);
 
     setup.begin();
@@ -228,7 +233,8 @@ TEST_F(Parental, AnUnreadableStoreIsNamedNotTakenForAWrongPin)
     setup.setRepeat(u"1357"_s);
     setup.save();
     ASSERT_TRUE(waitUntil([&] { return !setup.saving(); }));
-    EXPECT_EQ(setup.error(), u"No se pudo guardar el PIN: el almacén seguro del sistema no está disponible."_s);
+    EXPECT_EQ(setup.error(),
+              u"No se pudo guardar el PIN: el almacén seguro del sistema no está disponible."_s);
 
     // The store answers again: the same PIN opens.
     screens.harness.secretBackend->setReadsFailing(false);
@@ -238,8 +244,9 @@ TEST_F(Parental, AnUnreadableStoreIsNamedNotTakenForAWrongPin)
     screens.storeLanguage(AppLanguage::english);
     screens.harness.secretBackend->setReadsFailing(true);
     EXPECT_FALSE(answer(u"2468"_s));
-    EXPECT_EQ(prompt.error(),
-              u"The system's secure store is not available, so the PIN cannot be checked. Unlock it and try again."_s);
+    EXPECT_EQ(
+        prompt.error(),
+        u"The system's secure store is not available, so the PIN cannot be checked. Unlock it and try again."_s);
 }
 
 } // namespace

@@ -86,16 +86,58 @@ TEST_F(Editor, CanSaveByKind)
         bool canSave;
     };
     const Case cases[] = {
-        {"xtream complete", PlaylistKind::xtream, u"Mi proveedor"_s, u"panel.example:8080"_s, u"ana"_s, u"pw"_s, {}, true},
-        {"a name of blanks", PlaylistKind::xtream, u"   "_s, u"panel.example"_s, u"ana"_s, u"pw"_s, {}, false},
+        {"xtream complete",
+         PlaylistKind::xtream,
+         u"Mi proveedor"_s,
+         u"panel.example:8080"_s,
+         u"ana"_s,
+         u"pw"_s,
+         {},
+         true},
+        {"a name of blanks",
+         PlaylistKind::xtream,
+         u"   "_s,
+         u"panel.example"_s,
+         u"ana"_s,
+         u"pw"_s,
+         {},
+         false},
         {"no server", PlaylistKind::xtream, u"P"_s, u"  "_s, u"ana"_s, u"pw"_s, {}, false},
         {"no user", PlaylistKind::xtream, u"P"_s, u"panel.example"_s, u" "_s, u"pw"_s, {}, false},
         {"no password", PlaylistKind::xtream, u"P"_s, u"panel.example"_s, u"ana"_s, {}, {}, false},
-        {"a password of blanks is one", PlaylistKind::xtream, u"P"_s, u"panel.example"_s, u"ana"_s, u"   "_s, {}, true},
-        {"address with a scheme", PlaylistKind::remoteUrl, u"P"_s, {}, {}, {}, u" http://lists.example/a.m3u "_s, true},
-        {"address without a scheme", PlaylistKind::remoteUrl, u"P"_s, {}, {}, {}, u"lists.example/a.m3u"_s, false},
+        {"a password of blanks is one",
+         PlaylistKind::xtream,
+         u"P"_s,
+         u"panel.example"_s,
+         u"ana"_s,
+         u"   "_s,
+         {},
+         true},
+        {"address with a scheme",
+         PlaylistKind::remoteUrl,
+         u"P"_s,
+         {},
+         {},
+         {},
+         u" http://lists.example/a.m3u "_s,
+         true},
+        {"address without a scheme",
+         PlaylistKind::remoteUrl,
+         u"P"_s,
+         {},
+         {},
+         {},
+         u"lists.example/a.m3u"_s,
+         false},
         {"no address", PlaylistKind::remoteUrl, u"P"_s, {}, {}, {}, {}, false},
-        {"the other kind's fields do not count", PlaylistKind::remoteUrl, u"P"_s, u"panel"_s, u"u"_s, u"p"_s, {}, false},
+        {"the other kind's fields do not count",
+         PlaylistKind::remoteUrl,
+         u"P"_s,
+         u"panel"_s,
+         u"u"_s,
+         u"p"_s,
+         {},
+         false},
         {"no file picked", PlaylistKind::localFile, u"P"_s, {}, {}, {}, u"http://x.example/"_s, false},
     };
     for (const Case &c : cases) {
@@ -214,7 +256,8 @@ TEST_F(Editor, ConversionFillsTheAccountAndClearsTheReport)
     EXPECT_EQ(editor.username(), u"ana b"_s);
     EXPECT_EQ(editor.password(), u"p/w"_s);
     EXPECT_FALSE(editor.hasReport());
-    EXPECT_EQ(editor.listAddress(), u"http://user:x@127.0.0.1:9/get.php?username=ana%20b&password=p%2Fw&type=m3u"_s)
+    EXPECT_EQ(editor.listAddress(),
+              u"http://user:x@127.0.0.1:9/get.php?username=ana%20b&password=p%2Fw&type=m3u"_s)
         << "the address field keeps its text";
 }
 
@@ -284,8 +327,9 @@ TEST(EditorReport, TextsOfALoadedList)
               (Report{true, u"Formato detectado: M3U. 3 elementos. 2 canales, 1 películas. El contenido no "
                             u"coincidía con JSON; se leyó como M3U."_s}))
         << "the first warning follows";
-    EXPECT_EQ(report(u"{\"nada\": 1}"_s, PlaylistFormat::json),
-              (Report{false, u"El JSON se leyó pero no se encontró ningún campo con una dirección de stream."_s}));
+    EXPECT_EQ(
+        report(u"{\"nada\": 1}"_s, PlaylistFormat::json),
+        (Report{false, u"El JSON se leyó pero no se encontró ningún campo con una dirección de stream."_s}));
     EXPECT_EQ(report(u"#EXTM3U\n"_s, PlaylistFormat::auto_),
               (Report{false, u"El archivo se leyó pero no se encontró ningún canal."_s}));
 
@@ -313,11 +357,13 @@ TEST_F(Editor, TestsAPickedFileAStoredCopyOrNothing)
 
     // A file that is not UTF-8 is a failed report.
     const QString latin1 = QDir(screens.harness.dir.path()).filePath(u"latin1.m3u"_s);
-    writeFile(latin1, "#EXTM3U\n#EXTINF:-1,Espa\xf1" "a\nhttp://127.0.0.1:9/a\n");
+    writeFile(latin1, "#EXTM3U\n#EXTINF:-1,Espa\xf1"
+                      "a\nhttp://127.0.0.1:9/a\n");
     pick(latin1);
     finish(&PlaylistEditorModel::test);
     EXPECT_FALSE(editor.reportOk());
-    EXPECT_TRUE(editor.reportText().startsWith(u"No se pudo leer el archivo: "_s)) << editor.reportText().toStdString();
+    EXPECT_TRUE(editor.reportText().startsWith(u"No se pudo leer el archivo: "_s))
+        << editor.reportText().toStdString();
 
     // A stored playlist's copy is read by the loader.
     Playlist stored = screens.harness.store(u"Guardada"_s, m3u({u"Uno"_s, u"Dos"_s}));
@@ -361,7 +407,8 @@ TEST_F(Editor, TestsAnAccountOnTheLoopbackPanel)
     editor.setPassword(panel.password());
     finish(&PlaylistEditorModel::test);
     EXPECT_TRUE(editor.reportOk());
-    EXPECT_EQ(editor.reportText(), u"Conexión correcta. Estado: Active. Vence: Sin vencimiento. Conexiones: 1/3."_s);
+    EXPECT_EQ(editor.reportText(),
+              u"Conexión correcta. Estado: Active. Vence: Sin vencimiento. Conexiones: 1/3."_s);
 
     editor.setPassword(u"otra"_s);
     finish(&PlaylistEditorModel::test);
@@ -507,7 +554,8 @@ TEST_F(Editor, AFailedCopyStopsTheSaveWithTheDialogOpen)
     EXPECT_EQ(closed, 0);
     EXPECT_TRUE(editor.shown());
     EXPECT_FALSE(editor.reportOk());
-    EXPECT_TRUE(editor.reportText().startsWith(u"No se pudo leer el archivo: "_s)) << editor.reportText().toStdString();
+    EXPECT_TRUE(editor.reportText().startsWith(u"No se pudo leer el archivo: "_s))
+        << editor.reportText().toStdString();
     EXPECT_EQ(readAll(old), "#EXTM3U\nVIEJA\n");
     EXPECT_EQ(screens.data().playlistWithId(stored.id)->localFileName, stored.localFileName);
 }

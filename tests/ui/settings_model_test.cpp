@@ -197,7 +197,8 @@ TEST_F(Settings, VersionAndUpdateCheck)
         EXPECT_TRUE(waitUntil([&] { return !model.checking(); }));
     };
 
-    server.route("/v1/version", test_support::TestReply::text(R"({"version":"2.3.0","build":41,"minimo":1})"));
+    server.route("/v1/version",
+                 test_support::TestReply::text(R"({"version":"2.3.0","build":41,"minimo":1})"));
     check();
     ASSERT_EQ(messages.count(), 1);
     EXPECT_EQ(messages.at(0).at(0).toString(), u"Tienes la última versión de Palimor."_s);
@@ -208,7 +209,8 @@ TEST_F(Settings, VersionAndUpdateCheck)
     EXPECT_EQ(messages.at(1).at(0).toString(),
               u"No se pudo comprobar. Revisa tu conexión a internet e inténtalo de nuevo."_s);
 
-    server.route("/v1/version", test_support::TestReply::text(R"({"version":"2.4.0","build":42,"minimo":1})"));
+    server.route("/v1/version",
+                 test_support::TestReply::text(R"({"version":"2.4.0","build":42,"minimo":1})"));
     check();
     EXPECT_EQ(messages.count(), 2) << "a newer version shows as the shell's dialog, not here";
     EXPECT_TRUE(screens.updates.notice());

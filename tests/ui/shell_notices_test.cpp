@@ -138,17 +138,20 @@ TEST_F(Shell, TheUpdateDialogFollowsTheNotice)
     ASSERT_EQ(runTask(screens.updates.checkNow(41)), UpdateResult::available);
     EXPECT_TRUE(shell.hasUpdate());
     EXPECT_FALSE(shell.updateMandatory());
-    EXPECT_EQ(shell.updateText(), u"La versión 2.4.0 ya está disponible, con mejoras y correcciones. Descárgala e "
-                                  u"instálala encima de la que tienes: tus listas y ajustes se conservan."_s);
+    EXPECT_EQ(shell.updateText(),
+              u"La versión 2.4.0 ya está disponible, con mejoras y correcciones. Descárgala e "
+              u"instálala encima de la que tienes: tus listas y ajustes se conservan."_s);
     shell.postponeUpdate();
     ASSERT_TRUE(waitUntil([&] { return !shell.hasUpdate(); })) << "Más tarde drops the notice";
-    EXPECT_TRUE(waitUntil([&] { return QFile::exists(QDir(data.path()).filePath(UpdateChecker::kPostponedFile)); }));
+    EXPECT_TRUE(
+        waitUntil([&] { return QFile::exists(QDir(data.path()).filePath(UpdateChecker::kPostponedFile)); }));
 
     server.route("/v1/version", reply(45, 42));
     ASSERT_EQ(runTask(screens.updates.checkNow(41)), UpdateResult::available);
     EXPECT_TRUE(shell.updateMandatory());
-    EXPECT_EQ(shell.updateText(), u"La versión 2.4.0 corrige un fallo importante. Descárgala e instálala para "
-                                  u"seguir usando Palimor con normalidad."_s);
+    EXPECT_EQ(shell.updateText(),
+              u"La versión 2.4.0 corrige un fallo importante. Descárgala e instálala para "
+              u"seguir usando Palimor con normalidad."_s);
     // A mandatory notice stays after "Descargar".
     EXPECT_FALSE(shell.downloadUpdate());
     EXPECT_TRUE(shell.hasUpdate());

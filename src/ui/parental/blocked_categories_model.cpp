@@ -59,10 +59,18 @@ QVariantList BlockedCategoriesModel::kinds() const
     for (const MediaKind kind : kKindOrder) {
         QString label;
         switch (kind) {
-        case MediaKind::live: label = localized::tr(u"TV en vivo"); break;
-        case MediaKind::movie: label = localized::tr(u"Películas"); break;
-        case MediaKind::series: label = localized::tr(u"Series"); break;
-        case MediaKind::radio: label = localized::tr(u"Radio"); break;
+        case MediaKind::live:
+            label = localized::tr(u"TV en vivo");
+            break;
+        case MediaKind::movie:
+            label = localized::tr(u"Películas");
+            break;
+        case MediaKind::series:
+            label = localized::tr(u"Series");
+            break;
+        case MediaKind::radio:
+            label = localized::tr(u"Radio");
+            break;
         }
         out.append(QVariantMap{{QStringLiteral("value"), int(kind)}, {QStringLiteral("label"), label}});
     }
@@ -102,9 +110,9 @@ void BlockedCategoriesModel::refresh()
     if (next == m_rows)
         return;
     const int before = count();
-    const bool sameRows = next.size() == m_rows.size() &&
-                          std::equal(next.begin(), next.end(), m_rows.begin(),
-                                     [](const Row &a, const Row &b) { return a.id == b.id; });
+    const bool sameRows =
+        next.size() == m_rows.size() && std::equal(next.begin(), next.end(), m_rows.begin(),
+                                                   [](const Row &a, const Row &b) { return a.id == b.id; });
     if (sameRows) {
         // A tick: the rows stay, so the list keeps its place.
         for (int i = 0; i < next.size(); ++i) {
@@ -133,10 +141,14 @@ QVariant BlockedCategoriesModel::data(const QModelIndex &index, int role) const
         return {};
     const Row &row = m_rows.at(index.row());
     switch (role) {
-    case CategoryIdRole: return row.id;
-    case NameRole: return row.name;
-    case BlockedRole: return row.blocked;
-    default: return {};
+    case CategoryIdRole:
+        return row.id;
+    case NameRole:
+        return row.name;
+    case BlockedRole:
+        return row.blocked;
+    default:
+        return {};
     }
 }
 

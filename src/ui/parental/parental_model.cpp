@@ -51,16 +51,18 @@ ParentalModel::State ParentalModel::stateNow() const
         s.hideAdult = parental.hideAdult;
         s.lockSystem = parental.lockSystem;
         const qsizetype blocked = parental.blockedCategoryIds.size();
-        s.blockedDetail = blocked == 0 ? localized::tr(u"Ninguna por ahora. Puedes vetar categorías concretas además "
-                                                       u"del filtro automático.")
-                                       : QString::number(blocked) + u' ' +
-                                             localized::tr(u"categoría(s) vetada(s) a mano.");
+        s.blockedDetail =
+            blocked == 0 ? localized::tr(u"Ninguna por ahora. Puedes vetar categorías concretas además "
+                                         u"del filtro automático.")
+                         : QString::number(blocked) + u' ' + localized::tr(u"categoría(s) vetada(s) a mano.");
         if (controller->parentalActive()) {
-            s.statusText = localized::tr(u"Bloqueado. Hay") + u' ' + QString::number(controller->blockedCount()) +
-                           u' ' + localized::tr(u"título(s) escondidos del catálogo.");
+            s.statusText = localized::tr(u"Bloqueado. Hay") + u' ' +
+                           QString::number(controller->blockedCount()) + u' ' +
+                           localized::tr(u"título(s) escondidos del catálogo.");
             s.statusAction = UnlockAction;
         } else if (parental.enabled) {
-            s.statusText = localized::tr(u"Desbloqueado para esta sesión. Al cerrar la app se vuelve a bloquear.");
+            s.statusText =
+                localized::tr(u"Desbloqueado para esta sesión. Al cerrar la app se vuelve a bloquear.");
             s.statusAction = LockAction;
         } else {
             s.statusText = localized::tr(u"El control parental está apagado.");
@@ -69,8 +71,9 @@ ParentalModel::State ParentalModel::stateNow() const
     if (s.pinUnreadable)
         s.pinDetail = parental_texts::storeUnavailableDetail();
     else if (s.hasPin)
-        s.pinDetail = localized::tr(u"Con el PIN puesto, el contenido bloqueado no aparece ni en el catálogo ni en "
-                                    u"las búsquedas.");
+        s.pinDetail =
+            localized::tr(u"Con el PIN puesto, el contenido bloqueado no aparece ni en el catálogo ni en "
+                          u"las búsquedas.");
     else
         s.pinDetail = localized::tr(u"Crea un PIN para esconder categorías y proteger los ajustes.");
     return s;

@@ -12,8 +12,9 @@ QString storeUnavailableForPin()
 
 QString storeUnavailableDetail()
 {
-    return localized::tr(u"El almacén seguro del sistema no está disponible: no se puede leer el PIN, así que "
-                         u"el contenido bloqueado sigue escondido.");
+    return localized::tr(
+        u"El almacén seguro del sistema no está disponible: no se puede leer el PIN, así que "
+        u"el contenido bloqueado sigue escondido.");
 }
 
 QString pinNotSaved()

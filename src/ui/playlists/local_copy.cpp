@@ -50,9 +50,10 @@ Outcome writeBeside(const QString &source, const QString &target)
     const QString written = out.fileName();
     const bool ok = out.write(bytes) == bytes.size() && out.flush() && ::fsync(out.handle()) == 0;
     if (!ok) {
-        const FileSystemError error = out.error() != QFileDevice::NoError
-                                          ? errorOf(out)
-                                          : FileSystemError(Reason::other, QStringLiteral("The copy could not be written"));
+        const FileSystemError error =
+            out.error() != QFileDevice::NoError
+                ? errorOf(out)
+                : FileSystemError(Reason::other, QStringLiteral("The copy could not be written"));
         out.close();
         QFile::remove(written);
         return {{}, error};
@@ -96,7 +97,8 @@ void PendingCopy::commit()
         return;
     // rename() replaces the target in one step; QFile::rename would refuse an existing target.
     if (std::rename(QFile::encodeName(m_written).constData(), QFile::encodeName(m_target).constData()) != 0)
-        throw FileSystemError(FileSystemError::Reason::other, QStringLiteral("The copy could not be put in place"));
+        throw FileSystemError(FileSystemError::Reason::other,
+                              QStringLiteral("The copy could not be put in place"));
     m_written.clear();
 }
 

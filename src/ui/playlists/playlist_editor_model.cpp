@@ -108,7 +108,8 @@ bool PlaylistEditorModel::canSave() const
     switch (m_kind) {
     case PlaylistKind::xtream:
         // The password counts as typed: blanks are a password too.
-        return !text::trimmed(m_server).isEmpty() && !text::trimmed(m_username).isEmpty() && !m_password.isEmpty();
+        return !text::trimmed(m_server).isEmpty() && !text::trimmed(m_username).isEmpty() &&
+               !m_password.isEmpty();
     case PlaylistKind::remoteUrl:
         return hasAddress(m_listAddress);
     case PlaylistKind::localFile:
@@ -119,7 +120,8 @@ bool PlaylistEditorModel::canSave() const
 
 bool PlaylistEditorModel::showXtreamTip() const
 {
-    return m_kind == PlaylistKind::remoteUrl && playlist_utils::xtreamCredentialsIn(m_listAddress).has_value();
+    return m_kind == PlaylistKind::remoteUrl &&
+           playlist_utils::xtreamCredentialsIn(m_listAddress).has_value();
 }
 
 QVariantList PlaylistEditorModel::formats() const
@@ -139,7 +141,8 @@ void PlaylistEditorModel::begin(const QString &playlistId)
     ++m_generation;
     m_shown = true;
     m_existing.reset();
-    if (AppController *controller = m_services ? m_services->controller() : nullptr; controller && !playlistId.isEmpty())
+    if (AppController *controller = m_services ? m_services->controller() : nullptr;
+        controller && !playlistId.isEmpty())
         m_existing = controller->data().playlistWithId(playlistId);
 
     m_kind = m_existing ? m_existing->kind : PlaylistKind::xtream;
@@ -251,8 +254,8 @@ PlaylistEditorModel::Report PlaylistEditorModel::reportOf(const LoadedCatalog &c
         return {false, localized::tr(u"El archivo se leyó pero no se encontró ningún canal.")};
     }
     QStringList parts;
-    parts.append(localized::tr(u"Formato detectado:") + u' ' + error_text::playlistFormatShortTitle(catalog.format) +
-                 u'.');
+    parts.append(localized::tr(u"Formato detectado:") + u' ' +
+                 error_text::playlistFormatShortTitle(catalog.format) + u'.');
     parts.append(QString::number(total) + u' ' + localized::tr(u"elementos."));
     const std::pair<MediaKind, QStringView> words[] = {
         {MediaKind::live, u"canales"},
@@ -322,7 +325,8 @@ QCoro::Task<PlaylistEditorModel::Report> PlaylistEditorModel::testReport()
         co_return reportOf(co_await std::move(loading));
     }
     case PlaylistKind::xtream: {
-        const XtreamClient client = controller.loader().xtreamClient(draft(test, std::nullopt), m_password, userAgent);
+        const XtreamClient client =
+            controller.loader().xtreamClient(draft(test, std::nullopt), m_password, userAgent);
         const XtreamAccountInfo info = co_await client.accountInfo();
         co_return Report{true, error_text::connectionTestText(info)};
     }

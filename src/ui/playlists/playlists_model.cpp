@@ -72,7 +72,8 @@ void PlaylistsModel::refresh()
     const int before = count();
     // Rows that went, from the end so the indexes stay right.
     for (int i = int(m_rows.size()) - 1; i >= 0; --i) {
-        const bool kept = std::any_of(next.begin(), next.end(), [&](const Row &r) { return r.id == m_rows[i].id; });
+        const bool kept =
+            std::any_of(next.begin(), next.end(), [&](const Row &r) { return r.id == m_rows[i].id; });
         if (!kept) {
             beginRemoveRows({}, i, i);
             m_rows.removeAt(i);
@@ -88,7 +89,8 @@ void PlaylistsModel::refresh()
             }
             continue;
         }
-        const bool later = std::any_of(m_rows.begin() + i, m_rows.end(), [&](const Row &r) { return r.id == next[i].id; });
+        const bool later =
+            std::any_of(m_rows.begin() + i, m_rows.end(), [&](const Row &r) { return r.id == next[i].id; });
         if (later) {
             // Another order altogether: start again.
             beginResetModel();
@@ -115,17 +117,25 @@ QVariant PlaylistsModel::data(const QModelIndex &index, int role) const
         return {};
     const Row &row = m_rows.at(index.row());
     switch (role) {
-    case PlaylistIdRole: return row.id;
-    case NameRole: return row.name;
-    case SubtitleRole: return row.subtitle;
-    case SelectedRole: return row.selected;
-    default: return {};
+    case PlaylistIdRole:
+        return row.id;
+    case NameRole:
+        return row.name;
+    case SubtitleRole:
+        return row.subtitle;
+    case SelectedRole:
+        return row.selected;
+    default:
+        return {};
     }
 }
 
 QHash<int, QByteArray> PlaylistsModel::roleNames() const
 {
-    return {{PlaylistIdRole, "playlistId"}, {NameRole, "name"}, {SubtitleRole, "subtitle"}, {SelectedRole, "selected"}};
+    return {{PlaylistIdRole, "playlistId"},
+            {NameRole, "name"},
+            {SubtitleRole, "subtitle"},
+            {SelectedRole, "selected"}};
 }
 
 QString PlaylistsModel::playlistIdAt(int row) const

@@ -145,7 +145,8 @@ QCoro::Task<> CacheModel::measure(quint64 generation)
 
 QString CacheModel::usageText() const
 {
-    const CachePrefs *prefs = m_services && m_services->controller() ? &m_services->controller()->prefs() : nullptr;
+    const CachePrefs *prefs =
+        m_services && m_services->controller() ? &m_services->controller()->prefs() : nullptr;
     const qint64 limit = qint64(prefs ? prefs->limitMB() : 500) * 1'000'000;
     return bytes(m_usage ? m_usage->total() : 0) + u' ' + localized::tr(u"de") + u' ' + bytes(limit);
 }
@@ -155,7 +156,9 @@ QVariantList CacheModel::weights() const
     if (!m_usage || m_usage->total() == 0)
         return {};
     const qint64 total = m_usage->total();
-    const auto weight = [total](qint64 count) { return int(std::clamp<qint64>(count * 1000 / total, 0, 1000)); };
+    const auto weight = [total](qint64 count) {
+        return int(std::clamp<qint64>(count * 1000 / total, 0, 1000));
+    };
     return {weight(m_usage->artwork), weight(m_usage->catalogue), weight(m_usage->titleData)};
 }
 
@@ -170,7 +173,8 @@ QStringList CacheModel::legend() const
 
 QString CacheModel::limitText() const
 {
-    const CachePrefs *prefs = m_services && m_services->controller() ? &m_services->controller()->prefs() : nullptr;
+    const CachePrefs *prefs =
+        m_services && m_services->controller() ? &m_services->controller()->prefs() : nullptr;
     return bytes(qint64(prefs ? prefs->limitMB() : 500) * 1'000'000);
 }
 
@@ -189,7 +193,7 @@ bool CacheModel::canRaiseLimit() const
 int CacheModel::interval() const
 {
     return m_services && m_services->controller() ? int(m_services->controller()->prefs().interval())
-                                                   : int(CacheInterval::weekly);
+                                                  : int(CacheInterval::weekly);
 }
 
 QVariantList CacheModel::intervals() const
@@ -203,7 +207,8 @@ QVariantList CacheModel::intervals() const
 
 QString CacheModel::autoDetail() const
 {
-    const CachePrefs *prefs = m_services && m_services->controller() ? &m_services->controller()->prefs() : nullptr;
+    const CachePrefs *prefs =
+        m_services && m_services->controller() ? &m_services->controller()->prefs() : nullptr;
     const std::optional<Instant> next = prefs ? prefs->nextCleaning() : std::nullopt;
     if (!next)
         return localized::tr(u"Solo se libera cuando tú lo pidas.");

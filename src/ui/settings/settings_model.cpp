@@ -49,30 +49,67 @@ const AppSettings &SettingsModel::settings() const
     return controller ? controller->settings() : defaults();
 }
 
-bool SettingsModel::autoplay() const { return settings().autoplay; }
-int SettingsModel::liveFormat() const { return int(settings().liveFormat); }
-double SettingsModel::vodBufferSeconds() const { return settings().vodBufferSeconds; }
-double SettingsModel::nextEpisodeLeadSeconds() const { return settings().nextEpisodeLeadSeconds; }
-bool SettingsModel::allowInsecureFallback() const { return settings().allowInsecureFallback; }
-QString SettingsModel::userAgent() const { return settings().userAgent; }
-int SettingsModel::appearance() const { return int(settings().appearance); }
-int SettingsModel::darkPalette() const { return int(settings().darkPalette); }
-int SettingsModel::ratingScale() const { return int(settings().ratingScale); }
-int SettingsModel::language() const { return int(settings().language); }
-bool SettingsModel::showSignalMeter() const { return settings().showSignalMeter; }
+bool SettingsModel::autoplay() const
+{
+    return settings().autoplay;
+}
+int SettingsModel::liveFormat() const
+{
+    return int(settings().liveFormat);
+}
+double SettingsModel::vodBufferSeconds() const
+{
+    return settings().vodBufferSeconds;
+}
+double SettingsModel::nextEpisodeLeadSeconds() const
+{
+    return settings().nextEpisodeLeadSeconds;
+}
+bool SettingsModel::allowInsecureFallback() const
+{
+    return settings().allowInsecureFallback;
+}
+QString SettingsModel::userAgent() const
+{
+    return settings().userAgent;
+}
+int SettingsModel::appearance() const
+{
+    return int(settings().appearance);
+}
+int SettingsModel::darkPalette() const
+{
+    return int(settings().darkPalette);
+}
+int SettingsModel::ratingScale() const
+{
+    return int(settings().ratingScale);
+}
+int SettingsModel::language() const
+{
+    return int(settings().language);
+}
+bool SettingsModel::showSignalMeter() const
+{
+    return settings().showSignalMeter;
+}
 
 QString SettingsModel::liveFormatDetail() const
 {
-    return settings().liveFormat == LiveFormat::hls ? localized::tr(u"Recomendado. Es el formato nativo de macOS.")
-                                                  : localized::tr(u"Úsalo si tu proveedor no entrega HLS.");
+    return settings().liveFormat == LiveFormat::hls
+               ? localized::tr(u"Recomendado. Es el formato nativo de macOS.")
+               : localized::tr(u"Úsalo si tu proveedor no entrega HLS.");
 }
 
 QString SettingsModel::languageDetail() const
 {
     switch (settings().language) {
-    case AppLanguage::system: return localized::tr(u"Sigue el idioma del sistema.");
-    case AppLanguage::spanish: return localized::tr(u"Toda la app en español.");
-    case AppLanguage::english: return localized::tr(u"Toda la app en inglés.");
+    case AppLanguage::system:
+        return localized::tr(u"Sigue el idioma del sistema.");
+    case AppLanguage::spanish:
+        return localized::tr(u"Toda la app en español.");
+    case AppLanguage::english:
+        return localized::tr(u"Toda la app en inglés.");
     }
     return {};
 }
@@ -82,8 +119,14 @@ QString SettingsModel::cacheMinutesText() const
     return QString::number(settings().cacheMinutes) + QStringLiteral(" min");
 }
 
-bool SettingsModel::canLowerCacheMinutes() const { return settings().cacheMinutes > kCacheMinutesMin; }
-bool SettingsModel::canRaiseCacheMinutes() const { return settings().cacheMinutes < kCacheMinutesMax; }
+bool SettingsModel::canLowerCacheMinutes() const
+{
+    return settings().cacheMinutes > kCacheMinutesMin;
+}
+bool SettingsModel::canRaiseCacheMinutes() const
+{
+    return settings().cacheMinutes < kCacheMinutesMax;
+}
 
 QString SettingsModel::versionText() const
 {
@@ -286,6 +329,7 @@ QCoro::Task<> SettingsModel::runCheck()
     if (result == UpdateResult::upToDate)
         Q_EMIT message(localized::tr(u"Tienes la última versión de Palimor."));
     else if (result == UpdateResult::failed)
-        Q_EMIT message(localized::tr(u"No se pudo comprobar. Revisa tu conexión a internet e inténtalo de nuevo."));
+        Q_EMIT message(
+            localized::tr(u"No se pudo comprobar. Revisa tu conexión a internet e inténtalo de nuevo."));
     // A newer version shows through the update checker's notice, as the shell's dialog.
 }

@@ -82,11 +82,14 @@ void ShellModel::setServices(UiServices *services)
     disconnect(m_updatesConnection);
     m_services = services;
     if (AppController *controller = services ? services->controller() : nullptr)
-        m_controllerConnection = connect(controller, &AppController::changed, this, &ShellModel::refreshState);
+        m_controllerConnection =
+            connect(controller, &AppController::changed, this, &ShellModel::refreshState);
     if (DownloadManager *downloads = services ? services->downloads() : nullptr)
-        m_downloadsConnection = connect(downloads, &DownloadManager::changed, this, &ShellModel::refreshBadge);
+        m_downloadsConnection =
+            connect(downloads, &DownloadManager::changed, this, &ShellModel::refreshBadge);
     if (UpdateChecker *updates = services ? services->updates() : nullptr)
-        m_updatesConnection = connect(updates, &UpdateChecker::noticeChanged, this, &ShellModel::refreshUpdate);
+        m_updatesConnection =
+            connect(updates, &UpdateChecker::noticeChanged, this, &ShellModel::refreshUpdate);
     m_lastActive = -1;
     refreshState();
     refreshBadge();
@@ -197,10 +200,12 @@ QString ShellModel::updateText() const
         return {};
     const QString rest =
         m_update->mandatory
-            ? localized::tr(u"corrige un fallo importante. Descárgala e instálala para seguir usando Palimor con "
-                            u"normalidad.")
-            : localized::tr(u"ya está disponible, con mejoras y correcciones. Descárgala e instálala encima de la "
-                            u"que tienes: tus listas y ajustes se conservan.");
+            ? localized::tr(
+                  u"corrige un fallo importante. Descárgala e instálala para seguir usando Palimor con "
+                  u"normalidad.")
+            : localized::tr(
+                  u"ya está disponible, con mejoras y correcciones. Descárgala e instálala encima de la "
+                  u"que tienes: tus listas y ajustes se conservan.");
     return localized::tr(u"La versión") + u' ' + m_update->version + u' ' + rest;
 }
 
@@ -268,8 +273,8 @@ void ShellModel::setSection(int section)
 
 void ShellModel::refresh()
 {
-    if (AppController *controller = m_services ? m_services->controller() : nullptr; controller &&
-                                                                                  !controller->isLoading())
+    if (AppController *controller = m_services ? m_services->controller() : nullptr;
+        controller && !controller->isLoading())
         (void)controller->refreshSelected();
 }
 
