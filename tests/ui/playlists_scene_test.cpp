@@ -160,6 +160,62 @@ TEST_F(PlaylistsScene, AddEditAndDeleteByKeys)
     EXPECT_EQ(screens.data().playlists().constFirst().id, screens.playlistId());
 }
 
+// On the desktop the swipe is a drag with the mouse: a short one slides back by itself, a long one
+// asks, and "Cancelar" brings the tile back.
+TEST_F(PlaylistsScene, DraggingATileToTheLeftAsksBeforeDeleting)
+{
+    activate(u"botón-listas"_s);
+    QQuickItem *tile = scene->find(u"lista-0"_s);
+    ASSERT_NE(tile, nullptr);
+    Scene::settle(100ms);
+    const QPointF start = tile->mapToScene(QPointF(tile->width() * 0.6, tile->height() / 2));
+    const auto drag = [&](double share) {
+        QTest::mousePress(scene->window(), Qt::LeftButton, Qt::NoModifier, start.toPoint());
+        for (int step = 1; step <= 10; ++step) {
+            const QPointF at = start - QPointF(tile->width() * share * step / 10, 0);
+            QTest::mouseMove(scene->window(), at.toPoint(), 10);
+        }
+        QTest::mouseRelease(scene->window(), Qt::LeftButton, Qt::NoModifier,
+                            (start - QPointF(tile->width() * share, 0)).toPoint(), 10);
+        Scene::settle(300ms);
+    };
+    QQuickItem *face = Scene::findIn(tile, u"cara-lista"_s);
+    ASSERT_NE(face, nullptr);
+
+    drag(0.2);
+    EXPECT_EQ(face->x(), 0) << "a short drag slides back";
+    EXPECT_NE(scene->focusedName(), u"confirmar-no"_s) << "and asks nothing";
+
+    drag(0.5);
+    ASSERT_TRUE(waitUntil([&] { return scene->focusedName() == u"confirmar-no"_s; }));
+    EXPECT_LT(face->x(), 0) << "the red background shows while it asks";
+    scene->press(Qt::Key_Return);
+    Scene::settle(300ms);
+    EXPECT_EQ(face->x(), 0);
+    EXPECT_EQ(screens.data().playlists().size(), 1);
+}
+
+// The home page (or any other screen) opens the editor through the services; the shell shows it.
+TEST_F(PlaylistsScene, AnyScreenOpensTheEditorThroughTheServices)
+{
+    screens.services->openPlaylistEditor();
+    Scene::settle(100ms);
+    ASSERT_TRUE(editorOpen());
+    QObject *editor = scene->window()->property("shell").value<QObject *>()->property("editor").value<QObject *>();
+    ASSERT_NE(editor, nullptr);
+    QObject *model = editor->property("editor").value<QObject *>();
+    EXPECT_FALSE(model->property("editing").toBool());
+    scene->press(Qt::Key_Escape);
+    Scene::settle(100ms);
+    EXPECT_FALSE(editorOpen());
+
+    screens.services->openPlaylistEditor(screens.playlistId());
+    Scene::settle(100ms);
+    ASSERT_TRUE(editorOpen());
+    EXPECT_TRUE(model->property("editing").toBool());
+    EXPECT_EQ(scene->find(u"campo-nombre"_s)->property("text").toString(), u"Primera"_s);
+}
+
 TEST_F(PlaylistsScene, TheSystemLockAsksForThePinByKeys)
 {
     runTask(screens.controller().setParentalPin(u"2468"_s));

@@ -53,6 +53,7 @@ Tappable {
 
     Rectangle {
         id: face
+        objectName: "cara-lista"
         width: parent.width
         height: parent.height
         radius: 12

@@ -308,8 +308,8 @@ QCoro::Task<PlaylistEditorModel::Report> PlaylistEditorModel::testReport()
     case PlaylistKind::localFile: {
         if (m_pickedPath) {
             const PlaylistFormat format = m_format;
-            const QString text = co_await catalog_loader::readPickedFile(*m_pickedPath);
-            co_return reportOf(catalog_loader::assembleFile(text, format));
+            PlaylistBytes text = co_await catalog_loader::readPickedFile(*m_pickedPath);
+            co_return reportOf(catalog_loader::assembleFile(std::move(text), format));
         }
         if (!m_existing || !m_existing->localFileName)
             co_return Report{false, localized::tr(u"Elige primero un archivo.")};

@@ -53,10 +53,16 @@ FocusScope {
                       (right) => { if (right) model.openSystem(section, true) })
     }
 
-    // The playlist editor for a new playlist (empty id) or a stored one; also the home page's way
-    // of adding a playlist.
+    // The playlist editor for a new playlist (empty id) or a stored one. Other screens (the home
+    // page's "add a playlist") ask for it through services.openPlaylistEditor().
     function showPlaylistEditor(playlistId) {
         editor.openFor(playlistId)
+    }
+    Connections {
+        target: shell.services
+        function onPlaylistEditorRequested(playlistId) {
+            shell.showPlaylistEditor(playlistId)
+        }
     }
 
     // The first arrow key while nothing has the focus lands on the tab of the section shown.

@@ -11,3 +11,8 @@ UiServices::UiServices(Parts parts, QObject *parent)
     if (!m_parts.picker)
         m_parts.picker = new FilePicker(this);
 }
+
+void UiServices::openPlaylistEditor(const QString &playlistId)
+{
+    Q_EMIT playlistEditorRequested(playlistId);
+}

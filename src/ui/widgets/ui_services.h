@@ -57,6 +57,14 @@ public:
     ItemOpener &opener() const { return *m_opener; }
     ItemOpener *openerObject() const { return m_opener; }
 
+    // Opens the playlist editor over the window: for a new playlist with an empty id, else for
+    // the stored playlist of that id. Any screen may ask (the home page's "add a playlist"); the
+    // shell shows the editor.
+    Q_INVOKABLE void openPlaylistEditor(const QString &playlistId = {});
+
+Q_SIGNALS:
+    void playlistEditorRequested(const QString &playlistId);
+
 private:
     Parts m_parts;
     ItemOpener *m_opener = nullptr;
