@@ -219,6 +219,16 @@ QList<Page> pages()
                      return wait;
                  return scrolledToGroup(scene, 3);
              }},
+        // The end of the page: the cache and about groups.
+        {.name = u"settings-about"_s,
+         .section = AppSection::settings,
+         .prepare = [](Scene &scene) { withPin(scene, false); },
+         .pending =
+             [](Scene &scene) {
+                 if (QString wait = settingsPending(scene); !wait.isEmpty())
+                     return wait;
+                 return scrolledToGroup(scene, 5);
+             }},
         {.name = u"pin-setup"_s,
          .section = AppSection::settings,
          .prepare =

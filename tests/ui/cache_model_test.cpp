@@ -178,7 +178,14 @@ TEST_F(Cache, TheLimitStepsByAHundredWithinItsRange)
 TEST_F(Cache, TheAutomaticCleaningRow)
 {
     test_support::LocalZone zone("UTC0");
-    EXPECT_EQ(model.intervals().size(), 5);
+    const auto labels = [&] {
+        QStringList out;
+        for (const QVariant &entry : model.intervals())
+            out.append(entry.toMap().value(u"label"_s).toString());
+        return out;
+    };
+    EXPECT_EQ(labels(), (QStringList{u"Nunca"_s, u"Cada día"_s, u"Cada semana"_s, u"Cada 15 días"_s,
+                                     u"Cada mes"_s}));
     model.setInterval(int(CacheInterval::never));
     EXPECT_EQ(prefs().interval(), CacheInterval::never);
     EXPECT_EQ(model.autoDetail(), u"Solo se libera cuando tú lo pidas."_s);
@@ -187,6 +194,12 @@ TEST_F(Cache, TheAutomaticCleaningRow)
     prefs().setLastCleaned(Instant::fromSeconds(1714564800)); // 2024-05-01 12:00 UTC
     model.setInterval(int(CacheInterval::daily));
     EXPECT_EQ(model.autoDetail(), u"Próxima limpieza: 2 may 2024."_s);
+
+    // The menu speaks the interface's language; the date keeps its Spanish month.
+    screens.storeLanguage(AppLanguage::english);
+    EXPECT_EQ(labels(), (QStringList{u"Never"_s, u"Every day"_s, u"Every week"_s, u"Every 15 days"_s,
+                                     u"Every month"_s}));
+    EXPECT_EQ(model.autoDetail(), u"Next cleaning: 2 may 2024."_s);
 }
 
 TEST_F(Cache, CleaningOnDemand)

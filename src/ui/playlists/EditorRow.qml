@@ -21,6 +21,9 @@ Item {
         text: row.label
         color: Theme.textDim
         font.pixelSize: 13
+        // A long label ("Playlist address") takes two lines rather than losing its end.
+        wrapMode: Text.Wrap
+        elide: Text.ElideNone
     }
     Item {
         id: slot

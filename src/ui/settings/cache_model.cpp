@@ -201,7 +201,7 @@ QVariantList CacheModel::intervals() const
     QVariantList out;
     for (const CacheInterval value : enumValues<CacheInterval>())
         out.append(QVariantMap{{QStringLiteral("value"), int(value)},
-                               {QStringLiteral("label"), cache_interval::label(value)}});
+                               {QStringLiteral("label"), localized::tr(cache_interval::label(value))}});
     return out;
 }
 
