@@ -66,8 +66,12 @@ struct Editor : ::testing::Test
         return editor.shownFileName();
     }
 
-    QStringList dataFiles() const
+    // The files of the data folder once the store's writes and the loads have landed (a write in
+    // flight has its temporary file beside the real one).
+    QStringList dataFiles()
     {
+        screens.harness.waitIdle();
+        runTask(screens.data().flush());
         return QDir(screens.harness.dir.path()).entryList(QDir::Files, QDir::Name);
     }
 
