@@ -18,6 +18,7 @@
 #include "core/l10n/table_translator.h"
 #include "data/app_data_directory.h"
 #include "data/deployment_config.h"
+#include "data/dns_fallback.h"
 #include "data/network_setup.h"
 #include "player/mpv_library.h"
 #include "state/app_controller.h"
@@ -91,6 +92,7 @@ QCoro::Task<> start(QQmlApplicationEngine &engine, DeploymentConfig config,
     parts.buildNumber = QStringLiteral(PALIMOR_BUILD_NUMBER);
     parts.version = QStringLiteral(PALIMOR_VERSION);
     parts.dataFolder = dataFolder;
+    parts.hostFallback = DnsFallback::shared();
     services = std::make_unique<UiServices>(parts);
     ui_engine::prepare(engine, *services);
     engine.setInitialProperties({{u"services"_s, QVariant::fromValue(services.get())}});

@@ -1,5 +1,6 @@
 #include "pages.h"
 
+#include "player_pages.h"
 #include "scene.h"
 
 #include "core/data/user_data.h"
@@ -143,7 +144,7 @@ QString dialogPending(QObject *dialog)
 // (see Scene for what it offers) and `pending` names what the screen still waits for.
 QList<Page> pages()
 {
-    return {
+    QList<Page> all{
         {.name = u"shell-home"_s, .section = AppSection::home},
         {.name = u"shell-live"_s, .section = AppSection::live},
         {.name = u"shell-live-m3u"_s, .section = AppSection::live, .playlist = DemoPlaylist::m3u},
@@ -292,6 +293,8 @@ QList<Page> pages()
                  withPin(scene, false);
              }},
     };
+    all.append(playerPages());
+    return all;
 }
 
 QString quickPage()

@@ -48,7 +48,9 @@ ApplicationWindow {
             const direction = FocusNavigator.directionOfKey(event.key)
             if (direction >= 0) {
                 const page = stack.currentItem
-                if ((window.activeFocusItem === keys || window.activeFocusItem === stack) && page
+                const nothingFocused = window.activeFocusItem === keys || window.activeFocusItem === stack
+                        || window.activeFocusItem === page
+                if (nothingFocused && page
                         && typeof page.focusStart === "function")
                     event.accepted = page.focusStart()
                 else
@@ -79,6 +81,24 @@ ApplicationWindow {
             return true
         }
         return stack.shell ? stack.shell.back() : false
+    }
+
+    // The full-screen player, for the model of one playback. It shows at once: a slide of the
+    // page would hold the picture back for the length of the transition.
+    function openPlayer(page) {
+        stack.push(playerPage, {model: page, services: window.services}, StackView.Immediate)
+    }
+
+    Component {
+        id: playerPage
+        SimplePlayerPage {}
+    }
+
+    Connections {
+        target: window.services.player
+        function onPageRequested(page) {
+            window.openPlayer(page)
+        }
     }
 
     Connections {

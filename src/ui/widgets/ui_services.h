@@ -4,8 +4,12 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
+
 class AppController;
 class FilePicker;
+class HostFallback;
+class PlayerLauncher;
 class ItemOpener;
 class DownloadManager;
 class EpgStore;
@@ -19,11 +23,13 @@ class UiServices : public QObject
     Q_OBJECT
     Q_MOC_INCLUDE("ui/widgets/item_opener.h")
     Q_MOC_INCLUDE("ui/widgets/file_picker.h")
+    Q_MOC_INCLUDE("ui/player/player_launcher.h")
     QML_ELEMENT
     QML_UNCREATABLE("made by start-up")
 
     Q_PROPERTY(ItemOpener *opener READ openerObject CONSTANT)
     Q_PROPERTY(FilePicker *filePicker READ filePicker CONSTANT)
+    Q_PROPERTY(PlayerLauncher *player READ playerObject CONSTANT)
 
 public:
     struct Parts
@@ -33,6 +39,8 @@ public:
         ImageLoader *images = nullptr;
         DownloadManager *downloads = nullptr;
         UpdateChecker *updates = nullptr;
+        // The process's DNS fallback, which the player's stream rescue asks; may be none.
+        std::shared_ptr<HostFallback> hostFallback;
         // The program's build number as the platform reports it; not always a number.
         QString buildNumber;
         // The program's version as the platform reports it ("1.4.0").
@@ -56,6 +64,8 @@ public:
     FilePicker *filePicker() const { return m_parts.picker; }
     ItemOpener &opener() const { return *m_opener; }
     ItemOpener *openerObject() const { return m_opener; }
+    PlayerLauncher &player() const { return *m_player; }
+    PlayerLauncher *playerObject() const { return m_player; }
 
     // Opens the playlist editor over the window: for a new playlist with an empty id, else for
     // the stored playlist of that id. Any screen may ask (the home page's "add a playlist"); the
@@ -68,4 +78,5 @@ Q_SIGNALS:
 private:
     Parts m_parts;
     ItemOpener *m_opener = nullptr;
+    PlayerLauncher *m_player = nullptr;
 };
