@@ -16,6 +16,7 @@
 #include "app/startup.h"
 #include "core/l10n/localized.h"
 #include "core/l10n/table_translator.h"
+#include "data/app_data_directory.h"
 #include "data/deployment_config.h"
 #include "data/dns_fallback.h"
 #include "data/network_setup.h"
@@ -75,6 +76,13 @@ QCoro::Task<> start(QQmlApplicationEngine &engine, DeploymentConfig config,
         showFailure(engine, localized::tr(u"Algo impidió que el programa se iniciara."));
         co_return;
     }
+    QString dataFolder;
+    try {
+        // Start-up has made the folder already; this only names it.
+        dataFolder = co_await app_data_directory::appDataDirectory();
+    } catch (const std::exception &e) {
+        qWarning("The data folder is not known to the screens: %s", e.what());
+    }
     UiServices::Parts parts;
     parts.controller = controller.get();
     parts.guide = &EpgStore::shared();
@@ -82,6 +90,8 @@ QCoro::Task<> start(QQmlApplicationEngine &engine, DeploymentConfig config,
     parts.downloads = &DownloadManager::shared();
     parts.updates = &UpdateChecker::shared();
     parts.buildNumber = QStringLiteral(PALIMOR_BUILD_NUMBER);
+    parts.version = QStringLiteral(PALIMOR_VERSION);
+    parts.dataFolder = dataFolder;
     parts.hostFallback = DnsFallback::shared();
     services = std::make_unique<UiServices>(parts);
     ui_engine::prepare(engine, *services);

@@ -73,6 +73,8 @@ public:
     std::optional<Instant> nextCleaning() const;
     // Whether the current time is past nextCleaning().
     bool due() const;
+    // The clock the cleanings are timed by.
+    const Clock &clock() const { return m_clock; }
 
 private:
     void apply();

@@ -92,9 +92,11 @@ public:
     const FoldedTitles &foldedTitles() const { return m_foldedTitles; }
     const QSet<QString> &blockedIds() const { return m_blockedIds; }
 
-    // Opened for the rest of the run by the shell and the settings page after a correct PIN.
+    // Opened for the rest of the run by the shell and the settings page after a correct PIN. A
+    // change shows or hides the blocked items at once: the lists and home rows are rebuilt and
+    // listeners are told.
     bool parentalUnlocked() const { return m_parentalUnlocked; }
-    void setParentalUnlocked(bool unlocked) { m_parentalUnlocked = unlocked; }
+    void setParentalUnlocked(bool unlocked);
 
     // The user data store's current settings, and the same as an observable value.
     const AppSettings &settings() const;

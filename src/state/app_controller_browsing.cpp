@@ -334,6 +334,16 @@ QCoro::Task<> AppController::removeParentalPin()
     Q_EMIT changed();
 }
 
+void AppController::setParentalUnlocked(bool unlocked)
+{
+    if (unlocked == m_parentalUnlocked)
+        return;
+    m_parentalUnlocked = unlocked;
+    rebuildLibraries();
+    recompute();
+    Q_EMIT changed();
+}
+
 void AppController::lockParental()
 {
     m_parentalUnlocked = false;

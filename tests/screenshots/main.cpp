@@ -173,6 +173,8 @@ int main(int argc, char *argv[])
                 QElapsedTimer took;
                 took.start();
                 scene.apply(look);
+                if (page.reopenPerLook)
+                    scene.show(page);
                 const QString unsettled = scene.settle(page, look, 30s);
                 const QImage image = scene.grab();
                 if (!unsettled.isEmpty()) {
@@ -193,6 +195,8 @@ int main(int argc, char *argv[])
                 std::printf("%s  (%lld ms)\n", qPrintable(out.filePath(name)), took.elapsed());
                 std::fflush(stdout);
             }
+            if (page.finish)
+                page.finish(scene);
         }
         pictures = demo.pictures().served();
     } catch (const std::exception &e) {

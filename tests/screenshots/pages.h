@@ -32,6 +32,11 @@ struct Page
     // The page holds an endless animation (a spinner): it counts as settled once nothing is
     // pending for a moment, although the window keeps drawing.
     bool animated = false;
+    // Shown again after each look is applied: a dialog takes some texts when it opens (a title
+    // passed in, a report), in the language of that moment.
+    bool reopenPerLook = false;
+    // Undoes what `prepare` changed beyond the screen, once the page's looks are taken.
+    std::function<void(Scene &)> finish = {};
 };
 
 // Every page, in the order they are taken.

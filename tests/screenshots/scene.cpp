@@ -119,6 +119,8 @@ void Scene::open(DeploymentConfig config)
     parts.downloads = &DownloadManager::shared();
     parts.updates = &UpdateChecker::shared();
     parts.buildNumber = QStringLiteral(PALIMOR_BUILD_NUMBER);
+    parts.version = QStringLiteral(PALIMOR_VERSION);
+    parts.dataFolder = folder;
     m_services = std::make_unique<UiServices>(parts);
     ui_engine::prepare(m_engine, *m_services);
     m_engine.setInitialProperties({{u"services"_s, QVariant::fromValue(m_services.get())}});
@@ -165,6 +167,15 @@ void Scene::open(DeploymentConfig config)
 
 void Scene::show(const Page &page)
 {
+    // The dialogs of the page before.
+    visitItems(m_window->contentItem(), [](QQuickItem *item) {
+        for (QObject *child : item->children()) {
+            if (child->inherits("QQuickPopup") && child->property("opened").toBool())
+                QMetaObject::invokeMethod(child, "close");
+        }
+    });
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QObject *stack = m_window->property("stack").value<QObject *>();
     for (int i = 0; stack && stack->property("depth").toInt() > 1 && i < 20; ++i) {
         QVariant taken;

@@ -268,6 +268,50 @@ TEST(AppControllerBrowsing, ItemsOfAnAdultLookingCategoryAreBlockedWithIt)
     EXPECT_EQ(names(h.controller->visible().items), QStringList{u"Canal 24"_s});
 }
 
+// The shell and the settings page open the lock after a correct PIN: the grids, the categories
+// and the home rows show the blocked items at once, and listeners hear of it; closing it again
+// hides them the same way.
+TEST(AppControllerBrowsing, OpeningAndClosingTheLockRecomputesAndNotifiesAtOnce)
+{
+    Harness h;
+    h.store(u"Lista"_s, m3u({}),
+            catalogueOf({{MediaKind::movie, u"Noche XXX"_s, u"m1"_s}, {MediaKind::movie, u"Otra"_s, u"m2"_s}},
+                        {category(u"m1"_s, u"Adultos"_s, MediaKind::movie),
+                         category(u"m2"_s, u"Cine"_s, MediaKind::movie)}));
+    runTask(h.controller->start());
+    runTask(h.controller->setParentalPin(u"1234"_s));
+    h.controller->lockParental();
+    h.controller->setSection(AppSection::movies);
+    ASSERT_EQ(names(h.controller->visible().items), QStringList{u"Otra"_s});
+    ASSERT_EQ(names(h.controller->homeFeed().newestMovies), QStringList{u"Otra"_s});
+
+    struct Step
+    {
+        bool unlocked;
+        QStringList visible;
+        QStringList categories;
+    };
+    const Step steps[] = {
+        {true, {u"Noche XXX"_s, u"Otra"_s}, {u"Adultos"_s, u"Cine"_s}},
+        {false, {u"Otra"_s}, {u"Cine"_s}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.unlocked);
+        const int before = h.notifications;
+        h.controller->setParentalUnlocked(step.unlocked);
+        EXPECT_EQ(h.notifications, before + 1);
+        EXPECT_EQ(h.controller->parentalActive(), !step.unlocked);
+        EXPECT_EQ(names(h.controller->visible().items), step.visible);
+        EXPECT_EQ(categoryNames(h.controller->currentCategories()), step.categories);
+        QStringList home = names(h.controller->homeFeed().newestMovies);
+        home.sort();
+        EXPECT_EQ(home, step.visible);
+    }
+    const int before = h.notifications;
+    h.controller->setParentalUnlocked(false);
+    EXPECT_EQ(h.notifications, before) << "no change, no notification";
+}
+
 // A secure store that cannot be read keeps parental control closed: the PIN may be there.
 TEST(AppControllerBrowsing, AnUnreadablePinKeepsBlockedItemsHidden)
 {

@@ -197,7 +197,7 @@ TEST_F(HomeScene, TypingShowsTheResultsInPlaceOfTheCarouselAndRows)
         << "clearing the search brings the carousel back";
 }
 
-TEST(HomeSceneEmpty, TheInvitationOpensThePlaylistsWithoutAnyList)
+TEST(HomeSceneEmpty, TheInvitationOpensTheEditorOnANewPlaylist)
 {
     test_support::InterfaceLanguage spanish{AppLanguage::spanish};
     Screens screens;
@@ -210,7 +210,14 @@ TEST(HomeSceneEmpty, TheInvitationOpensThePlaylistsWithoutAnyList)
     EXPECT_FALSE(scene.find(u"homeContent"_s)->isVisible());
     scene.find(u"agregarLista"_s)->forceActiveFocus();
     scene.press(Qt::Key_Return);
-    EXPECT_EQ(screens.controller().section(), AppSection::playlists);
+    ASSERT_TRUE(test_support::waitUntil([&] {
+        QQuickItem *name = scene.find(u"campo-nombre"_s);
+        return name && name->isVisible();
+    })) << "the playlist editor is open";
+    QObject *editor = scene.window()->property("shell").value<QObject *>()->property("editor").value<QObject *>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->property("editor").value<QObject *>()->property("editing").toBool())
+        << "on a new playlist";
 }
 
 } // namespace

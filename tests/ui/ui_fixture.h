@@ -3,7 +3,9 @@
 // An application controller over a temporary data folder (the controller harness) with the
 // services the screens get, and catalogues made from short entry lists.
 
+#include "state/update_checker.h"
 #include "support/controller_harness.h"
+#include "ui/widgets/file_picker.h"
 #include "ui/widgets/ui_services.h"
 
 #include <memory>
@@ -60,6 +62,20 @@ inline PlaylistContent catalogueOf(const QList<Entry> &entries, const QList<Medi
     return content;
 }
 
+// A file picker that answers at once with the path a test chose, or as cancelled.
+class FakePicker : public FilePicker
+{
+public:
+    QCoro::Task<std::optional<QString>> pickFile() override
+    {
+        ++asked;
+        co_return next;
+    }
+
+    std::optional<QString> next;
+    int asked = 0;
+};
+
 // The harness with its services as the screens see them.
 class Screens
 {
@@ -72,6 +88,11 @@ public:
         parts.guide = &harness.guide;
         parts.images = &harness.images;
         parts.downloads = &harness.downloads;
+        parts.dataFolder = harness.dir.path();
+        parts.picker = &picker;
+        parts.updates = &updates;
+        parts.version = QStringLiteral("2.3.0");
+        parts.buildNumber = QStringLiteral("41");
         services = std::make_unique<UiServices>(parts);
     }
 
@@ -82,12 +103,24 @@ public:
         runTask(harness.controller->start());
     }
 
+    // Stores the language in the settings: every change of settings applies the stored language,
+    // so a test that changes settings and reads texts keeps its language this way.
+    void storeLanguage(AppLanguage language)
+    {
+        AppSettings settings = harness.controller->settings();
+        settings.language = language;
+        harness.controller->updateSettings(settings);
+    }
+
     AppController &controller() { return *harness.controller; }
     UserData &data() { return harness.data(); }
     QString playlistId() const { return playlist.id; }
 
     Harness harness;
     Playlist playlist;
+    FakePicker picker;
+    // Without a service address every check fails at once; tests give it one.
+    UpdateChecker updates;
     std::unique_ptr<UiServices> services;
 };
 

@@ -148,13 +148,8 @@ FileOutcome readTextFile(const QString &path)
     return {std::move(text), std::nullopt};
 }
 
-QCoro::Task<PlaylistBytes> readDataFolderFile(QString folder, QString name)
+QCoro::Task<PlaylistBytes> readTextOnWorker(QString path)
 {
-    // The name comes from the stored playlist: it may only ever reach a file of the folder.
-    if (!DirectoryJsonFiles::isPlainName(name))
-        throw FileSystemError(FileSystemError::Reason::accessDenied,
-                              QStringLiteral("Not a file name of the data folder"));
-    const QString path = QDir(folder).filePath(name);
     auto future = QtConcurrent::run([path] { return readTextFile(path); });
     FileOutcome outcome = co_await future;
     // The future keeps a copy of its result: the text must be held by the caller alone, so that
@@ -163,6 +158,15 @@ QCoro::Task<PlaylistBytes> readDataFolderFile(QString folder, QString name)
     if (outcome.error)
         throw *outcome.error;
     co_return std::move(*outcome.text);
+}
+
+QCoro::Task<PlaylistBytes> readDataFolderFile(QString folder, QString name)
+{
+    // The name comes from the stored playlist: it may only ever reach a file of the folder.
+    if (!DirectoryJsonFiles::isPlainName(name))
+        throw FileSystemError(FileSystemError::Reason::accessDenied,
+                              QStringLiteral("Not a file name of the data folder"));
+    co_return co_await readTextOnWorker(QDir(folder).filePath(name));
 }
 
 } // namespace
@@ -352,6 +356,11 @@ bool looksLikeRadio(QStringView categoryName, QStringView itemName)
 CatalogLoader::LocalFileReader dataFolderReader(QString folder)
 {
     return [folder = std::move(folder)](QString name) { return readDataFolderFile(folder, std::move(name)); };
+}
+
+QCoro::Task<PlaylistBytes> readPickedFile(QString path)
+{
+    co_return co_await readTextOnWorker(std::move(path));
 }
 
 } // namespace catalog_loader

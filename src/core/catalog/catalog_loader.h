@@ -91,4 +91,8 @@ bool looksLikeRadio(QStringView categoryName, QStringView itemName);
 // is not UTF-8, or the name is not a plain file name of the folder.
 CatalogLoader::LocalFileReader dataFolderReader(QString folder);
 
+// The whole text of a file at any path (one the user picked), read on a worker and checked to be
+// strict UTF-8. Throws FileSystemError when the file is missing or unreadable or is not UTF-8.
+QCoro::Task<PlaylistBytes> readPickedFile(QString path);
+
 } // namespace catalog_loader

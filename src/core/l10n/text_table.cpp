@@ -824,6 +824,19 @@ constexpr text_table::Row kRows[] = {
     {u"Dirección de la lista", u"Playlist address"},
     // Pages still to come.
     {u"Esta página aún no está disponible.", u"This page is not available yet."},
+    // The playlists section, the playlist editor and the cache group.
+    {u"Todavía no hay listas.", u"No playlists yet."},
+    {u"Agregar", u"Add"},
+    {u"Usuario", u"Username"},
+    {u"Contraseña", u"Password"},
+    {u"Archivo", u"File"},
+    {u"Formato", u"Format"},
+    {u"Solo se libera cuando tú lo pidas.", u"Only freed when you ask for it."},
+    {u"Próxima limpieza:", u"Next cleaning:"},
+    // Parental control while the secure store cannot be read.
+    {u"El almacén seguro del sistema no está disponible y no se puede comprobar el PIN. Desbloquéalo e inténtalo de nuevo.", u"The system's secure store is not available, so the PIN cannot be checked. Unlock it and try again."},
+    {u"El almacén seguro del sistema no está disponible: no se puede leer el PIN, así que el contenido bloqueado sigue escondido.", u"The system's secure store is not available: the PIN cannot be read, so blocked content stays hidden."},
+    {u"No se pudo guardar el PIN: el almacén seguro del sistema no está disponible.", u"The PIN could not be saved: the system's secure store is not available."},
 };
 // clang-format on
 

@@ -1,4 +1,6 @@
 import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Palimor.Ui
 
 // The window's main page: the categories column, the top bar and the section's content. It
@@ -22,6 +24,47 @@ FocusScope {
     }
 
     Component.onCompleted: model.start()
+
+    property alias editor: editor
+    property alias systemPin: systemPin
+    property alias errorDialog: errorDialog
+    property alias updateDialog: updateDialog
+
+    Connections {
+        target: model
+        // After the frame in which the failure was noticed.
+        function onErrorDialogRequested(text) {
+            Qt.callLater(() => errorDialog.show(text))
+        }
+        function onUpdateChanged() {
+            if (model.hasUpdate)
+                updateDialog.open()
+            else
+                updateDialog.close()
+        }
+    }
+
+    // The playlists and settings sections, behind the PIN while the system lock applies.
+    function goSystem(section) {
+        if (!model.systemLocked()) {
+            model.openSystem(section, false)
+            return
+        }
+        systemPin.ask(qsTr("Sistema está protegido"), qsTr("Teclea el PIN para abrir tus listas y los ajustes."),
+                      (right) => { if (right) model.openSystem(section, true) })
+    }
+
+    // The playlist editor for a new playlist (empty id) or a stored one. Other screens (the home
+    // page's "add a playlist") ask for it through services.openPlaylistEditor().
+    function showPlaylistEditor(playlistId) {
+        editor.openFor(playlistId)
+    }
+    Connections {
+        target: shell.services
+        function onPlaylistEditorRequested(playlistId) {
+            shell.showPlaylistEditor(playlistId)
+        }
+    }
 
     // The first arrow key while nothing has the focus lands on the tab of the section shown.
     function focusStart() {
@@ -124,7 +167,7 @@ FocusScope {
                 searchRowOpen: shell.searchRowOpen
                 onToggleColumn: shell.columnToggle = !shell.columnToggle
                 onToggleSearchRow: shell.searchRowOpen = !shell.searchRowOpen
-                onGoSystem: (section) => model.setSection(section)
+                onGoSystem: (section) => shell.goSystem(section)
             }
         }
 
@@ -152,14 +195,18 @@ FocusScope {
         }
     }
 
-    // The home page's invitation to add a playlist: the playlists section until the playlist
-    // editor opens from here.
+    // The home page's invitation to add a playlist opens the editor on a new one.
     signal addPlaylistRequested()
-    onAddPlaylistRequested: model.setSection(Section.Playlists)
+    onAddPlaylistRequested: shell.showPlaylistEditor("")
 
     // The page of a section that is not a grid.
     function pageFor(section) {
-        return section === Section.Home ? homePage : placeholderPage
+        switch (section) {
+        case Section.Home: return homePage
+        case Section.Playlists: return playlistsPage
+        case Section.Settings: return settingsPage
+        default: return placeholderPage
+        }
     }
 
     Component {
@@ -170,6 +217,19 @@ FocusScope {
             onAddPlaylist: shell.addPlaylistRequested()
         }
     }
+    Component {
+        id: playlistsPage
+        PlaylistsPage {
+            services: shell.services
+            onEditRequested: (playlistId) => shell.showPlaylistEditor(playlistId)
+        }
+    }
+    Component {
+        id: settingsPage
+        SettingsPage {
+            services: shell.services
+        }
+    }
 
     Component {
         id: placeholderPage
@@ -177,5 +237,27 @@ FocusScope {
             shell: model
             section: model.section
         }
+    }
+
+    PlaylistEditor {
+        id: editor
+        services: shell.services
+        onSaveFailed: (message) => saveNotice.show(message)
+    }
+    Notice {
+        id: saveNotice
+        parent: T.Overlay.overlay
+    }
+    PinPrompt {
+        id: systemPin
+        services: shell.services
+    }
+    ErrorDialog {
+        id: errorDialog
+        onDismissed: model.errorDialogClosed()
+    }
+    UpdateDialog {
+        id: updateDialog
+        shell: model
     }
 }

@@ -10,7 +10,8 @@ Tappable {
     property bool selected: false
     property bool compact: false
     property bool chevron: false
-    property int badge: 0
+    // Follows the label: the number of unfinished downloads; none while empty.
+    property string badge
 
     readonly property bool showLabel: !compact || selected
 
@@ -48,6 +49,23 @@ Tappable {
             font.weight: root.selected ? Font.DemiBold : Font.Normal
             color: root.selected ? Theme.text : Theme.textDim
             elide: Text.ElideNone
+        }
+        Rectangle {
+            objectName: "insignia"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: root.badge !== ""
+            width: Math.max(height, badgeText.implicitWidth + 10)
+            height: 18
+            radius: 9
+            color: Theme.accent
+            PlainText {
+                id: badgeText
+                anchors.centerIn: parent
+                text: root.badge
+                color: "white"
+                font.pixelSize: 11
+                font.bold: true
+            }
         }
         Icon {
             anchors.verticalCenter: parent.verticalCenter

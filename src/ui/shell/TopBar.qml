@@ -159,6 +159,7 @@ Rectangle {
                         label: bar.shell.downloadsLabel
                         compact: bar.compact
                         selected: bar.shell.section === Section.Downloads
+                        badge: bar.shell.downloadsBadge
                         onTap: bar.shell.setSection(Section.Downloads)
                     }
                 }
@@ -193,12 +194,14 @@ Rectangle {
                 onTap: bar.shell.refresh()
             }
             RoundIconButton {
+                objectName: "botón-listas"
                 anchors.verticalCenter: parent.verticalCenter
                 icon: "list"
                 selected: bar.shell.section === Section.Playlists
                 onTap: bar.goSystem(Section.Playlists)
             }
             RoundIconButton {
+                objectName: "botón-ajustes"
                 anchors.verticalCenter: parent.verticalCenter
                 icon: "settings"
                 selected: bar.shell.section === Section.Settings

@@ -2,12 +2,15 @@
 
 #include "core/l10n/localized.h"
 #include "core/models/playlist_content.h"
+#include "data/download_manager.h"
 #include "state/app_controller.h"
 #include "state/update_checker.h"
 #include "ui/shell/sections.h"
 #include "ui/widgets/ui_services.h"
 
+#include <QDesktopServices>
 #include <QPointer>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -39,6 +42,19 @@ QCoro::Task<> startController(QPointer<AppController> controller)
     co_await starting;
 }
 
+QCoro::Task<> postponeLater(QPointer<UpdateChecker> updates)
+{
+    if (!updates)
+        co_return;
+    try {
+        auto postponing = updates->postpone();
+        co_await std::move(postponing);
+    } catch (const std::exception &e) {
+        // The notice is gone already; only the memory of the postponement is lost.
+        qWarning("The postponed version could not be kept: %s", e.what());
+    }
+}
+
 QCoro::Task<> checkUpdates(UpdateChecker *updates, qint64 build)
 {
     try {
@@ -62,10 +78,22 @@ void ShellModel::setServices(UiServices *services)
     if (services == m_services)
         return;
     disconnect(m_controllerConnection);
+    disconnect(m_downloadsConnection);
+    disconnect(m_updatesConnection);
     m_services = services;
     if (AppController *controller = services ? services->controller() : nullptr)
-        m_controllerConnection = connect(controller, &AppController::changed, this, &ShellModel::refreshState);
+        m_controllerConnection =
+            connect(controller, &AppController::changed, this, &ShellModel::refreshState);
+    if (DownloadManager *downloads = services ? services->downloads() : nullptr)
+        m_downloadsConnection =
+            connect(downloads, &DownloadManager::changed, this, &ShellModel::refreshBadge);
+    if (UpdateChecker *updates = services ? services->updates() : nullptr)
+        m_updatesConnection =
+            connect(updates, &UpdateChecker::noticeChanged, this, &ShellModel::refreshUpdate);
+    m_lastActive = -1;
     refreshState();
+    refreshBadge();
+    refreshUpdate();
     Q_EMIT servicesChanged();
 }
 
@@ -129,6 +157,102 @@ void ShellModel::refreshState()
     state |= assign(m_categoryFilter, controller->categoryFilter());
     if (state)
         Q_EMIT stateChanged();
+
+    // One dialog per failure, however often the controller notifies while it is open.
+    if (controller->error() && !m_errorDialogOpen) {
+        m_errorDialogOpen = true;
+        Q_EMIT errorDialogRequested(*controller->error());
+    }
+}
+
+void ShellModel::refreshBadge()
+{
+    DownloadManager *downloads = m_services ? m_services->downloads() : nullptr;
+    const int active = downloads ? downloads->activeCount() : 0;
+    // Progress that leaves the count as it was changes nothing here.
+    if (active == m_lastActive)
+        return;
+    m_lastActive = active;
+    if (assign(m_badge, badgeText(active)))
+        Q_EMIT badgeChanged();
+}
+
+QString ShellModel::badgeText(int active)
+{
+    if (active <= 0)
+        return {};
+    return active < 100 ? QString::number(active) : QStringLiteral("99+");
+}
+
+void ShellModel::refreshUpdate()
+{
+    UpdateChecker *updates = m_services ? m_services->updates() : nullptr;
+    const std::optional<UpdateNotice> notice = updates ? updates->notice() : std::nullopt;
+    if (notice == m_update)
+        return;
+    m_update = notice;
+    Q_EMIT updateChanged();
+}
+
+QString ShellModel::updateText() const
+{
+    if (!m_update)
+        return {};
+    const QString rest =
+        m_update->mandatory
+            ? localized::tr(
+                  u"corrige un fallo importante. Descárgala e instálala para seguir usando Palimor con "
+                  u"normalidad.")
+            : localized::tr(
+                  u"ya está disponible, con mejoras y correcciones. Descárgala e instálala encima de la "
+                  u"que tienes: tus listas y ajustes se conservan.");
+    return localized::tr(u"La versión") + u' ' + m_update->version + u' ' + rest;
+}
+
+void ShellModel::postponeUpdate()
+{
+    if (m_services && m_services->updates())
+        (void)postponeLater(m_services->updates());
+}
+
+bool ShellModel::downloadUpdate()
+{
+    UpdateChecker *updates = m_services ? m_services->updates() : nullptr;
+    if (!updates || !updates->notice())
+        return true;
+    const UpdateNotice notice = *updates->notice();
+    const QUrl page(notice.page);
+    // Only web pages go to the browser.
+    if (page.isValid() && (page.scheme() == u"http" || page.scheme() == u"https"))
+        QDesktopServices::openUrl(page);
+    if (notice.mandatory)
+        return false;
+    updates->clearNotice();
+    return true;
+}
+
+bool ShellModel::systemLocked() const
+{
+    AppController *controller = m_services ? m_services->controller() : nullptr;
+    return controller && controller->parentalActive() && controller->settings().parental.lockSystem;
+}
+
+void ShellModel::openSystem(int section, bool unlocked)
+{
+    AppController *controller = m_services ? m_services->controller() : nullptr;
+    if (!controller)
+        return;
+    if (unlocked)
+        controller->setParentalUnlocked(true);
+    setSection(section);
+}
+
+void ShellModel::errorDialogClosed()
+{
+    AppController *controller = m_services ? m_services->controller() : nullptr;
+    m_errorDialogOpen = false;
+    if (controller)
+        controller->clearError();
 }
 
 void ShellModel::start()
@@ -149,8 +273,8 @@ void ShellModel::setSection(int section)
 
 void ShellModel::refresh()
 {
-    if (AppController *controller = m_services ? m_services->controller() : nullptr; controller &&
-                                                                                  !controller->isLoading())
+    if (AppController *controller = m_services ? m_services->controller() : nullptr;
+        controller && !controller->isLoading())
         (void)controller->refreshSelected();
 }
 

@@ -6,7 +6,10 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include "state/update_checker.h"
 #include "ui/widgets/ui_services.h"
+
+#include <optional>
 
 // The shell's frame and top bar: which section is shown, the tabs and the library menu with their
 // labels, the refresh state and the search text, and the width rules of the bar.
@@ -31,6 +34,12 @@ class ShellModel : public QObject
     Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
     Q_PROPERTY(QString searchInput READ searchInput NOTIFY stateChanged)
     Q_PROPERTY(QString categoryFilter READ categoryFilter NOTIFY stateChanged)
+    // The number of unfinished downloads on the downloads tab ("99+" from 100 on); empty without any.
+    Q_PROPERTY(QString downloadsBadge READ downloadsBadge NOTIFY badgeChanged)
+    // The notice of a newer version, while there is one.
+    Q_PROPERTY(bool hasUpdate READ hasUpdate NOTIFY updateChanged)
+    Q_PROPERTY(bool updateMandatory READ updateMandatory NOTIFY updateChanged)
+    Q_PROPERTY(QString updateText READ updateText NOTIFY updateChanged)
 
 public:
     explicit ShellModel(QObject *parent = nullptr);
@@ -49,6 +58,10 @@ public:
     bool loading() const { return m_loading; }
     QString searchInput() const { return m_searchInput; }
     QString categoryFilter() const { return m_categoryFilter; }
+    QString downloadsBadge() const { return m_badge; }
+    bool hasUpdate() const { return m_update.has_value(); }
+    bool updateMandatory() const { return m_update && m_update->mandatory; }
+    QString updateText() const;
 
     // Starts the controller and asks for a newer version, once, when the shell is first shown.
     Q_INVOKABLE void start();
@@ -60,6 +73,20 @@ public:
     Q_INVOKABLE QString sectionLabel(int section) const;
     Q_INVOKABLE QString sectionIcon(int section) const;
 
+    // The playlists and settings sections ask for the PIN first: parental control is active and
+    // its system lock is on.
+    Q_INVOKABLE bool systemLocked() const;
+    // Opens the playlists or settings section; `unlocked` after a correct PIN opens the parental
+    // lock for the rest of the run first.
+    Q_INVOKABLE void openSystem(int section, bool unlocked);
+    // The reload error's dialog closed: the error is cleared and the next one gets a dialog.
+    Q_INVOKABLE void errorDialogClosed();
+    // "Más tarde" of a notice that is not mandatory.
+    Q_INVOKABLE void postponeUpdate();
+    // "Descargar": the download page opens in the browser; a notice that is not mandatory is
+    // dropped then. True when the dialog closes.
+    Q_INVOKABLE bool downloadUpdate();
+
     // The width rules of the top bar's main row, by the width inside its margins.
     static bool compact(double width) { return width < 760; }
     static bool narrow(double width) { return width < 560; }
@@ -69,15 +96,23 @@ public:
     Q_INVOKABLE double searchWidthFor(double width) const { return searchWidth(width); }
     // The build number the update check is asked with: the platform's, or 0 when it is not a number.
     static int buildNumberOf(const QString &text);
+    // The badge of `active` unfinished downloads.
+    static QString badgeText(int active);
 
 Q_SIGNALS:
     void servicesChanged();
     void sectionChanged();
     void tabsChanged();
     void stateChanged();
+    void badgeChanged();
+    void updateChanged();
+    // The controller reported a failed reload while no error dialog is open.
+    void errorDialogRequested(const QString &text);
 
 private:
     void refreshState();
+    void refreshBadge();
+    void refreshUpdate();
 
     QPointer<UiServices> m_services;
     QMetaObject::Connection m_controllerConnection;
@@ -90,4 +125,10 @@ private:
     bool m_loading = false;
     QString m_searchInput;
     QString m_categoryFilter;
+    QMetaObject::Connection m_downloadsConnection;
+    QMetaObject::Connection m_updatesConnection;
+    int m_lastActive = -1;
+    QString m_badge;
+    bool m_errorDialogOpen = false;
+    std::optional<UpdateNotice> m_update;
 };

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Dialogs
 import Palimor.Ui
 
 // The window: the theme that the settings choose, the shell as its home, the notices, and the
@@ -109,5 +110,19 @@ ApplicationWindow {
 
     Notice {
         id: notice
+    }
+
+    // The file picker of the services shows the toolkit's file dialog.
+    FileDialog {
+        id: fileDialog
+        fileMode: FileDialog.OpenFile
+        onAccepted: window.services.filePicker.deliver(selectedFile)
+        onRejected: window.services.filePicker.cancel()
+    }
+    Connections {
+        target: window.services.filePicker
+        function onOpenRequested() {
+            fileDialog.open()
+        }
     }
 }

@@ -1,5 +1,7 @@
 #include "ui/theme/theme.h"
 
+#include <algorithm>
+
 #include <QQmlEngine>
 #include <QVariantAnimation>
 
@@ -8,8 +10,8 @@ namespace {
 QColor mix(const QColor &a, const QColor &b, double t)
 {
     const auto lerp = [t](float x, float y) { return x + (y - x) * float(t); };
-    return QColor::fromRgbF(lerp(a.redF(), b.redF()), lerp(a.greenF(), b.greenF()), lerp(a.blueF(), b.blueF()),
-                            lerp(a.alphaF(), b.alphaF()));
+    return QColor::fromRgbF(lerp(a.redF(), b.redF()), lerp(a.greenF(), b.greenF()),
+                            lerp(a.blueF(), b.blueF()), lerp(a.alphaF(), b.alphaF()));
 }
 
 // Text colours follow the page between the two brightnesses, so they fade with it.
@@ -46,7 +48,8 @@ Theme::Theme(QObject *parent)
     m_fade->setEndValue(1.0);
     m_fade->setEasingCurve(QEasingCurve::Linear);
     m_fade->setDuration(m_fadeMs);
-    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { step(v.toDouble()); });
+    connect(m_fade, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &v) { step(v.toDouble()); });
 }
 
 void Theme::setPalette(const PalimorPalette &palette, bool animate)
@@ -109,4 +112,11 @@ void Theme::setFadeMs(int ms)
     m_fadeMs = ms;
     m_fade->setDuration(std::max(ms, 1));
     Q_EMIT fadeMsChanged();
+}
+
+QColor Theme::withOpacity(const QColor &colour, double opacity)
+{
+    QColor out = colour;
+    out.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
+    return out;
 }

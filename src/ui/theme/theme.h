@@ -65,6 +65,9 @@ public:
     int fadeMs() const { return m_fadeMs; }
     void setFadeMs(int ms);
 
+    // The colour with its alpha replaced: a colour "at 15 % opacity".
+    Q_INVOKABLE static QColor withOpacity(const QColor &colour, double opacity);
+
 Q_SIGNALS:
     void coloursChanged();
     void fadeMsChanged();

@@ -7,6 +7,7 @@
 #include <memory>
 
 class AppController;
+class FilePicker;
 class HostFallback;
 class PlayerLauncher;
 class ItemOpener;
@@ -21,11 +22,13 @@ class UiServices : public QObject
 {
     Q_OBJECT
     Q_MOC_INCLUDE("ui/widgets/item_opener.h")
+    Q_MOC_INCLUDE("ui/widgets/file_picker.h")
     Q_MOC_INCLUDE("ui/player/player_launcher.h")
     QML_ELEMENT
     QML_UNCREATABLE("made by start-up")
 
     Q_PROPERTY(ItemOpener *opener READ openerObject CONSTANT)
+    Q_PROPERTY(FilePicker *filePicker READ filePicker CONSTANT)
     Q_PROPERTY(PlayerLauncher *player READ playerObject CONSTANT)
 
 public:
@@ -40,6 +43,12 @@ public:
         std::shared_ptr<HostFallback> hostFallback;
         // The program's build number as the platform reports it; not always a number.
         QString buildNumber;
+        // The program's version as the platform reports it ("1.4.0").
+        QString version;
+        // The data folder: copies of picked playlist files go there, and its files are measured.
+        QString dataFolder;
+        // Asks the user for a file; without one the window's file dialog is used.
+        FilePicker *picker = nullptr;
     };
 
     explicit UiServices(Parts parts, QObject *parent = nullptr);
@@ -50,10 +59,21 @@ public:
     DownloadManager *downloads() const { return m_parts.downloads; }
     UpdateChecker *updates() const { return m_parts.updates; }
     const QString &buildNumber() const { return m_parts.buildNumber; }
+    const QString &version() const { return m_parts.version; }
+    const QString &dataFolder() const { return m_parts.dataFolder; }
+    FilePicker *filePicker() const { return m_parts.picker; }
     ItemOpener &opener() const { return *m_opener; }
     ItemOpener *openerObject() const { return m_opener; }
     PlayerLauncher &player() const { return *m_player; }
     PlayerLauncher *playerObject() const { return m_player; }
+
+    // Opens the playlist editor over the window: for a new playlist with an empty id, else for
+    // the stored playlist of that id. Any screen may ask (the home page's "add a playlist"); the
+    // shell shows the editor.
+    Q_INVOKABLE void openPlaylistEditor(const QString &playlistId = {});
+
+Q_SIGNALS:
+    void playlistEditorRequested(const QString &playlistId);
 
 private:
     Parts m_parts;

@@ -1,0 +1,123 @@
+import QtQuick
+import Palimor.Ui
+
+// The PIN setup: a PIN of 4 to 8 digits typed twice. show(done) calls done(true) when a PIN was
+// saved, done(false) otherwise.
+DialogFrame {
+    id: dialog
+
+    required property UiServices services
+    property var done: null
+    property bool saved: false
+    property alias setup: setup
+
+    function show(done) {
+        dialog.done = done
+        saved = false
+        setup.begin()
+        open()
+    }
+
+    maxWidth: 300
+    onOpened: first.forceActiveFocus()
+    onClosed: {
+        setup.dismiss()
+        const callback = done
+        done = null
+        if (callback)
+            callback(saved)
+    }
+
+    PinSetupModel {
+        id: setup
+        services: dialog.services
+        onAccepted: {
+            dialog.saved = true
+            dialog.close()
+        }
+    }
+
+    Column {
+        width: 300
+        Icon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            name: "lock_clock"
+            size: 28
+            color: Theme.accent
+        }
+        Item { width: 1; height: 8 }
+        PlainText {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: qsTr("Elige un PIN")
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+        }
+        Item { width: 1; height: 8 }
+        PlainText {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: qsTr("Entre 4 y 8 cifras. Hará falta para ver el contenido bloqueado y para entrar en Sistema.")
+            color: Theme.hint
+            font.pixelSize: 12
+            wrapMode: Text.Wrap
+            elide: Text.ElideNone
+        }
+        Item { width: 1; height: 16 }
+        PinField {
+            id: first
+            objectName: "pin-nuevo"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: setup.pin
+            focus: true
+            onTextEdited: setup.pin = text
+        }
+        Item { width: 1; height: 8 }
+        PinField {
+            id: second
+            objectName: "pin-repetido"
+            anchors.horizontalCenter: parent.horizontalCenter
+            placeholderText: qsTr("Repítelo")
+            text: setup.repeat
+            onTextEdited: setup.repeat = text
+        }
+        Item { width: 1; height: 16 }
+        PlainText {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: qsTr("Si lo olvidas no hay forma de recuperarlo: habría que quitar el control parental y volver a configurarlo.")
+            color: Theme.hint
+            font.pixelSize: 10
+            wrapMode: Text.Wrap
+            elide: Text.ElideNone
+        }
+        Item { width: 1; height: 8; visible: setup.error !== "" }
+        PlainText {
+            width: parent.width
+            visible: setup.error !== ""
+            horizontalAlignment: Text.AlignHCenter
+            text: setup.error
+            color: Theme.danger
+            font.pixelSize: 11
+            wrapMode: Text.Wrap
+            elide: Text.ElideNone
+        }
+        Item { width: 1; height: 18 }
+        Row {
+            anchors.right: parent.right
+            spacing: 10
+            PillButton {
+                text: qsTr("Cancelar")
+                flat: true
+                onTap: dialog.close()
+            }
+            PillButton {
+                objectName: "guardar-pin"
+                text: qsTr("Guardar")
+                filled: true
+                enabled: setup.valid && !setup.saving
+                busy: setup.saving
+                onTap: setup.save()
+            }
+        }
+    }
+}

@@ -1,0 +1,175 @@
+#include "ui/parental/blocked_categories_model.h"
+
+#include "core/l10n/localized.h"
+#include "core/models/playlist_content.h"
+#include "core/util/natural_sort.h"
+#include "core/util/text.h"
+#include "state/app_controller.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr MediaKind kKindOrder[] = {MediaKind::live, MediaKind::movie, MediaKind::series, MediaKind::radio};
+
+} // namespace
+
+BlockedCategoriesModel::BlockedCategoriesModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+    connect(Localized::shared(), &Localized::languageChanged, this, &BlockedCategoriesModel::kindsChanged);
+}
+
+void BlockedCategoriesModel::setServices(UiServices *services)
+{
+    if (services == m_services)
+        return;
+    disconnect(m_controllerConnection);
+    m_services = services;
+    if (AppController *controller = services ? services->controller() : nullptr)
+        m_controllerConnection =
+            connect(controller, &AppController::changed, this, &BlockedCategoriesModel::refresh);
+    refresh();
+    Q_EMIT servicesChanged();
+}
+
+void BlockedCategoriesModel::setKind(int kind)
+{
+    const auto &values = enumValues<MediaKind>();
+    const MediaKind next = values[std::clamp(kind, 0, int(values.size()) - 1)];
+    if (next == m_kind)
+        return;
+    m_kind = next;
+    Q_EMIT kindChanged();
+    refresh();
+}
+
+void BlockedCategoriesModel::setFilter(const QString &filter)
+{
+    if (filter == m_filter)
+        return;
+    m_filter = filter;
+    Q_EMIT filterChanged();
+    refresh();
+}
+
+QVariantList BlockedCategoriesModel::kinds() const
+{
+    QVariantList out;
+    for (const MediaKind kind : kKindOrder) {
+        QString label;
+        switch (kind) {
+        case MediaKind::live:
+            label = localized::tr(u"TV en vivo");
+            break;
+        case MediaKind::movie:
+            label = localized::tr(u"Películas");
+            break;
+        case MediaKind::series:
+            label = localized::tr(u"Series");
+            break;
+        case MediaKind::radio:
+            label = localized::tr(u"Radio");
+            break;
+        }
+        out.append(QVariantMap{{QStringLiteral("value"), int(kind)}, {QStringLiteral("label"), label}});
+    }
+    return out;
+}
+
+void BlockedCategoriesModel::begin()
+{
+    m_filter.clear();
+    m_kind = MediaKind::live;
+    Q_EMIT filterChanged();
+    Q_EMIT kindChanged();
+    refresh();
+}
+
+QList<BlockedCategoriesModel::Row> BlockedCategoriesModel::rowsNow() const
+{
+    AppController *controller = m_services ? m_services->controller() : nullptr;
+    const PlaylistContent *content = controller ? controller->currentContent() : nullptr;
+    if (!content)
+        return {};
+    const QSet<QString> &blocked = controller->settings().parental.blockedCategoryIds;
+    // Both sides folded: accents and capitals do not matter.
+    const QString wanted = natural_sort::foldText(text::trimmed(m_filter));
+    QList<Row> rows;
+    for (const MediaCategory &category : content->categories(m_kind)) {
+        if (!wanted.isEmpty() && !natural_sort::foldText(category.name).contains(wanted))
+            continue;
+        rows.append({category.id, category.name, blocked.contains(category.id)});
+    }
+    return rows;
+}
+
+void BlockedCategoriesModel::refresh()
+{
+    QList<Row> next = rowsNow();
+    if (next == m_rows)
+        return;
+    const int before = count();
+    const bool sameRows =
+        next.size() == m_rows.size() && std::equal(next.begin(), next.end(), m_rows.begin(),
+                                                   [](const Row &a, const Row &b) { return a.id == b.id; });
+    if (sameRows) {
+        // A tick: the rows stay, so the list keeps its place.
+        for (int i = 0; i < next.size(); ++i) {
+            if (!(next[i] == m_rows[i])) {
+                m_rows[i] = next[i];
+                Q_EMIT dataChanged(index(i), index(i));
+            }
+        }
+        return;
+    }
+    beginResetModel();
+    m_rows = std::move(next);
+    endResetModel();
+    if (count() != before)
+        Q_EMIT countChanged();
+}
+
+int BlockedCategoriesModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant BlockedCategoriesModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Row &row = m_rows.at(index.row());
+    switch (role) {
+    case CategoryIdRole:
+        return row.id;
+    case NameRole:
+        return row.name;
+    case BlockedRole:
+        return row.blocked;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> BlockedCategoriesModel::roleNames() const
+{
+    return {{CategoryIdRole, "categoryId"}, {NameRole, "name"}, {BlockedRole, "blocked"}};
+}
+
+void BlockedCategoriesModel::setBlocked(const QString &categoryId, bool blocked)
+{
+    AppController *controller = m_services ? m_services->controller() : nullptr;
+    if (!controller)
+        return;
+    AppSettings settings = controller->settings();
+    QSet<QString> ids = settings.parental.blockedCategoryIds;
+    if (blocked)
+        ids.insert(categoryId);
+    else
+        ids.remove(categoryId);
+    if (ids == settings.parental.blockedCategoryIds)
+        return;
+    settings.parental.blockedCategoryIds = std::move(ids);
+    controller->updateSettings(settings);
+}

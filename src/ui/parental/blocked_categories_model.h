@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/models/enums.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include "ui/widgets/ui_services.h"
+
+// The categories of the selected playlist that the user blocks by hand, one kind at a time,
+// narrowed by a filter. A tick applies at once.
+class BlockedCategoriesModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
+    // MediaKind as an int.
+    Q_PROPERTY(int kind READ kind WRITE setKind NOTIFY kindChanged)
+    Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
+    // {value, label} of the kinds in the order of the choice.
+    Q_PROPERTY(QVariantList kinds READ kinds NOTIFY kindsChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role {
+        CategoryIdRole = Qt::UserRole + 1,
+        NameRole,
+        BlockedRole,
+    };
+    Q_ENUM(Role)
+
+    explicit BlockedCategoriesModel(QObject *parent = nullptr);
+
+    UiServices *services() const { return m_services; }
+    void setServices(UiServices *services);
+    int kind() const { return int(m_kind); }
+    void setKind(int kind);
+    QString filter() const { return m_filter; }
+    void setFilter(const QString &filter);
+    QVariantList kinds() const;
+    int count() const { return int(m_rows.size()); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Live channels first, and an empty filter.
+    Q_INVOKABLE void begin();
+    // Blocks the category, or lets it show again.
+    Q_INVOKABLE void setBlocked(const QString &categoryId, bool blocked);
+
+Q_SIGNALS:
+    void servicesChanged();
+    void kindChanged();
+    void filterChanged();
+    void kindsChanged();
+    void countChanged();
+
+private:
+    struct Row
+    {
+        QString id;
+        QString name;
+        bool blocked = false;
+        friend bool operator==(const Row &, const Row &) = default;
+    };
+
+    void refresh();
+    QList<Row> rowsNow() const;
+
+    QPointer<UiServices> m_services;
+    QMetaObject::Connection m_controllerConnection;
+    MediaKind m_kind = MediaKind::live;
+    QString m_filter;
+    QList<Row> m_rows;
+};

@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Palimor.Ui
+
+// A slider 150 wide from 5 to `max` in steps of 5, and its label in seconds.
+Row {
+    id: root
+
+    property real value
+    property real max: 120
+    property string label
+
+    signal moved(real value)
+
+    spacing: 10
+
+    Slider {
+        id: slider
+        anchors.verticalCenter: parent.verticalCenter
+        width: 150
+        from: 5
+        to: root.max
+        stepSize: 5
+        snapMode: Slider.SnapAlways
+        value: Math.min(Math.max(root.value, 5), root.max)
+        activeFocusOnTab: true
+        onMoved: root.moved(value)
+    }
+    PlainText {
+        anchors.verticalCenter: parent.verticalCenter
+        width: 44
+        horizontalAlignment: Text.AlignRight
+        text: root.label
+        font.pixelSize: 13
+    }
+}

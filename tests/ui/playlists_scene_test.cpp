@@ -1,0 +1,253 @@
+// The playlists section and the playlist editor driven with keys, in the real window.
+#include "scene.h"
+
+#include "support/http_test_server.h"
+#include "support/wait_until.h"
+
+#include <QFile>
+#include <QQmlExtensionPlugin>
+
+#include <gtest/gtest.h>
+
+using namespace ui_fixture;
+using test_support::waitUntil;
+
+namespace {
+
+QByteArray fixtureBytes(const char *name)
+{
+    QFile f(QStringLiteral(PALIMOR_TEST_DATA_DIR "/") + QString::fromLatin1(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct PlaylistsScene : ::testing::Test
+{
+    void SetUp() override
+    {
+        server.route("/lista.m3u", test_support::TestReply{.body = fixtureBytes("editor/mixed.m3u")});
+        screens.playlist = screens.harness.store(u"Primera"_s, controller_harness::m3u({u"Uno"_s}),
+                                                 catalogueOf({{MediaKind::live, u"Uno"_s}}));
+        screens.storeLanguage(AppLanguage::spanish);
+        scene = std::make_unique<Scene>(screens);
+        ASSERT_TRUE(scene->loaded());
+        ASSERT_TRUE(waitUntil([&] { return screens.controller().currentContent() != nullptr; }));
+        Scene::settle(100ms);
+    }
+    void TearDown() override
+    {
+        scene.reset();
+        screens.harness.waitIdle();
+    }
+
+    // Activates a control of the window by its name with the keyboard.
+    void activate(const QString &name)
+    {
+        QQuickItem *item = scene->find(name);
+        ASSERT_NE(item, nullptr) << name.toStdString();
+        item->forceActiveFocus();
+        Scene::settle();
+        scene->press(Qt::Key_Return);
+        Scene::settle(60ms);
+    }
+
+    // Presses the key until the named control has the focus, at most `limit` times. Callers wrap
+    // it in ASSERT_NO_FATAL_FAILURE.
+    void pressUntil(Qt::Key key, const QString &name, int limit = 6)
+    {
+        for (int i = 0; i < limit && scene->focusedName() != name; ++i)
+            scene->press(key);
+        ASSERT_EQ(scene->focusedName(), name);
+    }
+
+    // Types the text into the focused control, one key for each character.
+    void type(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, scene->window(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        Scene::settle();
+    }
+
+    bool editorOpen() const
+    {
+        QQuickItem *field = scene->find(u"campo-nombre"_s);
+        return field && field->isVisible();
+    }
+
+    test_support::InterfaceLanguage spanish{AppLanguage::spanish};
+    test_support::HttpTestServer server;
+    Screens screens;
+    std::unique_ptr<Scene> scene;
+};
+
+TEST_F(PlaylistsScene, AddEditAndDeleteByKeys)
+{
+    activate(u"botón-listas"_s);
+    ASSERT_EQ(screens.controller().section(), AppSection::playlists);
+    ASSERT_NE(scene->find(u"lista-0"_s), nullptr);
+
+    // Add: the editor opens on the name.
+    activate(u"agregar-lista"_s);
+    ASSERT_TRUE(editorOpen());
+    EXPECT_EQ(scene->focusedName(), u"campo-nombre"_s);
+    type(u"Por dirección"_s);
+    scene->press(Qt::Key_Up);
+    ASSERT_TRUE(scene->focusedName().startsWith(u"segmento-"_s)) << "up to the kinds";
+    ASSERT_NO_FATAL_FAILURE(pressUntil(Qt::Key_Left, u"segmento-0"_s, 2));
+    scene->press(Qt::Key_Right);
+    EXPECT_EQ(scene->focusedName(), u"segmento-1"_s);
+    scene->press(Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(pressUntil(Qt::Key_Down, u"campo-nombre"_s, 1));
+    scene->press(Qt::Key_Down);
+    ASSERT_EQ(scene->focusedName(), u"campo-dirección"_s);
+    type(server.url(u"/lista.m3u"_s));
+    ASSERT_NO_FATAL_FAILURE(pressUntil(Qt::Key_Down, u"cancelar-lista"_s, 3));
+    ASSERT_NO_FATAL_FAILURE(pressUntil(Qt::Key_Left, u"probar-conexión"_s, 2));
+    scene->press(Qt::Key_Return);
+    QQuickItem *report = scene->find(u"informe-prueba"_s);
+    ASSERT_NE(report, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !report->property("text").toString().isEmpty(); }));
+    EXPECT_EQ(report->property("text").toString(),
+              u"Formato detectado: M3U. 3 elementos. 2 canales, 1 películas."_s);
+    ASSERT_NO_FATAL_FAILURE(pressUntil(Qt::Key_Right, u"guardar-lista"_s, 3));
+    scene->press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return screens.data().playlists().size() == 2; }));
+    const Playlist added = screens.data().playlists().at(1);
+    EXPECT_EQ(added.name, u"Por dirección"_s);
+    EXPECT_EQ(added.kind, PlaylistKind::remoteUrl);
+    EXPECT_EQ(added.sourceURLString, server.url(u"/lista.m3u"_s));
+    screens.harness.waitIdle();
+    Scene::settle(100ms);
+    EXPECT_FALSE(editorOpen());
+    ASSERT_NE(scene->find(u"lista-1"_s), nullptr);
+
+    // Edit: the tile's pencil, a new name, save.
+    scene->find(u"lista-1"_s)->forceActiveFocus();
+    Scene::settle();
+    scene->press(Qt::Key_Right);
+    ASSERT_EQ(scene->focusedName(), u"editar-lista"_s);
+    scene->press(Qt::Key_Return);
+    Scene::settle(60ms);
+    ASSERT_TRUE(editorOpen());
+    ASSERT_EQ(scene->focusedName(), u"campo-nombre"_s);
+    QTest::keyClick(scene->window(), Qt::Key_A, Qt::ControlModifier);
+    type(u"Renombrada"_s);
+    for (int i = 0; i < 4 && !scene->focusedName().endsWith(u"-lista"_s); ++i)
+        scene->press(Qt::Key_Down);
+    ASSERT_NO_FATAL_FAILURE(pressUntil(Qt::Key_Right, u"guardar-lista"_s, 2));
+    scene->press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return screens.data().playlistWithId(added.id)->name == u"Renombrada"_s; }))
+        << screens.data().playlistWithId(added.id)->name.toStdString();
+    screens.harness.waitIdle();
+    Scene::settle(100ms);
+
+    // Delete: the Delete key on the tile asks; "Cancelar" keeps it, "Eliminar" removes it.
+    scene->find(u"lista-1"_s)->forceActiveFocus();
+    Scene::settle();
+    scene->press(Qt::Key_Delete);
+    Scene::settle(60ms);
+    EXPECT_EQ(scene->focusedName(), u"confirmar-no"_s) << "the safe answer first";
+    scene->press(Qt::Key_Return);
+    Scene::settle(250ms);
+    EXPECT_EQ(screens.data().playlists().size(), 2);
+    scene->find(u"lista-1"_s)->forceActiveFocus();
+    Scene::settle();
+    scene->press(Qt::Key_Delete);
+    Scene::settle(60ms);
+    scene->press(Qt::Key_Right);
+    ASSERT_EQ(scene->focusedName(), u"confirmar-sí"_s);
+    scene->press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return screens.data().playlists().size() == 1; }));
+    EXPECT_EQ(screens.data().playlists().constFirst().id, screens.playlistId());
+}
+
+// On the desktop the swipe is a drag with the mouse: a short one slides back by itself, a long one
+// asks, and "Cancelar" brings the tile back.
+TEST_F(PlaylistsScene, DraggingATileToTheLeftAsksBeforeDeleting)
+{
+    activate(u"botón-listas"_s);
+    QQuickItem *tile = scene->find(u"lista-0"_s);
+    ASSERT_NE(tile, nullptr);
+    Scene::settle(100ms);
+    const QPointF start = tile->mapToScene(QPointF(tile->width() * 0.6, tile->height() / 2));
+    const auto drag = [&](double share) {
+        QTest::mousePress(scene->window(), Qt::LeftButton, Qt::NoModifier, start.toPoint());
+        for (int step = 1; step <= 10; ++step) {
+            const QPointF at = start - QPointF(tile->width() * share * step / 10, 0);
+            QTest::mouseMove(scene->window(), at.toPoint(), 10);
+        }
+        QTest::mouseRelease(scene->window(), Qt::LeftButton, Qt::NoModifier,
+                            (start - QPointF(tile->width() * share, 0)).toPoint(), 10);
+        Scene::settle(300ms);
+    };
+    QQuickItem *face = Scene::findIn(tile, u"cara-lista"_s);
+    ASSERT_NE(face, nullptr);
+
+    drag(0.2);
+    EXPECT_EQ(face->x(), 0) << "a short drag slides back";
+    EXPECT_NE(scene->focusedName(), u"confirmar-no"_s) << "and asks nothing";
+
+    drag(0.5);
+    ASSERT_TRUE(waitUntil([&] { return scene->focusedName() == u"confirmar-no"_s; }));
+    EXPECT_LT(face->x(), 0) << "the red background shows while it asks";
+    scene->press(Qt::Key_Return);
+    Scene::settle(300ms);
+    EXPECT_EQ(face->x(), 0);
+    EXPECT_EQ(screens.data().playlists().size(), 1);
+}
+
+// The home page (or any other screen) opens the editor through the services; the shell shows it.
+TEST_F(PlaylistsScene, AnyScreenOpensTheEditorThroughTheServices)
+{
+    screens.services->openPlaylistEditor();
+    Scene::settle(100ms);
+    ASSERT_TRUE(editorOpen());
+    QObject *editor = scene->window()->property("shell").value<QObject *>()->property("editor").value<QObject *>();
+    ASSERT_NE(editor, nullptr);
+    QObject *model = editor->property("editor").value<QObject *>();
+    EXPECT_FALSE(model->property("editing").toBool());
+    scene->press(Qt::Key_Escape);
+    Scene::settle(100ms);
+    EXPECT_FALSE(editorOpen());
+
+    screens.services->openPlaylistEditor(screens.playlistId());
+    Scene::settle(100ms);
+    ASSERT_TRUE(editorOpen());
+    EXPECT_TRUE(model->property("editing").toBool());
+    EXPECT_EQ(scene->find(u"campo-nombre"_s)->property("text").toString(), u"Primera"_s);
+}
+
+TEST_F(PlaylistsScene, TheSystemLockAsksForThePinByKeys)
+{
+    runTask(screens.controller().setParentalPin(u"2468"_s));
+    screens.controller().lockParental();
+    Scene::settle();
+
+    activate(u"botón-ajustes"_s);
+    QQuickItem *field = scene->find(u"campo-pin"_s);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(field->isVisible());
+    EXPECT_EQ(scene->focusedName(), u"campo-pin"_s);
+    EXPECT_EQ(screens.controller().section(), AppSection::home);
+
+    // Letters do not go in, and nor does a ninth digit.
+    type(u"12a34567890"_s);
+    EXPECT_EQ(field->property("text").toString(), u"12345678"_s);
+    scene->press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return scene->find(u"error-pin"_s)->isVisible(); }));
+    EXPECT_EQ(scene->find(u"error-pin"_s)->property("text").toString(), u"PIN incorrecto."_s);
+    EXPECT_EQ(field->property("text").toString(), QString());
+    EXPECT_EQ(screens.controller().section(), AppSection::home);
+
+    type(u"2468"_s);
+    scene->press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return screens.controller().section() == AppSection::settings; }));
+    EXPECT_TRUE(screens.controller().parentalUnlocked());
+    Scene::settle(100ms);
+    EXPECT_NE(scene->find(u"ajustes"_s), nullptr) << "the settings page";
+
+    // Open for the run: the playlists button asks no more.
+    activate(u"botón-listas"_s);
+    EXPECT_EQ(screens.controller().section(), AppSection::playlists);
+}
+
+} // namespace
