@@ -167,6 +167,7 @@ QCoro::Task<std::optional<QString>> DnsFallback::askResolver(int index, const QS
     request.headers = {{"accept", "application/dns-json"}};
     request.timeouts = {m_limits.dohRequest, m_limits.dohRequest, m_limits.dohRequest,
                         3 * m_limits.dohRequest};
+    request.bodyLimits.maxBytes = kMaxAnswerBytes;
     QByteArray body;
     try {
         const auto client = dohClient();

@@ -116,6 +116,7 @@ QCoro::Task<UpdateResult> UpdateChecker::ask(qint64 runningBuild, bool manual)
         HttpRequest request;
         request.url = *address;
         request.timeouts.total = m_timeout;
+        request.bodyLimits.maxBytes = kMaxReplyBytes;
         const std::shared_ptr<HttpClient> client = m_client;
         HttpResponse response = co_await client->send(std::move(request));
         if (response.statusCode() != 200)

@@ -2,12 +2,14 @@
 
 #include "core/data/directory_json_files.h"
 #include "core/net/http_client.h"
+#include "core/net/network_error.h"
 #include "core/net/playlist_download.h"
 #include "core/parsers/playlist_parser.h"
 #include "core/parsers/playlist_utils.h"
 #include "core/util/address_credentials.h"
 #include "core/util/clock.h"
 #include "core/util/file_system_error.h"
+#include "core/util/out_of_memory.h"
 #include "core/util/text.h"
 #include "core/xtream/xtream_error.h"
 
@@ -167,6 +169,19 @@ XtreamClient CatalogLoader::xtreamClient(const Playlist &playlist, const QString
 
 QCoro::Task<LoadedCatalog> CatalogLoader::load(Playlist playlist, QString password, QString userAgent) const
 {
+    auto loading = loadUnguarded(std::move(playlist), std::move(password), std::move(userAgent));
+    try {
+        co_return co_await std::move(loading);
+    } catch (...) {
+        // Workers hand their failures over wrapped; a list too large for this machine's memory is
+        // told as such.
+        std::rethrow_exception(out_of_memory::typed(std::current_exception()));
+    }
+}
+
+QCoro::Task<LoadedCatalog> CatalogLoader::loadUnguarded(Playlist playlist, QString password,
+                                                        QString userAgent) const
+{
     switch (playlist.kind) {
     case PlaylistKind::xtream: {
         XtreamClient client = xtreamClient(playlist, password, userAgent);
@@ -190,7 +205,14 @@ QCoro::Task<LoadedCatalog> CatalogLoader::load(Playlist playlist, QString passwo
     // List addresses are stored with their password masked; the download needs the real one.
     if (!password.isEmpty() && address_credentials::isMasked(*address))
         address = address_credentials::complete(*address, password);
-    QString text = co_await playlist_download::downloadPlaylistText(address->toString(), userAgent);
+    auto download = playlist_download::downloadPlaylistText(address->toString(), userAgent);
+    QString text;
+    try {
+        text = co_await std::move(download);
+    } catch (const HttpStatusError &e) {
+        // A refused list address reads, for the user, like a refused panel request.
+        throw XtreamError::http(e.status);
+    }
     co_return co_await assembleText(std::move(text), playlist.format);
 }
 

@@ -265,6 +265,7 @@ QCoro::Task<json::Object> TmdbService::Core::get(QString path, Params params)
     request.url = std::move(url);
     request.headers = {{QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")}};
     request.timeouts.total = timings.requestLimit;
+    request.bodyLimits.maxBytes = kMaxReplyBytes;
 
     int status = 0;
     QByteArray body;

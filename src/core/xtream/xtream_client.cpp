@@ -148,10 +148,11 @@ QString fileName(QStringView id, const std::optional<QString> &extension)
 } // namespace
 
 XtreamClient::XtreamClient(XtreamCredentials credentials, QString userAgent,
-                           std::shared_ptr<HttpClient> client, std::chrono::milliseconds timeout)
+                           std::shared_ptr<HttpClient> client, std::chrono::milliseconds timeout,
+                           XtreamLimits limits)
     : d(std::make_shared<const State>(State{std::move(credentials), std::move(userAgent),
                                             client ? std::move(client) : http_client::sharedHttpClient(),
-                                            timeout}))
+                                            timeout, limits}))
 {}
 
 const XtreamCredentials &XtreamClient::credentials() const

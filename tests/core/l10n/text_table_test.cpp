@@ -35,8 +35,8 @@ TEST(TextTable, HasEachOfItsKeysOnce)
         EXPECT_FALSE(seen.contains(row.spanish)) << "twice: " << show(row.spanish);
         seen.insert(row.spanish);
     }
-    EXPECT_EQ(text_table::rows().size(), 810u);
-    EXPECT_EQ(seen.size(), 810);
+    EXPECT_EQ(text_table::rows().size(), 813u);
+    EXPECT_EQ(seen.size(), 813);
 }
 
 TEST(TextTable, GivesTheFixedEnglishTexts)
