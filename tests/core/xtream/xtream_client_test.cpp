@@ -392,9 +392,10 @@ TEST(XtreamLists, ConnectionLostInTheMiddleOfALargeAnswer)
 TEST(XtreamRequests, HostileAnswersStop)
 {
     enum class Outcome { tooLarge, tooSlow, noList };
-    const BodyLimits lists{.maxBytes = 512 * 1024, .minimumBytes = 16 * 1024, .window = 150ms};
+    // Well above what the engine and the reader's channel hold before the reader has its say.
+    const BodyLimits lists{.maxBytes = 8 * 1024 * 1024, .minimumBytes = 16 * 1024, .window = 150ms};
     const BodyLimits answers{.maxBytes = 256 * 1024, .minimumBytes = 16 * 1024, .window = 150ms};
-    const QByteArray big = channels(6000);
+    const QByteArray big = channels(70000);
     ASSERT_GT(big.size(), lists.maxBytes);
     const struct
     {
