@@ -95,6 +95,9 @@ struct TransferAwaiter
     void await_suspend(std::coroutine_handle<> h) { transfer->waiter = h; }
     void await_resume() const {}
 };
+// Spelled out for compilers without deduction for aggregates (clang before 17, for the fuzz build).
+template <typename Ready>
+TransferAwaiter(Transfer *, Ready) -> TransferAwaiter<Ready>;
 
 struct StartParams
 {

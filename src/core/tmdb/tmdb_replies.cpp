@@ -3,17 +3,23 @@
 #include "core/tmdb/tmdb_service.h"
 #include "core/util/json.h"
 #include "core/util/json_helpers.h"
+#include "core/util/text.h"
 
 using namespace json_helpers;
 
 namespace {
 
-// The first four characters of a date text, or the text itself when it is that short.
+// The first four characters of a date text, or the text itself when it is that short. A pair of
+// surrogates is not cut in two (the text would no longer be text), and the cut is trimmed as every
+// stored text is when it is read back.
 std::optional<QString> yearOf(const std::optional<QString> &date)
 {
     if (!date || date->isEmpty())
         return std::nullopt;
-    return date->size() > 4 ? date->left(4) : *date;
+    if (date->size() <= 4)
+        return *date;
+    const QString year = text::trimmed(QStringView(*date).first(date->at(3).isHighSurrogate() ? 3 : 4));
+    return year.isEmpty() ? std::nullopt : std::optional(year);
 }
 
 std::optional<QString> yearOfReply(const json::Object &o)
@@ -78,7 +84,7 @@ std::optional<TmdbTitle> searchResult(const json::Object &reply, const TmdbQuery
     t.backdrop = image(looseNonEmpty(first->if_contains("backdrop_path")), u"w1280");
     t.poster = image(looseNonEmpty(first->if_contains("poster_path")), u"w500");
     t.year = yearOfReply(*first);
-    t.rating = looseDouble(first->if_contains("vote_average"));
+    t.rating = looseFiniteDouble(first->if_contains("vote_average"));
     return t;
 }
 
@@ -107,7 +113,7 @@ TmdbTitle details(const json::Object &reply, qint64 id, bool isSeries, bool pref
             t.runtime = looseInt(&runTimes->get_array()[0]);
     }
     t.year = yearOfReply(reply);
-    t.rating = looseDouble(reply.if_contains("vote_average"));
+    t.rating = looseFiniteDouble(reply.if_contains("vote_average"));
 
     if (const json::Value *cast = credits.if_contains("cast"); cast && cast->is_array()) {
         for (const json::Value &e : cast->get_array()) {
