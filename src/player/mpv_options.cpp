@@ -1,7 +1,7 @@
 #include "player/mpv_options.h"
 
+#include "core/models/playback_source.h"
 #include "core/util/number_format.h"
-#include "player/playback_source.h"
 
 #include <algorithm>
 #include <cmath>

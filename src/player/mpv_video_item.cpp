@@ -10,7 +10,6 @@
 #include <QOpenGLFunctions>
 #include <QQuickOpenGLUtils>
 #include <QQuickWindow>
-#include <QtQml/qqml.h>
 
 #include <mpv/client.h>
 #include <mpv/render_gl.h>
@@ -139,15 +138,19 @@ MpvVideoItem::~MpvVideoItem()
     m_relay->item = nullptr;
 }
 
-void MpvVideoItem::setPlayer(QObject *player)
+PalimorPlayer *MpvVideoItem::player() const
+{
+    return m_player;
+}
+
+void MpvVideoItem::setPlayer(PalimorPlayer *player)
 {
     if (player == m_player)
         return;
     if (m_surface)
         disconnect(m_surface, nullptr, this, nullptr);
     m_player = player;
-    auto *engine = qobject_cast<PalimorPlayer *>(player);
-    m_surface = engine ? qobject_cast<MpvVideoSurface *>(engine->controller()) : nullptr;
+    m_surface = player ? qobject_cast<MpvVideoSurface *>(player->controller()) : nullptr;
     if (m_surface)
         connect(m_surface, &MpvVideoSurface::released, this, &QQuickItem::update);
     update();
@@ -159,12 +162,12 @@ std::shared_ptr<MpvHandle> MpvVideoItem::renderHandle() const
     return m_surface ? m_surface->handle() : nullptr;
 }
 
+MpvVideoSurface *MpvVideoItem::surface() const
+{
+    return m_surface;
+}
+
 QQuickFramebufferObject::Renderer *MpvVideoItem::createRenderer() const
 {
     return new MpvRenderer(m_relay);
-}
-
-void registerPlayerQmlTypes()
-{
-    qmlRegisterType<MpvVideoItem>("Palimor.Player", 1, 0, "VideoView");
 }

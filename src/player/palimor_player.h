@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/models/playback_source.h"
 #include "player/media_track.h"
-#include "player/playback_source.h"
 #include "player/player_enums.h"
 #include "player/quality_option.h"
 

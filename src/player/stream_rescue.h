@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "player/playback_source.h"
+#include "core/models/playback_source.h"
 
 class HostFallback;
 

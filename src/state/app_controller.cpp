@@ -291,7 +291,6 @@ QCoro::Task<> AppController::refresh(QString playlistId, bool force)
 
     QPointer<AppController> self(this);
     std::exception_ptr failure;
-    bool stored = false;
     try {
         auto passwordTask = m_data->password(*playlist);
         const QString password = co_await std::move(passwordTask);
@@ -308,7 +307,11 @@ QCoro::Task<> AppController::refresh(QString playlistId, bool force)
         const PlaylistContent content = std::move(loaded.content);
         loaded = {};
         storeContent(playlistId, content);
-        stored = true;
+        // At once, not after the cache file is written: searching goes by position in the folded
+        // names, which must follow the catalogue in force from the moment it is replaced (and
+        // whether or not its file can be written).
+        if (m_selectedPlaylistId == playlistId)
+            afterContentChange();
         auto save = m_data->saveCatalog(playlistId, content);
         co_await std::move(save);
     } catch (const PlaylistRemoved &) {
@@ -319,10 +322,6 @@ QCoro::Task<> AppController::refresh(QString playlistId, bool force)
         co_return;
 
     const bool selected = m_selectedPlaylistId == playlistId;
-    // The new catalogue is in `contents` even when its cache file could not be written, so the
-    // lists are rebuilt from it: the folded names must stay aligned with the current items.
-    if (stored && selected)
-        afterContentChange();
     if (failure && selected)
         m_error = error_text::errorText(failure);
     m_loadingIds.remove(playlistId);
@@ -428,14 +427,22 @@ void AppController::rebuildLibraries()
 QCoro::Task<std::optional<XtreamClient>> AppController::api()
 {
     const std::optional<Playlist> playlist = selectedPlaylist();
-    if (!playlist || playlist->kind != PlaylistKind::xtream)
+    if (!playlist)
+        co_return std::nullopt;
+    auto clientTask = apiFor(*playlist);
+    co_return co_await std::move(clientTask);
+}
+
+QCoro::Task<std::optional<XtreamClient>> AppController::apiFor(Playlist playlist)
+{
+    if (playlist.kind != PlaylistKind::xtream)
         co_return std::nullopt;
     QPointer<AppController> self(this);
-    auto passwordTask = m_data->password(*playlist);
+    auto passwordTask = m_data->password(playlist);
     const QString password = co_await std::move(passwordTask);
     if (!self)
         co_return std::nullopt;
-    co_return m_loader.xtreamClient(*playlist, password, settings().userAgentHeader());
+    co_return m_loader.xtreamClient(playlist, password, settings().userAgentHeader());
 }
 
 QCoro::Task<XtreamSeriesInfo> AppController::loadSeriesInfo(MediaItem series)
@@ -563,17 +570,22 @@ QCoro::Task<std::optional<PlaybackJob>> AppController::jobForEpisode(Episode epi
     if (!playlist)
         co_return std::nullopt;
     QPointer<AppController> self(this);
-    auto clientTask = api();
+    auto clientTask = apiFor(*playlist);
     const std::optional<XtreamClient> client = co_await std::move(clientTask);
     if (!self || !client)
         co_return std::nullopt;
+    co_return episodeJob(episode, series, *playlist, *client);
+}
 
+PlaybackJob AppController::episodeJob(const Episode &episode, const MediaItem &series,
+                                      const Playlist &playlist, const XtreamClient &client) const
+{
     const QString itemId = u"episode-"_s + episode.episodeID;
     std::optional<double> resume;
-    if (const std::optional<RecentEntry> entry = m_data->recentEntry(playlist->id, itemId))
+    if (const std::optional<RecentEntry> entry = m_data->recentEntry(playlist.id, itemId))
         resume = entry->position;
-    const Uri stream = client->episodeUrl(episode.episodeID, episode.containerExtension);
-    const std::optional<Uri> copy = offline(playlist->id, itemId);
+    const Uri stream = client.episodeUrl(episode.episodeID, episode.containerExtension);
+    const std::optional<Uri> copy = offline(playlist.id, itemId);
     const Uri address = copy ? *copy : stream;
 
     PlaybackRequest request;
@@ -584,8 +596,8 @@ QCoro::Task<std::optional<PlaybackJob>> AppController::jobForEpisode(Episode epi
     request.subtitle = episode.title;
     request.isLive = false;
     request.resumeSeconds = resume;
-    request.progressKey = UserData::keyOf(playlist->id, itemId);
-    request.playlistID = playlist->id;
+    request.progressKey = UserData::keyOf(playlist.id, itemId);
+    request.playlistID = playlist.id;
     request.itemID = itemId;
     request.logo = series.logo();
     request.seriesItemID = series.id();
@@ -593,14 +605,15 @@ QCoro::Task<std::optional<PlaybackJob>> AppController::jobForEpisode(Episode epi
     request.episodeNumber = episode.episodeNumber;
     if (copy)
         request.remoteURL = stream;
-    co_return PlaybackJob{request, sourceFor(address, false, resume, std::nullopt)};
+    return PlaybackJob{request, sourceFor(address, false, resume, std::nullopt)};
 }
 
 QCoro::Task<QList<PlaybackRequest>> AppController::nextEpisodes(QString playlistId, QString seriesItemId,
                                                                 qint64 season, qint64 episode, int count)
 {
     const PlaylistContent *content = currentContent();
-    if (m_selectedPlaylistId != playlistId || !content)
+    const std::optional<Playlist> playlist = selectedPlaylist();
+    if (m_selectedPlaylistId != playlistId || !content || !playlist)
         co_return QList<PlaybackRequest>{};
     std::optional<MediaItem> series;
     for (const MediaItem &item : content->items(MediaKind::series)) {
@@ -610,8 +623,14 @@ QCoro::Task<QList<PlaybackRequest>> AppController::nextEpisodes(QString playlist
     if (!series)
         co_return QList<PlaybackRequest>{};
 
+    // The account is taken once: the user may switch playlists while the series information
+    // loads, and every request must keep the server and password it was asked for.
     QPointer<AppController> self(this);
-    auto infoTask = loadSeriesInfo(*series);
+    auto clientTask = apiFor(*playlist);
+    const std::optional<XtreamClient> client = co_await std::move(clientTask);
+    if (!self || !client)
+        co_return QList<PlaybackRequest>{};
+    auto infoTask = client->seriesInfo(series->streamID());
     const XtreamSeriesInfo info = co_await std::move(infoTask);
     if (!self)
         co_return QList<PlaybackRequest>{};
@@ -630,12 +649,9 @@ QCoro::Task<QList<PlaybackRequest>> AppController::nextEpisodes(QString playlist
     QList<PlaybackRequest> requests;
     const qsizetype first = (current - episodes.begin()) + 1;
     for (qsizetype i = first; i < std::min(episodes.size(), first + qsizetype(std::max(count, 0))); ++i) {
-        auto jobTask = jobForEpisode(episodes[i], *series);
-        const std::optional<PlaybackJob> job = co_await std::move(jobTask);
-        if (!self)
-            co_return QList<PlaybackRequest>{};
-        if (job && !job->request.remoteURL)
-            requests.append(job->request);
+        const PlaybackJob job = episodeJob(episodes[i], *series, *playlist, *client);
+        if (!job.request.remoteURL)
+            requests.append(job.request);
     }
     co_return requests;
 }

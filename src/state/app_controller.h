@@ -123,11 +123,16 @@ public:
     QList<MediaCategory> currentCategories() const;
     // Those of currentCategories() whose name holds the category filter.
     QList<MediaCategory> filteredCategories() const;
-    // Up to 14 favourite live channels, or else the first 14 of the catalogue.
+    // Up to 14 favourite live channels, or else the first 14 of the catalogue; blocked ones are
+    // left out while parental control is active.
     QList<MediaItem> featuredChannels() const;
 
-    // Parental control is enabled, a PIN is stored and the lock is not open.
+    // Parental control is enabled, a PIN is stored (or may be: the secure store could not be read)
+    // and the lock is not open.
     bool parentalActive() const;
+    // The secure store did not answer when the PIN was last looked for, so no PIN can be checked
+    // or set until it does; parental control meanwhile stays closed.
+    bool parentalPinUnreadable() const;
     bool isItemBlocked(const MediaItem &item) const;
     // How many items parental control hides, whether or not the lock is open.
     qsizetype blockedCount() const { return m_blockedIds.size(); }
@@ -185,6 +190,11 @@ private:
     const Clock &clock() const;
     // A client of the selected playlist when it is an Xtream account.
     QCoro::Task<std::optional<XtreamClient>> api();
+    // A client of the playlist when it is an Xtream account.
+    QCoro::Task<std::optional<XtreamClient>> apiFor(Playlist playlist);
+    // The job of an episode of the account's series.
+    PlaybackJob episodeJob(const Episode &episode, const MediaItem &series, const Playlist &playlist,
+                           const XtreamClient &client) const;
     // The file address of a finished download of the item, or none.
     std::optional<Uri> offline(const QString &playlistId, const QString &itemId) const;
     PlaybackSource sourceFor(const Uri &address, bool isLive, const std::optional<double> &resume,
@@ -203,6 +213,8 @@ private:
     void recompute();
     void applySearch();
     bool isCategoryBlocked(const MediaCategory &category) const;
+    // Parental control is enabled and a PIN is, or may be, stored: what it hides is worked out.
+    bool parentalConfigured() const;
 
     std::unique_ptr<CachePrefs> m_prefs;
     std::unique_ptr<UserData> m_data;

@@ -1,5 +1,6 @@
 // The browsing side of the controller: the visible items of the section and parental filtering.
 
+#include "core/catalog/genre_text.h"
 #include "core/data/user_data.h"
 #include "core/models/parental_settings.h"
 #include "core/tmdb/tmdb_service.h"
@@ -29,9 +30,20 @@ struct Hit
 
 } // namespace
 
+bool AppController::parentalConfigured() const
+{
+    // A PIN that cannot be read counts as stored: a locked keyring must not open the lock.
+    return settings().parental.enabled && (m_data->hasParentalPin() || m_data->parentalPinUnreadable());
+}
+
 bool AppController::parentalActive() const
 {
-    return settings().parental.enabled && m_data->hasParentalPin() && !m_parentalUnlocked;
+    return parentalConfigured() && !m_parentalUnlocked;
+}
+
+bool AppController::parentalPinUnreadable() const
+{
+    return m_data->parentalPinUnreadable();
 }
 
 bool AppController::isItemBlocked(const MediaItem &item) const
@@ -44,11 +56,21 @@ void AppController::rebuildBlocked()
     const ParentalSettings &parental = settings().parental;
     const PlaylistContent *content = currentContent();
     QSet<QString> blocked;
-    if (parental.enabled && m_data->hasParentalPin() && content) {
+    if (parentalConfigured() && content) {
         for (const MediaKind kind : enumValues<MediaKind>()) {
+            // Items of a hidden category go with it: panel items carry only the category's id, not
+            // its name. Category ids are per kind (a panel numbers each kind's categories anew).
+            QSet<QString> hiddenCategories;
+            if (parental.hideAdult) {
+                for (const MediaCategory &category : content->categories(kind)) {
+                    if (ParentalSettings::looksAdult(category.name))
+                        hiddenCategories.insert(category.id);
+                }
+            }
             for (const MediaItem &item : content->items(kind)) {
                 const bool byCategory =
-                    item.categoryID() && parental.blockedCategoryIds.contains(*item.categoryID());
+                    item.categoryID() && (parental.blockedCategoryIds.contains(*item.categoryID()) ||
+                                          hiddenCategories.contains(*item.categoryID()));
                 const bool byName =
                     parental.hideAdult && (ParentalSettings::looksAdult(item.name()) ||
                                            looksAdult(item.groupTitle()) || looksAdult(item.genre()));
@@ -104,9 +126,9 @@ void AppController::recompute()
 
     QSet<QString> genreCategoryIds;
     if (m_genre && kind) {
-        const QString foldedGenre = library_view::foldGenre(*m_genre);
+        const QString foldedGenre = genre_text::foldGenre(*m_genre);
         for (const MediaCategory &category : content->categories(*kind)) {
-            if (library_view::foldGenre(category.name).contains(foldedGenre))
+            if (genre_text::foldGenre(category.name).contains(foldedGenre))
                 genreCategoryIds.insert(category.id);
         }
     }
@@ -268,12 +290,13 @@ QList<MediaCategory> AppController::filteredCategories() const
 
 QList<MediaItem> AppController::featuredChannels() const
 {
-    const auto firstLive = [](const QList<MediaItem> &items) {
+    const bool hideBlocked = parentalActive();
+    const auto firstLive = [&](const QList<MediaItem> &items) {
         QList<MediaItem> live;
         for (const MediaItem &item : items) {
             if (live.size() == kFeaturedChannels)
                 break;
-            if (item.kind() == MediaKind::live)
+            if (item.kind() == MediaKind::live && !(hideBlocked && isItemBlocked(item)))
                 live.append(item);
         }
         return live;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/models/playback_request.h"
-#include "player/playback_source.h"
+#include "core/models/playback_source.h"
 
 // What is recorded in the history and what the player opens, for one playback. Both share the
 // address to play and the start position; the request keeps the stream's own address in

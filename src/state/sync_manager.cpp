@@ -327,10 +327,15 @@ QCoro::Task<> SyncManager::pass()
     QPointer<SyncManager> self(this);
     QString password;
     if (playlist->kind == PlaylistKind::xtream) {
-        auto stored = m_controller->data().password(*playlist);
-        password = co_await stored;
+        auto stored = m_controller->data().storedPassword(*playlist);
+        const std::optional<QString> read = co_await stored;
         if (!self || !m_controller)
             co_return;
+        // The password is part of the key: without it the marks would go to another key, one that
+        // anyone who knows the panel and the user name could work out.
+        if (!read)
+            co_return;
+        password = *read;
     }
     const std::optional<QString> key = keyFor(*playlist, password);
     if (!key)
@@ -342,6 +347,7 @@ QCoro::Task<> SyncManager::pass()
         const auto it = m_controller->contents().constFind(playlist->id);
         return it == m_controller->contents().constEnd() ? nullptr : &it.value();
     };
+    const quint64 changesBefore = m_controller->data().syncableChangeCount();
     const json::Object photo = m_controller->data().syncPhoto(
         playlist->id, describerFor(catalogue(), m_controller->data(), playlist->id));
     const qint64 micros = m_clock->now().micros;
@@ -379,6 +385,13 @@ QCoro::Task<> SyncManager::pass()
         co_return;
 
     UserData &data = m_controller->data();
+    // The reply knows nothing of marks or history changed while it was awaited: merging it would
+    // undo them, and the photo taken after the merge would keep them from ever being sent. So the
+    // reply is left unmerged and one more pass sends them; its reply, which has them, is merged.
+    if (data.syncableChangeCount() != changesBefore) {
+        m_again = true;
+        co_return;
+    }
     const PlaylistContent *content = catalogue();
     UserData::UrlFor urlFor;
     if (playlist->kind == PlaylistKind::xtream) {

@@ -27,7 +27,9 @@ struct Playlist;
 // A playlist is known at the service only by a digest of its source and login, so the same
 // playlist on two devices shares its data and no address or password leaves the machine.
 // Stored-file playlists are not synchronised. Everything runs on the event loop's thread; one
-// pass at a time, and a request during a pass causes exactly one more pass after it.
+// pass at a time, and a request during a pass causes exactly one more pass after it. A reply is
+// merged only when no mark or history line changed while it was awaited; otherwise one more pass
+// sends those changes first.
 class SyncManager : public QObject
 {
     Q_OBJECT

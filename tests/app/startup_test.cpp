@@ -213,13 +213,17 @@ TEST_F(StartupTest, MissingDataFolderStopsWithAMessage)
     EXPECT_NE(updates.platform(), u"linux"_s);
 }
 
-// A locked or missing secure store costs the secrets, not the program.
-TEST_F(StartupTest, UnreachableSecureStoreStillStarts)
+// A locked or missing secure store does not stop the program, nor does it open the parental lock:
+// a PIN that cannot be read may well be there.
+TEST_F(StartupTest, UnreachableSecureStoreStillStartsWithParentalControlClosed)
 {
+    writeSettings(R"({"parental":{"enabled":true}})");
     secretBackend->setFailing(true);
     const auto controller = wire(environment());
     ASSERT_TRUE(controller);
     EXPECT_FALSE(controller->data().hasParentalPin());
+    EXPECT_TRUE(controller->parentalPinUnreadable());
+    EXPECT_TRUE(controller->parentalActive());
     EXPECT_EQ(updates.platform(), u"linux"_s);
 }
 

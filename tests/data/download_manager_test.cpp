@@ -590,6 +590,40 @@ TEST_F(DownloadManagerTest, DeletingOrCancellingRemovesTheRecord)
     EXPECT_TRUE(waitUntil([&] { return dataFile("downloads.json") == "[]"; }));
 }
 
+// Deleted while its launch waits for the full address: nothing is queued or written afterwards.
+TEST_F(DownloadManagerTest, ADownloadDeletedDuringItsLaunchLeavesNoTaskAndNoFile)
+{
+    server.route("/movie/ana/s3cret/9.mkv", video());
+    DownloadRecord left = stored(QStringLiteral("movie-9"), DownloadState::queued);
+    left.remoteURL = *Uri::parse(server.url(QStringLiteral("/movie/ana/***/9.mkv")));
+    left.fileName = QStringLiteral("p1_movie-9.mkv");
+    writeRecords({left});
+    open();
+    bool hold = true;
+    int asked = 0;
+    manager->setAddressCompleter([&](QString, Uri masked) -> QCoro::Task<Uri> {
+        ++asked;
+        while (hold) {
+            test_support::Delay pause{5ms};
+            co_await pause;
+        }
+        co_return address_credentials::complete(masked, QStringLiteral("s3cret"));
+    });
+    ASSERT_TRUE(reaches(QStringLiteral("movie-9"), DownloadState::paused));
+
+    auto resuming = manager->resume(QStringLiteral("p1|movie-9"));
+    ASSERT_TRUE(waitUntil([&] { return asked == 1; }));
+    runTask(manager->remove(QStringLiteral("p1|movie-9")));
+    hold = false;
+    runTask(std::move(resuming));
+    test_support::spinFor(100ms);
+
+    EXPECT_FALSE(has(QStringLiteral("movie-9")));
+    EXPECT_FALSE(runTask(facility->taskForId(QStringLiteral("p1_movie-9"))));
+    EXPECT_FALSE(QFileInfo::exists(QDir(manager->folder()).filePath(QStringLiteral("p1_movie-9.mkv"))));
+    EXPECT_EQ(server.requestCount("/movie/ana/s3cret/9.mkv"), 0);
+}
+
 TEST_F(DownloadManagerTest, PreferencesAreReadAtStart)
 {
     QFile f(base.filePath(QStringLiteral("data/download-settings.json")));

@@ -18,6 +18,12 @@
 
 using test_support::runTask;
 
+inline void PrintTo(const SecretLookup &lookup, std::ostream *os)
+{
+    // The value stays out of the test's output.
+    *os << (lookup.isFound() ? "found" : lookup.isAbsent() ? "absent" : "unavailable");
+}
+
 namespace {
 
 bool storeSetUpIs(const char *setUp)
@@ -110,10 +116,12 @@ TEST_F(KeychainSessionTest, StoreKeepsEntriesUnderTheProgramsServiceAndPrefix)
                                          QStringLiteral("palimor.parental-pin"))),
               QStringLiteral("4321"));
     EXPECT_EQ(runTask(backend->read(QStringLiteral("parental-pin"))), std::nullopt);
-    EXPECT_EQ(runTask(store.get(QStringLiteral("parental-pin"))), QStringLiteral("4321"));
+    EXPECT_EQ(runTask(store.get(QStringLiteral("parental-pin"))),
+              SecretLookup::found(QStringLiteral("4321")));
 
     runTask(store.remove(QStringLiteral("parental-pin")));
     EXPECT_EQ(runTask(backend->read(QStringLiteral("palimor.parental-pin"))), std::nullopt);
+    EXPECT_EQ(runTask(store.get(QStringLiteral("parental-pin"))), SecretLookup::absent());
 }
 
 class KeychainUnreachableTest : public ::testing::Test
@@ -136,10 +144,11 @@ TEST_F(KeychainUnreachableTest, BackendReportsEveryOperation)
     EXPECT_THROW(runTask(backend->remove(key)), SecretStoreError);
 }
 
-TEST_F(KeychainUnreachableTest, StoreReadsNothingAndRefusesToStore)
+// Unreachable is told apart from absent, so that no caller takes it for "nothing stored".
+TEST_F(KeychainUnreachableTest, StoreReadsAsUnavailableAndRefusesToStore)
 {
     SecureSecretStore store(backend);
-    EXPECT_EQ(runTask(store.get(QStringLiteral("account-1"))), std::nullopt);
+    EXPECT_EQ(runTask(store.get(QStringLiteral("account-1"))), SecretLookup::unavailable());
     EXPECT_THROW(runTask(store.set(QStringLiteral("account-1"), QStringLiteral("value"))), SecretStoreError);
     EXPECT_NO_THROW(runTask(store.remove(QStringLiteral("account-1"))));
 }

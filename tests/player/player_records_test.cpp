@@ -1,7 +1,7 @@
 // The playback records, the mapping of libmpv's track list and the option values every open sets.
+#include "core/models/playback_source.h"
 #include "player/masked_text.h"
 #include "player/mpv_options.h"
-#include "player/playback_source.h"
 #include "player/player_mapping.h"
 #include "player/quality_option.h"
 

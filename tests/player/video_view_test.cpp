@@ -1,7 +1,6 @@
 // The video view on a real window: runs on a virtual X server with Mesa's software OpenGL and
 // reads the drawn picture back.
 #include "player/media_kit_player.h"
-#include "player/mpv_video_item.h"
 
 #include "player_test_support.h"
 #include "support/run_task.h"
@@ -9,6 +8,7 @@
 #include <QColor>
 #include <QImage>
 #include <QQmlApplicationEngine>
+#include <QQmlExtensionPlugin>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -17,6 +17,8 @@
 
 #include <memory>
 #include <vector>
+
+Q_IMPORT_QML_PLUGIN(Palimor_PlayerPlugin)
 
 using namespace std::chrono_literals;
 using player_test::localSource;
@@ -53,7 +55,7 @@ class VideoViewTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        registerPlayerQmlTypes();
+        m_qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
         MediaKitPlayer::Options options;
         options.audioOutput = false;
         options.cacheDir = m_cache.path();

@@ -238,6 +238,59 @@ TEST(AppControllerBrowsing, ParentalControlHidesAdultAndBlockedItemsOnlyWithAPin
     EXPECT_EQ(h.controller->blockedCount(), 0);
 }
 
+// Panel items carry their category's id and no group title: an adult-looking category takes its
+// items with it, everywhere they are listed. Ids are per kind, so a film category that shares its
+// id with an adult channel category keeps its films.
+TEST(AppControllerBrowsing, ItemsOfAnAdultLookingCategoryAreBlockedWithIt)
+{
+    Harness h;
+    const Playlist p = h.store(u"Panel"_s, m3u({}),
+                               catalogueOf(
+                                   {
+                                       {MediaKind::movie, u"Noche de estreno"_s, u"7"_s},
+                                       {MediaKind::movie, u"Noche tranquila"_s, u"8"_s},
+                                       {MediaKind::live, u"Canal 24"_s, u"7"_s},
+                                   },
+                                   {category(u"7"_s, u"XXX Adultos"_s, MediaKind::movie),
+                                    category(u"8"_s, u"Cine"_s, MediaKind::movie),
+                                    category(u"7"_s, u"Noticias"_s, MediaKind::live)}));
+    runTask(h.controller->start());
+    runTask(h.controller->setParentalPin(u"1234"_s));
+    h.controller->lockParental();
+
+    EXPECT_EQ(h.controller->blockedIds(), QSet<QString>{u"movie-0"_s});
+    h.controller->setSection(AppSection::movies);
+    EXPECT_EQ(names(h.controller->visible().items), QStringList{u"Noche tranquila"_s});
+    EXPECT_EQ(ranked(h.controller->globalSearch(u"noche"_s).movies),
+              (QList<std::pair<QString, int>>{{u"Noche tranquila"_s, 0}}));
+    EXPECT_EQ(names(h.controller->homeFeed().newestMovies), QStringList{u"Noche tranquila"_s});
+    h.controller->setSection(AppSection::live);
+    EXPECT_EQ(names(h.controller->visible().items), QStringList{u"Canal 24"_s});
+}
+
+// A secure store that cannot be read keeps parental control closed: the PIN may be there.
+TEST(AppControllerBrowsing, AnUnreadablePinKeepsBlockedItemsHidden)
+{
+    Harness h;
+    h.store(u"Lista"_s, m3u({}),
+            catalogueOf({{MediaKind::movie, u"XXX Noche"_s, u"m1"_s}, {MediaKind::movie, u"Otra"_s, u"m1"_s}},
+                        {category(u"m1"_s, u"Cine"_s, MediaKind::movie)}));
+    AppSettings s = h.controller->settings();
+    s.parental.enabled = true;
+    h.controller->updateSettings(s);
+    runTask(h.secretBackend->write(u"palimor.parental-pin"_s, u"1234"_s));
+    h.secretBackend->setReadsFailing(true);
+    runTask(h.data().flush());
+    runTask(h.data().load()); // as at a start with the keyring locked
+    runTask(h.controller->start());
+
+    EXPECT_TRUE(h.controller->parentalPinUnreadable());
+    EXPECT_TRUE(h.controller->parentalActive());
+    h.controller->setSection(AppSection::movies);
+    EXPECT_EQ(names(h.controller->visible().items), QStringList{u"Otra"_s});
+    EXPECT_EQ(h.controller->blockedCount(), 1);
+}
+
 TEST(AppControllerBrowsing, FeaturedChannelsAreTheFavouriteChannelsOrElseTheCatalogues)
 {
     Harness h;
@@ -255,4 +308,26 @@ TEST(AppControllerBrowsing, FeaturedChannelsAreTheFavouriteChannelsOrElseTheCata
     h.data().toggleFavorite(p.id, u"movie-20"_s);
     h.data().toggleFavorite(p.id, u"live-7"_s);
     EXPECT_EQ(names(h.controller->featuredChannels()), QStringList{u"Canal 7"_s});
+}
+
+TEST(AppControllerBrowsing, FeaturedChannelsLeaveOutBlockedOnesWhileTheLockIsClosed)
+{
+    Harness h;
+    const Playlist p = h.store(u"Lista"_s, m3u({}),
+                               catalogueOf({{MediaKind::live, u"XXX Canal"_s},
+                                            {MediaKind::live, u"Noticias"_s},
+                                            {MediaKind::live, u"Hot Club"_s},
+                                            {MediaKind::live, u"Deportes"_s}}));
+    runTask(h.controller->start());
+    runTask(h.controller->setParentalPin(u"1234"_s));
+    EXPECT_EQ(h.controller->featuredChannels().size(), 4) << "the lock is open";
+
+    h.controller->lockParental();
+    EXPECT_EQ(names(h.controller->featuredChannels()), (QStringList{u"Noticias"_s, u"Deportes"_s}));
+    // Blocked favourites count as none ...
+    h.data().toggleFavorite(p.id, u"live-0"_s);
+    EXPECT_EQ(names(h.controller->featuredChannels()), (QStringList{u"Noticias"_s, u"Deportes"_s}));
+    // ... and are left out beside the others.
+    h.data().toggleFavorite(p.id, u"live-3"_s);
+    EXPECT_EQ(names(h.controller->featuredChannels()), QStringList{u"Deportes"_s});
 }

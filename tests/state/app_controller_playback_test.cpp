@@ -9,6 +9,7 @@
 
 using namespace controller_harness;
 using test_support::FakeXtreamPanel;
+using test_support::TestReply;
 
 namespace {
 
@@ -53,11 +54,12 @@ public:
         runTask(h.data().saveCatalog(playlist.id, content));
     }
 
-    // Finished downloads of these items, with their files.
-    void downloaded(const QStringList &itemIds)
+    // Finished downloads of these items, with their files, and unfinished ones whose files are
+    // still being written.
+    void downloaded(const QStringList &itemIds, const QStringList &unfinished = {})
     {
         QList<DownloadRecord> records;
-        for (const QString &itemId : itemIds) {
+        for (const QString &itemId : itemIds + unfinished) {
             DownloadRecord r;
             r.id = UserData::keyOf(playlist.id, itemId);
             r.playlistID = playlist.id;
@@ -65,7 +67,7 @@ public:
             r.title = itemId;
             r.remoteURL = *Uri::parse(u"http://127.0.0.1:9/"_s + itemId);
             r.fileName = itemId + u".mp4"_s;
-            r.state = DownloadState::done;
+            r.state = unfinished.contains(itemId) ? DownloadState::downloading : DownloadState::done;
             records.append(r);
             h.dir.writeFile(u"Downloads/"_s + r.fileName,
                             QByteArray(DownloadManager::kMinimumVideoBytes + 1, 'v'));
@@ -138,7 +140,7 @@ TEST(AppControllerPlayback, LiveXtreamChannelsGetTheChosenFormatAndTheOtherAsFal
 TEST(AppControllerPlayback, MoviesResumeAndPreferAFinishedDownload)
 {
     Account a;
-    a.downloaded({u"movie-5"_s});
+    a.downloaded({u"movie-5"_s}, {u"movie-6"_s});
     runTask(a.h.controller->start());
     const auto movie = [](const QString &id) {
         return itemOf(MediaKind::movie, id, u"Película "_s + id, [](MediaItemFields &f) {
@@ -170,6 +172,13 @@ TEST(AppControllerPlayback, MoviesResumeAndPreferAFinishedDownload)
     EXPECT_TRUE(copy->source.url.toString().endsWith(u"/Downloads/movie-5.mp4"_s));
     EXPECT_EQ(copy->request.url, copy->source.url);
     EXPECT_EQ(shown(copy->request.remoteURL), a.streamPath(u"movie"_s, u"5.mkv"_s));
+
+    // A download that has not finished is no copy, though its file is on disk.
+    const std::optional<PlaybackJob> partial = runTask(a.h.controller->jobFor(movie(u"6"_s)));
+    ASSERT_TRUE(partial);
+    EXPECT_EQ(partial->source.url.toString(), a.streamPath(u"movie"_s, u"6.mkv"_s));
+    EXPECT_EQ(partial->request.url, partial->source.url);
+    EXPECT_FALSE(partial->request.remoteURL);
 
     // A direct address is played as it is, never with a fallback; a series cannot be played.
     const MediaItem direct = itemOf(MediaKind::live, u"8"_s, u"Ocho"_s, [](MediaItemFields &f) {
@@ -247,4 +256,41 @@ TEST(AppControllerPlayback, NextEpisodesCrossIntoTheNextSeasonAndSkipThoseOnDisk
     const qsizetype asked = a.panel.server().requests().size();
     EXPECT_TRUE(runTask(a.h.controller->nextEpisodes(a.playlist.id, kSeries.id(), 1, 1, 2)).isEmpty());
     EXPECT_EQ(a.panel.server().requests().size(), asked);
+}
+
+TEST(AppControllerPlayback, NextEpisodesKeepTheirAccountWhenThePlaylistChangesMeanwhile)
+{
+    Account a;
+    FakeXtreamPanel otherPanel(u"otra"_s, u"clave-2"_s);
+    Playlist other;
+    other.name = u"Otra cuenta"_s;
+    other.kind = PlaylistKind::xtream;
+    other.serverURL = otherPanel.serverUrl();
+    other.username = otherPanel.username();
+    runTask(a.h.data().addPlaylist(other, otherPanel.password()));
+    PlaylistContent fresh;
+    fresh.setItems(MediaKind::live, {itemOf(MediaKind::live, u"1"_s, u"Uno"_s)});
+    fresh.setUpdatedAt(a.h.clock.now());
+    runTask(a.h.data().saveCatalog(other.id, fresh));
+    runTask(a.h.controller->start());
+    ASSERT_EQ(a.h.controller->selectedPlaylistId(), a.playlist.id);
+
+    TestReply slow = TestReply::text(kSeriesInfo, "application/json");
+    slow.headDelayMs = 300;
+    a.panel.answer(u"get_series_info"_s, slow);
+    auto asking = a.h.controller->nextEpisodes(a.playlist.id, kSeries.id(), 1, 1, 2);
+    spinFor(100ms);
+    a.h.controller->selectPlaylist(other.id);
+    const QList<PlaybackRequest> requests = runTask(std::move(asking));
+
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[0].itemID, u"episode-12"_s);
+    EXPECT_EQ(requests[1].itemID, u"episode-21"_s);
+    for (const PlaybackRequest &r : requests) {
+        SCOPED_TRACE(r.itemID.toStdString());
+        EXPECT_EQ(r.playlistID, a.playlist.id);
+        EXPECT_TRUE(r.url.toString().startsWith(a.streamPath(u"series"_s, QString())))
+            << r.url.toString().toStdString();
+    }
+    EXPECT_TRUE(otherPanel.actionsAsked().isEmpty());
 }

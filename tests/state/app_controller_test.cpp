@@ -7,6 +7,7 @@
 #include "state/settings_listenable.h"
 
 #include "support/interface_language.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,24 @@ TEST(AppController, StartCleansTheCachesWhenACleaningIsDue)
     EXPECT_EQ(h.controller->prefs().lastCleaned(), h.clock.now());
     EXPECT_TRUE(h.dir.exists(CachePrefs::kFileName));
     EXPECT_FALSE(h.controller->prefs().due());
+}
+
+// A cleaning that fails costs only the cleaning: the catalogues are read and shown, and the cleaning
+// stays due for the next start.
+TEST(AppController, StartGoesOnWhenTheCleaningFails)
+{
+    Harness h;
+    const Playlist p = h.store(QStringLiteral("Lista"), m3u({QStringLiteral("Uno")}),
+                               channels({QStringLiteral("Uno")}, h.clock.now()));
+    // A folder in place of the title data file cannot be deleted as a file.
+    h.dir.writeFile(QStringLiteral("tmdb-cache.json/dentro"), "x");
+    h.clock.advance(std::chrono::hours(24 * 7 + 1));
+
+    runTask(h.controller->start());
+    EXPECT_EQ(h.controller->selectedPlaylistId(), p.id);
+    ASSERT_NE(h.controller->currentContent(), nullptr);
+    EXPECT_EQ(names(h.controller->currentContent()->items(MediaKind::live)), QStringList{u"Uno"_s});
+    EXPECT_TRUE(h.controller->prefs().due());
 }
 
 TEST(AppController, AReloadShowsItsProgressStoresTheCatalogueAndDropsRepeatedRequests)
@@ -177,6 +196,29 @@ TEST(AppController, ACatalogueThatCannotBeCachedIsStillShownAndTheFailureReporte
     EXPECT_EQ(names(content->items(MediaKind::live)), (QStringList{u"Nuevo uno"_s, u"Nuevo dos"_s}));
     // Searching goes by position in the folded names: they must follow the catalogue in force.
     EXPECT_EQ(h.controller->foldedTitles(), Harness::foldedOf(*content));
+}
+
+// Searching goes by position in the folded names: they follow a new catalogue from the moment it
+// replaces the old one, not only once its cache file is written.
+TEST(AppController, SearchFollowsANewCatalogueWhileItsCacheFileIsWritten)
+{
+    Harness h;
+    const Playlist p =
+        h.store(QStringLiteral("Lista"), m3u({}, {QStringLiteral("Alfa"), QStringLiteral("Beta")}));
+    runTask(h.controller->start());
+    h.waitIdle();
+    h.lists.texts.insert(*p.localFileName, m3u({}, {QStringLiteral("Gamma"), QStringLiteral("Alfa nueva")}));
+    h.files->holdCatalogWrites = true;
+
+    auto reload = h.controller->refresh(p.id, true);
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] { return names(h.controller->currentContent()->items(MediaKind::movie)).contains(u"Gamma"_s); }));
+    EXPECT_EQ(h.controller->foldedTitles(), Harness::foldedOf(*h.controller->currentContent()));
+    const GlobalSearchResult found = h.controller->globalSearch(QStringLiteral("alfa"));
+    ASSERT_EQ(found.movies.size(), 1);
+    EXPECT_EQ(found.movies[0].first.name(), u"Alfa nueva"_s);
+    h.files->holdCatalogWrites = false;
+    runTask(std::move(reload));
 }
 
 TEST(AppController, AReloadEndingAfterASwitchStoresItsCatalogueButLeavesTheShownListsAlone)

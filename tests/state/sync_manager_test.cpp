@@ -185,8 +185,8 @@ public:
     TempDir dir;
     ManualClock clock;
     std::shared_ptr<DirectoryJsonFiles> files = std::make_shared<DirectoryJsonFiles>(dir.path());
-    std::shared_ptr<SecureSecretStore> secrets =
-        std::make_shared<SecureSecretStore>(std::make_shared<MemorySecretBackend>());
+    std::shared_ptr<MemorySecretBackend> secretBackend = std::make_shared<MemorySecretBackend>();
+    std::shared_ptr<SecureSecretStore> secrets = std::make_shared<SecureSecretStore>(secretBackend);
     ImageLoader images;
     EpgStore guide{clock};
     DownloadFacility facility{DownloadFacilityOptions{.baseDirectory = dir.path()}};
@@ -398,6 +398,61 @@ TEST(SyncManager, RepliesThatCannotBeMergedChangeNothingAndTheChangesGoAgain)
     }
 }
 
+// A reply knows nothing of what changed while it was awaited: those marks are neither undone nor
+// lost, since one more pass sends them before a reply is merged.
+TEST(SyncManager, MarksChangedWhileAReplyIsAwaitedAreSentAndKept)
+{
+    // The service keeps what it is sent and answers with all it holds.
+    struct Service
+    {
+        std::mutex mutex;
+        json::Object held;
+        int delayMs = 0;
+    } service;
+    Harness h;
+    const Playlist p = h.list(u"Casa"_s);
+    h.startAll();
+    h.server.route("/v1/sync", [&service](const TestRequest &r) {
+        std::lock_guard lock(service.mutex);
+        for (const auto &m : entriesOf(r)) {
+            const json::Value *d = m.value().as_object().if_contains("d");
+            if (d && d->is_int64() && d->as_int64() == 1)
+                service.held.erase(m.key());
+            else
+                service.held[m.key()] = m.value();
+        }
+        json::Object reply;
+        reply.emplace("entries", service.held);
+        TestReply answer = TestReply::text(json::encode(json::Value(std::move(reply))));
+        answer.headDelayMs = service.delayMs;
+        return answer;
+    });
+    h.data().toggleFavorite(p.id, u"live-m3u-0"_s);
+    runTask(h.sync->syncNow());
+    ASSERT_EQ(h.data().favoriteIds(p.id), QList<QString>{u"live-m3u-0"_s});
+
+    {
+        std::lock_guard lock(service.mutex);
+        service.delayMs = 300;
+    }
+    h.server.clearRequests();
+    auto pass = h.sync->syncNow();
+    spinFor(100ms);
+    h.data().toggleFavorite(p.id, u"live-m3u-0"_s);
+    h.data().toggleFavorite(p.id, u"movie-m3u-1"_s);
+    runTask(std::move(pass));
+
+    EXPECT_EQ(h.data().favoriteIds(p.id), QList<QString>{u"movie-m3u-1"_s});
+    ASSERT_EQ(h.requests().size(), 2);
+    const json::Object sent = entriesOf(h.requests()[1]);
+    EXPECT_TRUE(sent.contains("fav:movie-m3u-1"));
+    ASSERT_TRUE(sent.contains("fav:live-m3u-0"));
+    EXPECT_TRUE(json::encode(sent.at("fav:live-m3u-0")).contains("\"d\":1")) << "a tombstone";
+    std::lock_guard lock(service.mutex);
+    EXPECT_FALSE(service.held.contains("fav:live-m3u-0"));
+    EXPECT_TRUE(service.held.contains("fav:movie-m3u-1"));
+}
+
 TEST(SyncManager, NoRequestWithoutAccountCodeServiceOrSynchronisablePlaylist)
 {
     struct Case
@@ -517,6 +572,30 @@ TEST(SyncManager, XtreamHistoryFromTheServiceGetsTheAccountsStreamAddresses)
     EXPECT_TRUE(entry->url.toString().startsWith(u"http://127.0.0.1:9/movie/ana/"_s))
         << entry->url.toString().toStdString();
     EXPECT_TRUE(entry->url.toString().endsWith(u"/55.avi"_s)) << entry->url.toString().toStdString();
+}
+
+// The password is part of an account's key: while it cannot be read nothing goes out under a key
+// made without it, and once it can, the key is the right one.
+TEST(SyncManager, NoPassWhileAnAccountsPasswordCannotBeRead)
+{
+    Harness h;
+    Playlist account;
+    account.name = u"Panel"_s;
+    account.kind = PlaylistKind::xtream;
+    account.serverURL = u"http://127.0.0.1:9"_s;
+    account.username = u"ana"_s;
+    account = h.store(account); // its password was stored in an earlier run
+    runTask(h.secretBackend->write(u"palimor."_s + account.id, u"secreto"_s));
+    h.secretBackend->setReadsFailing(true);
+    h.startAll();
+    runTask(h.sync->syncNow());
+    EXPECT_EQ(h.server.requestCount(), 0);
+
+    h.secretBackend->setReadsFailing(false);
+    runTask(h.sync->syncNow());
+    ASSERT_EQ(h.requests().size(), 1);
+    EXPECT_EQ(object(h.requests()[0].body).at("key").as_string(),
+              SyncManager::keyFor(account, u"secreto"_s)->toStdString());
 }
 
 TEST(SyncManager, ListHistoryFromTheServiceGetsTheCataloguesAddresses)

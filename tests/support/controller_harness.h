@@ -55,7 +55,12 @@ public:
 
     QCoro::Task<> writeWith(QString name, std::function<void(json::Writer &)> encode) override
     {
-        if (failCatalogWrites && name.startsWith(u"cache-"))
+        const bool catalogue = name.startsWith(u"cache-");
+        while (catalogue && holdCatalogWrites) {
+            Delay pause{5ms};
+            co_await pause;
+        }
+        if (failCatalogWrites && catalogue)
             throw FileStoreError("disco lleno");
         co_await m_files.writeWith(std::move(name), std::move(encode));
     }
@@ -66,6 +71,8 @@ public:
     QCoro::Task<> remove(QString name) override { co_await m_files.remove(std::move(name)); }
 
     bool failCatalogWrites = false;
+    // Catalogue caches wait while this is set.
+    bool holdCatalogWrites = false;
 
 private:
     DirectoryJsonFiles m_files;
@@ -223,8 +230,8 @@ public:
     TempDir dir;
     ManualClock clock;
     std::shared_ptr<TestFiles> files = std::make_shared<TestFiles>(dir.path());
-    std::shared_ptr<SecureSecretStore> secrets =
-        std::make_shared<SecureSecretStore>(std::make_shared<MemorySecretBackend>());
+    std::shared_ptr<MemorySecretBackend> secretBackend = std::make_shared<MemorySecretBackend>();
+    std::shared_ptr<SecureSecretStore> secrets = std::make_shared<SecureSecretStore>(secretBackend);
     ImageLoader images;
     EpgStore guide{clock};
     DownloadFacility facility{DownloadFacilityOptions{.baseDirectory = dir.path()}};

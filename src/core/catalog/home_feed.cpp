@@ -1,5 +1,6 @@
 #include "core/catalog/home_feed.h"
 
+#include "core/catalog/genre_text.h"
 #include "core/catalog/item_list_index.h"
 #include "core/catalog/newest_order.h"
 #include "core/util/natural_sort.h"
@@ -209,30 +210,10 @@ GenreWeights genreWeights(const QList<MediaItem> &items)
 {
     GenreWeights weights;
     for (const MediaItem &item : items) {
-        for (const QString &word : splitGenres(item.genre()))
+        for (const QString &word : genre_text::splitGenres(item.genre()))
             ++weights[word];
     }
     return weights;
-}
-
-QStringList splitGenres(QStringView text)
-{
-    QStringList words;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !QStringView(u",/|&;").contains(text[i]))
-            continue;
-        const QStringView piece = text::trimmedView(text.sliced(start, i - start));
-        if (piece.size() >= 3)
-            words.append(text::toLower(piece));
-        start = i + 1;
-    }
-    return words;
-}
-
-QStringList splitGenres(const std::optional<QString> &text)
-{
-    return text ? splitGenres(QStringView(*text)) : QStringList();
 }
 
 } // namespace home_feed

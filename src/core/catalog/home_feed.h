@@ -75,16 +75,7 @@ Premieres premieres(const PlaylistContent &content, MediaKind kind, const Clock 
 QList<MediaItem> suggestions(const QList<MediaItem> &items, const QSet<QString> &excluded,
                              const GenreWeights &weights);
 
-// How often each genre word occurs in the items' genres.
+// How often each genre word (genre_text::splitGenres) occurs in the items' genres.
 GenreWeights genreWeights(const QList<MediaItem> &items);
-
-// The words of a genre text: the pieces between ",", "/", "|", "&" and ";", trimmed, of at least
-// three characters, lower-cased, in order (repeats kept).
-QStringList splitGenres(QStringView text);
-inline QStringList splitGenres(const QString &text)
-{
-    return splitGenres(QStringView(text));
-}
-QStringList splitGenres(const std::optional<QString> &text); // no words for none
 
 } // namespace home_feed

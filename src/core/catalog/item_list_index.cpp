@@ -1,8 +1,7 @@
 #include "core/catalog/item_list_index.h"
 
-#include "core/catalog/home_feed.h"
+#include "core/catalog/genre_text.h"
 #include "core/catalog/newest_order.h"
-#include "core/catalog/visible_items.h"
 #include "core/util/text.h"
 
 #include <QHashSeed>
@@ -290,7 +289,7 @@ const ItemListIndex::Genres &ItemListIndex::genres() const
             if (!added)
                 continue;
             g.texts.append(*genre);
-            for (const QString &word : home_feed::splitGenres(*genre))
+            for (const QString &word : genre_text::splitGenres(*genre))
                 g.words.push_back(intern(g.wordIds, word).first);
             g.wordStart.push_back(uint32_t(g.words.size()));
         }
@@ -320,7 +319,7 @@ const QString &ItemListIndex::foldedGenreText(uint32_t slot) const
         const Genres &g = genres();
         m_foldedGenres.reserve(g.texts.size());
         for (const QString &text : g.texts)
-            m_foldedGenres.append(library_view::foldGenre(text));
+            m_foldedGenres.append(genre_text::foldGenre(text));
         m_built |= FoldedGenresPart;
     });
     return m_foldedGenres[slot];

@@ -55,11 +55,11 @@ public:
     uint32_t categorySlotCount() const;
 
     // Genre texts: every distinct `genre` text gets a slot number, and its genre words
-    // (home_feed::splitGenres) get word numbers.
+    // (genre_text::splitGenres) get word numbers.
     std::span<const uint32_t> genreSlots() const; // by position; kNone without a genre
     uint32_t genreSlotCount() const;
     const QString &genreText(uint32_t slot) const;
-    // library_view::foldGenre of the genre text, for the genre filter.
+    // genre_text::foldGenre of the genre text, for the genre filter.
     const QString &foldedGenreText(uint32_t slot) const;
     std::span<const uint32_t> genreWords(uint32_t slot) const;
     uint32_t wordOf(const QString &word) const; // kNone when no genre text has it

@@ -1,5 +1,6 @@
 #include "core/catalog/visible_items.h"
 
+#include "core/catalog/genre_text.h"
 #include "core/catalog/item_list_index.h"
 #include "core/util/natural_sort.h"
 #include "core/util/text.h"
@@ -39,7 +40,7 @@ bool contains(QStringView text, QStringView needle)
 bool anyContains(const QStringList &names, const QString &foldedGenre)
 {
     for (const QString &name : names) {
-        if (foldGenre(name).contains(foldedGenre))
+        if (genre_text::foldGenre(name).contains(foldedGenre))
             return true;
     }
     return false;
@@ -95,11 +96,6 @@ private:
 
 } // namespace
 
-QString foldGenre(QStringView text)
-{
-    return text::trimmed(natural_sort::foldText(text));
-}
-
 bool matchesGenre(const MediaItem &item, const QSet<QString> &genreCategoryIds, const QString &foldedGenre,
                   const std::optional<QStringList> &databaseGenres)
 {
@@ -107,7 +103,7 @@ bool matchesGenre(const MediaItem &item, const QSet<QString> &genreCategoryIds, 
     if (category && genreCategoryIds.contains(*category))
         return true;
     const auto &genre = item.genre();
-    if (genre && foldGenre(*genre).contains(foldedGenre))
+    if (genre && genre_text::foldGenre(*genre).contains(foldedGenre))
         return true;
     return databaseGenres && anyContains(*databaseGenres, foldedGenre);
 }
@@ -131,7 +127,7 @@ VisibleResult filterVisible(const QList<MediaItem> &items, const QString &catego
     }
     std::optional<GenreTest> genreTest;
     if (genre)
-        genreTest.emplace(*index, genreCategoryIds, foldGenre(*genre));
+        genreTest.emplace(*index, genreCategoryIds, genre_text::foldGenre(*genre));
     const qsizetype foldedCount = foldedTitles ? foldedTitles->size() : 0;
     const std::vector<bool> &twins = index->twins();
 

@@ -49,11 +49,8 @@ VisibleResult filterVisible(const QList<MediaItem> &items, const QString &catego
                             const BlockTest &isBlocked, const GenreLookup &genresOf,
                             const QString &searchText);
 
-// The text folded (natural_sort::foldText) and trimmed: the form genres are compared in.
-QString foldGenre(QStringView text);
-
 // True when the item's category is one of the genre categories, or its own genre or one of the
-// film database's genres for it (folded) contains the folded genre.
+// film database's genres for it (folded) contains the folded genre (genre_text::foldGenre).
 bool matchesGenre(const MediaItem &item, const QSet<QString> &genreCategoryIds, const QString &foldedGenre,
                   const std::optional<QStringList> &databaseGenres);
 

@@ -2,7 +2,7 @@
 
 QCoro::Task<std::optional<QString>> MemorySecretBackend::read(QString key)
 {
-    if (m_failing)
+    if (m_failing || m_readsFailing)
         throw SecretStoreError("secure store unavailable");
     const auto it = m_entries.constFind(key);
     if (it == m_entries.constEnd())

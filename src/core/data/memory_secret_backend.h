@@ -14,9 +14,12 @@ public:
 
     // While failing, every operation throws SecretStoreError.
     void setFailing(bool failing) { m_failing = failing; }
+    // While set, only reading throws: a store that takes a value it cannot give back.
+    void setReadsFailing(bool failing) { m_readsFailing = failing; }
     const QHash<QString, QString> &entries() const { return m_entries; }
 
 private:
     QHash<QString, QString> m_entries;
     bool m_failing = false;
+    bool m_readsFailing = false;
 };

@@ -9,13 +9,15 @@ QString SecureSecretStore::storageKey(const QString &key)
     return QLatin1StringView(kPrefix) + key;
 }
 
-QCoro::Task<std::optional<QString>> SecureSecretStore::get(QString key)
+QCoro::Task<SecretLookup> SecureSecretStore::get(QString key)
 {
+    std::optional<QString> value;
     try {
-        co_return co_await m_backend->read(storageKey(key));
+        value = co_await m_backend->read(storageKey(key));
     } catch (const std::exception &) {
-        co_return std::nullopt;
+        co_return SecretLookup::unavailable();
     }
+    co_return value ? SecretLookup::found(std::move(*value)) : SecretLookup::absent();
 }
 
 QCoro::Task<> SecureSecretStore::set(QString key, QString value)

@@ -25,8 +25,29 @@ public:
     virtual QCoro::Task<> remove(QString key) = 0;
 };
 
+// What a read of the secure store gave: the value, nothing under the key, or no answer at all (a
+// locked, unreachable or damaged store). "Unavailable" says nothing about whether a value exists.
+struct SecretLookup
+{
+    enum class Outcome { found, absent, unavailable };
+
+    Outcome outcome = Outcome::absent;
+    QString value; // only when found
+
+    static SecretLookup found(QString value) { return {Outcome::found, std::move(value)}; }
+    static SecretLookup absent() { return {Outcome::absent, {}}; }
+    static SecretLookup unavailable() { return {Outcome::unavailable, {}}; }
+
+    bool isFound() const { return outcome == Outcome::found; }
+    bool isAbsent() const { return outcome == Outcome::absent; }
+    bool isUnavailable() const { return outcome == Outcome::unavailable; }
+
+    friend bool operator==(const SecretLookup &, const SecretLookup &) = default;
+};
+
 // Passwords and the parental PIN, namespaced under "palimor." in the secure store. A broken or
-// locked store reads as empty instead of stopping the program; only storing reports failure.
+// locked store never stops the program: reading reports it as unavailable, so that callers can
+// tell it from an absent value, and deleting ignores it; only storing throws.
 class SecureSecretStore
 {
 public:
@@ -35,8 +56,8 @@ public:
 
     explicit SecureSecretStore(std::shared_ptr<SecretBackend> backend);
 
-    // The value, or none when absent or when the store fails.
-    QCoro::Task<std::optional<QString>> get(QString key);
+    // Never throws.
+    QCoro::Task<SecretLookup> get(QString key);
     // Throws SecretStoreError when the store fails.
     QCoro::Task<> set(QString key, QString value);
     // Absent keys and failures are ignored.

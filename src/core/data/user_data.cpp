@@ -157,8 +157,8 @@ QCoro::Task<> UserData::load()
     const auto recents = co_await m_files->read(kRecentsFile);
     m_recents = recents ? readObjects(&*recents, &RecentEntry::fromJson) : QList<RecentEntry>();
 
-    m_hasParentalPin =
-        (co_await m_secrets->get(QLatin1StringView(SecureSecretStore::kParentalPinKey))).has_value();
+    const SecretLookup pin = co_await m_secrets->get(QLatin1StringView(SecureSecretStore::kParentalPinKey));
+    m_pinState = pinStateOf(pin);
     Q_EMIT changes();
 }
 
@@ -263,11 +263,20 @@ QCoro::Task<> UserData::updatePlaylist(Playlist playlist, QString password)
 
 QCoro::Task<QString> UserData::password(Playlist playlist)
 {
+    co_return (co_await storedPassword(std::move(playlist))).value_or(QString());
+}
+
+QCoro::Task<std::optional<QString>> UserData::storedPassword(Playlist playlist)
+{
     if (const auto it = m_passwordCache.constFind(playlist.id); it != m_passwordCache.constEnd())
         co_return *it;
-    const QString value = (co_await m_secrets->get(playlist.id)).value_or(QString());
-    m_passwordCache.insert(playlist.id, value);
-    co_return value;
+    const SecretLookup stored = co_await m_secrets->get(playlist.id);
+    // A store that did not answer is asked again next time: caching its silence would cost the
+    // account its login for the rest of the run.
+    if (stored.isUnavailable())
+        co_return std::nullopt;
+    m_passwordCache.insert(playlist.id, stored.value);
+    co_return stored.value;
 }
 
 QCoro::Task<Uri> UserData::completeAddress(QString playlistId, Uri address)
@@ -327,23 +336,47 @@ void UserData::updateSettings(AppSettings settings)
     Q_EMIT changes();
 }
 
+UserData::PinState UserData::pinStateOf(const SecretLookup &lookup)
+{
+    if (lookup.isFound())
+        return PinState::stored;
+    return lookup.isUnavailable() ? PinState::unreadable : PinState::none;
+}
+
+void UserData::notePinLookup(const SecretLookup &lookup)
+{
+    const PinState state = pinStateOf(lookup);
+    if (state == m_pinState)
+        return;
+    m_pinState = state;
+    Q_EMIT changes();
+}
+
 QCoro::Task<> UserData::setParentalPin(QString pin)
 {
-    co_await m_secrets->set(QLatin1StringView(SecureSecretStore::kParentalPinKey), pin);
-    m_hasParentalPin = true;
+    const QLatin1StringView key(SecureSecretStore::kParentalPinKey);
+    const SecretLookup current = co_await m_secrets->get(key);
+    if (current.isUnavailable()) {
+        notePinLookup(current);
+        throw SecretStoreError("the stored PIN cannot be read");
+    }
+    co_await m_secrets->set(key, pin);
+    m_pinState = PinState::stored;
     Q_EMIT changes();
 }
 
 QCoro::Task<bool> UserData::checkParentalPin(QString pin)
 {
-    const auto stored = co_await m_secrets->get(QLatin1StringView(SecureSecretStore::kParentalPinKey));
-    co_return stored &&*stored == pin;
+    const SecretLookup stored =
+        co_await m_secrets->get(QLatin1StringView(SecureSecretStore::kParentalPinKey));
+    notePinLookup(stored);
+    co_return stored.isFound() && stored.value == pin;
 }
 
 QCoro::Task<> UserData::removeParentalPin()
 {
     co_await m_secrets->remove(QLatin1StringView(SecureSecretStore::kParentalPinKey));
-    m_hasParentalPin = false;
+    m_pinState = PinState::none;
     updateSettings(m_settings.copyWith({.parental = m_settings.parental.copyWith({.enabled = false})}));
 }
 
@@ -791,6 +824,7 @@ QCoro::Task<> UserData::flush()
 
 void UserData::syncableChanged()
 {
+    ++m_syncableChanges;
     if (onSyncableChange)
         onSyncableChange();
 }

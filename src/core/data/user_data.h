@@ -76,7 +76,12 @@ public:
     // masked.
     QCoro::Task<> addPlaylist(Playlist playlist, QString password);
     QCoro::Task<> updatePlaylist(Playlist playlist, QString password);
+    // Empty when none is stored, and also while the secure store cannot be read; only an answer of
+    // the store is kept for the rest of the run, so a store that comes back is asked again.
     QCoro::Task<QString> password(Playlist playlist);
+    // The same, but none while the secure store cannot be read: for what must not go on with a
+    // password that may be wrong.
+    QCoro::Task<std::optional<QString>> storedPassword(Playlist playlist);
     QCoro::Task<> removePlaylist(QString id);
     // An address of the playlist with its masked password filled in again, ready to be opened.
     QCoro::Task<Uri> completeAddress(QString playlistId, Uri address);
@@ -84,8 +89,16 @@ public:
     // Settings and PIN.
     const AppSettings &settings() const { return m_settings; }
     void updateSettings(AppSettings settings);
-    bool hasParentalPin() const { return m_hasParentalPin; }
+    // A PIN is known to be stored.
+    bool hasParentalPin() const { return m_pinState == PinState::stored; }
+    // The secure store did not answer the last time the PIN was looked for: one may be stored.
+    // Parental control then counts the PIN as present.
+    bool parentalPinUnreadable() const { return m_pinState == PinState::unreadable; }
+    // Throws SecretStoreError, storing nothing, when the current PIN cannot be read: a PIN that
+    // may exist is never replaced unseen.
     QCoro::Task<> setParentalPin(QString pin);
+    // Reads the stored PIN afresh at every call; false when none is stored or it cannot be read
+    // (parentalPinUnreadable() then tells which).
     QCoro::Task<bool> checkParentalPin(QString pin);
     QCoro::Task<> removeParentalPin();
 
@@ -121,6 +134,9 @@ public:
 
     // Called right after a write of favourites, watch later, watched marks or history is queued.
     std::function<void()> onSyncableChange;
+    // How many such writes were queued so far: a synchronisation tells by it whether the marks or
+    // the history changed while its request was out.
+    quint64 syncableChangeCount() const { return m_syncableChanges; }
 
     // Completes when every write queued so far has been tried.
     QCoro::Task<> flush();
@@ -140,6 +156,11 @@ private:
         void clear();
     };
 
+    enum class PinState { none, stored, unreadable };
+
+    static PinState pinStateOf(const SecretLookup &lookup);
+    // Follows what a look at the PIN found; signals when that changes what is known.
+    void notePinLookup(const SecretLookup &lookup);
     void queueWrite(QString name, std::function<void(json::Writer &)> encode);
     void saveFavorites();
     void saveWatchLater();
@@ -163,7 +184,8 @@ private:
     QList<QString> m_watchLater;
     KeySet m_watched;
     QList<RecentEntry> m_recents;
-    bool m_hasParentalPin = false;
+    PinState m_pinState = PinState::none;
     QHash<QString, QString> m_passwordCache;
+    quint64 m_syncableChanges = 0;
     QFuture<void> m_chainTail;
 };

@@ -823,6 +823,8 @@ constexpr text_table::Row kRows[] = {
     {u"Tienes la última versión de Palimor.", u"You have the latest version of Palimor."},
     {u"Viendo en", u"Watching on"},
     {u"Dirección de la lista", u"Playlist address"},
+    // Pages still to come.
+    {u"Esta página aún no está disponible.", u"This page is not available yet."},
 };
 // clang-format on
 

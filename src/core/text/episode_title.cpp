@@ -35,15 +35,20 @@ const Patterns &patterns()
     return p;
 }
 
-// Whether the text goes on with a letter or digit at `index` (a whole word would be cut there).
-bool letterOrDigitAt(QStringView s, qsizetype index)
+// Whether the text goes on with a part of a word at `index` (a whole word would be cut there):
+// a letter or digit, a combining mark (of a letter written decomposed), an underscore or an
+// apostrophe ("Dark's" is one word with "Dark").
+bool wordGoesOnAt(QStringView s, qsizetype index)
 {
     if (index >= s.size())
         return false;
     const QChar c = s[index];
+    if (c == u'_' || c == u'\'' || c == QChar(0x2019))
+        return true;
+    char32_t code = c.unicode();
     if (c.isHighSurrogate() && index + 1 < s.size() && s[index + 1].isLowSurrogate())
-        return QChar::isLetterOrNumber(QChar::surrogateToUcs4(c, s[index + 1]));
-    return c.isLetterOrNumber();
+        code = QChar::surrogateToUcs4(c, s[index + 1]);
+    return QChar::isLetterOrNumber(code) || QChar::isMark(code);
 }
 
 QString fallback(const Episode &episode, const QString &episodeWord)
@@ -65,7 +70,7 @@ QString display(const Episode &episode, const QString &episodeWord, const QStrin
         const QString foldedPrefix = natural_sort::foldText(prefix);
         const QString foldedTitle = natural_sort::foldText(t);
         // Only a whole-word prefix: series "Dark" must not turn "Darkness Falls" into "ness Falls".
-        if (foldedTitle.startsWith(foldedPrefix) && !letterOrDigitAt(foldedTitle, foldedPrefix.size()))
+        if (foldedTitle.startsWith(foldedPrefix) && !wordGoesOnAt(foldedTitle, foldedPrefix.size()))
             t.remove(0, foldedPrefix.size());
     }
 

@@ -3,10 +3,10 @@
 #include "core/util/json_writer.h"
 #include "core/util/text.h"
 
+#include <QByteArrayView>
+
 #include <boost/json/parse.hpp>
 #include <boost/json/parse_options.hpp>
-
-#include <cstring>
 
 namespace json {
 
@@ -96,25 +96,7 @@ std::string_view trimUtf8(std::string_view s)
 
 bool isValidUtf8(std::string_view bytes)
 {
-    auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    auto *end = p + bytes.size();
-    while (p < end) {
-        // Runs of ASCII are the common case: check eight bytes at a time.
-        while (end - p >= 8) {
-            uint64_t chunk;
-            std::memcpy(&chunk, p, 8);
-            if (chunk & 0x8080808080808080ULL)
-                break;
-            p += 8;
-        }
-        if (p >= end)
-            break;
-        const size_t len = validSequenceLength(p, end);
-        if (len == 0)
-            return false;
-        p += len;
-    }
-    return true;
+    return QByteArrayView(bytes.data(), qsizetype(bytes.size())).isValidUtf8();
 }
 
 std::string sanitizeUtf8(std::string_view bytes)
@@ -123,6 +105,77 @@ std::string sanitizeUtf8(std::string_view bytes)
         return std::string(bytes);
     const QByteArray repaired = QString::fromUtf8(bytes.data(), qsizetype(bytes.size())).toUtf8();
     return std::string(repaired.constData(), size_t(repaired.size()));
+}
+
+namespace {
+
+// The code unit of the four hexadecimal digits at `at`, or -1.
+int hexUnit(std::string_view s, size_t at)
+{
+    if (at + 4 > s.size())
+        return -1;
+    int unit = 0;
+    for (size_t k = at; k < at + 4; ++k) {
+        const char c = s[k];
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0)
+            return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+bool isHighSurrogate(int unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool isLowSurrogate(int unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+} // namespace
+
+std::optional<std::string> replaceLoneSurrogateEscapes(std::string_view text)
+{
+    std::optional<std::string> out;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            inString = !inString;
+            continue;
+        }
+        if (!inString || c != '\\')
+            continue;
+        if (i + 1 >= text.size())
+            break;
+        if (text[i + 1] != 'u') {
+            ++i; // the escaped character, a quote or a backslash among them
+            continue;
+        }
+        const int unit = hexUnit(text, i + 2);
+        if (unit < 0) {
+            ++i; // not an escape the parser takes: left for it to refuse
+            continue;
+        }
+        if (isHighSurrogate(unit) && i + 7 < text.size() && text[i + 6] == '\\' && text[i + 7] == 'u' &&
+            isLowSurrogate(hexUnit(text, i + 8))) {
+            i += 11; // a whole pair
+            continue;
+        }
+        if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
+            if (!out)
+                out.emplace(text);
+            out->replace(i, 6, "\\ufffd");
+        }
+        i += 5;
+    }
+    return out;
 }
 
 namespace {
@@ -142,9 +195,17 @@ std::optional<Value> parseText(QByteArrayView bytes, int maxDepth, bool trim,
     boost::json::parse_options options;
     options.max_depth = size_t(maxDepth);
     boost::system::error_code ec;
-    Value result = boost::json::parse(text, ec, std::move(storage), options);
-    if (ec)
-        return std::nullopt;
+    Value result = boost::json::parse(text, ec, storage, options);
+    if (ec) {
+        // Looked for only once the parser refused the text, so valid texts pay nothing for it.
+        const std::optional<std::string> mended = replaceLoneSurrogateEscapes(text);
+        if (!mended)
+            return std::nullopt;
+        ec = {};
+        result = boost::json::parse(*mended, ec, std::move(storage), options);
+        if (ec)
+            return std::nullopt;
+    }
     return result;
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace json {
@@ -25,8 +26,14 @@ bool isValidUtf8(std::string_view bytes);
 // The bytes as UTF-8 with every malformed sequence replaced by U+FFFD; never fails.
 std::string sanitizeUtf8(std::string_view bytes);
 
+// A "\u" escape of half a surrogate pair without its other half ("\ud800") is valid JSON that
+// Boost.JSON refuses: the text with every such escape written "\ufffd" (same length), or none
+// when it has none. Escapes are recognised inside strings only.
+std::optional<std::string> replaceLoneSurrogateEscapes(std::string_view text);
+
 // Parses outside bytes: decoded as UTF-8 with malformed sequences replaced, white space and a
-// byte-order mark removed at both ends. None when the text is not valid JSON or nests too deeply.
+// byte-order mark removed at both ends, a lone surrogate escape read as U+FFFD. None when the
+// text is not valid JSON or nests too deeply.
 std::optional<Value> parse(QByteArrayView bytes, int maxDepth = kMaxDepth);
 // The same with the document's memory taken from `storage`, which must outlive the result.
 std::optional<Value> parse(QByteArrayView bytes, boost::json::storage_ptr storage, int maxDepth = kMaxDepth);

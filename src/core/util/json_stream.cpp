@@ -343,6 +343,15 @@ public:
         boost::system::error_code ec;
         m_parser.write(text.data(), text.size(), ec);
         if (ec) {
+            // As json::parse() does: a lone surrogate escape reads as U+FFFD.
+            const std::optional<std::string> mended = json::replaceLoneSurrogateEscapes(text);
+            if (mended) {
+                ec = {};
+                m_parser.reset(boost::json::storage_ptr(&arena));
+                m_parser.write(mended->data(), mended->size(), ec);
+            }
+        }
+        if (ec) {
             m_parser.reset();
             return false;
         }

@@ -311,19 +311,12 @@ QList<EpgEntry> readShortEpg(const json::Value *answer)
     return entries;
 }
 
-int base64Value(char16_t c)
+// A letter of the base64 alphabet or its padding.
+bool isBase64Char(QChar c)
 {
-    if (c >= u'A' && c <= u'Z')
-        return c - u'A';
-    if (c >= u'a' && c <= u'z')
-        return c - u'a' + 26;
-    if (c >= u'0' && c <= u'9')
-        return c - u'0' + 52;
-    if (c == u'+')
-        return 62;
-    if (c == u'/')
-        return 63;
-    return -1;
+    const char16_t u = c.unicode();
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'+' ||
+           u == u'/' || u == u'=';
 }
 
 bool isDigits(QStringView s, qsizetype from, qsizetype count)
@@ -379,8 +372,9 @@ namespace xtream_client {
 std::optional<QString> decodeBase64Text(QStringView input)
 {
     QByteArray chars;
+    chars.reserve(input.size() + 3);
     for (const QChar c : text::trimmedView(input)) {
-        if (base64Value(c.unicode()) >= 0 || c == u'=')
+        if (isBase64Char(c))
             chars += char(c.unicode());
     }
     // A text made only of other characters is not base64 of anything, not the empty text.
@@ -388,33 +382,13 @@ std::optional<QString> decodeBase64Text(QStringView input)
         return std::nullopt;
     while (chars.size() % 4 != 0)
         chars += '=';
-
-    QByteArray bytes;
-    bytes.reserve(chars.size() / 4 * 3);
-    for (qsizetype i = 0; i < chars.size(); i += 4) {
-        quint32 group = 0;
-        int padding = 0;
-        for (qsizetype k = 0; k < 4; ++k) {
-            const char c = chars[i + k];
-            if (c == '=') {
-                ++padding;
-                group <<= 6;
-                continue;
-            }
-            if (padding > 0)
-                return std::nullopt; // data after padding
-            group = group << 6 | quint32(base64Value(char16_t(c)));
-        }
-        // Padding only closes the last group, and never takes more than two of its characters.
-        if (padding > 2 || (padding > 0 && i + 4 != chars.size()))
-            return std::nullopt;
-        bytes += char(group >> 16 & 0xFF);
-        if (padding < 2)
-            bytes += char(group >> 8 & 0xFF);
-        if (padding < 1)
-            bytes += char(group & 0xFF);
-    }
-    return text::strictUtf8(bytes);
+    // Strict decoding: padding only closes the last group and never takes more than two of its
+    // characters.
+    const QByteArray::FromBase64Result result = QByteArray::fromBase64Encoding(
+        chars, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!result)
+        return std::nullopt;
+    return text::strictUtf8(result.decoded);
 }
 
 std::optional<Instant> parseUtcDateTime(QStringView input)

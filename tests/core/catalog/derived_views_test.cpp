@@ -1,6 +1,7 @@
 // The views answer large lists from what they derived from the list once (item_list_index).
 // These cases run them over a generated list full of awkward data (repeated ids, missing fields,
 // equal keys) and compare with the steps written out plainly, item by item.
+#include "core/catalog/genre_text.h"
 #include "core/catalog/home_feed.h"
 #include "core/catalog/item_list_index.h"
 #include "core/catalog/visible_items.h"
@@ -69,7 +70,7 @@ VisibleResult plainFilter(const QList<MediaItem> &items, const QString &category
                           const QString &search)
 {
     const QString needle = natural_sort::foldText(text::trimmed(search));
-    const std::optional<QString> key = genre ? std::optional(library_view::foldGenre(*genre)) : std::nullopt;
+    const std::optional<QString> key = genre ? std::optional(genre_text::foldGenre(*genre)) : std::nullopt;
     VisibleResult r;
     QSet<QString> passed;
     for (qsizetype i = 0; i < items.size(); ++i) {
@@ -139,7 +140,7 @@ QList<MediaItem> plainSuggestions(const QList<MediaItem> &items, const QSet<QStr
     }
     const auto score = [&](const MediaItem &it) {
         qint64 s = 0;
-        for (const QString &w : home_feed::splitGenres(it.genre()))
+        for (const QString &w : genre_text::splitGenres(it.genre()))
             s += weights.value(w, 0);
         return s;
     };

@@ -1,5 +1,7 @@
 #include "core/catalog/home_feed.h"
 
+#include "core/catalog/genre_text.h"
+
 #include "catalog_items.h"
 #include "support/manual_clock.h"
 
@@ -209,7 +211,7 @@ TEST(SplitGenres, PiecesOfThreeCharactersOrMoreLowerCased)
         SCOPED_TRACE(c.text.value_or(u"(none)"_s).toStdString());
         QStringList expected = split(c.words);
         expected.replaceInStrings(u"_"_s, u" "_s);
-        EXPECT_EQ(home_feed::splitGenres(c.text), expected);
+        EXPECT_EQ(genre_text::splitGenres(c.text), expected);
     }
 }
 

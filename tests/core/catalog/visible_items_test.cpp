@@ -1,5 +1,6 @@
 #include "core/catalog/visible_items.h"
 
+#include "core/catalog/genre_text.h"
 #include "core/catalog/item_list_index.h"
 #include "core/util/natural_sort.h"
 
@@ -213,7 +214,7 @@ TEST(MatchesGenre, ByCategoryOwnGenreOrFilmDatabase)
     const MediaItem withGenre = item({.id = u"2"_s, .genre = u"Ciencia Ficción, Aventura"_s});
     const MediaItem bare = item({.id = u"3"_s});
     const QSet<QString> categories{u"7"_s};
-    const QString key = library_view::foldGenre(u"  Ficción "_s);
+    const QString key = genre_text::foldGenre(u"  Ficción "_s);
     EXPECT_EQ(key, u"ficcion");
     EXPECT_TRUE(library_view::matchesGenre(inCategory, categories, key, std::nullopt));
     EXPECT_FALSE(library_view::matchesGenre(inCategory, {}, key, std::nullopt));

@@ -320,6 +320,34 @@ TEST_F(UserDataTest, ParentalPin)
     EXPECT_FALSE(store->hasParentalPin());
 }
 
+// A store that does not answer is not an empty one: the PIN counts as unreadable and is read again
+// at every check, it is never replaced unseen, and a password that could not be read is asked
+// for again instead of being kept as empty.
+TEST_F(UserDataTest, AStoreThatDoesNotAnswerIsNotTakenForAnEmptyOne)
+{
+    runTask(store->addPlaylist(xtream(P), QStringLiteral("s3cr3t")));
+    runTask(store->setParentalPin(QStringLiteral("1234")));
+    backend->setReadsFailing(true); // storing would still work
+    store = reopen();
+    int changes = 0;
+    QObject::connect(store.get(), &UserData::changes, [&] { ++changes; });
+
+    EXPECT_FALSE(store->hasParentalPin());
+    EXPECT_TRUE(store->parentalPinUnreadable());
+    EXPECT_FALSE(runTask(store->checkParentalPin(QStringLiteral("1234"))));
+    EXPECT_THROW(runTask(store->setParentalPin(QStringLiteral("9999"))), SecretStoreError);
+    EXPECT_EQ(backend->entries().value(QStringLiteral("palimor.parental-pin")), QStringLiteral("1234"));
+    EXPECT_EQ(runTask(store->password(xtream(P))), QString());
+    EXPECT_EQ(changes, 0) << "nothing new was learnt";
+
+    backend->setReadsFailing(false);
+    EXPECT_EQ(runTask(store->password(xtream(P))), QStringLiteral("s3cr3t"));
+    EXPECT_TRUE(runTask(store->checkParentalPin(QStringLiteral("1234"))));
+    EXPECT_TRUE(store->hasParentalPin());
+    EXPECT_FALSE(store->parentalPinUnreadable());
+    EXPECT_EQ(changes, 1);
+}
+
 TEST_F(UserDataTest, RemovePlaylistTakesEverythingOfIt)
 {
     const int before = signalCount;

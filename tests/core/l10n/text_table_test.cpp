@@ -35,8 +35,9 @@ TEST(TextTable, HasEachOfItsKeysOnce)
         EXPECT_FALSE(seen.contains(row.spanish)) << "twice: " << show(row.spanish);
         seen.insert(row.spanish);
     }
-    EXPECT_EQ(text_table::rows().size(), 813u);
-    EXPECT_EQ(seen.size(), 813);
+    // The table's rows plus the texts the program added since.
+    EXPECT_EQ(text_table::rows().size(), 814u);
+    EXPECT_EQ(seen.size(), 814);
 }
 
 TEST(TextTable, GivesTheFixedEnglishTexts)

@@ -42,6 +42,11 @@ TEST(EpisodeTitle, CleanTitles)
         {u"Dark", u"Darkness Falls", 3, u"Darkness Falls"},
         {u"Dark", u"Dark2 Origen", 3, u"Dark2 Origen"},
         {u"Dark", u"Dark", 3, u"Episodio 3"},
+        // An apostrophe, an underscore and a combining mark belong to the word.
+        {u"Dark", u"Dark's Secret", 3, u"Dark's Secret"},
+        {u"Dark", u"Dark\u2019s Secret", 3, u"Dark\u2019s Secret"},
+        {u"Dark", u"Dark_Matter", 3, u"Dark_Matter"},
+        {u"Jose", u"Jose\u0301 y el mar", 3, u"Jose\u0301 y el mar"},
         {u"Élite", u"ELITE: El comienzo", 1, u"El comienzo"},
         {u"  La Casa   ", u"la casa · s2 e10 · Fin", 10, u"Fin"},
         {u"", u"Episodio 4", 4, u"Episodio 4"},

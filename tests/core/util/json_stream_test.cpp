@@ -54,6 +54,7 @@ TEST(JsonStream, PiecesReadLikeTheWholeText)
         "[{\"a\":-28888888888888.8880},\"\xff\xff\xff\xff\xff\"]",
         R"([28888888888888.8880,[2],{"c":"]"}])",
         "[28888888888888.8880] \r\n",
+        R"([{"name":"\ud800"},{"name":"ok"}])", // a lone surrogate escape reads as U+FFFD
         // Not lists, or not JSON: nothing either way.
         R"({"a":[1,2]})",
         "  ",

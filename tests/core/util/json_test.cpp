@@ -51,6 +51,15 @@ TEST(Json, MalformedUtf8IsReplacedNotRefused)
                     "a\"}"),
          QStringLiteral("Espa\uFFFDa")},
         {"encoded surrogate", QByteArray("{\"n\":\"\xED\xA0\x80\"}"), QString()},
+        // Valid JSON that Boost.JSON refuses: one such name must not cost the whole text.
+        {"lone high surrogate escape", QByteArray(R"({"n":"a\ud800z"})"), QStringLiteral("a\uFFFDz")},
+        {"lone low surrogate escape", QByteArray(R"({"n":"\uDC00"})"), QStringLiteral("\uFFFD")},
+        {"high surrogate escape before a plain one", QByteArray(R"({"n":"\ud800\u0041"})"),
+         QStringLiteral("\uFFFDA")},
+        {"lone escape beside a whole pair", QByteArray(R"({"n":"\udbff\ud83d\udcfa"})"),
+         QStringLiteral("\uFFFD\U0001F4FA")},
+        {"escaped backslash is no escape", QByteArray(R"({"n":"\\ud800","\ud800":1})"),
+         QStringLiteral("\\ud800")},
         {"valid text stays",
          QByteArray("{\"n\":\"Espa\xC3\xB1"
                     "a \xF0\x9F\x93\xBA\"}"),

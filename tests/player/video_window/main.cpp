@@ -1,18 +1,20 @@
 // Plays a file or an address in the video view, for trying the view and the engine by hand:
 //     palimor_video_window <file or address>
 #include "player/media_kit_player.h"
-#include "player/mpv_video_item.h"
 
 #include <QCoroTask>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlExtensionPlugin>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QUrl>
 
 #include <clocale>
 #include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(Palimor_PlayerPlugin)
 
 int main(int argc, char *argv[])
 {
@@ -36,7 +38,6 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    registerPlayerQmlTypes();
     MediaKitPlayer player;
     QObject::connect(&player, &PalimorPlayer::statusChanged, [&player](PlaybackStatus status) {
         std::fprintf(stderr, "%s\n", qPrintable(nameOf(status).toString()));
@@ -45,6 +46,7 @@ int main(int argc, char *argv[])
     });
 
     QQmlApplicationEngine qml;
+    qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
     qml.setInitialProperties({{QStringLiteral("player"), QVariant::fromValue<QObject *>(&player)}});
     QObject::connect(
         &qml, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },

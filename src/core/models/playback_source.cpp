@@ -1,4 +1,4 @@
-#include "player/playback_source.h"
+#include "core/models/playback_source.h"
 
 PlaybackSource PlaybackSource::withUrl(const Uri &address, Headers newHeaders) const
 {

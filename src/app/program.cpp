@@ -1,0 +1,138 @@
+#include <QFont>
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QQmlApplicationEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QTranslator>
+#include <QUrl>
+
+#include <clocale>
+#include <memory>
+
+#include "app/program.h"
+#include "app/startup.h"
+#include "core/l10n/localized.h"
+#include "core/l10n/table_translator.h"
+#include "data/deployment_config.h"
+#include "data/network_setup.h"
+#include "state/app_controller.h"
+#include "state/epg_store.h"
+#include "state/update_checker.h"
+#include "data/download_manager.h"
+#include "data/image_loader.h"
+#include "ui/widgets/ui_engine.h"
+#include "ui/widgets/ui_services.h"
+
+Q_IMPORT_QML_PLUGIN(Palimor_UiPlugin)
+
+// The player's QML module (VideoView) is linked in statically.
+Q_IMPORT_QML_PLUGIN(Palimor_PlayerPlugin)
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Shows the reason start-up stopped, in a window of its own; closing it ends the program.
+void showFailure(QQmlApplicationEngine &engine, const QString &message)
+{
+    engine.addImportPath(u"qrc:/qt/qml"_s);
+    engine.setInitialProperties({{u"message"_s, message}});
+    engine.load(QUrl(u"qrc:/qt/qml/Palimor/Ui/theme/StartupFailure.qml"_s));
+}
+
+// The toolkit's own texts (dialogs, menus, text-field tools) in Spanish or English, by the system
+// language; anything else gets the English ones.
+void installToolkitTexts(QTranslator &translator)
+{
+    const QString language = QLocale::system().name().startsWith(u"es", Qt::CaseInsensitive)
+                                 ? QStringLiteral("es")
+                                 : QStringLiteral("en");
+    if (translator.load(QStringLiteral("qt_") + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QGuiApplication::installTranslator(&translator);
+}
+
+// Wires the services, then shows the application with its controller.
+QCoro::Task<> start(QQmlApplicationEngine &engine, DeploymentConfig config,
+                    std::unique_ptr<AppController> &controller, std::unique_ptr<UiServices> &services,
+                    bool &failed, const program::Hooks &hooks)
+{
+    try {
+        auto wiring = startup::wire(std::move(config), startup::Environment::program());
+        controller = co_await wiring;
+    } catch (const startup::StartupError &e) {
+        qCritical("The program cannot start: %s", e.what());
+        failed = true;
+        showFailure(engine, e.message);
+        co_return;
+    } catch (const std::exception &e) {
+        qCritical("The program cannot start: %s", e.what());
+        failed = true;
+        showFailure(engine, localized::tr(u"Algo impidió que el programa se iniciara."));
+        co_return;
+    }
+    UiServices::Parts parts;
+    parts.controller = controller.get();
+    parts.guide = &EpgStore::shared();
+    parts.images = &ImageLoader::shared();
+    parts.downloads = &DownloadManager::shared();
+    parts.updates = &UpdateChecker::shared();
+    parts.buildNumber = QStringLiteral(PALIMOR_BUILD_NUMBER);
+    services = std::make_unique<UiServices>(parts);
+    ui_engine::prepare(engine, *services);
+    engine.setInitialProperties({{u"services"_s, QVariant::fromValue(services.get())}});
+    engine.load(QUrl(u"qrc:/qt/qml/Palimor/Ui/theme/PalimorApp.qml"_s));
+    if (hooks.windowCreated && !engine.rootObjects().isEmpty()) {
+        if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst()))
+            hooks.windowCreated(*window, *services);
+    }
+}
+
+} // namespace
+
+int program::run(int argc, char *argv[], const Hooks &hooks)
+{
+    // Video is rendered through OpenGL, which has to be chosen before the application exists.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("palimor-duru-player"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Palimor DURU Player"));
+    // libmpv refuses to run under a numeric locale other than "C".
+    std::setlocale(LC_NUMERIC, "C");
+    // Texts keep their designed sizes whatever the desktop's font size: sizes are set in pixels.
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(14);
+    QGuiApplication::setFont(font);
+
+    // Every HTTP client made from here on connects through the DNS fallback.
+    DeploymentConfig config;
+    try {
+        config = DeploymentConfig::load(DeploymentConfig::defaultPath());
+        network_setup::install(config);
+    } catch (const DeploymentConfigError &e) {
+        qCritical("%s", e.what());
+        return 1;
+    }
+
+    // The toolkit's side first: the text table behind qsTr() and the program's QML types.
+    TableTranslator translator;
+    QGuiApplication::installTranslator(&translator);
+    QTranslator toolkitTexts;
+    installToolkitTexts(toolkitTexts);
+
+    // Declared before the engine, so the screens are gone before the controller they show.
+    std::unique_ptr<AppController> controller;
+    std::unique_ptr<UiServices> services;
+    bool failed = false;
+
+    QQmlApplicationEngine engine;
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
+        Qt::QueuedConnection);
+
+    QCoro::Task<> starting = start(engine, std::move(config), controller, services, failed, hooks);
+    const int code = app.exec();
+    return failed ? 1 : code;
+}

@@ -1,0 +1,33 @@
+#include "core/catalog/genre_text.h"
+
+#include "core/util/natural_sort.h"
+#include "core/util/text.h"
+
+namespace genre_text {
+
+QStringList splitGenres(QStringView text)
+{
+    QStringList words;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !QStringView(u",/|&;").contains(text[i]))
+            continue;
+        const QStringView piece = text::trimmedView(text.sliced(start, i - start));
+        if (piece.size() >= 3)
+            words.append(text::toLower(piece));
+        start = i + 1;
+    }
+    return words;
+}
+
+QStringList splitGenres(const std::optional<QString> &text)
+{
+    return text ? splitGenres(QStringView(*text)) : QStringList();
+}
+
+QString foldGenre(QStringView text)
+{
+    return text::trimmed(natural_sort::foldText(text));
+}
+
+} // namespace genre_text

@@ -1,0 +1,200 @@
+#include "ui/catalog/catalog_model.h"
+
+#include "core/data/user_data.h"
+#include "core/l10n/localized.h"
+#include "state/app_controller.h"
+#include "ui/widgets/item_opener.h"
+#include "ui/shell/sections.h"
+#include "ui/widgets/media_card.h"
+#include "ui/widgets/media_item_list_model.h"
+#include "ui/widgets/ui_services.h"
+
+#include <cmath>
+
+namespace {
+
+template <typename T>
+bool assign(T &field, const T &value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
+} // namespace
+
+CatalogModel::CatalogModel(QObject *parent)
+    : QObject(parent)
+    , m_items(new MediaItemListModel(this))
+{
+    connect(Localized::shared(), &Localized::languageChanged, this, &CatalogModel::refresh);
+}
+
+CatalogModel::~CatalogModel() = default;
+
+void CatalogModel::setServices(UiServices *services)
+{
+    if (services == m_services)
+        return;
+    disconnect(m_controllerConnection);
+    m_services = services;
+    if (AppController *controller = services ? services->controller() : nullptr)
+        m_controllerConnection = connect(controller, &AppController::changed, this, &CatalogModel::refresh);
+    refresh();
+    Q_EMIT servicesChanged();
+}
+
+void CatalogModel::refresh()
+{
+    AppController *controller = m_services ? m_services->controller() : nullptr;
+    if (!controller)
+        return;
+    const AppSection section = controller->section();
+    MediaItemListModel::Context context;
+    context.data = &controller->data();
+    context.guide = m_services->guide();
+    context.tmdb = &controller->tmdb();
+    context.playlistId = controller->selectedPlaylistId();
+    context.subtitles = section == AppSection::recents;
+    m_items->setContext(context);
+    const VisibleResult &visible = controller->visible();
+    if (!m_items->setItems(visible.items))
+        m_items->refreshMarks();
+
+    // The first item decides the card size of the whole grid.
+    bool layout = false;
+    const MediaItem *first = visible.items.isEmpty() ? nullptr : &visible.items.first();
+    const bool portrait = first && (first->kind() == MediaKind::movie || first->kind() == MediaKind::series);
+    const double width = portrait ? 125 : 155;
+    double height = 0;
+    if (first) {
+        height = media_card::posterHeight(*first, width) + 7 + 2 * 1.45 * 12 + 4;
+        if (section == AppSection::recents)
+            height += 2 * 1.45 * 10 + 1;
+    }
+    layout |= assign(m_portrait, portrait);
+    layout |= assign(m_cardWidth, width);
+    layout |= assign(m_rowHeight, height);
+    if (layout)
+        Q_EMIT layoutChanged();
+
+    bool texts = false;
+    texts |= assign(m_empty, visible.items.isEmpty());
+    texts |= assign(m_emptyIcon, sections::icon(section));
+    const bool searching = !controller->searchInput().isEmpty();
+    texts |= assign(m_emptyTitle, searching ? localized::tr(u"Sin resultados") : localized::tr(u"Nada por aquí"));
+    texts |= assign(m_emptyHelp, searching ? localized::tr(u"Usa el buscador para afinar.")
+                                           : localized::tr(u"Esta sección no tiene contenido en la lista activa."));
+    const std::optional<QString> &genre = controller->genre();
+    texts |= assign(m_hasGenre, genre.has_value());
+    texts |= assign(m_genreTitle, genre ? capitalize(*genre) : QString());
+    const QString noun = visible.total == 1 ? localized::tr(u"título") : localized::tr(u"títulos");
+    texts |= assign(m_countLine, QString::number(visible.total) + QLatin1Char(' ') + noun);
+    if (texts)
+        Q_EMIT textsChanged();
+}
+
+int CatalogModel::columns(double width, double cardWidth)
+{
+    const double n = std::floor((width - 2 * kPadding + kSpacingX) / (cardWidth + kSpacingX));
+    return int(std::clamp(n, 1.0, 100.0));
+}
+
+int CatalogModel::columnsFor(double width) const
+{
+    return columns(width, m_cardWidth);
+}
+
+QString CatalogModel::capitalize(const QString &text)
+{
+    QString out = text;
+    bool start = true;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (out[i] == u' ') {
+            start = true;
+            continue;
+        }
+        if (start) {
+            // A letter outside the basic plane is upper-cased as one character.
+            if (out[i].isHighSurrogate() && i + 1 < out.size()) {
+                const QString upper = out.mid(i, 2).toUpper();
+                out.replace(i, 2, upper);
+                i += upper.size() - 1;
+            } else {
+                const QString upper = QString(out[i]).toUpper();
+                out.replace(i, 1, upper);
+                i += upper.size() - 1;
+            }
+        }
+        start = false;
+    }
+    return out;
+}
+
+const MediaItem *CatalogModel::itemAt(int row) const
+{
+    const QList<MediaItem> &items = m_items->items();
+    return row >= 0 && row < items.size() ? &items[row] : nullptr;
+}
+
+QVariantList CatalogModel::actionsAt(int row) const
+{
+    AppController *controller = m_services ? m_services->controller() : nullptr;
+    const MediaItem *item = itemAt(row);
+    if (!controller || !item || !controller->selectedPlaylistId())
+        return {};
+    const QString &playlist = *controller->selectedPlaylistId();
+    const UserData &data = controller->data();
+    const auto entry = [](const char *action, const QString &label, const char *icon, bool destructive) {
+        return QVariantMap{{QStringLiteral("action"), QString::fromLatin1(action)},
+                           {QStringLiteral("label"), label},
+                           {QStringLiteral("icon"), QString::fromLatin1(icon)},
+                           {QStringLiteral("destructive"), destructive}};
+    };
+    QVariantList out;
+    if (data.isFavorite(playlist, item->id()))
+        out.append(entry("favorite", localized::tr(u"Quitar de favoritos"), "heart_broken", false));
+    else
+        out.append(entry("favorite", localized::tr(u"Agregar a favoritos"), "favorite_border", false));
+    if (item->kind() != MediaKind::live && item->kind() != MediaKind::radio) {
+        if (data.isWatched(playlist, item->id()))
+            out.append(entry("watched", localized::tr(u"Marcar como no visto"), "visibility_off", false));
+        else
+            out.append(entry("watched", localized::tr(u"Marcar como visto"), "check", false));
+    }
+    if (data.recentEntry(playlist, item->id()) || controller->section() == AppSection::recents)
+        out.append(entry("forget", localized::tr(u"Eliminar de Continuar viendo"), "delete", true));
+    return out;
+}
+
+void CatalogModel::runAction(int row, const QString &action)
+{
+    AppController *controller = m_services ? m_services->controller() : nullptr;
+    const MediaItem *found = itemAt(row);
+    if (!controller || !found || !controller->selectedPlaylistId())
+        return;
+    // The store's change notification rebuilds the lists this item lives in.
+    const MediaItem item = *found;
+    const QString playlist = *controller->selectedPlaylistId();
+    UserData &data = controller->data();
+    if (action == u"favorite")
+        data.toggleFavorite(playlist, item.id());
+    else if (action == u"watched")
+        data.setWatched(!data.isWatched(playlist, item.id()), playlist, item.id());
+    else if (action == u"forget")
+        data.forgetFromHistory(playlist, item);
+}
+
+void CatalogModel::clearGenre()
+{
+    if (AppController *controller = m_services ? m_services->controller() : nullptr)
+        controller->setGenre(std::nullopt);
+}
+
+void CatalogModel::open(int row)
+{
+    const MediaItem *item = itemAt(row);
+    if (m_services && item)
+        m_services->opener().open(*item);
+}

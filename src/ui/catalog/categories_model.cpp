@@ -1,0 +1,126 @@
+#include "ui/catalog/categories_model.h"
+
+#include "core/catalog/visible_items.h"
+#include "core/l10n/localized.h"
+#include "core/models/playlist_content.h"
+#include "state/app_controller.h"
+#include "ui/widgets/ui_services.h"
+
+CategoriesModel::CategoriesModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+    connect(Localized::shared(), &Localized::languageChanged, this, &CategoriesModel::refresh);
+}
+
+void CategoriesModel::setServices(UiServices *services)
+{
+    if (services == m_services)
+        return;
+    disconnect(m_controllerConnection);
+    m_services = services;
+    if (AppController *controller = services ? services->controller() : nullptr)
+        m_controllerConnection = connect(controller, &AppController::changed, this, &CategoriesModel::refresh);
+    refresh();
+    Q_EMIT servicesChanged();
+}
+
+void CategoriesModel::refresh()
+{
+    AppController *controller = m_services ? m_services->controller() : nullptr;
+    if (!controller)
+        return;
+    const QList<MediaCategory> all = controller->currentCategories();
+    QList<Row> rows;
+    if (!all.isEmpty()) {
+        const std::optional<MediaKind> kind = controller->mediaKind();
+        const PlaylistContent *content = controller->currentContent();
+        rows.append({library_view::kAllCategories.toString(), localized::tr(u"Todas"), 0, false});
+        for (const MediaCategory &category : controller->filteredCategories()) {
+            qint64 count = 0;
+            if (content && kind) {
+                count = category.id == library_view::kAllCategories
+                            ? content->items(*kind).size()
+                            : content->count(*kind, category.id);
+            }
+            rows.append({category.id, category.name, count, true});
+        }
+    }
+    if (rows != m_rows) {
+        bool sameIds = rows.size() == m_rows.size();
+        for (qsizetype i = 0; sameIds && i < rows.size(); ++i)
+            sameIds = rows[i].id == m_rows[i].id;
+        if (sameIds) {
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                if (rows[i] == m_rows[i])
+                    continue;
+                m_rows[i] = rows[i];
+                Q_EMIT dataChanged(index(int(i)), index(int(i)));
+            }
+        } else {
+            beginResetModel();
+            m_rows = rows;
+            endResetModel();
+        }
+    }
+    const QString selected = controller->categoryId();
+    if (selected != m_selectedId) {
+        m_selectedId = selected;
+        if (!m_rows.isEmpty())
+            Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), {SelectedRole});
+        Q_EMIT selectedIdChanged();
+    }
+    if (int(all.size()) != m_total) {
+        m_total = int(all.size());
+        Q_EMIT totalChanged();
+    }
+    // The field shows what the controller filters by, so a section change that clears the filter
+    // clears the field too.
+    if (controller->categoryFilter() != m_filter) {
+        m_filter = controller->categoryFilter();
+        Q_EMIT filterChanged();
+    }
+}
+
+void CategoriesModel::select(const QString &categoryId)
+{
+    if (AppController *controller = m_services ? m_services->controller() : nullptr)
+        controller->selectCategory(categoryId);
+}
+
+void CategoriesModel::setFilter(const QString &text)
+{
+    AppController *controller = m_services ? m_services->controller() : nullptr;
+    if (!controller || text == controller->categoryFilter())
+        return;
+    controller->setCategoryFilter(text);
+}
+
+int CategoriesModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant CategoriesModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Row &row = m_rows[index.row()];
+    switch (role) {
+    case CategoryIdRole: return row.id;
+    case Qt::DisplayRole:
+    case NameRole: return row.name;
+    case CountRole: return row.count;
+    case HasCountRole: return row.hasCount;
+    case SelectedRole: return row.id == m_selectedId;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> CategoriesModel::roleNames() const
+{
+    return {{CategoryIdRole, "categoryId"},
+            {NameRole, "name"},
+            {CountRole, "itemCount"},
+            {HasCountRole, "hasCount"},
+            {SelectedRole, "selected"}};
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include "ui/widgets/ui_services.h"
+
+// The categories column: "Todas" and the categories of the section that hold the filter text,
+// each with its count, the current one selected; and the filter field's text, kept in step with
+// the controller.
+class CategoriesModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
+    // How many categories the section has before the filter; 0 hides the filter and the count.
+    Q_PROPERTY(int total READ total NOTIFY totalChanged)
+    Q_PROPERTY(QString filter READ filter NOTIFY filterChanged)
+    Q_PROPERTY(QString selectedId READ selectedId NOTIFY selectedIdChanged)
+
+public:
+    enum Role { CategoryIdRole = Qt::UserRole + 1, NameRole, CountRole, HasCountRole, SelectedRole };
+    Q_ENUM(Role)
+
+    explicit CategoriesModel(QObject *parent = nullptr);
+
+    UiServices *services() const { return m_services; }
+    void setServices(UiServices *services);
+    int total() const { return m_total; }
+    QString filter() const { return m_filter; }
+    QString selectedId() const { return m_selectedId; }
+
+    Q_INVOKABLE void select(const QString &categoryId);
+    Q_INVOKABLE void setFilter(const QString &text);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+Q_SIGNALS:
+    void servicesChanged();
+    void totalChanged();
+    void filterChanged();
+    void selectedIdChanged();
+
+private:
+    struct Row
+    {
+        QString id;
+        QString name;
+        qint64 count = 0;
+        bool hasCount = false;
+        bool operator==(const Row &) const = default;
+    };
+
+    void refresh();
+
+    QPointer<UiServices> m_services;
+    QMetaObject::Connection m_controllerConnection;
+    QList<Row> m_rows;
+    int m_total = 0;
+    QString m_filter;
+    QString m_selectedId;
+};

@@ -1,0 +1,160 @@
+import QtQuick
+import Palimor.Ui
+
+// The window's main page: the categories column, the top bar and the section's content. It
+// starts the controller when first shown and keeps the focus honest between the tabs and the grid.
+FocusScope {
+    id: shell
+
+    required property UiServices services
+    property bool columnToggle: true
+    property bool searchRowOpen: false
+    readonly property bool columnShown: columnToggle && model.catalogSection
+    property var lastFocusRect: null
+    property alias model: model
+    property alias topBar: topBar
+    readonly property CatalogGrid catalog: model.gridSection ? catalogPage : null
+
+    ShellModel {
+        id: model
+        services: shell.services
+    }
+
+    Component.onCompleted: model.start()
+
+    // The first arrow key while nothing has the focus lands on the tab of the section shown.
+    function focusStart() {
+        const tab = topBar.tabFor(model.section)
+        if (tab)
+            tab.forceActiveFocus(Qt.TabFocusReason)
+        return tab !== null
+    }
+
+    // A back request: taken (true) in every section but home, which goes home.
+    function back() {
+        return model.back()
+    }
+
+    // Moving up from the content lands on the tab of the section shown; moving down from the bar
+    // lands on the first card.
+    function correctFocus(item) {
+        const previous = lastFocusRect
+        lastFocusRect = item ? FocusNavigator.sceneRect(item) : null
+        if (!item || !previous)
+            return
+        if (FocusNavigator.isInside(item, topBar.tabRow)) {
+            const tab = topBar.tabFor(model.section)
+            const rowBottom = FocusNavigator.sceneRect(topBar.tabRow).y + topBar.tabRow.height
+            if (tab && item !== tab && tab.visible && tab.activeFocusOnTab && previous.y >= rowBottom - 1)
+                focusLater(tab)
+        } else if (catalog && FocusNavigator.isInside(item, catalog.gridGroup)) {
+            const first = catalog.firstCard
+            const gridTop = FocusNavigator.sceneRect(catalog.grid).y
+            if (first && !FocusNavigator.isInside(item, first) && first.visible
+                    && previous.y + previous.height <= gridTop + 2) {
+                catalog.grid.currentIndex = 0
+                catalog.grid.positionViewAtBeginning()
+                focusLater(catalog.grid)
+            }
+        }
+    }
+
+    // Not inside the change of focus being reported, which would take it back.
+    function focusLater(item) {
+        Qt.callLater(() => item.forceActiveFocus(Qt.OtherFocusReason))
+    }
+
+    Connections {
+        target: shell.Window.window
+        function onActiveFocusItemChanged() {
+            shell.correctFocus(shell.Window.activeFocusItem)
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.background
+    }
+
+    CategoriesColumn {
+        id: column
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: shell.columnShown ? 260 : 0
+        visible: shell.columnShown
+        services: shell.services
+    }
+    Rectangle {
+        id: columnDivider
+        anchors.left: column.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: shell.columnShown ? 1 : 0
+        visible: shell.columnShown
+        color: Theme.divider
+    }
+
+    Item {
+        anchors.left: columnDivider.right
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+
+        FocusScope {
+            id: barGroup
+            objectName: "barra"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            height: topBar.implicitHeight
+            activeFocusOnTab: false
+
+            TopBar {
+                id: topBar
+                anchors.fill: parent
+                shell: model
+                columnShown: shell.columnShown
+                searchRowOpen: shell.searchRowOpen
+                onToggleColumn: shell.columnToggle = !shell.columnToggle
+                onToggleSearchRow: shell.searchRowOpen = !shell.searchRowOpen
+                onGoSystem: (section) => model.setSection(section)
+            }
+        }
+
+        // The grid of the catalogue and library sections stays made between visits, so coming
+        // back to a section costs only its new items.
+        Item {
+            id: contentArea
+            anchors.top: barGroup.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+
+            CatalogGrid {
+                id: catalogPage
+                anchors.fill: parent
+                visible: model.gridSection
+                services: shell.services
+            }
+            Loader {
+                id: content
+                anchors.fill: parent
+                active: !model.gridSection
+                sourceComponent: shell.pageFor(model.section)
+            }
+        }
+    }
+
+    // The page of a section that is not a grid.
+    function pageFor(section) {
+        return placeholderPage
+    }
+
+    Component {
+        id: placeholderPage
+        PlaceholderPage {
+            shell: model
+            section: model.section
+        }
+    }
+}

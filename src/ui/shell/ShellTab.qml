@@ -1,0 +1,60 @@
+import QtQuick
+import Palimor.Ui
+
+// One tab of the top bar: icon and label; compact tabs show the icon alone unless selected.
+Tappable {
+    id: root
+
+    property string icon
+    property string label
+    property bool selected: false
+    property bool compact: false
+    property bool chevron: false
+    property int badge: 0
+
+    readonly property bool showLabel: !compact || selected
+
+    height: 40
+    width: content.implicitWidth + 24
+    radius: 10
+
+    Behavior on width {
+        NumberAnimation { duration: 260; easing.type: Easing.OutCubic }
+    }
+
+    Accessible.role: Accessible.PageTab
+    Accessible.name: label
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 10
+        color: root.selected ? Theme.cardHover : "transparent"
+    }
+    Row {
+        id: content
+        anchors.centerIn: parent
+        spacing: 6
+        Icon {
+            anchors.verticalCenter: parent.verticalCenter
+            name: root.icon
+            size: 20
+            color: root.selected ? Theme.accent : Theme.textDim
+        }
+        PlainText {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: root.showLabel
+            text: root.label
+            font.pixelSize: 14
+            font.weight: root.selected ? Font.DemiBold : Font.Normal
+            color: root.selected ? Theme.text : Theme.textDim
+            elide: Text.ElideNone
+        }
+        Icon {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: root.chevron
+            name: "expand_more"
+            size: 18
+            color: root.selected ? Theme.accent : Theme.textDim
+        }
+    }
+}

@@ -1,0 +1,238 @@
+import QtQuick
+import Palimor.Ui
+
+// The top bar: leading item, tabs, library menu and downloads, the search, refresh, playlists and
+// settings; below it, on narrow windows, the search row.
+Rectangle {
+    id: bar
+
+    required property ShellModel shell
+    // The categories column is shown (the sidebar button is highlighted then).
+    property bool columnShown: false
+    property bool searchRowOpen: false
+    readonly property real rowWidth: width - 40
+    readonly property bool compact: shell.isCompact(rowWidth)
+    readonly property bool narrow: shell.isNarrow(rowWidth)
+    readonly property bool showSearchRow: shell.catalogSection && narrow && searchRowOpen
+    property alias tabRow: tabRow
+    property alias tabs: tabsRepeater
+
+    signal toggleColumn()
+    signal toggleSearchRow()
+    signal goSystem(int section)
+
+    color: Theme.panel
+
+    // The tab of the section shown stays in view when the tab row scrolls.
+    Connections {
+        target: bar.shell
+        function onSectionChanged() {
+            Qt.callLater(() => {
+                const tab = bar.tabFor(bar.shell.section)
+                if (tab)
+                    FocusNavigator.reveal(tab)
+            })
+        }
+    }
+    implicitHeight: mainRow.height + (showSearchRow ? searchRow.height : 0) + 1
+
+    // The tab of a section, or null.
+    function tabFor(section) {
+        for (let i = 0; i < tabsRepeater.count; ++i) {
+            const tab = tabsRepeater.itemAt(i)
+            if (tab && tab.section === section)
+                return tab
+        }
+        if (section === Section.Downloads)
+            return downloadsTab
+        if (section >= Section.Favorites && section <= Section.SeenMovies)
+            return libraryTab
+        return null
+    }
+
+    Item {
+        id: mainRow
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: 20
+        anchors.rightMargin: 20
+        height: 62
+
+        Item {
+            id: leading
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            width: bar.compact ? 36 : brand.width
+            height: 40
+
+            RoundIconButton {
+                anchors.centerIn: parent
+                visible: bar.compact
+                size: 36
+                icon: "view_sidebar"
+                highlighted: bar.columnShown
+                enabled: bar.shell.catalogSection
+                onTap: bar.toggleColumn()
+            }
+            Tappable {
+                id: brand
+                visible: !bar.compact
+                width: brandRow.implicitWidth + 8
+                height: 40
+                radius: 10
+                onTap: bar.shell.setSection(Section.Home)
+                Row {
+                    id: brandRow
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: 4
+                    spacing: 8
+                    Image {
+                        anchors.verticalCenter: parent.verticalCenter
+                        source: "qrc:/palimor/assets/images/palimor-logo.png"
+                        width: 30
+                        height: 30
+                        sourceSize: Qt.size(60, 60)
+                        smooth: true
+                    }
+                    PlainText {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Palimor"
+                        font.pixelSize: 18
+                        font.bold: true
+                    }
+                }
+            }
+        }
+
+        FocusScope {
+            id: tabRowGroup
+            objectName: "pestañas"
+            anchors.left: leading.right
+            anchors.leftMargin: 12
+            anchors.right: trailing.left
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            height: 44
+            activeFocusOnTab: false
+
+            Flickable {
+                id: tabRow
+                anchors.fill: parent
+                contentWidth: tabsLine.width
+                contentHeight: height
+                flickableDirection: Flickable.HorizontalFlick
+                interactive: contentWidth > width
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+
+                Row {
+                    id: tabsLine
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 4
+                    leftPadding: 2
+                    rightPadding: 2
+
+                    Repeater {
+                        id: tabsRepeater
+                        model: bar.shell.tabs
+                        delegate: ShellTab {
+                            required property var modelData
+                            readonly property int section: modelData.section
+                            objectName: "pestaña-" + modelData.name
+                            icon: modelData.icon
+                            label: modelData.label
+                            compact: bar.compact
+                            selected: bar.shell.section === section
+                            onTap: bar.shell.setSection(section)
+                        }
+                    }
+                    LibraryTab {
+                        id: libraryTab
+                        objectName: "pestaña-library"
+                        shell: bar.shell
+                        compact: bar.compact
+                    }
+                    ShellTab {
+                        id: downloadsTab
+                        objectName: "pestaña-downloads"
+                        icon: "download_for_offline"
+                        label: bar.shell.downloadsLabel
+                        compact: bar.compact
+                        selected: bar.shell.section === Section.Downloads
+                        onTap: bar.shell.setSection(Section.Downloads)
+                    }
+                }
+            }
+        }
+
+        Row {
+            id: trailing
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+
+            SearchField {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: bar.shell.catalogSection && !bar.narrow
+                width: bar.shell.searchWidthFor(bar.rowWidth)
+                shell: bar.shell
+            }
+            RoundIconButton {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: bar.shell.catalogSection && bar.narrow
+                icon: "search"
+                selected: bar.searchRowOpen
+                highlighted: bar.shell.searchInput !== ""
+                onTap: bar.toggleSearchRow()
+            }
+            RoundIconButton {
+                anchors.verticalCenter: parent.verticalCenter
+                icon: "refresh"
+                busy: bar.shell.loading
+                enabled: !bar.shell.loading
+                onTap: bar.shell.refresh()
+            }
+            RoundIconButton {
+                anchors.verticalCenter: parent.verticalCenter
+                icon: "list"
+                selected: bar.shell.section === Section.Playlists
+                onTap: bar.goSystem(Section.Playlists)
+            }
+            RoundIconButton {
+                anchors.verticalCenter: parent.verticalCenter
+                icon: "settings"
+                selected: bar.shell.section === Section.Settings
+                onTap: bar.goSystem(Section.Settings)
+            }
+        }
+    }
+
+    Item {
+        id: searchRow
+        anchors.top: mainRow.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: 52
+        visible: bar.showSearchRow
+
+        Loader {
+            anchors.fill: parent
+            anchors.leftMargin: 20
+            anchors.rightMargin: 20
+            anchors.bottomMargin: 12
+            active: bar.showSearchRow
+            sourceComponent: SearchField {
+                shell: bar.shell
+                takeFocus: true
+            }
+        }
+    }
+
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 1
+        color: Theme.divider
+    }
+}

@@ -1,0 +1,192 @@
+#include "ui/shell/shell_model.h"
+
+#include "core/l10n/localized.h"
+#include "core/models/playlist_content.h"
+#include "state/app_controller.h"
+#include "state/update_checker.h"
+#include "ui/shell/sections.h"
+#include "ui/widgets/ui_services.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+
+template <typename T>
+bool assign(T &field, const T &value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
+QVariantMap entry(AppSection section, const QString &label)
+{
+    return {{QStringLiteral("section"), int(section)},
+            {QStringLiteral("label"), label},
+            {QStringLiteral("icon"), sections::icon(section)},
+            {QStringLiteral("name"), enumName(section)}};
+}
+
+// Runs a task to its end on its own; its failures are the task's business.
+QCoro::Task<> startController(QPointer<AppController> controller)
+{
+    if (!controller)
+        co_return;
+    auto starting = controller->start();
+    co_await starting;
+}
+
+QCoro::Task<> checkUpdates(UpdateChecker *updates, qint64 build)
+{
+    try {
+        auto checking = updates->check(build);
+        co_await checking;
+    } catch (const std::exception &) {
+        // The automatic check tells nothing when it fails.
+    }
+}
+
+} // namespace
+
+ShellModel::ShellModel(QObject *parent)
+    : QObject(parent)
+{
+    connect(Localized::shared(), &Localized::languageChanged, this, &ShellModel::refreshState);
+}
+
+void ShellModel::setServices(UiServices *services)
+{
+    if (services == m_services)
+        return;
+    disconnect(m_controllerConnection);
+    m_services = services;
+    if (AppController *controller = services ? services->controller() : nullptr)
+        m_controllerConnection = connect(controller, &AppController::changed, this, &ShellModel::refreshState);
+    refreshState();
+    Q_EMIT servicesChanged();
+}
+
+bool ShellModel::catalogSection() const
+{
+    return sections::isCatalog(AppSection(m_section));
+}
+
+bool ShellModel::gridSection() const
+{
+    return catalogSection() || librarySection();
+}
+
+bool ShellModel::librarySection() const
+{
+    return sections::isLibrary(AppSection(m_section));
+}
+
+void ShellModel::refreshState()
+{
+    AppController *controller = m_services ? m_services->controller() : nullptr;
+    if (!controller)
+        return;
+    if (assign(m_section, int(controller->section())))
+        Q_EMIT sectionChanged();
+
+    QVariantList tabs;
+    for (const AppSection s : {AppSection::home, AppSection::live, AppSection::movies, AppSection::series})
+        tabs.append(entry(s, sections::label(s)));
+    const PlaylistContent *content = controller->currentContent();
+    if (content && !content->items(MediaKind::radio).isEmpty())
+        tabs.append(entry(AppSection::radio, sections::label(AppSection::radio)));
+
+    const ResolvedLibraries &libraries = controller->libraries();
+    const std::pair<AppSection, qsizetype> counts[] = {
+        {AppSection::favorites, libraries.favorites.size()},
+        {AppSection::watchLater, libraries.watchLater.size()},
+        {AppSection::recents, libraries.continueWatching.size()},
+        {AppSection::seenSeries, libraries.seenSeries.size()},
+        {AppSection::seenMovies, libraries.seenMovies.size()},
+    };
+    QVariantList library;
+    for (const auto &[s, n] : counts) {
+        QString label = sections::label(s);
+        if (n >= 1)
+            label += QStringLiteral("  (") + QString::number(n) + u')';
+        library.append(entry(s, label));
+    }
+    const AppSection current = controller->section();
+    const QString libraryLabel =
+        sections::isLibrary(current) ? sections::label(current) : localized::tr(u"Mi lista");
+    bool tabsChanged = assign(m_tabs, tabs);
+    tabsChanged |= assign(m_libraryEntries, library);
+    tabsChanged |= assign(m_libraryLabel, libraryLabel);
+    tabsChanged |= assign(m_downloadsLabel, sections::label(AppSection::downloads));
+    if (tabsChanged)
+        Q_EMIT this->tabsChanged();
+
+    bool state = assign(m_loading, controller->isLoading());
+    state |= assign(m_searchInput, controller->searchInput());
+    state |= assign(m_categoryFilter, controller->categoryFilter());
+    if (state)
+        Q_EMIT stateChanged();
+}
+
+void ShellModel::start()
+{
+    if (m_started || !m_services || !m_services->controller())
+        return;
+    m_started = true;
+    (void)startController(m_services->controller());
+    if (UpdateChecker *updates = m_services->updates())
+        (void)checkUpdates(updates, buildNumberOf(m_services->buildNumber()));
+}
+
+void ShellModel::setSection(int section)
+{
+    if (AppController *controller = m_services ? m_services->controller() : nullptr)
+        controller->setSection(AppSection(std::clamp(section, 0, int(AppSection::settings))));
+}
+
+void ShellModel::refresh()
+{
+    if (AppController *controller = m_services ? m_services->controller() : nullptr; controller &&
+                                                                                  !controller->isLoading())
+        (void)controller->refreshSelected();
+}
+
+void ShellModel::setSearch(const QString &text)
+{
+    if (AppController *controller = m_services ? m_services->controller() : nullptr)
+        controller->setSearch(text);
+}
+
+bool ShellModel::back()
+{
+    AppController *controller = m_services ? m_services->controller() : nullptr;
+    if (!controller || controller->section() == AppSection::home)
+        return false;
+    controller->setSection(AppSection::home);
+    return true;
+}
+
+QString ShellModel::sectionLabel(int section) const
+{
+    return sections::label(AppSection(section));
+}
+
+QString ShellModel::sectionIcon(int section) const
+{
+    return sections::icon(AppSection(section));
+}
+
+double ShellModel::searchWidth(double width)
+{
+    return std::clamp(width * 0.24, 130.0, 240.0);
+}
+
+int ShellModel::buildNumberOf(const QString &text)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok ? n : 0;
+}

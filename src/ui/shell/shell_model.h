@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include "ui/widgets/ui_services.h"
+
+// The shell's frame and top bar: which section is shown, the tabs and the library menu with their
+// labels, the refresh state and the search text, and the width rules of the bar.
+class ShellModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
+    Q_PROPERTY(int section READ section NOTIFY sectionChanged)
+    // Live, movies, series and radio: the sections with a categories column and a search field.
+    Q_PROPERTY(bool catalogSection READ catalogSection NOTIFY sectionChanged)
+    // The sections shown as a grid of items: the catalogue and the library sections.
+    Q_PROPERTY(bool gridSection READ gridSection NOTIFY sectionChanged)
+    Q_PROPERTY(bool librarySection READ librarySection NOTIFY sectionChanged)
+    // {section, label, icon} of home, live, movies, series and, when the list has any, radio.
+    Q_PROPERTY(QVariantList tabs READ tabs NOTIFY tabsChanged)
+    // {section, label, icon} of the five library lists, with their counts.
+    Q_PROPERTY(QVariantList libraryEntries READ libraryEntries NOTIFY tabsChanged)
+    Q_PROPERTY(QString libraryLabel READ libraryLabel NOTIFY tabsChanged)
+    Q_PROPERTY(QString downloadsLabel READ downloadsLabel NOTIFY tabsChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
+    Q_PROPERTY(QString searchInput READ searchInput NOTIFY stateChanged)
+    Q_PROPERTY(QString categoryFilter READ categoryFilter NOTIFY stateChanged)
+
+public:
+    explicit ShellModel(QObject *parent = nullptr);
+
+    UiServices *services() const { return m_services; }
+    void setServices(UiServices *services);
+
+    int section() const { return m_section; }
+    bool catalogSection() const;
+    bool gridSection() const;
+    bool librarySection() const;
+    QVariantList tabs() const { return m_tabs; }
+    QVariantList libraryEntries() const { return m_libraryEntries; }
+    QString libraryLabel() const { return m_libraryLabel; }
+    QString downloadsLabel() const { return m_downloadsLabel; }
+    bool loading() const { return m_loading; }
+    QString searchInput() const { return m_searchInput; }
+    QString categoryFilter() const { return m_categoryFilter; }
+
+    // Starts the controller and asks for a newer version, once, when the shell is first shown.
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void setSection(int section);
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void setSearch(const QString &text);
+    // A back request: in any section but home it goes home and is taken (true).
+    Q_INVOKABLE bool back();
+    Q_INVOKABLE QString sectionLabel(int section) const;
+    Q_INVOKABLE QString sectionIcon(int section) const;
+
+    // The width rules of the top bar's main row, by the width inside its margins.
+    static bool compact(double width) { return width < 760; }
+    static bool narrow(double width) { return width < 560; }
+    static double searchWidth(double width);
+    Q_INVOKABLE bool isCompact(double width) const { return compact(width); }
+    Q_INVOKABLE bool isNarrow(double width) const { return narrow(width); }
+    Q_INVOKABLE double searchWidthFor(double width) const { return searchWidth(width); }
+    // The build number the update check is asked with: the platform's, or 0 when it is not a number.
+    static int buildNumberOf(const QString &text);
+
+Q_SIGNALS:
+    void servicesChanged();
+    void sectionChanged();
+    void tabsChanged();
+    void stateChanged();
+
+private:
+    void refreshState();
+
+    QPointer<UiServices> m_services;
+    QMetaObject::Connection m_controllerConnection;
+    bool m_started = false;
+    int m_section = 0;
+    QVariantList m_tabs;
+    QVariantList m_libraryEntries;
+    QString m_libraryLabel;
+    QString m_downloadsLabel;
+    bool m_loading = false;
+    QString m_searchInput;
+    QString m_categoryFilter;
+};

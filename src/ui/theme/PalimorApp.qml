@@ -1,0 +1,93 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Palimor.Ui
+
+// The window: the theme that the settings choose, the shell as its home, the notices, and the
+// keys every page shares (arrows move the focus, Escape goes back).
+ApplicationWindow {
+    id: window
+
+    required property UiServices services
+
+    width: 1280
+    height: 720
+    minimumWidth: 480
+    minimumHeight: 360
+    visible: true
+    title: frame.title
+    color: Theme.background
+    font.pixelSize: 14
+
+    palette.window: Theme.background
+    palette.windowText: Theme.text
+    palette.base: Theme.inputFill
+    palette.text: Theme.text
+    palette.button: Theme.inputFill
+    palette.buttonText: Theme.text
+    palette.highlight: Theme.accent
+    palette.highlightedText: "white"
+    palette.placeholderText: Theme.hint
+    palette.toolTipBase: Theme.card
+    palette.toolTipText: Theme.text
+
+    property alias stack: stack
+    property alias shell: stack.shell
+
+    AppFrame {
+        id: frame
+        services: window.services
+    }
+
+    FocusScope {
+        id: keys
+        anchors.fill: parent
+        focus: true
+
+        Keys.onPressed: (event) => {
+            const direction = FocusNavigator.directionOfKey(event.key)
+            if (direction >= 0) {
+                const page = stack.currentItem
+                if ((window.activeFocusItem === keys || window.activeFocusItem === stack) && page
+                        && typeof page.focusStart === "function")
+                    event.accepted = page.focusStart()
+                else
+                    event.accepted = FocusNavigator.move(window.activeFocusItem, direction)
+                return
+            }
+            if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back) {
+                event.accepted = window.back()
+            }
+        }
+
+        StackView {
+            id: stack
+            anchors.fill: parent
+            focus: true
+            property RootShell shell: null
+            initialItem: RootShell {
+                services: window.services
+                Component.onCompleted: stack.shell = this
+            }
+        }
+    }
+
+    // Back: a full page closes, else the shell goes home.
+    function back() {
+        if (stack.depth > 1) {
+            stack.pop()
+            return true
+        }
+        return stack.shell ? stack.shell.back() : false
+    }
+
+    Connections {
+        target: window.services.opener
+        function onUnavailable(message) {
+            notice.show(message)
+        }
+    }
+
+    Notice {
+        id: notice
+    }
+}

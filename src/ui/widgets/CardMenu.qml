@@ -1,0 +1,59 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQml
+import QtQuick.Controls.Basic
+import Palimor.Ui
+
+// The context menu of a card, at the pointer: one entry per action, destructive ones in red.
+Menu {
+    id: menu
+
+    // Gives the entries of a row.
+    property var actionsFor: null
+    property int row: -1
+    property var entries: []
+
+    signal chosen(int row, string action)
+
+    function openFor(row, item, x, y) {
+        menu.row = row
+        menu.entries = menu.actionsFor ? menu.actionsFor(row) : []
+        if (menu.entries.length === 0)
+            return
+        menu.popup(item, x, y)
+    }
+
+    palette.window: Theme.card
+    palette.windowText: Theme.text
+    palette.base: Theme.card
+    palette.text: Theme.text
+    palette.highlight: Theme.cardHover
+    palette.highlightedText: Theme.text
+    palette.light: Theme.card
+    palette.mid: Theme.divider
+
+    Instantiator {
+        model: menu.entries
+        onObjectAdded: (index, object) => menu.insertItem(index, object)
+        onObjectRemoved: (index, object) => menu.removeItem(object)
+        delegate: MenuItem {
+            id: entry
+            required property var modelData
+            text: modelData.label
+            leftPadding: 40
+            contentItem: PlainText {
+                text: entry.modelData.label
+                color: entry.modelData.destructive ? Theme.danger : Theme.text
+                verticalAlignment: Text.AlignVCenter
+            }
+            Icon {
+                x: 12
+                anchors.verticalCenter: parent.verticalCenter
+                name: entry.modelData.icon
+                size: 18
+                color: entry.modelData.destructive ? Theme.danger : Theme.text
+            }
+            onTriggered: menu.chosen(menu.row, entry.modelData.action)
+        }
+    }
+}

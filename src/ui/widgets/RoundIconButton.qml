@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Palimor.Ui
+
+// A round button: filled with the accent while selected, else with the input fill; a spinner
+// while busy; the icon white when selected, in the accent when highlighted.
+TvFocusable {
+    id: root
+
+    property string icon
+    property real size: 40
+    property bool selected: false
+    property bool highlighted: false
+    property bool busy: false
+    property string toolTip
+
+    implicitWidth: size
+    implicitHeight: size
+    radius: size / 2
+    tappable: enabled
+    opacity: enabled ? 1 : 0.4
+
+    Accessible.role: Accessible.Button
+    Accessible.name: toolTip
+
+    Rectangle {
+        anchors.fill: parent
+        radius: width / 2
+        color: root.selected ? Theme.accent : Theme.inputFill
+    }
+    BusyIndicator {
+        anchors.centerIn: parent
+        width: root.size * 0.55
+        height: width
+        running: root.busy
+        visible: root.busy
+    }
+    Icon {
+        anchors.centerIn: parent
+        visible: !root.busy
+        name: root.icon
+        size: root.size * 0.5
+        color: root.selected ? "white" : root.highlighted ? Theme.accent : Theme.text
+    }
+    TapHandler {
+        enabled: root.enabled
+        onTapped: root.tap()
+    }
+    ToolTip.visible: root.toolTip !== "" && hover.hovered
+    ToolTip.text: root.toolTip
+    ToolTip.delay: 600
+    HoverHandler { id: hover }
+}

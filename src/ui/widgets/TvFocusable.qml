@@ -1,0 +1,70 @@
+import QtQuick
+import Palimor.Ui
+
+// A control that takes focus from the keyboard or a remote: it grows a little and shows two rings
+// while focused, comes to the middle of the lists around it, and taps on the activation keys.
+// Without `tappable` it does not take focus itself; controls inside it still do.
+Item {
+    id: root
+
+    signal tap()
+
+    property bool tappable: true
+    property real radius: 12
+    property real focusScale: 1.04
+    property bool autofocus: false
+    readonly property bool focused: activeFocus && FocusNavigator.highlight
+
+    activeFocusOnTab: tappable && enabled
+    scale: focused ? focusScale : 1
+    z: focused ? 1 : 0
+
+    Behavior on scale {
+        NumberAnimation { duration: 160; easing.type: Easing.OutCubic }
+    }
+
+    Keys.onPressed: (event) => {
+        if (!root.tappable)
+            return
+        switch (event.key) {
+        case Qt.Key_Return:
+        case Qt.Key_Enter:
+        case Qt.Key_Space:
+        case Qt.Key_Select:
+            event.accepted = true
+            root.tap()
+            break
+        }
+    }
+
+    onActiveFocusChanged: if (activeFocus) FocusNavigator.reveal(root)
+
+    Rectangle {
+        anchors.fill: parent
+        z: 1000
+        visible: root.focused
+        color: "transparent"
+        radius: root.radius + 3
+        border.width: 3
+        border.color: "white"
+    }
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: 3
+        z: 1000
+        visible: root.focused
+        color: "transparent"
+        radius: root.radius
+        border.width: 2
+        border.color: Theme.accent
+    }
+
+    Timer {
+        interval: 120
+        running: root.autofocus
+        onTriggered: {
+            if (root.visible && root.activeFocusOnTab)
+                root.forceActiveFocus(Qt.OtherFocusReason)
+        }
+    }
+}

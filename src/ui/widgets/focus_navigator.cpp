@@ -1,0 +1,367 @@
+#include "ui/widgets/focus_navigator.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPropertyAnimation>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+bool isItemView(const QQuickItem *item)
+{
+    return item->inherits("QQuickItemView");
+}
+
+bool isFlickable(const QQuickItem *item)
+{
+    return item->inherits("QQuickFlickable");
+}
+
+bool isPopup(const QQuickItem *item)
+{
+    return item->inherits("QQuickPopupItem");
+}
+
+// The focus scope a move stays in: the pop-up holding `from`, or else the window's content.
+QQuickItem *scopeOf(QQuickItem *from)
+{
+    for (QQuickItem *p = from; p; p = p->parentItem()) {
+        if (isPopup(p))
+            return p;
+    }
+    return from->window() ? from->window()->contentItem() : nullptr;
+}
+
+// The innermost list or grid holding `item`, or none.
+QQuickItem *viewOf(QQuickItem *item)
+{
+    for (QQuickItem *p = item ? item->parentItem() : nullptr; p; p = p->parentItem()) {
+        if (isItemView(p))
+            return p;
+    }
+    return nullptr;
+}
+
+// The part of the item's rectangle left visible by the clipping items above it, in the scene.
+QRectF visibleRect(const QQuickItem *item)
+{
+    QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    for (const QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
+        if (p->clip())
+            rect &= p->mapRectToScene(QRectF(0, 0, p->width(), p->height()));
+    }
+    return rect;
+}
+
+bool canTakeFocus(const QQuickItem *item)
+{
+    return item->isVisible() && item->isEnabled() && item->activeFocusOnTab() && item->width() > 0 &&
+           item->height() > 0;
+}
+
+struct Target
+{
+    QQuickItem *item = nullptr; // a control, or a view entered as a whole
+    QRectF rect;
+};
+
+void collect(QQuickItem *item, QQuickItem *skipView, QList<Target> &out)
+{
+    if (!item->isVisible() || !item->isEnabled())
+        return;
+    if (isItemView(item) && item != skipView) {
+        const QRectF r = visibleRect(item);
+        if (!r.isEmpty() && item->property("count").toInt() > 0)
+            out.append({item, r});
+        return;
+    }
+    if (canTakeFocus(item)) {
+        const QRectF r = visibleRect(item);
+        if (!r.isEmpty())
+            out.append({item, r});
+    }
+    for (QQuickItem *child : item->childItems())
+        collect(child, skipView, out);
+}
+
+// How far `to` lies from `from` in the direction, or infinity when it does not lie that way: its
+// near edge must be past the middle of `from`.
+double score(const QRectF &from, const QRectF &to, FocusNavigator::Direction d)
+{
+    const double eps = 0.5;
+    double along = 0;
+    double fromLow = 0, fromHigh = 0, toLow = 0, toHigh = 0;
+    switch (d) {
+    case FocusNavigator::Right:
+        if (to.left() < from.center().x() - eps || to.right() <= from.right() + eps)
+            return std::numeric_limits<double>::infinity();
+        along = std::max(0.0, to.left() - from.right());
+        fromLow = from.top(), fromHigh = from.bottom(), toLow = to.top(), toHigh = to.bottom();
+        break;
+    case FocusNavigator::Left:
+        if (to.right() > from.center().x() + eps || to.left() >= from.left() - eps)
+            return std::numeric_limits<double>::infinity();
+        along = std::max(0.0, from.left() - to.right());
+        fromLow = from.top(), fromHigh = from.bottom(), toLow = to.top(), toHigh = to.bottom();
+        break;
+    case FocusNavigator::Down:
+        if (to.top() < from.center().y() - eps || to.bottom() <= from.bottom() + eps)
+            return std::numeric_limits<double>::infinity();
+        along = std::max(0.0, to.top() - from.bottom());
+        fromLow = from.left(), fromHigh = from.right(), toLow = to.left(), toHigh = to.right();
+        break;
+    case FocusNavigator::Up:
+        if (to.bottom() > from.center().y() + eps || to.top() >= from.top() - eps)
+            return std::numeric_limits<double>::infinity();
+        along = std::max(0.0, from.top() - to.bottom());
+        fromLow = from.left(), fromHigh = from.right(), toLow = to.left(), toHigh = to.right();
+        break;
+    }
+    // Across the direction: the gap between the two spans, and the distance of their middles to
+    // break ties between overlapping ones.
+    const double gap = std::max(0.0, std::max(toLow - fromHigh, fromLow - toHigh));
+    const double middles = std::abs((toLow + toHigh) / 2 - (fromLow + fromHigh) / 2);
+    return along + 4 * gap + 0.01 * middles;
+}
+
+QQuickItem *firstFocusable(QQuickItem *item)
+{
+    if (!item)
+        return nullptr;
+    if (canTakeFocus(item))
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = firstFocusable(child))
+            return found;
+    }
+    return nullptr;
+}
+
+// Focuses the cell of `view` nearest to `origin` (scene coordinates).
+bool enterView(QQuickItem *view, const QRectF &origin, FocusNavigator::Direction d)
+{
+    const QRectF area = visibleRect(view);
+    QPointF point = origin.center();
+    point.setX(std::clamp(point.x(), area.left() + 1, area.right() - 1));
+    point.setY(std::clamp(point.y(), area.top() + 1, area.bottom() - 1));
+    switch (d) {
+    case FocusNavigator::Down: point.setY(area.top() + 1); break;
+    case FocusNavigator::Up: point.setY(area.bottom() - 1); break;
+    case FocusNavigator::Right: point.setX(area.left() + 1); break;
+    case FocusNavigator::Left: point.setX(area.right() - 1); break;
+    }
+    const QPointF local = view->mapFromScene(point);
+    const double contentX = view->property("contentX").toDouble();
+    const double contentY = view->property("contentY").toDouble();
+    int index = -1;
+    QMetaObject::invokeMethod(view, "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, local.x() + contentX),
+                              Q_ARG(qreal, local.y() + contentY));
+    if (index < 0) {
+        // Between cells or past the last one: the nearest cell on screen.
+        double best = std::numeric_limits<double>::infinity();
+        const QQuickItem *contentItem = view->property("contentItem").value<QQuickItem *>();
+        for (QQuickItem *cell : contentItem ? contentItem->childItems() : QList<QQuickItem *>{}) {
+            if (!cell->isVisible())
+                continue;
+            const QRectF r = visibleRect(cell);
+            if (r.isEmpty())
+                continue;
+            const double dist = QLineF(r.center(), point).length();
+            if (dist < best) {
+                int i = -1;
+                const QPointF c = view->mapFromScene(r.center());
+                QMetaObject::invokeMethod(view, "indexAt", Q_RETURN_ARG(int, i), Q_ARG(qreal, c.x() + contentX),
+                                          Q_ARG(qreal, c.y() + contentY));
+                if (i >= 0) {
+                    best = dist;
+                    index = i;
+                }
+            }
+        }
+    }
+    if (index < 0)
+        return false;
+    view->setProperty("currentIndex", index);
+    view->forceActiveFocus(Qt::OtherFocusReason);
+    QQuickItem *cell = view->property("currentItem").value<QQuickItem *>();
+    if (QQuickItem *control = firstFocusable(cell)) {
+        control->forceActiveFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return cell != nullptr;
+}
+
+} // namespace
+
+FocusNavigator &FocusNavigator::shared()
+{
+    static FocusNavigator *navigator = [] {
+        auto *n = new FocusNavigator(nullptr);
+        QJSEngine::setObjectOwnership(n, QJSEngine::CppOwnership);
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->installEventFilter(n);
+        return n;
+    }();
+    return *navigator;
+}
+
+FocusNavigator *FocusNavigator::create(QQmlEngine *, QJSEngine *)
+{
+    return &shared();
+}
+
+FocusNavigator::FocusNavigator(QObject *parent)
+    : QObject(parent)
+{}
+
+int FocusNavigator::directionOfKey(int key) const
+{
+    switch (key) {
+    case Qt::Key_Left: return Left;
+    case Qt::Key_Right: return Right;
+    case Qt::Key_Up: return Up;
+    case Qt::Key_Down: return Down;
+    default: return -1;
+    }
+}
+
+bool FocusNavigator::move(QQuickItem *from, Direction direction)
+{
+    if (!from || !from->window())
+        return false;
+    QQuickItem *scope = scopeOf(from);
+    if (!scope)
+        return false;
+    // Leaving a view: it stands for the focus with its current cell, kept inside what is on screen.
+    QQuickItem *fromView = viewOf(from);
+    QRectF origin = visibleRect(from);
+    if (fromView) {
+        const QRectF area = visibleRect(fromView);
+        const QRectF clamped = origin & area;
+        origin = clamped.isEmpty() ? QRectF(area.center(), QSizeF(1, 1)) : clamped;
+    }
+
+    QList<Target> targets;
+    collect(scope, fromView, targets);
+    const Target *best = nullptr;
+    double bestScore = std::numeric_limits<double>::infinity();
+    for (const Target &t : targets) {
+        if (t.item == from || isInside(from, t.item))
+            continue;
+        const double s = score(origin, t.rect, direction);
+        if (s < bestScore) {
+            bestScore = s;
+            best = &t;
+        }
+    }
+    if (!best)
+        return false;
+    if (isItemView(best->item))
+        return enterView(best->item, origin, direction);
+    best->item->forceActiveFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void FocusNavigator::reveal(QQuickItem *item)
+{
+    if (!item)
+        return;
+    for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
+        if (!isFlickable(p) || !p->property("interactive").toBool())
+            continue;
+        auto *content = p->property("contentItem").value<QQuickItem *>();
+        if (!content)
+            continue;
+        const QRectF inContent = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
+        // The margins of a view lie outside its content and can be scrolled to.
+        const auto centreOn = [&](const char *position, double itemMiddle, double viewSize, double contentSize,
+                                  double origin, double leading, double trailing) {
+            const double low = origin - leading;
+            const double high = origin + contentSize + trailing - viewSize;
+            if (high <= low)
+                return;
+            const double target = std::clamp(itemMiddle - viewSize / 2, low, high);
+            const double now = p->property(position).toDouble();
+            // A newer reveal replaces one still running on the same list.
+            for (QPropertyAnimation *running : p->findChildren<QPropertyAnimation *>(Qt::FindDirectChildrenOnly)) {
+                if (running->propertyName() == position)
+                    running->stop();
+            }
+            auto *animation = new QPropertyAnimation(p, position, p);
+            animation->setDuration(m_revealMs);
+            animation->setEasingCurve(QEasingCurve::OutCubic);
+            animation->setStartValue(now);
+            animation->setEndValue(target);
+            animation->start(QAbstractAnimation::DeleteWhenStopped);
+        };
+        // Only along the directions the list can move in (0: whichever its content is larger in).
+        const int directions = p->property("flickableDirection").toInt();
+        const bool vertical = directions == 0 ? p->property("contentHeight").toDouble() > p->height()
+                                              : (directions & 2) != 0;
+        const bool horizontal = directions == 0 ? p->property("contentWidth").toDouble() > p->width()
+                                                : (directions & 1) != 0;
+        if (vertical) {
+            centreOn("contentY", inContent.center().y(), p->height(), p->property("contentHeight").toDouble(),
+                     p->property("originY").toDouble(), p->property("topMargin").toDouble(),
+                     p->property("bottomMargin").toDouble());
+        }
+        if (horizontal) {
+            centreOn("contentX", inContent.center().x(), p->width(), p->property("contentWidth").toDouble(),
+                     p->property("originX").toDouble(), p->property("leftMargin").toDouble(),
+                     p->property("rightMargin").toDouble());
+        }
+    }
+}
+
+QRectF FocusNavigator::sceneRect(QQuickItem *item) const
+{
+    if (!item)
+        return {};
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+bool FocusNavigator::isInside(QQuickItem *item, QQuickItem *ancestor) const
+{
+    for (QQuickItem *p = item; p; p = p->parentItem()) {
+        if (p == ancestor)
+            return true;
+    }
+    return false;
+}
+
+void FocusNavigator::setHighlight(bool on)
+{
+    if (on == m_highlight)
+        return;
+    m_highlight = on;
+    Q_EMIT highlightChanged();
+}
+
+void FocusNavigator::setRevealMs(int ms)
+{
+    if (ms == m_revealMs)
+        return;
+    m_revealMs = ms;
+    Q_EMIT revealMsChanged();
+}
+
+bool FocusNavigator::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+        setHighlight(true);
+        break;
+    case QEvent::TouchBegin:
+        setHighlight(false);
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}

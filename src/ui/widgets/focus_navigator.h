@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
+class QQuickItem;
+
+// Arrow-key focus for the whole window: the nearest focusable control in the arrow's direction
+// inside the current focus scope (the open pop-up, or else the window). A list or grid counts as
+// one target: entering it focuses the cell nearest to where the focus came from, and inside it the
+// view moves with its own keys until it gives an arrow up at its edge.
+//
+// It also knows whether focus is to be shown (after key or mouse input, not after a touch) and
+// scrolls a newly focused control to the middle of every list around it.
+class FocusNavigator : public QObject
+{
+    Q_OBJECT
+    Q_MOC_INCLUDE(<QQuickItem>)
+    QML_ELEMENT
+    QML_SINGLETON
+
+    Q_PROPERTY(bool highlight READ highlight NOTIFY highlightChanged)
+    Q_PROPERTY(int revealMs READ revealMs WRITE setRevealMs NOTIFY revealMsChanged)
+
+public:
+    enum Direction { Left, Right, Up, Down };
+    Q_ENUM(Direction)
+
+    static FocusNavigator &shared();
+    static FocusNavigator *create(QQmlEngine *, QJSEngine *);
+
+    // Not default-constructible, so QML takes the shared instance from create().
+    explicit FocusNavigator(QObject *parent);
+
+    // Moves the focus from `from` one step in `direction`; false when nothing lies that way.
+    Q_INVOKABLE bool move(QQuickItem *from, Direction direction);
+    // Maps a Qt key to a direction, or -1 for other keys.
+    Q_INVOKABLE int directionOfKey(int key) const;
+    // Scrolls every list around `item` so that it stands at the middle of the visible area.
+    Q_INVOKABLE void reveal(QQuickItem *item);
+    // The item's rectangle in scene coordinates.
+    Q_INVOKABLE QRectF sceneRect(QQuickItem *item) const;
+    // `item` is `ancestor` or lies inside it.
+    Q_INVOKABLE bool isInside(QQuickItem *item, QQuickItem *ancestor) const;
+
+    bool highlight() const { return m_highlight; }
+    void setHighlight(bool on);
+    int revealMs() const { return m_revealMs; }
+    void setRevealMs(int ms);
+
+Q_SIGNALS:
+    void highlightChanged();
+    void revealMsChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool m_highlight = true;
+    int m_revealMs = 220;
+};

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/models/media_item.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+class EpgStore;
+class TmdbService;
+class UserData;
+
+// The one list model behind every grid and row of items. A new list is applied as a difference
+// by item id (rows removed, inserted and moved, changed ones refreshed), so focus and scroll
+// positions survive; only a list with nothing in common with the shown one resets the model.
+class MediaItemListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the view models")
+
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role {
+        ItemIdRole = Qt::UserRole + 1,
+        NameRole,
+        KindRole,      // MediaKind as an int
+        LogoRole,      // address text, empty without one
+        YearRole,      // the card's year badge, empty without one
+        ProgressRole,  // watched fraction, 0 without history
+        WatchedRole,
+        FavouriteRole,
+        HasHistoryRole,
+        SubtitleRole,  // extra lines, parts separated by " · "; empty unless subtitles are shown
+        EpgPlaylistRole, // guide key of a live channel, empty without one
+        EpgStreamRole,
+        PortraitRole,  // films and series: portrait posters
+    };
+    Q_ENUM(Role)
+
+    // Where the per-user marks, guide keys and cached years come from.
+    struct Context
+    {
+        const UserData *data = nullptr;
+        const EpgStore *guide = nullptr;
+        const TmdbService *tmdb = nullptr;
+        std::optional<QString> playlistId;
+        // Show each item's groupTitle as its subtitle (the continue-watching labels).
+        bool subtitles = false;
+    };
+
+    explicit MediaItemListModel(QObject *parent = nullptr);
+
+    void setContext(Context context);
+    const Context &context() const { return m_context; }
+
+    // Shows `items`, changing the rows in place. Returns false when nothing changed.
+    bool setItems(const QList<MediaItem> &items);
+    const QList<MediaItem> &items() const { return m_items; }
+    // The per-user marks may have changed: the rows read them again.
+    void refreshMarks();
+
+    int count() const { return int(m_items.size()); }
+    Q_INVOKABLE QString itemIdAt(int row) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // How many times the model was reset since it was made (the views lose their place then).
+    int resets() const { return m_resets; }
+
+Q_SIGNALS:
+    void countChanged();
+
+private:
+    void reset(const QList<MediaItem> &items);
+    bool applyDifference(const QList<MediaItem> &items);
+
+    QList<MediaItem> m_items;
+    Context m_context;
+    int m_resets = 0;
+};

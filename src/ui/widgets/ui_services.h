@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+class AppController;
+class ItemOpener;
+class DownloadManager;
+class EpgStore;
+class ImageLoader;
+class UpdateChecker;
+
+// What the screens' view models reach: the application controller and the process-wide services.
+// QML only hands it on from the root to the view models; it shows nothing itself.
+class UiServices : public QObject
+{
+    Q_OBJECT
+    Q_MOC_INCLUDE("ui/widgets/item_opener.h")
+    QML_ELEMENT
+    QML_UNCREATABLE("made by start-up")
+
+    Q_PROPERTY(ItemOpener *opener READ openerObject CONSTANT)
+
+public:
+    struct Parts
+    {
+        AppController *controller = nullptr;
+        EpgStore *guide = nullptr;
+        ImageLoader *images = nullptr;
+        DownloadManager *downloads = nullptr;
+        UpdateChecker *updates = nullptr;
+        // The program's build number as the platform reports it; not always a number.
+        QString buildNumber;
+    };
+
+    explicit UiServices(Parts parts, QObject *parent = nullptr);
+
+    AppController *controller() const { return m_parts.controller; }
+    EpgStore *guide() const { return m_parts.guide; }
+    ImageLoader *images() const { return m_parts.images; }
+    DownloadManager *downloads() const { return m_parts.downloads; }
+    UpdateChecker *updates() const { return m_parts.updates; }
+    const QString &buildNumber() const { return m_parts.buildNumber; }
+    ItemOpener &opener() const { return *m_opener; }
+    ItemOpener *openerObject() const { return m_opener; }
+
+private:
+    Parts m_parts;
+    ItemOpener *m_opener = nullptr;
+};

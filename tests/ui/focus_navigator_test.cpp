@@ -1,0 +1,136 @@
+#include "ui/widgets/focus_navigator.h"
+
+#include "support/run_task.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Named boxes that take focus, a horizontal list, boxes that must never be chosen (hidden,
+// disabled, clipped away) and a pop-up with two boxes of its own.
+const char kScene[] = R"(
+import QtQuick
+import QtQuick.Controls.Basic
+
+Window {
+    width: 800; height: 600; visible: true
+    component Box: Rectangle { width: 100; height: 40; activeFocusOnTab: true; color: activeFocus ? "red" : "grey" }
+    Box { objectName: "A"; x: 0; y: 0 }
+    Box { objectName: "B"; x: 120; y: 0 }
+    Box { objectName: "C"; x: 240; y: 0 }
+    Box { objectName: "hidden"; x: 360; y: 0; visible: false }
+    Box { objectName: "disabled"; x: 480; y: 0; enabled: false }
+    Box { objectName: "D"; x: 0; y: 100; width: 340 }
+    Box { objectName: "E"; x: 0; y: 200 }
+    Box { objectName: "F"; x: 200; y: 200 }
+    Item {
+        x: 600; y: 0; width: 10; height: 10; clip: true
+        Box { objectName: "clipped"; x: 50; y: 0 }
+    }
+    ListView {
+        objectName: "list"
+        x: 0; y: 300; width: 700; height: 60
+        orientation: ListView.Horizontal
+        spacing: 10
+        model: 20
+        delegate: Rectangle {
+            required property int index
+            objectName: "L" + index
+            width: 100; height: 60
+            focus: ListView.isCurrentItem
+            activeFocusOnTab: true
+        }
+    }
+    property Popup popup: Popup {
+        x: 100; y: 420; width: 400; height: 120
+        Box { objectName: "P1"; x: 0; y: 0 }
+        Box { objectName: "P2"; x: 200; y: 0 }
+    }
+}
+)";
+
+QQuickItem *findIn(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findIn(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+TEST(FocusNavigator, MovesToTheNearestControlInTheArrowsDirection)
+{
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(kScene, QUrl(u"qrc:/FocusScene.qml"_s));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QQuickItem *scene = window->contentItem();
+    QObject *popup = root->property("popup").value<QObject *>();
+    QQuickItem *popupItem = popup->property("contentItem").value<QQuickItem *>();
+
+    using D = FocusNavigator::Direction;
+    struct Case
+    {
+        const char *from;
+        D direction;
+        const char *to; // "" when the focus stays
+    };
+    const Case cases[] = {
+        {"A", D::Right, "B"},
+        {"C", D::Right, ""},  // hidden, disabled and clipped boxes are not there
+        {"A", D::Left, ""},
+        {"B", D::Down, "D"},
+        {"D", D::Up, "B"},    // all three overlap it; the middle one is nearest
+        {"D", D::Down, "F"},
+        {"E", D::Right, "F"},
+        {"E", D::Down, "L0"}, // a list is entered at the cell nearest to where the focus came from
+        {"F", D::Down, "L2"},
+        {"L2", D::Up, "F"},   // leaving the list from its current cell
+        {"P1", D::Right, "P2"},
+        {"P1", D::Up, ""},    // a pop-up keeps the focus inside
+    };
+    FocusNavigator &navigator = FocusNavigator::shared();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " " + std::to_string(int(c.direction)));
+        const QString from = QString::fromLatin1(c.from);
+        if (from.startsWith(u'P')) {
+            QMetaObject::invokeMethod(popup, "open");
+            test_support::spinFor(std::chrono::milliseconds(50));
+        }
+        QQuickItem *start = from.startsWith(u'L') ? nullptr : findIn(from.startsWith(u'P') ? popupItem : scene, from);
+        if (from.startsWith(u'L')) {
+            QQuickItem *list = findIn(scene, u"list"_s);
+            list->setProperty("currentIndex", from.mid(1).toInt());
+            list->forceActiveFocus();
+            start = list->property("currentItem").value<QQuickItem *>();
+        }
+        ASSERT_NE(start, nullptr);
+        start->forceActiveFocus();
+        ASSERT_EQ(window->activeFocusItem(), start);
+        const bool moved = navigator.move(start, c.direction);
+        const QString expected = QString::fromLatin1(c.to);
+        EXPECT_EQ(moved, !expected.isEmpty());
+        EXPECT_EQ(window->activeFocusItem()->objectName(), expected.isEmpty() ? from : expected);
+        if (from.startsWith(u'P')) {
+            QMetaObject::invokeMethod(popup, "close");
+            test_support::spinFor(std::chrono::milliseconds(50));
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+#include "scene.h"
+
+#include "ui/theme/theme.h"
+
+#include <QQmlExtensionPlugin>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Palimor_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Palimor_PlayerPlugin)
+
+using namespace ui_fixture;
+
+namespace {
+
+PlaylistContent mixedCatalogue()
+{
+    QList<Entry> entries;
+    for (int i = 0; i < 30; ++i)
+        entries.append({MediaKind::movie, u"Película "_s + QString::number(i)});
+    entries.append({MediaKind::live, u"Canal uno"_s});
+    entries.append({MediaKind::radio, u"Radio uno"_s});
+    return catalogueOf(entries);
+}
+
+// A window over a stored catalogue, started by the shell as the program does.
+struct ShellScene : ::testing::Test
+{
+    void SetUp() override
+    {
+        screens.playlist = screens.harness.store(u"Lista"_s, controller_harness::m3u({}), mixedCatalogue());
+        scene = std::make_unique<Scene>(screens);
+        ASSERT_TRUE(scene->loaded());
+        ASSERT_TRUE(test_support::waitUntil([&] { return screens.controller().currentContent() != nullptr; }));
+        Scene::settle(100ms);
+    }
+    void TearDown() override
+    {
+        scene.reset();
+        screens.harness.waitIdle();
+    }
+
+    void focusTab(const QString &name)
+    {
+        QQuickItem *tab = scene->find(u"pestaña-"_s + name);
+        ASSERT_NE(tab, nullptr) << name.toStdString();
+        tab->forceActiveFocus();
+        Scene::settle();
+    }
+
+    test_support::InterfaceLanguage spanish{AppLanguage::spanish};
+    Screens screens;
+    std::unique_ptr<Scene> scene;
+};
+
+TEST_F(ShellScene, ArrowsMoveAlongTheTabsAndIntoTheGrid)
+{
+    focusTab(u"home"_s);
+    scene->press(Qt::Key_Right);
+    EXPECT_EQ(scene->focusedName(), u"pestaña-live"_s);
+    scene->press(Qt::Key_Right);
+    EXPECT_EQ(scene->focusedName(), u"pestaña-movies"_s);
+    scene->press(Qt::Key_Return);
+    EXPECT_EQ(screens.controller().section(), AppSection::movies) << "Return activates the tab";
+    scene->press(Qt::Key_Down);
+    EXPECT_EQ(scene->focusedName(), u"primera-tarjeta"_s) << "down from the bar lands on the first card";
+    scene->press(Qt::Key_Right);
+    EXPECT_EQ(scene->focusedName(), u"tarjeta-1"_s) << "the grid moves with its own arrows";
+}
+
+TEST_F(ShellScene, UpFromTheGridLandsOnTheTabOfTheSection)
+{
+    screens.controller().setSection(AppSection::movies);
+    Scene::settle(100ms);
+    focusTab(u"movies"_s);
+    scene->press(Qt::Key_Down);
+    ASSERT_EQ(scene->focusedName(), u"primera-tarjeta"_s);
+    // Far to the right on the second row, under other tabs.
+    scene->press(Qt::Key_Right, 3);
+    scene->press(Qt::Key_Down);
+    ASSERT_TRUE(scene->focusedName().startsWith(u"tarjeta-"_s)) << scene->focusedName().toStdString();
+    scene->press(Qt::Key_Up, 2);
+    EXPECT_EQ(scene->focusedName(), u"pestaña-movies"_s);
+}
+
+TEST_F(ShellScene, EscapeGoesHome)
+{
+    screens.controller().setSection(AppSection::series);
+    Scene::settle();
+    scene->press(Qt::Key_Escape);
+    EXPECT_EQ(screens.controller().section(), AppSection::home);
+}
+
+TEST_F(ShellScene, TheRadioTabComesAndGoesWithRadioStations)
+{
+    EXPECT_NE(scene->find(u"pestaña-radio"_s), nullptr);
+    // The stored list itself has no radio stations: a reload drops them.
+    runTask(screens.controller().refresh(screens.playlistId(), true));
+    screens.harness.waitIdle();
+    Scene::settle(100ms);
+    EXPECT_EQ(scene->find(u"pestaña-radio"_s), nullptr);
+    EXPECT_NE(scene->find(u"pestaña-live"_s), nullptr);
+}
+
+TEST_F(ShellScene, TheWindowTakesTheColoursOfTheSettings)
+{
+    Theme::shared().setFadeMs(0);
+    AppSettings settings = screens.controller().settings();
+    settings.appearance = AppearanceMode::dark;
+    settings.darkPalette = DarkPaletteKind::black;
+    screens.controller().updateSettings(settings);
+    Scene::settle();
+    EXPECT_EQ(Theme::shared().background().rgba(), 0xFF000000u);
+    EXPECT_EQ(scene->window()->color().rgba(), 0xFF000000u);
+    settings.appearance = AppearanceMode::light;
+    screens.controller().updateSettings(settings);
+    Scene::settle();
+    EXPECT_EQ(scene->window()->color().rgba(), 0xFFF2F2F7u);
+    EXPECT_EQ(Theme::shared().heroBase().rgba(), 0xFF000000u) << "title backdrops stay dark";
+    Theme::shared().setFadeMs(200);
+}
+
+} // namespace

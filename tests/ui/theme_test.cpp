@@ -1,0 +1,104 @@
+#include "ui/theme/app_frame.h"
+#include "ui/theme/palimor_palette.h"
+#include "ui/theme/system_color_scheme.h"
+#include "ui/theme/theme.h"
+
+#include "support/run_task.h"
+
+#include <QDBusVariant>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QRgb rgb(const QColor &c)
+{
+    return c.rgba();
+}
+
+TEST(Palette, ColoursOfEachVariantAndBrightness)
+{
+    struct Case
+    {
+        AppearanceMode appearance;
+        DarkPaletteKind variant;
+        bool systemDark;
+        QRgb background, panel, card, accent, heroBase;
+    };
+    const Case cases[] = {
+        {AppearanceMode::dark, DarkPaletteKind::black, false, 0xFF000000, 0xFF0B0B0B, 0xFF181818, 0xFF2F7BFF,
+         0xFF000000},
+        {AppearanceMode::dark, DarkPaletteKind::night, false, 0xFF080A12, 0xFF0E121D, 0xFF171C2C, 0xFF2F7BFF,
+         0xFF080A12},
+        // The light page keeps the dark variant's background behind title pages.
+        {AppearanceMode::light, DarkPaletteKind::night, true, 0xFFF2F2F7, 0xFFE9E9EF, 0xFFFFFFFF, 0xFF1F63DC,
+         0xFF080A12},
+        {AppearanceMode::light, DarkPaletteKind::black, true, 0xFFF2F2F7, 0xFFE9E9EF, 0xFFFFFFFF, 0xFF1F63DC,
+         0xFF000000},
+        {AppearanceMode::system, DarkPaletteKind::night, true, 0xFF080A12, 0xFF0E121D, 0xFF171C2C, 0xFF2F7BFF,
+         0xFF080A12},
+        {AppearanceMode::system, DarkPaletteKind::night, false, 0xFFF2F2F7, 0xFFE9E9EF, 0xFFFFFFFF, 0xFF1F63DC,
+         0xFF080A12},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.appearance) * 10 + int(c.variant) + (c.systemDark ? 100 : 0));
+        const PalimorPalette p = AppFrame::paletteFor(c.appearance, c.variant, c.systemDark);
+        EXPECT_EQ(rgb(p.background), c.background);
+        EXPECT_EQ(rgb(p.panel), c.panel);
+        EXPECT_EQ(rgb(p.card), c.card);
+        EXPECT_EQ(rgb(p.accent), c.accent);
+        EXPECT_EQ(rgb(p.heroBase), c.heroBase);
+        EXPECT_EQ(rgb(p.divider), p.dark ? 0x14FFFFFFu : 0x1F000000u);
+        EXPECT_EQ(rgb(p.inputFill), p.dark ? 0x17FFFFFFu : 0x0F000000u);
+        EXPECT_EQ(p.cardHover().alpha(), 38) << "the accent at 15 %";
+        EXPECT_EQ(p.cardHover().rgb(), p.accent.rgb());
+    }
+}
+
+TEST(Theme, ANewPaletteFadesInOverTwoHundredMilliseconds)
+{
+    Theme theme(nullptr);
+    const PalimorPalette light = PalimorPalette::lightPalette(DarkPaletteKind::night);
+    const PalimorPalette dark = PalimorPalette::darkPalette(DarkPaletteKind::black);
+    theme.setPalette(light);
+    EXPECT_EQ(rgb(theme.background()), 0xFFF2F2F7u) << "the first palette shows at once";
+    EXPECT_EQ(theme.fadeMs(), 200);
+
+    int notifications = 0;
+    QObject::connect(&theme, &Theme::coloursChanged, [&] { ++notifications; });
+    theme.setPalette(dark);
+    EXPECT_TRUE(theme.dark()) << "the target decides the brightness at once";
+    EXPECT_NE(rgb(theme.background()), 0xFF000000u) << "the colours have not arrived yet";
+    test_support::spinFor(100ms);
+    const QColor halfway = theme.background();
+    EXPECT_LT(halfway.lightnessF(), QColor::fromRgba(0xFFF2F2F7).lightnessF());
+    EXPECT_GT(halfway.lightnessF(), 0.0) << "halfway through the fade";
+    test_support::spinFor(200ms);
+    EXPECT_EQ(rgb(theme.background()), 0xFF000000u);
+    EXPECT_EQ(rgb(theme.panel()), 0xFF0B0B0Bu);
+    EXPECT_GT(notifications, 2) << "the fade moves in steps";
+
+    notifications = 0;
+    theme.setPalette(dark);
+    test_support::spinFor(20ms);
+    EXPECT_EQ(notifications, 0) << "the same palette again changes nothing";
+}
+
+TEST(SystemColorScheme, PortalValuesThroughAnyWrapping)
+{
+    const auto wrapped = [](uint v, int times) {
+        QVariant value = QVariant::fromValue(v);
+        for (int i = 0; i < times; ++i)
+            value = QVariant::fromValue(QDBusVariant(value));
+        return value;
+    };
+    EXPECT_EQ(SystemColorScheme::fromPortalValue(wrapped(1, 0)), true);
+    EXPECT_EQ(SystemColorScheme::fromPortalValue(wrapped(1, 2)), true);
+    EXPECT_EQ(SystemColorScheme::fromPortalValue(wrapped(2, 1)), false);
+    EXPECT_EQ(SystemColorScheme::fromPortalValue(wrapped(0, 2)), std::nullopt) << "no preference";
+    EXPECT_EQ(SystemColorScheme::fromPortalValue(QVariant(QStringLiteral("dark"))), std::nullopt);
+}
+
+} // namespace

@@ -1,0 +1,94 @@
+#pragma once
+
+// An application controller over a temporary data folder (the controller harness) with the
+// services the screens get, and catalogues made from short entry lists.
+
+#include "support/controller_harness.h"
+#include "ui/widgets/ui_services.h"
+
+#include <memory>
+
+namespace ui_fixture {
+
+using namespace controller_harness;
+
+struct Entry
+{
+    MediaKind kind;
+    QString name;
+    QString category = QStringLiteral("c0");
+    std::optional<QString> genre = std::nullopt;
+    std::optional<QString> year = std::nullopt;
+};
+
+inline MediaCategory category(const QString &id, const QString &name, MediaKind kind)
+{
+    MediaCategory c;
+    c.id = id;
+    c.name = name;
+    c.kind = kind;
+    return c;
+}
+
+// A catalogue of the entries, with ids "<kind>-<position>", and the given categories.
+inline PlaylistContent catalogueOf(const QList<Entry> &entries, const QList<MediaCategory> &categories = {})
+{
+    QHash<MediaKind, QList<MediaItem>> items;
+    int n = 0;
+    for (const Entry &e : entries) {
+        MediaItemFields f;
+        f.kind = e.kind;
+        f.streamID = QString::number(n++);
+        f.id = wireString(e.kind) + u'-' + f.streamID;
+        f.name = e.name;
+        f.categoryID = e.category;
+        f.genre = e.genre;
+        f.year = e.year;
+        items[e.kind].append(MediaItem(f));
+    }
+    PlaylistContent content;
+    for (const MediaKind kind : enumValues<MediaKind>()) {
+        content.setItems(kind, items.value(kind));
+        QList<MediaCategory> ofKind;
+        for (const MediaCategory &c : categories)
+            if (c.kind == kind)
+                ofKind.append(c);
+        content.setCategories(kind, ofKind);
+    }
+    content.rebuildCounts();
+    content.setUpdatedAt(Instant::fromSeconds(4'000'000'000));
+    return content;
+}
+
+// The harness with its services as the screens see them.
+class Screens
+{
+public:
+    explicit Screens(std::chrono::milliseconds searchDelay = 180ms)
+        : harness(searchDelay)
+    {
+        UiServices::Parts parts;
+        parts.controller = harness.controller.get();
+        parts.guide = &harness.guide;
+        parts.images = &harness.images;
+        parts.downloads = &harness.downloads;
+        services = std::make_unique<UiServices>(parts);
+    }
+
+    // Stores a playlist with the catalogue and starts the controller on it.
+    void open(const PlaylistContent &content)
+    {
+        playlist = harness.store(QStringLiteral("Lista"), m3u({}), content);
+        runTask(harness.controller->start());
+    }
+
+    AppController &controller() { return *harness.controller; }
+    UserData &data() { return harness.data(); }
+    QString playlistId() const { return playlist.id; }
+
+    Harness harness;
+    Playlist playlist;
+    std::unique_ptr<UiServices> services;
+};
+
+} // namespace ui_fixture
