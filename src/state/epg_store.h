@@ -78,6 +78,8 @@ public:
     QList<EpgEntry> upcoming(const EpgKey &key) const;
     // How far the programme has run now, from 0 to 1.
     double progress(const EpgEntry &entry) const;
+    // The store's idea of now, which decides what is on air.
+    Instant now() const { return m_clock.now(); }
     // Fetched at least once, not loading, and nothing left to show.
     bool hasNoGuide(const EpgKey &key) const;
     bool isLoading(const EpgKey &key) const { return m_loading.contains(key); }

@@ -2,6 +2,7 @@
 
 #include "core/models/media_item.h"
 #include "core/models/playback_request.h"
+#include "support/fake_guide.h"
 #include "support/interface_language.h"
 #include "support/local_zone.h"
 #include "support/manual_clock.h"
@@ -18,7 +19,9 @@
 
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
+using test_support::FakeGuide;
 using test_support::ManualClock;
+using test_support::programme;
 
 inline void PrintTo(const EpgKey &key, std::ostream *os)
 {
@@ -30,79 +33,6 @@ namespace {
 EpgKey key(const char *stream)
 {
     return EpgKey{.playlistId = u"xt"_s, .streamId = QString::fromLatin1(stream)};
-}
-
-// A panel whose guide answers arrive when the test gives them.
-class FakeGuide
-{
-public:
-    struct Call
-    {
-        QString playlistId;
-        QString streamId;
-        int limit = 0;
-        std::coroutine_handle<> waiting;
-        std::optional<QList<EpgEntry>> answer; // none: the fetch fails
-    };
-
-    ~FakeGuide()
-    {
-        // Whatever is still waiting fails, so no coroutine is left suspended.
-        for (size_t i = 0; i < calls.size(); ++i) {
-            if (calls[i]->waiting)
-                fail(i);
-        }
-    }
-
-    EpgStore::Fetcher fetcher()
-    {
-        return [this](QString playlistId, QString streamId, int limit) {
-            return fetch(std::move(playlistId), std::move(streamId), limit);
-        };
-    }
-
-    void answer(size_t i, QList<EpgEntry> entries)
-    {
-        calls.at(i)->answer = std::move(entries);
-        std::exchange(calls.at(i)->waiting, {}).resume();
-    }
-    void fail(size_t i)
-    {
-        calls.at(i)->answer.reset();
-        std::exchange(calls.at(i)->waiting, {}).resume();
-    }
-
-    std::vector<std::shared_ptr<Call>> calls;
-
-private:
-    struct Wait
-    {
-        std::shared_ptr<Call> call;
-        bool await_ready() const { return false; }
-        void await_suspend(std::coroutine_handle<> h) const { call->waiting = h; }
-        void await_resume() const {}
-    };
-
-    QCoro::Task<QList<EpgEntry>> fetch(QString playlistId, QString streamId, int limit)
-    {
-        auto call = std::make_shared<Call>(Call{playlistId, streamId, limit, {}, std::nullopt});
-        calls.push_back(call);
-        Wait wait{call};
-        co_await wait;
-        if (!call->answer)
-            throw std::runtime_error("the panel did not answer");
-        co_return *call->answer;
-    }
-};
-
-// A programme from `from` to `to`, both relative to `base`.
-EpgEntry programme(Instant base, std::chrono::seconds from, std::chrono::seconds to, QString title = {})
-{
-    return EpgEntry{.id = title,
-                    .title = title,
-                    .details = {},
-                    .start = Instant::fromMicros(base.micros + std::chrono::microseconds(from).count()),
-                    .end = Instant::fromMicros(base.micros + std::chrono::microseconds(to).count())};
 }
 
 class EpgStoreTest : public ::testing::Test

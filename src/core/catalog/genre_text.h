@@ -6,8 +6,9 @@
 
 #include <optional>
 
-// The genre text of an item, read two ways: as words (the home page's suggestions, the index's
-// word numbers) and folded (the genre filter of a section).
+// The genre text of an item, read three ways: as words (the home page's suggestions, the index's
+// word numbers), folded (the genre filter of a section) and as the genre names the title pages
+// show.
 namespace genre_text {
 
 // The words of a genre text: the pieces between ",", "/", "|", "&" and ";", trimmed, of at least
@@ -21,5 +22,11 @@ QStringList splitGenres(const std::optional<QString> &text); // no words for non
 
 // The text folded (natural_sort::foldText) and trimmed: the form genres are compared in.
 QString foldGenre(QStringView text);
+
+// The genre names shown on a title page ("Acción / Aventura, Drama" gives Acción, Aventura,
+// Drama): the pieces between ",", "/", "|" and ";", trimmed, as written, of at least two
+// characters (one outside the basic plane counting once), in order (repeats kept). Unlike the
+// words above, "&" joins ("Acción & Aventura" is one name).
+QStringList namesOf(const std::optional<QString> &text);
 
 } // namespace genre_text

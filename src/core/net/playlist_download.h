@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/parsers/playlist_bytes.h"
+
 #include <QCoroTask>
 #include <QString>
 
@@ -24,5 +26,9 @@ constexpr BodyLimits kBodyLimits{.maxBytes = 512LL * 1024 * 1024,
 QCoro::Task<QString> downloadPlaylistText(QString url, QString userAgent,
                                           std::chrono::milliseconds timeout = kTimeout,
                                           BodyLimits limits = kBodyLimits);
+// The same as bytes with their encoding, left for the readers to decode.
+QCoro::Task<PlaylistBytes> downloadPlaylistBytes(QString url, QString userAgent,
+                                                 std::chrono::milliseconds timeout = kTimeout,
+                                                 BodyLimits limits = kBodyLimits);
 
 } // namespace playlist_download

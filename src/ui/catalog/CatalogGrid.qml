@@ -147,6 +147,7 @@ FocusScope {
                 required property string epgPlaylistId
                 required property string epgStreamId
                 required property bool portrait
+                required property var item
 
                 width: grid.cellWidth
                 height: grid.cellHeight
@@ -169,6 +170,7 @@ FocusScope {
                     epgPlaylistId: cell.epgPlaylistId
                     epgStreamId: cell.epgStreamId
                     portrait: cell.portrait
+                    item: cell.item
                     hasActions: true
                     onTap: catalog.open(cell.index)
                     onMenuRequested: (x, y) => {

@@ -3,8 +3,9 @@ import QtQuick
 import Palimor.Ui
 
 // The poster card of one item: poster with year, marks and progress, then the name and the extra
-// lines. A tap or an activation key opens the item; a long press or a right click asks for the
-// card's menu.
+// lines. A channel with a guide shows its programme on air in place of the extra lines and the
+// programme's bar in place of the progress bar. A tap or an activation key opens the item; a long
+// press or a right click asks for the card's menu when it has one.
 TvFocusable {
     id: root
 
@@ -22,11 +23,15 @@ TvFocusable {
     property string epgStreamId
     property bool portrait: false
     property bool hasActions: false
+    // The catalogue item (the grid's `item` role), for the film database's poster.
+    property var item
 
     signal menuRequested(real x, real y)
 
-    readonly property real posterHeight: width * (portrait ? 1.5 : 0.606)
-    readonly property var subtitleLines: subtitle === "" ? [] : subtitle.split(" · ")
+    readonly property real posterHeight: MediaCardRules.posterHeight(kind, width)
+    readonly property bool onAir: guide.onAir
+    readonly property bool showsProgress: !onAir && progress > 0.01
+    readonly property var subtitleLines: onAir || subtitle === "" ? [] : subtitle.split(" · ")
 
     radius: 10
     focusScale: 1.06
@@ -35,56 +40,60 @@ TvFocusable {
     Accessible.role: Accessible.Button
     Accessible.name: name
 
+    // Without a key it draws once and does not follow the guide.
+    EpgWatch {
+        id: guide
+        services: root.services
+        playlistId: root.epgPlaylistId
+        streamId: root.epgStreamId
+    }
+
     Column {
         id: column
         width: root.width
         spacing: 0
 
-        Rectangle {
-            id: poster
+        Item {
+            id: posterBox
             width: root.width
             height: root.posterHeight
-            radius: 10
-            color: Theme.card
-            clip: true
             opacity: root.watched ? 0.62 : 1
 
-            PlainText {
-                anchors.centerIn: parent
-                width: parent.width - 16
-                horizontalAlignment: Text.AlignHCenter
-                text: root.name.split(" ").filter(p => p !== "").slice(0, 2).map(p => p[0]).join("").toUpperCase()
-                font.pixelSize: 26
-                font.bold: true
-                color: Theme.hint
+            RemotePoster {
+                id: poster
+                anchors.fill: parent
+                radius: 10
+                services: root.services
+                url: root.logo
+                item: root.item
+                fit: MediaCardRules.coversBox(root.kind) ? Image.PreserveAspectCrop : Image.PreserveAspectFit
+                icon: MediaCardRules.iconOf(root.kind)
+                label: MediaCardRules.initialsOf(root.name)
+            }
+            EpgProgressBar {
+                objectName: "guideBar"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                visible: root.onAir
+                value: guide.currentProgress
+                color: Theme.accent
             }
             Rectangle {
+                objectName: "progressBar"
                 anchors.left: parent.left
                 anchors.bottom: parent.bottom
                 height: 3
                 width: parent.width * Math.min(1, Math.max(0, root.progress))
-                visible: root.progress > 0.01
+                visible: root.showsProgress
                 color: Theme.accent
             }
             Row {
                 x: 6
                 y: 6
                 spacing: 4
-                Rectangle {
-                    visible: root.year !== ""
-                    width: yearText.implicitWidth + 8
-                    height: 18
-                    radius: 4
-                    color: "#B3000000"
-                    Accessible.name: qsTr("Año") + " " + root.year
-                    PlainText {
-                        id: yearText
-                        anchors.centerIn: parent
-                        text: root.year
-                        color: "white"
-                        font.pixelSize: 11
-                        font.bold: true
-                    }
+                YearBadge {
+                    year: root.year
                 }
                 Icon {
                     visible: root.favourite
@@ -110,10 +119,23 @@ TvFocusable {
             width: root.width
             text: root.name
             font.pixelSize: 12
-            lineHeight: 1.45
+            // Lines 1.45 times the text size, as the grid's row height counts them.
+            lineHeightMode: Text.FixedHeight
+            lineHeight: 1.45 * 12
             maximumLineCount: 2
             wrapMode: Text.Wrap
             height: 2 * 1.45 * 12
+        }
+        PlainText {
+            objectName: "programmeLine"
+            visible: root.onAir
+            width: root.width
+            text: guide.currentTitle
+            color: Theme.accent
+            font.pixelSize: 10
+            lineHeightMode: Text.FixedHeight
+            lineHeight: 1.45 * 10
+            maximumLineCount: 1
         }
         Repeater {
             model: root.subtitleLines
@@ -123,16 +145,24 @@ TvFocusable {
                 text: modelData
                 color: Theme.accent
                 font.pixelSize: 10
-                lineHeight: 1.45
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 1.45 * 10
                 maximumLineCount: 1
             }
         }
     }
 
     TapHandler {
+        // Qt 6.4 still reports the release after a long press as a tap: a long press is never one.
+        property bool held: false
         acceptedButtons: Qt.LeftButton
-        onTapped: root.tap()
-        onLongPressed: if (root.hasActions) root.menuRequested(point.position.x, point.position.y)
+        onPressedChanged: if (pressed) held = false
+        onTapped: if (!held) root.tap()
+        onLongPressed: {
+            held = true
+            if (root.hasActions)
+                root.menuRequested(point.position.x, point.position.y)
+        }
     }
     TapHandler {
         acceptedButtons: Qt.RightButton

@@ -13,6 +13,14 @@ bool isPortrait(MediaKind kind)
     return kind == MediaKind::movie || kind == MediaKind::series;
 }
 
+QCoro::Task<std::optional<QString>> posterOf(TmdbService *tmdb, MediaItem item)
+{
+    const std::optional<TmdbTitle> title = co_await tmdb->basic(std::move(item));
+    if (!title || !title->poster)
+        co_return std::nullopt;
+    co_return title->poster->toString();
+}
+
 } // namespace
 
 double posterRatio(bool portrait)
@@ -64,6 +72,13 @@ QString initialsOf(const QString &name)
         ++taken;
     }
     return out.toUpper();
+}
+
+PosterLookup tmdbPoster(const MediaItem &item, TmdbService *tmdb)
+{
+    if (!tmdb || !isPortrait(item.kind()))
+        return {};
+    return [tmdb, item] { return posterOf(tmdb, item); };
 }
 
 } // namespace media_card

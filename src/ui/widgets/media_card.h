@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class MediaItem;
@@ -22,5 +24,13 @@ std::optional<QString> yearFor(const MediaItem &item, const TmdbService *tmdb);
 
 // The fallback text of a picture: the first letters of the first two words, upper-cased.
 QString initialsOf(const QString &name);
+
+// Asks once for a picture to stand in for a missing or broken one; yields its address or none.
+using PosterLookup = std::function<QCoro::Task<std::optional<QString>>()>;
+
+// The film database's poster of a film or series: the lookup asks for the item's basic record and
+// yields its poster address. Channels and radio stations get no lookup (an empty function), nor
+// does anything without a film database service.
+PosterLookup tmdbPoster(const MediaItem &item, TmdbService *tmdb);
 
 } // namespace media_card

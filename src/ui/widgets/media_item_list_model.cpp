@@ -219,6 +219,8 @@ QVariant MediaItemListModel::data(const QModelIndex &index, int role) const
     }
     case PortraitRole:
         return item.kind() == MediaKind::movie || item.kind() == MediaKind::series;
+    case ItemRole:
+        return QVariant::fromValue(item);
     default:
         return {};
     }
@@ -240,5 +242,6 @@ QHash<int, QByteArray> MediaItemListModel::roleNames() const
         {EpgPlaylistRole, "epgPlaylistId"},
         {EpgStreamRole, "epgStreamId"},
         {PortraitRole, "portrait"},
+        {ItemRole, "item"},
     };
 }

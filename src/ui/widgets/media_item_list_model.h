@@ -39,6 +39,7 @@ public:
         EpgPlaylistRole, // guide key of a live channel, empty without one
         EpgStreamRole,
         PortraitRole,  // films and series: portrait posters
+        ItemRole,      // the MediaItem itself, for what asks the film database about it
     };
     Q_ENUM(Role)
 

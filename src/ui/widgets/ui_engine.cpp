@@ -1,15 +1,19 @@
 #include "ui/widgets/ui_engine.h"
 
 #include "core/l10n/localized.h"
+#include "ui/widgets/art_image_provider.h"
 #include "ui/widgets/ui_services.h"
 
 #include <QQmlEngine>
 
 void ui_engine::prepare(QQmlEngine &engine, UiServices &services)
 {
-    (void)services;
     // The program's QML modules sit there in the resources (a default import path from Qt 6.5 on).
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // Network pictures come through the artwork loader only.
+    const QString art = QString::fromLatin1(art_image::kProviderId);
+    if (services.images() && !engine.imageProvider(art))
+        engine.addImageProvider(art, new ArtImageProvider(*services.images()));
     static const int localizedType =
         qmlRegisterSingletonInstance("Palimor.Core", 1, 0, "Localized", Localized::shared());
     (void)localizedType;

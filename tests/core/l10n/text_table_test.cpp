@@ -36,8 +36,8 @@ TEST(TextTable, HasEachOfItsKeysOnce)
         seen.insert(row.spanish);
     }
     // The table's rows plus the texts the program added since.
-    EXPECT_EQ(text_table::rows().size(), 814u);
-    EXPECT_EQ(seen.size(), 814);
+    EXPECT_EQ(text_table::rows().size(), 816u);
+    EXPECT_EQ(seen.size(), 816);
 }
 
 TEST(TextTable, GivesTheFixedEnglishTexts)

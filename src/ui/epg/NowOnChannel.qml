@@ -1,0 +1,54 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Palimor.Ui
+
+// One line about the channel's programme on air and the next one, cut with an ellipsis at its
+// end; no size while nothing is on air.
+Item {
+    id: root
+
+    property UiServices services
+    property string playlistId
+    property string streamId
+    property bool compact: false
+    property color color: Theme.text
+    property real pixelSize: 13
+    readonly property bool shown: line.shown
+
+    implicitWidth: shown ? row.implicitWidth : 0
+    implicitHeight: shown ? row.implicitHeight : 0
+    visible: shown
+    clip: true
+
+    NowOnChannelModel {
+        id: line
+        services: root.services
+        playlistId: root.playlistId
+        streamId: root.streamId
+        compact: root.compact
+    }
+
+    Row {
+        id: row
+        Repeater {
+            id: pieces
+            model: line.parts
+            delegate: PlainText {
+                id: piece
+                required property var modelData
+                required property int index
+                // Each piece takes what is left of the line; the one reaching the end is cut.
+                readonly property real room: root.width - piece.x
+                width: Math.max(0, Math.min(implicitWidth, room))
+                visible: room > 0
+                text: modelData.text
+                color: root.color
+                opacity: modelData.dim ? 0.7 : 1
+                font.pixelSize: root.pixelSize
+                font.weight: modelData.strong ? Font.DemiBold : Font.Normal
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+        }
+    }
+}

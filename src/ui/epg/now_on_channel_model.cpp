@@ -1,0 +1,102 @@
+#include "ui/epg/now_on_channel_model.h"
+
+#include "core/l10n/localized.h"
+#include "state/epg_store.h"
+#include "ui/epg/epg_watch.h"
+
+namespace {
+
+QVariantMap part(const QString &text, bool dim, bool strong = false)
+{
+    return {{QStringLiteral("text"), text}, {QStringLiteral("dim"), dim}, {QStringLiteral("strong"), strong}};
+}
+
+} // namespace
+
+NowOnChannelModel::NowOnChannelModel(QObject *parent)
+    : QObject(parent)
+    , m_watch(new EpgWatch(this))
+{
+    m_watch->setPriority(true);
+    connect(m_watch, &EpgWatch::servicesChanged, this, &NowOnChannelModel::servicesChanged);
+    connect(m_watch, &EpgWatch::keyChanged, this, &NowOnChannelModel::keyChanged);
+    connect(m_watch, &EpgWatch::refreshed, this, &NowOnChannelModel::rebuild);
+    connect(Localized::shared(), &Localized::languageChanged, this, &NowOnChannelModel::rebuild);
+}
+
+NowOnChannelModel::~NowOnChannelModel() = default;
+
+UiServices *NowOnChannelModel::services() const
+{
+    return m_watch->services();
+}
+
+void NowOnChannelModel::setServices(UiServices *services)
+{
+    m_watch->setServices(services);
+}
+
+QString NowOnChannelModel::playlistId() const
+{
+    return m_watch->playlistId();
+}
+
+void NowOnChannelModel::setPlaylistId(const QString &id)
+{
+    m_watch->setPlaylistId(id);
+}
+
+QString NowOnChannelModel::streamId() const
+{
+    return m_watch->streamId();
+}
+
+void NowOnChannelModel::setStreamId(const QString &id)
+{
+    m_watch->setStreamId(id);
+}
+
+void NowOnChannelModel::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    Q_EMIT compactChanged();
+    rebuild();
+}
+
+void NowOnChannelModel::componentComplete()
+{
+    m_watch->componentComplete();
+}
+
+QString NowOnChannelModel::text() const
+{
+    QString out;
+    for (const QVariant &p : m_parts)
+        out += p.toMap().value(QStringLiteral("text")).toString();
+    return out;
+}
+
+void NowOnChannelModel::rebuild()
+{
+    QVariantList parts;
+    const EpgStore *store = m_watch->store();
+    const std::optional<EpgKey> key = m_watch->key();
+    if (const std::optional<EpgEntry> now = store ? store->current(key) : std::nullopt) {
+        parts.append(part(localized::tr(u"Ahora:") + QLatin1Char(' '), true));
+        parts.append(part(now->title, false, true));
+        parts.append(part(QStringLiteral(" · ") + EpgStore::remaining(*now, store->now()), true));
+        const std::optional<EpgEntry> next = store->next(key);
+        if (!m_compact && next) {
+            parts.append(
+                part(QStringLiteral("   ") + localized::tr(u"A continuación:") + QLatin1Char(' '), true));
+            parts.append(part(next->title, false));
+            parts.append(part(QLatin1Char(' ') + EpgStore::hour(next->start), false));
+        }
+    }
+    if (parts == m_parts)
+        return;
+    m_parts = parts;
+    Q_EMIT partsChanged();
+}

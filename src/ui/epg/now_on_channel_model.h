@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+class EpgWatch;
+class UiServices;
+
+// The line over the player about a channel's programme on air and the one after it:
+// "Ahora: <title> · quedan 12 min   A continuación: <title> 21:30". Nothing while nothing is on
+// air; the part about the next programme is left out when compact or when there is none.
+class NowOnChannelModel : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_MOC_INCLUDE("ui/widgets/ui_services.h")
+    QML_ELEMENT
+
+    Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
+    Q_PROPERTY(QString playlistId READ playlistId WRITE setPlaylistId NOTIFY keyChanged)
+    Q_PROPERTY(QString streamId READ streamId WRITE setStreamId NOTIFY keyChanged)
+    Q_PROPERTY(bool compact READ compact WRITE setCompact NOTIFY compactChanged)
+    Q_PROPERTY(bool shown READ shown NOTIFY partsChanged)
+    // The pieces of the line in order: {text, dim, strong}.
+    Q_PROPERTY(QVariantList parts READ parts NOTIFY partsChanged)
+
+public:
+    explicit NowOnChannelModel(QObject *parent = nullptr);
+    ~NowOnChannelModel() override;
+
+    UiServices *services() const;
+    void setServices(UiServices *services);
+    QString playlistId() const;
+    void setPlaylistId(const QString &id);
+    QString streamId() const;
+    void setStreamId(const QString &id);
+    bool compact() const { return m_compact; }
+    void setCompact(bool compact);
+    EpgWatch &watch() const { return *m_watch; }
+
+    bool shown() const { return !m_parts.isEmpty(); }
+    QVariantList parts() const { return m_parts; }
+    // The line as plain text.
+    QString text() const;
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+Q_SIGNALS:
+    void servicesChanged();
+    void keyChanged();
+    void compactChanged();
+    void partsChanged();
+
+private:
+    void rebuild();
+
+    EpgWatch *m_watch = nullptr;
+    bool m_compact = false;
+    QVariantList m_parts;
+};

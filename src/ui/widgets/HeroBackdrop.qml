@@ -1,0 +1,106 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Palimor.Ui
+
+// The picture layer behind the header of a title page and of the home page's hero: the hero
+// colour, the picture (a poster standing in for a backdrop is blurred and dimmed), a gradient from
+// the left for the text and one from the top that melts into the page. It takes no input and
+// draws nothing outside its box.
+Item {
+    id: root
+
+    property UiServices services
+    // The picture's address; empty for none.
+    property string uri
+    // True for a real backdrop, false for a poster or logo standing in for one.
+    property bool wide: true
+
+    clip: true
+    enabled: false
+
+    function tone(opacity) {
+        const c = Theme.heroBase
+        return Qt.rgba(c.r, c.g, c.b, opacity)
+    }
+
+    HeroBackdropModel {
+        id: backdrop
+        services: root.services
+        uri: root.uri
+        wide: root.wide
+        boxWidth: root.width
+        boxHeight: root.height
+    }
+
+    Rectangle {
+        objectName: "heroFill"
+        anchors.fill: parent
+        color: Theme.heroBase
+    }
+
+    NetworkImage {
+        id: picture
+        objectName: "heroPicture"
+        y: backdrop.pictureY
+        width: root.width
+        height: backdrop.pictureHeight
+        clip: true
+        visible: backdrop.source !== ""
+        opacity: backdrop.blurred ? 1 : backdrop.pictureOpacity
+        source: backdrop.source
+        fillMode: Image.PreserveAspectCrop
+    }
+
+    // A stand-in is drawn only through its blur.
+    ShaderEffectSource {
+        id: pictureTexture
+        objectName: "heroTexture"
+        x: picture.x
+        y: picture.y
+        width: picture.width
+        height: picture.height
+        visible: false
+        sourceItem: backdrop.blurred ? picture : null
+        hideSource: true
+    }
+
+    GaussianBlur {
+        objectName: "heroBlur"
+        x: picture.x
+        y: picture.y
+        width: picture.width
+        height: picture.height
+        visible: backdrop.source !== "" && backdrop.blurred && picture.ready
+        opacity: backdrop.pictureOpacity
+        source: pictureTexture
+        deviation: backdrop.blurSigma
+        radius: 3 * deviation
+        samples: 2 * radius + 1
+        // The picture is still: blurred once, not every frame.
+        cached: true
+    }
+
+    Rectangle {
+        objectName: "heroSideShade"
+        anchors.fill: parent
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0.0; color: root.tone(0.95) }
+            GradientStop { position: 0.35; color: root.tone(0.65) }
+            GradientStop { position: 0.72; color: root.tone(0) }
+            GradientStop { position: 1.0; color: root.tone(0) }
+        }
+    }
+
+    Rectangle {
+        objectName: "heroTopShade"
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: root.tone(0.5) }
+            GradientStop { position: 0.22; color: root.tone(0) }
+            GradientStop { position: 0.5; color: root.tone(0) }
+            GradientStop { position: 0.85; color: root.tone(0.8) }
+            GradientStop { position: 1.0; color: Theme.background }
+        }
+    }
+}

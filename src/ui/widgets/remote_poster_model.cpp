@@ -1,0 +1,163 @@
+#include "ui/widgets/remote_poster_model.h"
+
+#include "core/models/media_item.h"
+#include "data/image_loader.h"
+#include "state/app_controller.h"
+#include "ui/widgets/art_image_provider.h"
+#include "ui/widgets/ui_services.h"
+
+#include <QTimer>
+
+RemotePosterModel::RemotePosterModel(QObject *parent)
+    : QObject(parent)
+{}
+
+RemotePosterModel::~RemotePosterModel() = default;
+
+UiServices *RemotePosterModel::services() const
+{
+    return m_services;
+}
+
+void RemotePosterModel::setServices(UiServices *services)
+{
+    if (services == m_services)
+        return;
+    disconnect(m_generationConnection);
+    m_services = services;
+    if (ImageLoader *images = services ? services->images() : nullptr) {
+        // The caches were cleared: failed addresses are tried again, under new sources.
+        m_generationConnection = connect(images, &ImageLoader::generationChanged, this, [this] {
+            m_urlFailed = false;
+            m_altFailed = false;
+            update();
+        });
+    }
+    if (m_item.isValid())
+        rebuildLookup();
+    update();
+    Q_EMIT servicesChanged();
+}
+
+void RemotePosterModel::setUrl(const QString &url)
+{
+    if (url == m_url)
+        return;
+    m_url = url;
+    if (m_complete) {
+        m_alt.reset();
+        m_asked = false;
+        m_urlFailed = false;
+        m_altFailed = false;
+        ++m_lookups;
+        // An address that already failed shows the fallback and asks for nothing.
+        if (m_url.isEmpty())
+            askAlt();
+        update();
+    }
+    Q_EMIT urlChanged();
+}
+
+void RemotePosterModel::setItem(const QVariant &item)
+{
+    m_item = item;
+    rebuildLookup();
+    Q_EMIT itemChanged();
+}
+
+void RemotePosterModel::rebuildLookup()
+{
+    AppController *controller = m_services ? m_services->controller() : nullptr;
+    if (controller && m_item.metaType() == QMetaType::fromType<MediaItem>())
+        m_askAlt = media_card::tmdbPoster(m_item.value<MediaItem>(), &controller->tmdb());
+    else
+        m_askAlt = {};
+}
+
+void RemotePosterModel::componentComplete()
+{
+    m_complete = true;
+    if (urlUnusable())
+        askAlt();
+    update();
+}
+
+bool RemotePosterModel::urlUnusable() const
+{
+    const ImageLoader *images = m_services ? m_services->images() : nullptr;
+    return m_url.isEmpty() || m_urlFailed || (images && images->hasFailed(m_url));
+}
+
+QString RemotePosterModel::sourceOf(const QString &address) const
+{
+    const ImageLoader *images = m_services ? m_services->images() : nullptr;
+    return art_image::source(address, images ? images->generation() : 0);
+}
+
+void RemotePosterModel::pictureFailed(const QString &source)
+{
+    if (source.isEmpty())
+        return;
+    if (m_alt && source == sourceOf(*m_alt)) {
+        m_altFailed = true;
+        update();
+        return;
+    }
+    if (m_url.isEmpty() || source != sourceOf(m_url))
+        return;
+    m_urlFailed = true;
+    update();
+    // After the current frame, and only while the poster is still shown with this address.
+    QTimer::singleShot(0, this, [this, lookups = m_lookups] {
+        if (lookups == m_lookups)
+            askAlt();
+    });
+}
+
+void RemotePosterModel::askAlt()
+{
+    if (m_asked || !m_askAlt)
+        return;
+    m_asked = true;
+    runLookup(m_askAlt, m_lookups);
+}
+
+QCoro::Task<> RemotePosterModel::runLookup(media_card::PosterLookup lookup, int generation)
+{
+    const QPointer<RemotePosterModel> self(this);
+    std::optional<QString> found;
+    try {
+        found = co_await lookup();
+    } catch (...) {
+        // A failing lookup leaves the fallback.
+        co_return;
+    }
+    if (!self || generation != m_lookups)
+        co_return;
+    if (!found || found->isEmpty() || *found == m_url)
+        co_return;
+    m_alt = std::move(found);
+    m_altFailed = false;
+    update();
+}
+
+void RemotePosterModel::update()
+{
+    const ImageLoader *images = m_services ? m_services->images() : nullptr;
+    QString source;
+    bool fallback = true;
+    if (m_alt) {
+        fallback = m_altFailed || (images && images->hasFailed(*m_alt));
+        if (!fallback)
+            source = sourceOf(*m_alt);
+    } else if (!urlUnusable()) {
+        fallback = false;
+        source = sourceOf(m_url);
+    }
+    if (source == m_source && fallback == m_showsFallback && alt() == m_reportedAlt)
+        return;
+    m_source = source;
+    m_showsFallback = fallback;
+    m_reportedAlt = alt();
+    Q_EMIT stateChanged();
+}

@@ -1,0 +1,204 @@
+// The picture provider over the artwork loader: sources that carry any address safely, pictures
+// decoded at the requested size, and failures that mark the address.
+#include "data/image_loader.h"
+#include "ui/widgets/art_image_provider.h"
+
+#include "support/http_test_server.h"
+#include "support/qt_printers.h"
+#include "support/run_task.h"
+#include "support/wait_until.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QQuickImageResponse>
+#include <QQuickTextureFactory>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
+using test_support::HttpTestServer;
+using test_support::TestReply;
+using test_support::waitUntil;
+
+namespace {
+
+TEST(ArtImageSource, AnyAddressComesBackWhole)
+{
+    const std::vector<QString> addresses{
+        u"http://img.example.com/a.jpg"_s,
+        u"http://img.example.com/logo.php?id=7&size=big#frag"_s,
+        u"http://img.example.com/caf%C3%A9 dos.png"_s,
+        u"http://img.example.com/ñandú/año.png"_s,
+    };
+    for (const QString &address : addresses) {
+        SCOPED_TRACE(address.toStdString());
+        const QString source = art_image::source(address, 3);
+        ASSERT_TRUE(source.startsWith(u"image://art/3/"_s));
+        // What the image reader hands the provider: the source as a URL, without scheme and name.
+        const QUrl url(source);
+        ASSERT_TRUE(url.isValid());
+        EXPECT_EQ(url.host(), u"art"_s);
+        EXPECT_FALSE(url.hasQuery());
+        EXPECT_FALSE(url.hasFragment());
+        const QString id = url.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).mid(1);
+        EXPECT_EQ(art_image::addressOf(id), address);
+    }
+    EXPECT_EQ(art_image::source(QString(), 3), QString());
+    EXPECT_NE(art_image::source(u"http://a/b"_s, 1), art_image::source(u"http://a/b"_s, 2));
+}
+
+TEST(ArtImageSource, IdsNotMadeBySourceAreRefused)
+{
+    for (const char16_t *id : {u"", u"aHR0cDovL2E", u"/aHR0cDovL2E", u"x/aHR0cDovL2E", u"3/", u"3/aHR0+cDov",
+                               u"3/aHR0cDovL2E=", u"3/////", u"3/_w"}) {
+        SCOPED_TRACE(QString::fromUtf16(id).toStdString());
+        EXPECT_EQ(art_image::addressOf(QString::fromUtf16(id)), std::nullopt);
+    }
+}
+
+TEST(ArtImageSource, ErrorTextMasksCredentials)
+{
+    EXPECT_EQ(art_image::unavailableText(u"http://img.example.com/a.jpg"_s),
+              u"Carátula no disponible: http://img.example.com/a.jpg"_s);
+    const QString text =
+        art_image::unavailableText(u"http://panel.example.com:8080/live/ana/s3cr3t/77.png"_s);
+    EXPECT_TRUE(text.startsWith(u"Carátula no disponible: http://panel.example.com:8080/live/ana/"_s));
+    EXPECT_FALSE(text.contains(u"s3cr3t"_s));
+}
+
+TEST(ArtImageProvider, DecodesSmallerKeepingProportionsButNeverLarger)
+{
+    struct Case
+    {
+        QSize requested;
+        QSize decoded;
+    };
+    const std::vector<Case> cases{
+        {QSize(100, 150), QSize(100, 150)},
+        {QSize(100, 0), QSize(100, 150)},
+        {QSize(0, 300), QSize(200, 300)},
+        {QSize(200, 100), QSize(200, 300)}, // covers the box: the wider share wins
+        {QSize(100, 100), QSize(100, 150)},
+        {QSize(800, 800), QSize(400, 600)},
+        {QSize(), QSize(400, 600)},
+        {QSize(-1, -1), QSize(400, 600)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.requested));
+        EXPECT_EQ(ArtImageProvider::decodeSize(QSize(400, 600), c.requested), c.decoded);
+    }
+}
+
+class ArtImageProviderTest : public ::testing::Test
+{
+protected:
+    ArtImageProviderTest()
+    {
+        QImage picture(400, 600, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        server.route("/poster.png", TestReply::text(png, "image/png"));
+        server.route("/missing.png", TestReply::withStatus(404));
+        server.route("/broken.png", TestReply::text("<html>not a picture</html>", "image/png"));
+    }
+
+    struct Result
+    {
+        QString error;
+        QSize size;
+        int finishedSignals = 0;
+    };
+
+    Result load(const QString &address, QSize requested = {})
+    {
+        const QString id =
+            art_image::source(address, loader.generation()).mid(QStringLiteral("image://art/").size());
+        return loadId(id, requested);
+    }
+
+    Result loadId(const QString &id, QSize requested = {})
+    {
+        std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(id, requested));
+        Result result;
+        QObject::connect(response.get(), &QQuickImageResponse::finished, [&] { ++result.finishedSignals; });
+        EXPECT_TRUE(waitUntil([&] { return result.finishedSignals > 0; }));
+        result.error = response->errorString();
+        if (result.error.isEmpty()) {
+            std::unique_ptr<QQuickTextureFactory> texture(response->textureFactory());
+            if (texture)
+                result.size = texture->textureSize();
+        }
+        return result;
+    }
+
+    QByteArray png;
+    HttpTestServer server;
+    ImageLoader loader{
+        ImageLoaderOptions{.connectTimeout = 2000ms, .headTimeout = 2000ms, .bodySilence = 2000ms}};
+    ArtImageProvider provider{loader};
+};
+
+TEST_F(ArtImageProviderTest, PictureAtItsOwnOrTheRequestedSize)
+{
+    EXPECT_EQ(load(server.url(u"/poster.png"_s)).size, QSize(400, 600));
+    const Result small = load(server.url(u"/poster.png"_s), QSize(125, 0));
+    EXPECT_EQ(small.error, QString());
+    EXPECT_EQ(small.size, QSize(125, 188));
+    EXPECT_EQ(server.requestCount("/poster.png"), 2); // no disk cache attached
+}
+
+TEST_F(ArtImageProviderTest, FailuresMarkTheAddressAndAreNotTriedAgain)
+{
+    const QString missing = server.url(u"/missing.png"_s);
+    EXPECT_EQ(load(missing).error, u"Carátula no disponible: "_s + missing);
+    EXPECT_TRUE(loader.hasFailed(missing));
+
+    // Bytes that arrive but are no picture: the decoding error, and the address marked.
+    const QString broken = server.url(u"/broken.png"_s);
+    const Result undecodable = load(broken);
+    EXPECT_FALSE(undecodable.error.isEmpty());
+    EXPECT_FALSE(undecodable.error.startsWith(u"Carátula no disponible"_s));
+    EXPECT_TRUE(loader.hasFailed(broken));
+
+    EXPECT_EQ(load(missing).error, u"Carátula no disponible: "_s + missing);
+    EXPECT_EQ(load(broken).error, u"Carátula no disponible: "_s + broken);
+    EXPECT_EQ(server.requestCount("/missing.png"), 1);
+    EXPECT_EQ(server.requestCount("/broken.png"), 1);
+
+    const Result refused = loadId(u"3/%%%"_s);
+    EXPECT_TRUE(refused.error.startsWith(u"Carátula no disponible"_s));
+    EXPECT_EQ(refused.finishedSignals, 1);
+}
+
+TEST_F(ArtImageProviderTest, CancelledRequestFinishesOnceAndLeavesTheLoadAlone)
+{
+    server.route("/slow.png", [this](const test_support::TestRequest &) {
+        TestReply reply = TestReply::text(png, "image/png");
+        reply.headDelayMs = 100;
+        return reply;
+    });
+    const QString id = art_image::source(server.url(u"/slow.png"_s), loader.generation())
+                           .mid(QStringLiteral("image://art/").size());
+    std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(id, {}));
+    int finished = 0;
+    QObject::connect(response.get(), &QQuickImageResponse::finished, [&] { ++finished; });
+    response->cancel();
+    ASSERT_TRUE(waitUntil([&] { return finished == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount("/slow.png") == 1; }));
+    test_support::spinFor(300ms);
+    EXPECT_EQ(finished, 1);
+    // The bytes still arrived for whoever asks next; the cancelled picture was not marked.
+    EXPECT_FALSE(loader.hasFailed(server.url(u"/slow.png"_s)));
+    response.reset();
+    EXPECT_EQ(load(server.url(u"/slow.png"_s)).size, QSize(400, 600));
+}
+
+} // namespace
