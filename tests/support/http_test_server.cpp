@@ -113,6 +113,19 @@ TestReply TestReply::trickle(QByteArray start, int everyMs, int count)
     return r;
 }
 
+TestReply TestReply::zstdBomb(int blocks)
+{
+    // The frame's magic number, a head with no size nor checksum and a window of 128 KiB, then
+    // blocks whose three-byte head says "repeat the next byte 131072 times", the last one marked.
+    QByteArray body("\x28\xb5\x2f\xfd\x00\x38", 6);
+    for (int i = 0; i < blocks; ++i)
+        body += QByteArray(i + 1 < blocks ? "\x02\x00\x10 " : "\x03\x00\x10 ", 4);
+    TestReply r;
+    r.headers.append(std::pair<QByteArray, QByteArray>("Content-Encoding", "zstd"));
+    r.body = std::move(body);
+    return r;
+}
+
 namespace {
 
 void runOpenssl(const QStringList &args, const QString &dir)

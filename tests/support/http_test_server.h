@@ -67,6 +67,9 @@ struct TestReply
     static TestReply endless();
     static TestReply gzipBomb(qint64 expandedSize);
     static TestReply trickle(QByteArray start, int everyMs, int count);
+    // A zstd body of `blocks` run-length blocks of 128 KiB blanks each: four bytes a block, so a
+    // single read of the wire expands by gigabytes.
+    static TestReply zstdBomb(int blocks);
 };
 
 using TestHandler = std::function<TestReply(const TestRequest &)>;

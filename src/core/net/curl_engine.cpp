@@ -45,6 +45,17 @@ QString errorMessage(const Transfer &t, CURLcode code)
     return text;
 }
 
+// Whether the body comes with a content coding that libcurl decodes.
+bool isEncoded(const Transfer &t)
+{
+    for (const auto &[name, value] : t.headers) {
+        if (name.compare("content-encoding", Qt::CaseInsensitive) == 0 && !value.isEmpty() &&
+            value.compare("identity", Qt::CaseInsensitive) != 0)
+            return true;
+    }
+    return false;
+}
+
 std::exception_ptr errorFor(const Transfer &t, CURLcode code)
 {
     if (t.tooLarge)
@@ -55,7 +66,11 @@ std::exception_ptr errorFor(const Transfer &t, CURLcode code)
         curl_easy_getinfo(t.easy, CURLINFO_OS_ERRNO, &osErrno);
     switch (code) {
     case CURLE_OUT_OF_MEMORY:
-        // Most often a compressed body that expanded past what libcurl keeps for a paused transfer.
+        // libcurl keeps at most 64 MiB that a paused transfer decodes from what it had already read;
+        // a compressed body that expands past that from one read of the wire (over a thousand to
+        // one) is no text but a bomb, and passes any limit its reader has.
+        if (t.state == Transfer::State::body && t.limits.maxBytes > 0 && isEncoded(t))
+            return std::make_exception_ptr(BodyTooLargeError(t.limits.maxBytes));
         return std::make_exception_ptr(OutOfMemoryError());
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:

@@ -143,6 +143,8 @@ TEST_F(HttpClientTest, BodyLimitsStopHostileServers)
     exact.generatedSize = kMax;
     server.route("/endless", TestReply::endless());
     server.route("/bomb", TestReply::gzipBomb(8 * kMax));
+    // 512 MiB from 16 kB: more than libcurl keeps for a paused transfer comes out of one read.
+    server.route("/zstd-bomb", TestReply::zstdBomb(4096));
     server.route("/trickle", TestReply::trickle("#EXTM3U\n", 20, 100));
     server.route("/exact", exact);
     TestReply held;
@@ -170,6 +172,12 @@ TEST_F(HttpClientTest, BodyLimitsStopHostileServers)
     // Counted as it is decoded: the 32 kB that arrive would pass a limit on the wire.
     try {
         runTask(fetch(client, server.url(QStringLiteral("/bomb")), limits, 0ms));
+        ADD_FAILURE() << "no error";
+    } catch (const BodyTooLargeError &e) {
+        EXPECT_EQ(e.limit, kMax);
+    }
+    try {
+        runTask(fetch(client, server.url(QStringLiteral("/zstd-bomb")), limits, 0ms));
         ADD_FAILURE() << "no error";
     } catch (const BodyTooLargeError &e) {
         EXPECT_EQ(e.limit, kMax);
