@@ -47,7 +47,9 @@ ApplicationWindow {
             const direction = FocusNavigator.directionOfKey(event.key)
             if (direction >= 0) {
                 const page = stack.currentItem
-                if ((window.activeFocusItem === keys || window.activeFocusItem === stack) && page
+                const nothingFocused = window.activeFocusItem === keys || window.activeFocusItem === stack
+                        || window.activeFocusItem === page
+                if (nothingFocused && page
                         && typeof page.focusStart === "function")
                     event.accepted = page.focusStart()
                 else
