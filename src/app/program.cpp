@@ -17,6 +17,7 @@
 #include "core/l10n/localized.h"
 #include "core/l10n/table_translator.h"
 #include "data/deployment_config.h"
+#include "data/dns_fallback.h"
 #include "data/network_setup.h"
 #include "player/mpv_library.h"
 #include "state/app_controller.h"
@@ -81,6 +82,7 @@ QCoro::Task<> start(QQmlApplicationEngine &engine, DeploymentConfig config,
     parts.downloads = &DownloadManager::shared();
     parts.updates = &UpdateChecker::shared();
     parts.buildNumber = QStringLiteral(PALIMOR_BUILD_NUMBER);
+    parts.hostFallback = DnsFallback::shared();
     services = std::make_unique<UiServices>(parts);
     ui_engine::prepare(engine, *services);
     engine.setInitialProperties({{u"services"_s, QVariant::fromValue(services.get())}});

@@ -82,6 +82,24 @@ ApplicationWindow {
         return stack.shell ? stack.shell.back() : false
     }
 
+    // The full-screen player, for the model of one playback. It shows at once: a slide of the
+    // page would hold the picture back for the length of the transition.
+    function openPlayer(page) {
+        stack.push(playerPage, {model: page, services: window.services}, StackView.Immediate)
+    }
+
+    Component {
+        id: playerPage
+        SimplePlayerPage {}
+    }
+
+    Connections {
+        target: window.services.player
+        function onPageRequested(page) {
+            window.openPlayer(page)
+        }
+    }
+
     Connections {
         target: window.services.opener
         function onUnavailable(message) {

@@ -10,6 +10,8 @@ Item {
     signal tap()
 
     property bool tappable: true
+    // Off: the activation keys pass on to the items around it (the focus stays).
+    property bool activationKeys: true
     property real radius: 12
     property real focusScale: 1.04
     property bool autofocus: false
@@ -24,7 +26,7 @@ Item {
     }
 
     Keys.onPressed: (event) => {
-        if (!root.tappable)
+        if (!root.tappable || !root.activationKeys)
             return
         switch (event.key) {
         case Qt.Key_Return:

@@ -4,7 +4,11 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
+
 class AppController;
+class HostFallback;
+class PlayerLauncher;
 class ItemOpener;
 class DownloadManager;
 class EpgStore;
@@ -17,10 +21,12 @@ class UiServices : public QObject
 {
     Q_OBJECT
     Q_MOC_INCLUDE("ui/widgets/item_opener.h")
+    Q_MOC_INCLUDE("ui/player/player_launcher.h")
     QML_ELEMENT
     QML_UNCREATABLE("made by start-up")
 
     Q_PROPERTY(ItemOpener *opener READ openerObject CONSTANT)
+    Q_PROPERTY(PlayerLauncher *player READ playerObject CONSTANT)
 
 public:
     struct Parts
@@ -30,6 +36,8 @@ public:
         ImageLoader *images = nullptr;
         DownloadManager *downloads = nullptr;
         UpdateChecker *updates = nullptr;
+        // The process's DNS fallback, which the player's stream rescue asks; may be none.
+        std::shared_ptr<HostFallback> hostFallback;
         // The program's build number as the platform reports it; not always a number.
         QString buildNumber;
     };
@@ -44,8 +52,11 @@ public:
     const QString &buildNumber() const { return m_parts.buildNumber; }
     ItemOpener &opener() const { return *m_opener; }
     ItemOpener *openerObject() const { return m_opener; }
+    PlayerLauncher &player() const { return *m_player; }
+    PlayerLauncher *playerObject() const { return m_player; }
 
 private:
     Parts m_parts;
     ItemOpener *m_opener = nullptr;
+    PlayerLauncher *m_player = nullptr;
 };

@@ -1,0 +1,172 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Palimor.Ui
+import Palimor.Player
+
+// The full-screen player, pushed over the shell for every playback: the video with its subtitle
+// line, the spinner, the failure panel, the signal-health overlay, the controls, the next-episode
+// card and the flash texts. What it shows and does is the model's; the page lays it out and
+// routes input.
+FocusScope {
+    id: page
+    objectName: "reproductor"
+
+    property PlayerPageModel model: null
+    property UiServices services: null
+    property alias controls: controls
+    property alias settingsSheet: sheet
+
+    // Shown: the page takes the keys, its play button the focus, and playback starts.
+    function open() {
+        page.forceActiveFocus(Qt.OtherFocusReason)
+        controls.playButton.forceActiveFocus(Qt.OtherFocusReason)
+        page.model.start(page.Window.window)
+    }
+
+    StackView.onActivating: open()
+    StackView.onRemoved: page.model.close()
+    Component.onDestruction: if (page.model) page.model.close()
+
+    Keys.onPressed: (event) => {
+        if (page.model.handleKey(event.key)) {
+            event.accepted = true
+            return
+        }
+        // Passed on: the activation keys press the focused control, hidden or not.
+        if (event.key === Qt.Key_Space && !page.model.controlsShown) {
+            const focused = page.Window.activeFocusItem
+            if (focused && FocusNavigator.isInside(focused, controls) && focused.tap !== undefined) {
+                event.accepted = true
+                focused.tap()
+            }
+        }
+    }
+
+    Connections {
+        target: page.model
+        function onMessage(text) { notice.show(text) }
+        function onFocusPlayRequested() {
+            Qt.callLater(() => {
+                const play = controls.playButton
+                if (play.visible && play.enabled)
+                    play.forceActiveFocus(Qt.OtherFocusReason)
+            })
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+    }
+    VideoView {
+        id: video
+        objectName: "video"
+        anchors.fill: parent
+        player: page.model ? page.model.engine : null
+        smooth: false
+    }
+    Rectangle {
+        visible: page.model.subtitleText !== ""
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+        width: Math.min(subtitleLine.implicitWidth, page.width - 32) + 16
+        height: subtitleLine.height + 8
+        color: "#AA000000"
+        PlainText {
+            id: subtitleLine
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, page.width - 32)
+            text: page.model.subtitleText
+            color: "white"
+            font.pixelSize: 32
+            font.weight: Font.Normal
+            lineHeight: 1.4
+            wrapMode: Text.Wrap
+            elide: Text.ElideNone
+            horizontalAlignment: Text.AlignHCenter
+        }
+    }
+
+    // A tap outside the buttons hides the controls, or shows them.
+    MouseArea {
+        anchors.fill: parent
+        onClicked: page.model.tapPage()
+    }
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        width: 56
+        height: 56
+        running: page.model.busy
+        visible: running
+    }
+    FailurePanel {
+        objectName: "fallo"
+        anchors.centerIn: parent
+        visible: page.model.failed && !page.model.pipActive
+        model: page.model
+    }
+    HealthOverlay {
+        objectName: "salud"
+        x: 16
+        y: 70
+        visible: page.model.healthVisible && !page.model.pipActive
+        model: page.model
+    }
+    PlayerControls {
+        id: controls
+        objectName: "controles"
+        anchors.fill: parent
+        model: page.model
+        services: page.services
+        visible: !page.model.pipActive
+        opacity: page.model.controlsShown ? 1 : 0
+        Behavior on opacity {
+            NumberAnimation { duration: 200 }
+        }
+        onBackRequested: page.StackView.view.pop()
+        onSettingsRequested: sheet.open()
+        onGuideRequested: page.showGuide()
+    }
+    NextEpisodeCard {
+        objectName: "siguiente-episodio"
+        anchors.right: parent.right
+        anchors.rightMargin: 20
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: page.model.controlsShown ? 110 : 24
+        visible: page.model.nextVisible && !page.model.pipActive
+        model: page.model
+    }
+    Rectangle {
+        objectName: "destello"
+        visible: page.model.flashText !== ""
+        anchors.centerIn: parent
+        width: flash.implicitWidth + 36
+        height: flash.implicitHeight + 20
+        radius: 14
+        color: "#99000000"
+        PlainText {
+            id: flash
+            anchors.centerIn: parent
+            text: page.model.flashText
+            color: "white"
+            font.pixelSize: 26
+            font.bold: true
+        }
+    }
+
+    PlayerSettingsSheet {
+        id: sheet
+        model: page.model
+    }
+    Notice {
+        id: notice
+    }
+
+    // The coming programmes of the live channel.
+    function showGuide() {
+        EpgViews.showChannelGuide(page, page.services, page.model.guidePlaylistId, page.model.guideStreamId,
+                                  page.model.title)
+    }
+}

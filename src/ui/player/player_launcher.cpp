@@ -1,0 +1,58 @@
+#include "ui/player/player_launcher.h"
+
+#include "core/net/host_fallback.h"
+#include "player/media_kit_player.h"
+#include "player/stream_rescue.h"
+#include "ui/player/display_awake.h"
+
+#include <QCoroSignal>
+#include <QTimer>
+
+PlayerLauncher::PlayerLauncher(std::shared_ptr<HostFallback> fallback, QObject *parent)
+    : QObject(parent)
+    , m_awake(new ScreenSaverInhibitor(this))
+{
+    m_deps.makeEngine = [] { return std::make_unique<MediaKitPlayer>(); };
+    m_deps.rescue = [fallback = std::move(fallback)](PlaybackSource source) {
+        return stream_rescue::rescueSource(std::move(source), fallback);
+    };
+    m_deps.awake = m_awake;
+}
+
+PlayerLauncher::~PlayerLauncher() = default;
+
+PlayerPageModel *PlayerLauncher::show(PlayerPageParams params)
+{
+    auto *page = new PlayerPageModel(std::move(params), m_deps, this);
+    // Gone once the page has closed, after QML let go of it.
+    connect(page, &PlayerPageModel::closed, page, &QObject::deleteLater);
+    Q_EMIT pageRequested(page);
+    return page;
+}
+
+QCoro::Task<> PlayerLauncher::play(PlayerPageParams params)
+{
+    QPointer<PlayerPageModel> page = show(std::move(params));
+    if (!page || page->isClosed())
+        co_return;
+    // The model is gone soon after it closes; the wait is on an object of this call's own.
+    QTimer relay;
+    relay.setSingleShot(true);
+    connect(page, &PlayerPageModel::closed, &relay, [&relay] { relay.start(0); });
+    co_await qCoro(&relay, &QTimer::timeout);
+}
+
+void PlayerLauncher::setEngineFactory(std::function<std::unique_ptr<PalimorPlayer>()> factory)
+{
+    m_deps.makeEngine = std::move(factory);
+}
+
+void PlayerLauncher::setRescue(PlayerPageModel::Rescue rescue)
+{
+    m_deps.rescue = std::move(rescue);
+}
+
+void PlayerLauncher::setTiming(PlayerPageModel::Timing timing)
+{
+    m_deps.timing = timing;
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "player/media_track.h"
+#include "player/player_enums.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+#include <vector>
+
+class PlayerPageModel;
+
+// The player's settings sheet: quality, audio, subtitles and picture fit of what plays, the
+// signal-health switch and the cast row. Each panel is built from the engine when it is shown.
+class PlayerSheetModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("part of the player page")
+
+    Q_PROPERTY(int panel READ panelValue NOTIFY rowsChanged)
+    // {kind, icon, title, value, selected, detail} per row. kind: "nav" (opens a panel), "divider",
+    // "action", "header" (back to the main panel), "choice", "info" (only informs).
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+
+public:
+    enum class Panel { main, quality, audio, subtitles, fit };
+    Q_ENUM(Panel)
+
+    explicit PlayerSheetModel(PlayerPageModel *page);
+
+    Panel panel() const { return m_panel; }
+    int panelValue() const { return int(m_panel); }
+    QVariantList rows() const { return m_rows; }
+
+    // The sheet opens: always on the main panel.
+    Q_INVOKABLE void reset();
+    // A tap on a row: opens its panel, goes back, or applies the choice or action and asks the
+    // sheet to close.
+    Q_INVOKABLE void choose(int row);
+
+    // The main panel's values, as the sheet shows them.
+    QString audioValue() const;
+    QString subtitleValue() const;
+
+Q_SIGNALS:
+    void rowsChanged();
+    // The sheet closes; after a cast row the page shows its cast message once it has.
+    void closeRequested();
+
+private:
+    struct Row
+    {
+        QString kind;
+        QString icon;
+        QString title;
+        QString value;
+        bool selected = false;
+        QString detail;
+        // What a tap does.
+        std::optional<Panel> opens;
+        std::optional<QString> quality; // none with `chooseQuality`: automatic
+        bool chooseQuality = false;
+        std::optional<MediaTrack> audio;
+        std::optional<MediaTrack> subtitle;
+        bool subtitlesOff = false;
+        std::optional<VideoFit> fit;
+        QString action; // "health", "cast"
+    };
+
+    void show(Panel panel);
+    std::vector<Row> build() const;
+
+    PlayerPageModel *m_page;
+    Panel m_panel = Panel::main;
+    std::vector<Row> m_built;
+    QVariantList m_rows;
+};
