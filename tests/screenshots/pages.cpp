@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 // (see Scene for what it offers) and `pending` names what the screen still waits for.
 QList<Page> pages()
 {
-    QList<Page> all{
+    const QList<Page> shell = {
         {.name = u"shell-home"_s, .section = AppSection::home},
         {.name = u"shell-live"_s, .section = AppSection::live},
         {.name = u"shell-live-m3u"_s, .section = AppSection::live, .playlist = DemoPlaylist::m3u},
@@ -18,8 +18,8 @@ QList<Page> pages()
         {.name = u"shell-series"_s, .section = AppSection::series},
         {.name = u"shell-favorites"_s, .section = AppSection::favorites},
     };
-    all.append(playerPages());
-    return all;
+    // The pages without a catalogue change the demo's playlists: they come last.
+    return shell + playerPages() + homePages() + homeStatePages();
 }
 
 QString quickPage()

@@ -26,10 +26,21 @@ struct Page
     // What the page still waits for beyond what every page waits for (the catalogue, the grid's
     // cards, the pictures, the theme); empty once it is there.
     std::function<QString(Scene &)> pending = {};
+    // False for a page shown without a loaded catalogue (no playlist yet, or one still being
+    // read): the checks of the selected playlist and its catalogue are left out.
+    bool catalogue = true;
+    // The page holds an endless animation (a spinner): it counts as settled once nothing is
+    // pending for a moment, although the window keeps drawing.
+    bool animated = false;
 };
 
 // Every page, in the order they are taken.
 QList<Page> pages();
+
+// The home page's screenshots; the pages without a catalogue change the demo's playlists and
+// have to be taken after every other page.
+QList<Page> homePages();
+QList<Page> homeStatePages();
 
 // The page the quick run (the CTest check) takes.
 QString quickPage();

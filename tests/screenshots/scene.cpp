@@ -170,7 +170,8 @@ void Scene::show(const Page &page)
         QVariant taken;
         QMetaObject::invokeMethod(m_window, "back", Q_RETURN_ARG(QVariant, taken));
     }
-    m_controller->selectPlaylist(m_demo.playlistId(page.playlist));
+    if (page.catalogue)
+        m_controller->selectPlaylist(m_demo.playlistId(page.playlist));
     m_controller->setSection(page.section);
     if (page.prepare)
         page.prepare(*this);
@@ -190,14 +191,16 @@ void Scene::apply(const Look &look)
 QString Scene::pending(const Page &page, const Look &look)
 {
     AppController &c = *m_controller;
-    if (c.selectedPlaylistId() != m_demo.playlistId(page.playlist))
-        return u"the page's playlist is not selected"_s;
-    if (c.isLoading())
-        return u"the catalogue is loading"_s;
-    if (c.error())
-        return u"the catalogue did not load: "_s + *c.error();
-    if (!c.currentContent())
-        return u"there is no catalogue"_s;
+    if (page.catalogue) {
+        if (c.selectedPlaylistId() != m_demo.playlistId(page.playlist))
+            return u"the page's playlist is not selected"_s;
+        if (c.isLoading())
+            return u"the catalogue is loading"_s;
+        if (c.error())
+            return u"the catalogue did not load: "_s + *c.error();
+        if (!c.currentContent())
+            return u"there is no catalogue"_s;
+    }
     if (c.section() != page.section)
         return u"the controller shows another section"_s;
     const QObject *model = shell() ? shell()->property("model").value<QObject *>() : nullptr;
@@ -241,7 +244,7 @@ QString Scene::settle(const Page &page, const Look &look, std::chrono::milliseco
         } else {
             if (heldSince < 0)
                 heldSince = now;
-            if (now - std::max(heldSince, m_lastFrame.load()) >= kQuietMs)
+            if (now - (page.animated ? heldSince : std::max(heldSince, m_lastFrame.load())) >= kQuietMs)
                 return {};
             reason = u"the window keeps drawing (an animation does not end)"_s;
         }

@@ -152,9 +152,23 @@ FocusScope {
         }
     }
 
+    // The home page's invitation to add a playlist: the playlists section until the playlist
+    // editor opens from here.
+    signal addPlaylistRequested()
+    onAddPlaylistRequested: model.setSection(Section.Playlists)
+
     // The page of a section that is not a grid.
     function pageFor(section) {
-        return placeholderPage
+        return section === Section.Home ? homePage : placeholderPage
+    }
+
+    Component {
+        id: homePage
+        HomePage {
+            services: shell.services
+            focus: true
+            onAddPlaylist: shell.addPlaylistRequested()
+        }
     }
 
     Component {

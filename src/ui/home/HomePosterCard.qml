@@ -1,0 +1,73 @@
+import QtQuick
+import Palimor.Ui
+
+// A poster card of the home rows: the poster with the "new" tag and the year, and the name.
+TvFocusable {
+    id: card
+
+    required property UiServices services
+    // The roles of the row's list.
+    required property int index
+    required property string name
+    required property int kind
+    required property string logo
+    required property string year
+    required property var item
+    property bool isNew: false
+
+    width: 140
+    height: 236
+    radius: 10
+
+    Accessible.role: Accessible.Button
+    Accessible.name: name
+
+    RemotePoster {
+        id: poster
+        width: card.width
+        height: card.width * 1.5
+        radius: 10
+        services: card.services
+        url: card.logo
+        item: card.item
+        fit: Image.PreserveAspectCrop
+        icon: MediaCardRules.iconOf(card.kind)
+        label: MediaCardRules.initialsOf(card.name)
+
+        Row {
+            x: 6
+            y: 6
+            spacing: 4
+            Rectangle {
+                visible: card.isNew
+                width: newText.implicitWidth + 10
+                height: 18
+                radius: 4
+                color: Theme.accent
+                PlainText {
+                    id: newText
+                    anchors.centerIn: parent
+                    text: qsTr("NUEVO")
+                    color: "white"
+                    font.pixelSize: 10
+                    font.bold: true
+                }
+            }
+            YearBadge {
+                year: card.year
+            }
+        }
+    }
+    PlainText {
+        y: poster.height + 6
+        width: card.width
+        text: card.name
+        font.pixelSize: 12
+        maximumLineCount: 1
+        elide: Text.ElideRight
+    }
+
+    TapHandler {
+        onTapped: card.tap()
+    }
+}

@@ -1,0 +1,141 @@
+import QtQuick
+import Palimor.Ui
+
+// The rows under the carousel, each shown only when it has cards: continue watching, premieres,
+// the newest series and movies, the suggestions and live TV.
+Column {
+    id: rows
+
+    required property UiServices services
+    required property HomeModel home
+    required property real margin
+
+    spacing: 30
+
+    component PosterDelegate: HomePosterCard {
+        objectName: "cartel-" + index
+        focus: ListView.isCurrentItem
+        services: rows.services
+        onTap: rows.home.open(item)
+    }
+
+    HomeRow {
+        objectName: "filaContinuar"
+        width: rows.width
+        margin: rows.margin
+        visible: rows.home.continueWatching.count > 0
+        title: qsTr("Continuar viendo")
+        link: qsTr("Ver todo")
+        listHeight: 270 * 9 / 16 + 6 + 40
+        model: rows.home.continueWatching
+        onLinkTapped: rows.home.showSection(Section.Recents)
+        delegate: HomeWideCard {
+            id: wide
+            readonly property var info: rows.home.continueInfo[index] || {}
+            focus: ListView.isCurrentItem
+            services: rows.services
+            label: info.label || ""
+            remaining: info.remaining || ""
+            progress: info.progress || 0
+            onTap: rows.home.open(item)
+            onMenuRequested: (x, y) => removal.openFor(index, wide, x, y)
+        }
+    }
+
+    HomeRow {
+        id: premieres
+        objectName: "filaEstrenos"
+        width: rows.width
+        margin: rows.margin
+        visible: rows.home.premieres.count > 0
+        title: qsTr("Estrenos")
+        model: rows.home.premieres
+        tools: PremiereTools {
+            home: rows.home
+        }
+        delegate: PosterDelegate {}
+        Connections {
+            target: rows.home
+            function onPremieresChanged() { fadeIn.restart() }
+        }
+        NumberAnimation {
+            id: fadeIn
+            target: premieres.list
+            property: "opacity"
+            from: 0
+            to: 1
+            duration: 200
+        }
+    }
+
+    HomeRow {
+        objectName: "filaSeriesNuevas"
+        width: rows.width
+        margin: rows.margin
+        visible: rows.home.newestSeries.count > 0
+        title: qsTr("Series añadidas recientemente")
+        link: qsTr("Ver todo")
+        model: rows.home.newestSeries
+        onLinkTapped: rows.home.showSection(Section.Series)
+        delegate: PosterDelegate { isNew: true }
+    }
+
+    HomeRow {
+        objectName: "filaPeliculasNuevas"
+        width: rows.width
+        margin: rows.margin
+        visible: rows.home.newestMovies.count > 0
+        title: qsTr("Películas añadidas recientemente")
+        link: qsTr("Ver todo")
+        model: rows.home.newestMovies
+        onLinkTapped: rows.home.showSection(Section.Movies)
+        delegate: PosterDelegate { isNew: true }
+    }
+
+    HomeRow {
+        objectName: "filaSeriesParaTi"
+        width: rows.width
+        margin: rows.margin
+        visible: rows.home.suggestedSeries.count > 0
+        title: qsTr("Series para ti")
+        link: qsTr("Ver todo")
+        model: rows.home.suggestedSeries
+        onLinkTapped: rows.home.showSection(Section.Series)
+        delegate: PosterDelegate {}
+    }
+
+    HomeRow {
+        objectName: "filaPeliculasParaTi"
+        width: rows.width
+        margin: rows.margin
+        visible: rows.home.suggestedMovies.count > 0
+        title: qsTr("Películas para ti")
+        link: qsTr("Ver todo")
+        model: rows.home.suggestedMovies
+        onLinkTapped: rows.home.showSection(Section.Movies)
+        delegate: PosterDelegate {}
+    }
+
+    HomeRow {
+        objectName: "filaTv"
+        width: rows.width
+        margin: rows.margin
+        visible: rows.home.channels.count > 0
+        title: qsTr("TV en vivo")
+        link: qsTr("Toda la TV en vivo")
+        listHeight: 140
+        model: rows.home.channels
+        onLinkTapped: rows.home.showSection(Section.Live)
+        delegate: HomeChannelCard {
+            focus: ListView.isCurrentItem
+            services: rows.services
+            onTap: rows.home.open(item)
+        }
+    }
+
+    CardMenu {
+        id: removal
+        actionsFor: (row) => rows.home.continueActions(row)
+        onChosen: (row, action) => rows.home.forgetFromHistory(row)
+    }
+}

@@ -1,0 +1,113 @@
+import QtQuick
+import Palimor.Ui
+
+// A continue-watching card: the wide picture with the time left and the progress, then the name
+// and the episode or kind. A long press or a right click asks for its removal menu.
+TvFocusable {
+    id: card
+
+    required property UiServices services
+    // The roles of the row's list.
+    required property int index
+    required property string name
+    required property string logo
+    required property var item
+    property string label
+    property string remaining
+    property real progress: 0
+
+    signal menuRequested(real x, real y)
+
+    width: 270
+    height: 270 * 9 / 16 + 6 + 40
+    radius: 10
+
+    Accessible.role: Accessible.Button
+    Accessible.name: name
+
+    RemotePoster {
+        id: picture
+        width: card.width
+        height: card.width * 9 / 16
+        radius: 10
+        services: card.services
+        url: card.logo
+        fit: Image.PreserveAspectCrop
+        icon: "image"
+        label: MediaCardRules.initialsOf(card.name)
+
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: parent.height / 2
+            gradient: Gradient {
+                GradientStop { position: 0.0; color: "transparent" }
+                GradientStop { position: 1.0; color: "#CC000000" }
+            }
+        }
+        Rectangle {
+            objectName: "tiempoRestante"
+            visible: card.remaining !== ""
+            x: 8
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 10
+            width: left.implicitWidth + 12
+            height: 20
+            radius: 5
+            color: "#B3000000"
+            PlainText {
+                id: left
+                anchors.centerIn: parent
+                text: card.remaining
+                color: "white"
+                font.pixelSize: 11
+            }
+        }
+        Rectangle {
+            objectName: "progreso"
+            visible: card.progress > 0.01
+            anchors.left: parent.left
+            anchors.bottom: parent.bottom
+            height: 3
+            width: parent.width * Math.min(1, Math.max(0, card.progress))
+            color: Theme.accent
+        }
+    }
+    Column {
+        y: picture.height + 6
+        width: card.width
+        PlainText {
+            width: parent.width
+            text: card.name
+            font.pixelSize: 13
+            font.bold: true
+            maximumLineCount: 1
+            elide: Text.ElideRight
+        }
+        PlainText {
+            width: parent.width
+            text: card.label
+            color: Theme.hint
+            font.pixelSize: 12
+            maximumLineCount: 1
+            elide: Text.ElideRight
+        }
+    }
+
+    TapHandler {
+        // Qt 6.4 still reports the release after a long press as a tap: a long press is never one.
+        property bool held: false
+        acceptedButtons: Qt.LeftButton
+        onPressedChanged: if (pressed) held = false
+        onTapped: if (!held) card.tap()
+        onLongPressed: {
+            held = true
+            card.menuRequested(point.position.x, point.position.y)
+        }
+    }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onPressedChanged: if (pressed) card.menuRequested(point.position.x, point.position.y)
+    }
+}

@@ -1,0 +1,106 @@
+import QtQuick
+import Palimor.Ui
+
+// One search result: the poster, the name and a line of kind, year and rating, and a chevron.
+Tappable {
+    id: row
+
+    required property UiServices services
+    // The roles of the result list.
+    required property int index
+    required property string name
+    required property int kind
+    required property string logo
+    required property var item
+    property string year
+    property string rating
+    property bool isSeries: false
+
+    height: 97
+    radius: 12
+
+    Accessible.role: Accessible.Button
+    Accessible.name: name
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 12
+        color: Theme.card
+    }
+    RemotePoster {
+        id: poster
+        x: 8
+        anchors.verticalCenter: parent.verticalCenter
+        width: 54
+        height: 81
+        radius: 6
+        services: row.services
+        url: row.logo
+        item: row.item
+        fit: Image.PreserveAspectCrop
+        icon: MediaCardRules.iconOf(row.kind)
+        label: MediaCardRules.initialsOf(row.name)
+    }
+    Column {
+        anchors.left: poster.right
+        anchors.leftMargin: 12
+        anchors.right: chevron.left
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 6
+        PlainText {
+            width: parent.width
+            text: row.name
+            font.pixelSize: 14
+            font.bold: true
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+        }
+        Row {
+            spacing: 8
+            Rectangle {
+                width: tag.implicitWidth + 10
+                height: 18
+                radius: 4
+                color: row.isSeries ? "#6FE3FF" : Theme.accent
+                PlainText {
+                    id: tag
+                    anchors.centerIn: parent
+                    text: row.isSeries ? qsTr("Serie") : qsTr("Película")
+                    color: "white"
+                    font.pixelSize: 11
+                    font.bold: true
+                }
+            }
+            PlainText {
+                visible: row.year !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                text: row.year
+                color: Theme.hint
+                font.pixelSize: 12
+            }
+            Row {
+                visible: row.rating !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 2
+                Icon { name: "star"; size: 14; color: "#FFC107"; anchors.verticalCenter: parent.verticalCenter }
+                PlainText {
+                    text: row.rating
+                    color: Theme.hint
+                    font.pixelSize: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+        }
+    }
+    Icon {
+        id: chevron
+        anchors.right: parent.right
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        name: "chevron_right"
+        color: Theme.hint
+        opacity: 0.6
+    }
+}

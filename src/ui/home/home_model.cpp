@@ -1,0 +1,231 @@
+#include "ui/home/home_model.h"
+
+#include "core/catalog/library_view.h"
+#include "core/data/user_data.h"
+#include "core/l10n/localized.h"
+#include "core/util/text.h"
+#include "state/app_controller.h"
+#include "ui/home/home_rules.h"
+#include "ui/widgets/item_opener.h"
+#include "ui/widgets/media_item_list_model.h"
+#include "ui/widgets/ui_services.h"
+
+#include <algorithm>
+
+namespace {
+
+template <typename T>
+bool assign(T &field, const T &value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
+} // namespace
+
+HomeModel::HomeModel(QObject *parent)
+    : QObject(parent)
+    , m_continue(new MediaItemListModel(this))
+    , m_premieres(new MediaItemListModel(this))
+    , m_newestSeries(new MediaItemListModel(this))
+    , m_newestMovies(new MediaItemListModel(this))
+    , m_suggestedSeries(new MediaItemListModel(this))
+    , m_suggestedMovies(new MediaItemListModel(this))
+    , m_channels(new MediaItemListModel(this))
+{
+    connect(Localized::shared(), &Localized::languageChanged, this, &HomeModel::refresh);
+}
+
+HomeModel::~HomeModel() = default;
+
+void HomeModel::setServices(UiServices *services)
+{
+    if (services == m_services)
+        return;
+    disconnect(m_controllerConnection);
+    m_services = services;
+    if (AppController *controller = services ? services->controller() : nullptr)
+        m_controllerConnection = connect(controller, &AppController::changed, this, &HomeModel::refresh);
+    refresh();
+    Q_EMIT servicesChanged();
+}
+
+bool HomeModel::premieresShowSeries() const
+{
+    AppController *controller = m_services ? m_services->controller() : nullptr;
+    return controller && home_rules::visiblePremiereKind(m_premiereKind, controller->homeFeed()) == MediaKind::series;
+}
+
+void HomeModel::refresh()
+{
+    AppController *controller = m_services ? m_services->controller() : nullptr;
+    if (!controller)
+        return;
+    const UserData &data = controller->data();
+    const PlaylistContent *content = controller->currentContent();
+
+    bool state = false;
+    const int pageState = data.playlists().isEmpty() ? NoPlaylist : content ? Content : Loading;
+    state |= assign(m_pageState, pageState);
+    state |= assign(m_loadingText, controller->statusText().value_or(localized::tr(u"Terminando de cargar tu catálogo…")));
+    state |= assign(m_searchInput, controller->searchInput());
+    state |= assign(m_searching, !text::trimmedView(controller->searchInput()).isEmpty());
+    state |= assign(m_searchApplied, controller->searchApplied());
+    if (state)
+        Q_EMIT stateChanged();
+
+    MediaItemListModel::Context context;
+    context.data = &data;
+    context.guide = m_services->guide();
+    context.tmdb = &controller->tmdb();
+    context.playlistId = controller->selectedPlaylistId();
+    const HomeFeed &feed = content ? controller->homeFeed() : HomeFeed{};
+    const auto show = [&](MediaItemListModel *model, const QList<MediaItem> &items) {
+        model->setContext(context);
+        if (!model->setItems(items))
+            model->refreshMarks();
+    };
+
+    const QList<MediaItem> continuing =
+        content ? controller->libraries().continueWatching.mid(0, home_rules::kContinueWatchingCards)
+                : QList<MediaItem>{};
+    show(m_continue, continuing);
+    QVariantList info;
+    for (const MediaItem &item : continuing) {
+        const std::optional<RecentEntry> entry = home_rules::progressOf(item, data, context.playlistId);
+        const std::optional<QString> remaining = entry ? library_view::remainingText(*entry) : std::nullopt;
+        info.append(QVariantMap{{QStringLiteral("label"), home_rules::wideLabel(item, entry)},
+                                {QStringLiteral("progress"), entry ? entry->progress() : 0.0},
+                                {QStringLiteral("remaining"), remaining.value_or(QString())}});
+    }
+    if (assign(m_continueInfo, info))
+        Q_EMIT rowsChanged();
+
+    show(m_newestSeries, feed.newestSeries);
+    show(m_newestMovies, feed.newestMovies);
+    show(m_suggestedSeries, feed.suggestedSeries);
+    show(m_suggestedMovies, feed.suggestedMovies);
+    show(m_channels, content ? controller->featuredChannels() : QList<MediaItem>{});
+    refreshPremieres();
+
+    const QList<home_rules::Slide> slides = home_rules::slides(feed);
+    QVariantList shown;
+    for (const home_rules::Slide &slide : slides)
+        shown.append(QVariantMap{{QStringLiteral("itemId"), slide.item.id()},
+                                 {QStringLiteral("name"), slide.item.name()},
+                                 {QStringLiteral("label"), slide.label},
+                                 {QStringLiteral("kind"), int(slide.item.kind())},
+                                 {QStringLiteral("item"), QVariant::fromValue(slide.item)}});
+    bool slidesChanged = assign(m_slidesKey, home_rules::slidesKey(slides));
+    slidesChanged |= assign(m_slides, shown);
+    if (slidesChanged)
+        Q_EMIT this->slidesChanged();
+}
+
+void HomeModel::refreshPremieres()
+{
+    AppController *controller = m_services ? m_services->controller() : nullptr;
+    if (!controller)
+        return;
+    const HomeFeed &feed = controller->currentContent() ? controller->homeFeed() : HomeFeed{};
+    const MediaKind visible = home_rules::visiblePremiereKind(m_premiereKind, feed);
+    MediaItemListModel::Context context = m_continue->context();
+    m_premieres->setContext(context);
+    if (!m_premieres->setItems(visible == MediaKind::series ? feed.premiereSeries : feed.premiereMovies))
+        m_premieres->refreshMarks();
+    bool changed = assign(m_hasPremiereMovies, !feed.premiereMovies.isEmpty());
+    changed |= assign(m_hasPremiereSeries, !feed.premiereSeries.isEmpty());
+    if (changed)
+        Q_EMIT premieresChanged();
+}
+
+void HomeModel::setSearch(const QString &text)
+{
+    if (AppController *controller = m_services ? m_services->controller() : nullptr)
+        controller->setSearch(text);
+}
+
+void HomeModel::clearSearch()
+{
+    setSearch(QString());
+}
+
+void HomeModel::showSection(int section)
+{
+    if (AppController *controller = m_services ? m_services->controller() : nullptr)
+        controller->setSection(AppSection(std::clamp(section, 0, int(AppSection::settings))));
+}
+
+void HomeModel::choosePremieres(bool series)
+{
+    const MediaKind kind = series ? MediaKind::series : MediaKind::movie;
+    if (kind == m_premiereKind)
+        return;
+    m_premiereKind = kind;
+    refreshPremieres();
+    Q_EMIT premieresChanged();
+}
+
+void HomeModel::openPremieres()
+{
+    AppController *controller = m_services ? m_services->controller() : nullptr;
+    if (!controller)
+        return;
+    const HomeFeed &feed = controller->homeFeed();
+    const bool series = home_rules::visiblePremiereKind(m_premiereKind, feed) == MediaKind::series;
+    const std::optional<MediaCategory> &category = series ? feed.premiereSeriesCategory : feed.premiereMovieCategory;
+    controller->openCategory(series ? AppSection::series : AppSection::movies,
+                             category ? std::optional<QString>(category->id) : std::nullopt);
+}
+
+void HomeModel::open(const QVariant &item)
+{
+    if (item.metaType() != QMetaType::fromType<MediaItem>())
+        return;
+    const MediaItem picked = item.value<MediaItem>();
+    if (m_open)
+        m_open(picked);
+    else if (m_services)
+        m_services->opener().open(picked);
+}
+
+void HomeModel::addPlaylist()
+{
+    Q_EMIT addPlaylistRequested();
+}
+
+void HomeModel::forgetFromHistory(int row)
+{
+    AppController *controller = m_services ? m_services->controller() : nullptr;
+    const QList<MediaItem> &items = m_continue->items();
+    if (!controller || !controller->selectedPlaylistId() || row < 0 || row >= items.size())
+        return;
+    // The store's change notification takes the card away.
+    const MediaItem item = items[row];
+    controller->data().forgetFromHistory(*controller->selectedPlaylistId(), item);
+}
+
+QVariantList HomeModel::continueActions(int row) const
+{
+    if (row < 0 || row >= m_continue->count())
+        return {};
+    return {QVariantMap{{QStringLiteral("action"), QStringLiteral("forget")},
+                        {QStringLiteral("label"), localized::tr(u"Eliminar de Continuar viendo")},
+                        {QStringLiteral("icon"), QStringLiteral("close")},
+                        {QStringLiteral("destructive"), true}}};
+}
+
+int HomeModel::nextSlide(int page, int count, bool focusInside, bool pendingFocus, bool shown, bool laidOut) const
+{
+    return home_rules::autoAdvancePage(page, count, focusInside, pendingFocus, shown, laidOut);
+}
+
+int HomeModel::slideForKey(int key, int page, int count, bool playFocused, bool infoFocused) const
+{
+    const home_rules::HeroButton focused = infoFocused   ? home_rules::HeroButton::info
+                                           : playFocused ? home_rules::HeroButton::play
+                                                         : home_rules::HeroButton::none;
+    return home_rules::keyPage(key, page, count, focused);
+}

@@ -1,0 +1,216 @@
+#include "scene.h"
+
+#include "ui/home/home_model.h"
+
+#include <gtest/gtest.h>
+
+using namespace ui_fixture;
+
+namespace {
+
+// New series and movies with pictures (the carousel's slides) and a few channels.
+PlaylistContent homeCatalogue(int series, int movies)
+{
+    QHash<MediaKind, QList<MediaItem>> items;
+    int n = 0;
+    const auto add = [&](MediaKind kind, const QString &name) {
+        MediaItemFields f;
+        f.kind = kind;
+        f.streamID = QString::number(n);
+        f.id = wireString(kind) + u'-' + f.streamID;
+        f.name = name;
+        f.categoryID = u"c0"_s;
+        f.addedAt = 1'700'000'000.0 - n;
+        f.logo = Uri::parse(u"http://127.0.0.1:9/logo/"_s + f.streamID + u".png"_s);
+        items[kind].append(MediaItem(f));
+        ++n;
+    };
+    for (int i = 0; i < series; ++i)
+        add(MediaKind::series, u"Serie "_s + QString::number(i + 1));
+    for (int i = 0; i < movies; ++i)
+        add(MediaKind::movie, u"Película "_s + QString::number(i + 1));
+    for (int i = 0; i < 5; ++i)
+        add(MediaKind::live, u"Canal "_s + QString::number(i + 1));
+    PlaylistContent content;
+    for (const MediaKind kind : enumValues<MediaKind>())
+        content.setItems(kind, items.value(kind));
+    content.rebuildCounts();
+    content.setUpdatedAt(Instant::fromSeconds(4'000'000'000));
+    return content;
+}
+
+struct HomeScene : ::testing::Test
+{
+    void open(int series = 2, int movies = 2)
+    {
+        screens.playlist = screens.harness.store(u"Lista"_s, controller_harness::m3u({}), homeCatalogue(series, movies));
+        scene = std::make_unique<Scene>(screens);
+        ASSERT_TRUE(scene->loaded());
+        ASSERT_TRUE(test_support::waitUntil([&] { return scene->find(u"portada"_s) != nullptr; }));
+        page = scene->find(u"homePage"_s);
+        ASSERT_NE(page, nullptr);
+        // The carousel keeps still unless a test asks for its beat.
+        page->setProperty("carouselAdvanceMs", 600000);
+        Scene::settle(100ms);
+    }
+    void TearDown() override
+    {
+        scene.reset();
+        screens.harness.waitIdle();
+    }
+
+    QQuickItem *carousel() const { return scene->find(u"portada"_s); }
+    int slide() const { return carousel()->property("page").toInt(); }
+    void focus(const QString &name)
+    {
+        QQuickItem *item = scene->find(name);
+        ASSERT_NE(item, nullptr) << name.toStdString();
+        item->forceActiveFocus();
+        Scene::settle();
+    }
+    void focusSearch()
+    {
+        QQuickItem *field = scene->find(u"homeSearch"_s)->property("field").value<QQuickItem *>();
+        ASSERT_NE(field, nullptr);
+        field->forceActiveFocus();
+        Scene::settle();
+    }
+    void type(const char *text)
+    {
+        for (const char *c = text; *c; ++c)
+            QTest::keyClick(scene->window(), *c);
+        Scene::settle();
+    }
+    // Waits for a turn of the carousel and the focus that follows it.
+    bool turnedTo(int index, const QString &focused)
+    {
+        return test_support::waitUntil(
+            [&] {
+                return slide() == index && scene->focusedName() == focused &&
+                       carousel()->property("pendingFocus").toString().isEmpty();
+            },
+            3s);
+    }
+
+    test_support::InterfaceLanguage spanish{AppLanguage::spanish};
+    Screens screens;
+    std::unique_ptr<Scene> scene;
+    QQuickItem *page = nullptr;
+};
+
+TEST_F(HomeScene, CarouselTurnsOnItsBeatOnlyWhileTheFocusIsElsewhere)
+{
+    open(2, 2);
+    page->setProperty("carouselAdvanceMs", 150);
+    EXPECT_TRUE(test_support::waitUntil([&] { return slide() == 1; }, 3s)) << "it turns by itself";
+
+    focus(u"portada-info"_s);
+    const int held = slide();
+    Scene::settle(900ms);
+    EXPECT_EQ(slide(), held) << "it never turns while a hero button has the focus";
+
+    focusSearch();
+    EXPECT_TRUE(test_support::waitUntil([&] { return slide() != held; }, 3s)) << "the next beat turns it again";
+}
+
+TEST_F(HomeScene, ArrowKeysTurnThePagesFromTheOuterButtons)
+{
+    open(2, 1);
+    focus(u"portada-reproducir"_s);
+    scene->press(Qt::Key_Right);
+    EXPECT_EQ(scene->focusedName(), u"portada-info"_s) << "from play to information, as usual";
+    EXPECT_EQ(slide(), 0);
+
+    scene->press(Qt::Key_Right);
+    EXPECT_TRUE(turnedTo(1, u"portada-info"_s)) << "the next slide, on its information button";
+    scene->press(Qt::Key_Right);
+    EXPECT_TRUE(turnedTo(2, u"portada-info"_s));
+    scene->press(Qt::Key_Right);
+    EXPECT_TRUE(turnedTo(0, u"portada-info"_s)) << "from the last slide to the first";
+
+    scene->press(Qt::Key_Left);
+    EXPECT_EQ(scene->focusedName(), u"portada-reproducir"_s);
+    scene->press(Qt::Key_Left);
+    EXPECT_TRUE(turnedTo(2, u"portada-reproducir"_s)) << "back from the first slide to the last, on play";
+}
+
+TEST_F(HomeScene, OneSlideHasNoDotsAndKeepsItsArrows)
+{
+    open(1, 0);
+    EXPECT_FALSE(scene->find(u"portadaPuntos"_s)->isVisible());
+    page->setProperty("carouselAdvanceMs", 100);
+    Scene::settle(400ms);
+    EXPECT_EQ(slide(), 0);
+    focus(u"portada-reproducir"_s);
+    scene->press(Qt::Key_Right);
+    EXPECT_EQ(scene->focusedName(), u"portada-info"_s);
+    scene->press(Qt::Key_Right);
+    Scene::settle(400ms);
+    EXPECT_EQ(slide(), 0);
+}
+
+TEST_F(HomeScene, FocusMovesFromTheSearchBarIntoTheRowsAndBackToTheTabs)
+{
+    open(2, 2);
+    focusSearch();
+    scene->press(Qt::Key_Down);
+    EXPECT_TRUE(scene->focusedName().startsWith(u"portada-"_s)) << "a button of the carousel";
+    scene->press(Qt::Key_Down);
+    EXPECT_TRUE(scene->focusedName().startsWith(u"cartel-"_s)) << "a card of the first row";
+    scene->press(Qt::Key_Up);
+    EXPECT_TRUE(scene->focusedName().startsWith(u"portada-"_s));
+    // The page scrolls back to its top, search bar in view.
+    Scene::settle(400ms);
+    scene->press(Qt::Key_Up);
+    EXPECT_EQ(scene->focusedName(), u"homeSearch"_s);
+    scene->press(Qt::Key_Up);
+    EXPECT_TRUE(test_support::waitUntil([&] { return scene->focusedName() == u"pestaña-home"_s; }, 1s))
+        << scene->focusedName().toStdString();
+}
+
+TEST_F(HomeScene, TypingShowsTheResultsInPlaceOfTheCarouselAndRows)
+{
+    open(2, 2);
+    focusSearch();
+    type("s");
+    Scene::settle();
+    EXPECT_EQ(scene->find(u"portada"_s), nullptr) << "one letter replaces the carousel at once";
+    EXPECT_TRUE(test_support::waitUntil([&] {
+        QQuickItem *hint = scene->find(u"busquedaCorta"_s);
+        return hint && hint->isVisible();
+    }));
+    type("erie");
+    EXPECT_TRUE(test_support::waitUntil([&] {
+        QQuickItem *hits = scene->find(u"resultados1-0"_s);
+        return hits && hits->isVisible();
+    }));
+    auto *home = page->property("model").value<HomeModel *>();
+    ASSERT_NE(home, nullptr);
+    QStringList opened;
+    home->setOpenAction([&](const MediaItem &item) { opened.append(item.id()); });
+    focus(u"resultados1-0"_s);
+    scene->press(Qt::Key_Return);
+    EXPECT_EQ(opened, QStringList{u"series-0"_s});
+
+    home->clearSearch();
+    EXPECT_TRUE(test_support::waitUntil([&] { return scene->find(u"portada"_s) != nullptr; }))
+        << "clearing the search brings the carousel back";
+}
+
+TEST(HomeSceneEmpty, TheInvitationOpensThePlaylistsWithoutAnyList)
+{
+    test_support::InterfaceLanguage spanish{AppLanguage::spanish};
+    Screens screens;
+    Scene scene(screens);
+    ASSERT_TRUE(scene.loaded());
+    ASSERT_TRUE(test_support::waitUntil([&] {
+        QQuickItem *empty = scene.find(u"homeEmpty"_s);
+        return empty && empty->isVisible();
+    }));
+    EXPECT_FALSE(scene.find(u"homeContent"_s)->isVisible());
+    scene.find(u"agregarLista"_s)->forceActiveFocus();
+    scene.press(Qt::Key_Return);
+    EXPECT_EQ(screens.controller().section(), AppSection::playlists);
+}
+
+} // namespace
