@@ -53,7 +53,7 @@ asan-core-test: asan-configure
 	@cmake --build --preset asan -j $(JOBS) --target palimor_core_tests palimor_state_tests
 	@ctest --preset asan -j $(JOBS) -L 'core|state'
 
-# libFuzzer runs of every playlist reader: a few minutes each, 20 seconds each in CI.
+# libFuzzer runs of every reader of outside data: a few minutes each, 20 seconds each in CI.
 fuzz: deps
 	@bash scripts/run-fuzz.sh 180
 

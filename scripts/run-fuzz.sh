@@ -13,13 +13,17 @@ cmake -S fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
 cmake --build "$build" -j "$jobs"
 
 mkdir -p "$build/artifacts"
-for target in m3u enigma2 json_playlist detect json_stream; do
+# The playlist readers, then the readers of the panels', the film database's, the web service's
+# and the resolvers' answers and of the program's own data files (all JSON).
+for target in m3u enigma2 json_playlist detect json_stream xtream film_database service_answers data_files; do
     corpus="$build/corpus/$target"
     mkdir -p "$corpus"
+    dict=fuzz/json.dict
+    case "$target" in m3u | enigma2 | json_playlist | detect) dict=fuzz/m3u.dict ;; esac
     echo "fuzz_$target: ${seconds}s"
     # Inputs up to 1 MB so that long lines are tried; a unit over 10 s counts as a hang.
     "$build/fuzz_$target" "$corpus" "fuzz/seeds/$target" \
-        -dict=fuzz/m3u.dict -max_total_time="$seconds" -max_len=1048576 -timeout=10 -rss_limit_mb=2048 \
+        -dict="$dict" -max_total_time="$seconds" -max_len=1048576 -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$build/artifacts/${target}-" -print_final_stats=1 2>"$build/$target.log" ||
         { tail -n 60 "$build/$target.log"; echo "fuzz_$target failed"; exit 1; }
     grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "$build/$target.log" || true

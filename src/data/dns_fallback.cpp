@@ -1,4 +1,5 @@
 #include "data/dns_fallback.h"
+#include "data/doh_answer.h"
 
 #include <QTimer>
 
@@ -8,7 +9,6 @@
 
 #include "core/net/http_client.h"
 #include "core/net/ip_address.h"
-#include "core/util/json.h"
 #include "core/util/text.h"
 #include "data/system_resolver.h"
 
@@ -167,6 +167,7 @@ QCoro::Task<std::optional<QString>> DnsFallback::askResolver(int index, const QS
     request.headers = {{"accept", "application/dns-json"}};
     request.timeouts = {m_limits.dohRequest, m_limits.dohRequest, m_limits.dohRequest,
                         3 * m_limits.dohRequest};
+    request.bodyLimits.maxBytes = kMaxAnswerBytes;
     QByteArray body;
     try {
         const auto client = dohClient();
@@ -175,30 +176,7 @@ QCoro::Task<std::optional<QString>> DnsFallback::askResolver(int index, const QS
     } catch (...) {
         co_return std::nullopt;
     }
-    if (!text::strictUtf8(body))
-        co_return std::nullopt;
-    const auto document = json::parse(body);
-    if (!document || !document->is_object())
-        co_return std::nullopt;
-    const json::Value *answer = document->as_object().if_contains("Answer");
-    if (!answer || !answer->is_array())
-        co_return std::nullopt;
-    for (const json::Value &record : answer->as_array()) {
-        if (!record.is_object())
-            continue;
-        const json::Object &o = record.as_object();
-        const json::Value *type = o.if_contains("type");
-        const json::Value *data = o.if_contains("data");
-        const bool isA = type && ((type->is_int64() && type->as_int64() == 1) ||
-                                  (type->is_uint64() && type->as_uint64() == 1) ||
-                                  (type->is_double() && type->as_double() == 1.0));
-        if (!isA || !data || !data->is_string())
-            continue;
-        const QString address = json::toQString(data->as_string());
-        if (ip_address::isLiteral(address))
-            co_return address;
-    }
-    co_return std::nullopt;
+    co_return doh_answer::firstAddress(body);
 }
 
 std::shared_ptr<HttpClient> DnsFallback::dohClient()

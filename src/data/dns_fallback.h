@@ -29,6 +29,8 @@ public:
         std::chrono::milliseconds systemLookup{6000};
         std::chrono::milliseconds dohRequest{6000};
     };
+    // A resolver's answer holds a few records.
+    static constexpr qint64 kMaxAnswerBytes = 64 * 1024;
 
     // `resolvers`: three "address" or "address:port" texts ("[v6]:port" for IPv6), in order.
     DnsFallback(QList<QString> resolvers, std::shared_ptr<SystemResolver> system, Limits limits);

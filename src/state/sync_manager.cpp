@@ -367,6 +367,7 @@ QCoro::Task<> SyncManager::pass()
     request.headers = {{"Content-Type", "application/json"}};
     request.body = json::encode(json::Value(std::move(body)));
     request.timeouts.total = m_timeout;
+    request.bodyLimits.maxBytes = kMaxReplyBytes;
     const std::shared_ptr<HttpClient> client = m_client;
     auto sending = client->send(std::move(request));
     HttpResponse response = co_await std::move(sending);

@@ -36,6 +36,8 @@ class SyncManager : public QObject
 
 public:
     static constexpr std::chrono::milliseconds kTimeout{20'000};
+    // The merged state of a playlist's marks and history: a few megabytes at most.
+    static constexpr qint64 kMaxReplyBytes = 16LL * 1024 * 1024;
     // The last photo the service accepted, by sync key.
     static const QString kFile;
     // The installation id sent in "device", kept as a JSON string.

@@ -1,4 +1,5 @@
 #include "state/update_checker.h"
+#include "state/update_reply.h"
 
 #include "core/data/directory_json_files.h"
 #include "core/net/http_client.h"
@@ -6,7 +7,6 @@
 #include "core/net/network_error.h"
 #include "core/net/url_reference.h"
 #include "core/util/json.h"
-#include "core/util/json_helpers.h"
 #include "core/util/json_writer.h"
 #include "core/util/uri.h"
 
@@ -18,22 +18,6 @@ const QString UpdateChecker::kPostponedFile = QStringLiteral("update-postponed.j
 
 namespace {
 
-// Any JSON number, its integer part; anything else 0.
-qint64 buildNumber(const json::Value *v)
-{
-    if (!v || !v->is_number())
-        return 0;
-    return json_helpers::looseInt(v).value_or(0);
-}
-
-// A JSON string; anything else empty.
-QString text(const json::Value *v)
-{
-    if (!v || !v->is_string())
-        return {};
-    return json::toQString(std::string_view(v->get_string().data(), v->get_string().size()));
-}
-
 // An http or https address with a host: the only kind a download page can be built on. The page
 // goes to the browser, so a reply naming any other scheme (smb:, ftp:, file:) is not followed.
 bool isWebAddress(const QString &text)
@@ -42,14 +26,6 @@ bool isWebAddress(const QString &text)
     return uri && (uri->scheme() == u"http" || uri->scheme() == u"https") && uri->hasAuthority() &&
            !uri->host().isEmpty();
 }
-
-struct Reply
-{
-    QString version;
-    qint64 build = 0;
-    qint64 minimum = 0;
-    QString site;
-};
 
 } // namespace
 
@@ -113,26 +89,21 @@ QCoro::Task<UpdateResult> UpdateChecker::ask(qint64 runningBuild, bool manual)
     if (m_webServiceBase.isEmpty() || !address)
         co_return UpdateResult::failed;
 
-    Reply reply;
+    UpdateReply reply;
     try {
         HttpRequest request;
         request.url = *address;
         request.timeouts.total = m_timeout;
+        request.bodyLimits.maxBytes = kMaxReplyBytes;
         const std::shared_ptr<HttpClient> client = m_client;
         HttpResponse response = co_await client->send(std::move(request));
         if (response.statusCode() != 200)
             co_return UpdateResult::failed;
         const QByteArray body = co_await response.readAll();
-        if (!json::isValidUtf8(std::string_view(body.constData(), size_t(body.size()))))
+        auto read = update_reply::read(body);
+        if (!read)
             co_return UpdateResult::failed;
-        const auto document = json::parse(body);
-        if (!document || !document->is_object())
-            co_return UpdateResult::failed;
-        const json::Object &o = document->get_object();
-        reply.version = text(o.if_contains("version"));
-        reply.build = buildNumber(o.if_contains("build"));
-        reply.minimum = buildNumber(o.if_contains("minimo"));
-        reply.site = text(o.if_contains("url"));
+        reply = std::move(*read);
     } catch (const NetworkError &) {
         co_return UpdateResult::failed;
     }
@@ -166,7 +137,7 @@ QCoro::Task<std::optional<qint64>> UpdateChecker::postponedBuild()
     }
     if (!stored || !stored->is_number())
         co_return std::nullopt;
-    co_return buildNumber(&*stored);
+    co_return update_reply::buildNumber(&*stored);
 }
 
 QString UpdateChecker::pageOn(const QString &site) const

@@ -39,6 +39,8 @@ class UpdateChecker : public QObject
 
 public:
     static constexpr std::chrono::seconds kTimeout{15};
+    // The version answer is a few short fields.
+    static constexpr qint64 kMaxReplyBytes = 1024 * 1024;
     static const QString kPostponedFile;
 
     // `webServiceBase` and `downloadSite` are the deployment's addresses; an empty service address

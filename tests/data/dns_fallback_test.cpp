@@ -135,6 +135,14 @@ TEST_F(DnsFallbackTest, ResolversAreTriedInOrderUntilOneAnswers)
     EXPECT_EQ(paths, (QList<QByteArray>{"/dns-query", "/resolve", "/dns-query"}));
 }
 
+TEST_F(DnsFallbackTest, AnswersLargerThanAResolverGivesAreRefused)
+{
+    doh.setRecords(QStringLiteral("padded.invalid"),
+                   R"({"type":1,"data":"203.0.113.7"})" + QByteArray(DnsFallback::kMaxAnswerBytes, ' '));
+    EXPECT_EQ(resolve(QStringLiteral("padded.invalid")), std::nullopt);
+    EXPECT_EQ(doh.queryCount(), 3);
+}
+
 TEST_F(DnsFallbackTest, FailedResolutionIsForgotten)
 {
     EXPECT_EQ(resolve(QStringLiteral("nowhere.invalid")), std::nullopt);

@@ -363,6 +363,7 @@ TEST(SyncManager, RepliesThatCannotBeMergedChangeNothingAndTheChangesGoAgain)
         {"entries not an object", TestReply::text(R"({"entries":[]})")},
         {"reply not JSON", TestReply::text("<html>mantenimiento</html>")},
         {"no answer in time", silent},
+        {"larger than a reply can be", TestReply::text(good + QByteArray(SyncManager::kMaxReplyBytes, ' '))},
         {"the selected playlist changed while waiting", slow, true},
     };
     for (const Case &c : cases) {

@@ -103,6 +103,9 @@ TEST_F(UpdateCheckerTest, RepliesThatSayNothingNewOrFail)
         {"not JSON", TestReply::text("<html>"), UpdateResult::failed},
         {"not UTF-8", TestReply::text("{\"version\":\"2.4\xff\",\"build\":99}"), UpdateResult::failed},
         {"no answer in time", silent, UpdateResult::failed},
+        {"larger than an answer can be",
+         TestReply::text(versionReply(99, 0) + QByteArray(UpdateChecker::kMaxReplyBytes, ' ')),
+         UpdateResult::failed},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -68,6 +68,64 @@ TestReply TestReply::redirect(int code, QByteArray location)
     return r;
 }
 
+TestReply TestReply::endless()
+{
+    TestReply r;
+    r.generatedSize = qint64(1) << 50;
+    return r;
+}
+
+TestReply TestReply::gzipBomb(qint64 expandedSize)
+{
+    // qCompress gives a zlib stream (a 2-byte head, the deflate data, a 4-byte sum) after its own
+    // 4-byte length; gzip wraps the same deflate data in its own head and trailer (CRC-32, size).
+    const QByteArray zeros(qsizetype(expandedSize), '\0');
+    const QByteArray zlib = qCompress(zeros, 9).mid(4);
+    quint32 table[256];
+    for (quint32 n = 0; n < 256; ++n) {
+        quint32 c = n;
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        table[n] = c;
+    }
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : zeros)
+        crc = table[(crc ^ quint8(byte)) & 0xFF] ^ (crc >> 8);
+    crc = ~crc;
+    QByteArray trailer;
+    for (const quint32 word : {crc, quint32(expandedSize)}) {
+        for (int k = 0; k < 4; ++k)
+            trailer += char((word >> (8 * k)) & 0xFF);
+    }
+    TestReply r;
+    r.headers.append(std::pair<QByteArray, QByteArray>("Content-Encoding", "gzip"));
+    r.body = QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03", 10) + zlib.mid(2, zlib.size() - 6) +
+             trailer;
+    return r;
+}
+
+TestReply TestReply::trickle(QByteArray start, int everyMs, int count)
+{
+    TestReply r;
+    r.pieces.append({0, std::move(start)});
+    for (int i = 0; i < count; ++i)
+        r.pieces.append({everyMs, QByteArray(" ")});
+    return r;
+}
+
+TestReply TestReply::zstdBomb(int blocks)
+{
+    // The frame's magic number, a head with no size nor checksum and a window of 128 KiB, then
+    // blocks whose three-byte head says "repeat the next byte 131072 times", the last one marked.
+    QByteArray body("\x28\xb5\x2f\xfd\x00\x38", 6);
+    for (int i = 0; i < blocks; ++i)
+        body += QByteArray(i + 1 < blocks ? "\x02\x00\x10 " : "\x03\x00\x10 ", 4);
+    TestReply r;
+    r.headers.append(std::pair<QByteArray, QByteArray>("Content-Encoding", "zstd"));
+    r.body = std::move(body);
+    return r;
+}
+
 namespace {
 
 void runOpenssl(const QStringList &args, const QString &dir)

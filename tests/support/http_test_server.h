@@ -62,6 +62,14 @@ struct TestReply
     static TestReply text(QByteArray body, QByteArray contentType = "text/plain; charset=utf-8");
     static TestReply withStatus(int code, QByteArray body = {});
     static TestReply redirect(int code, QByteArray location);
+    // Hostile bodies: one that never ends; a small gzip body that expands to `expandedSize` zero
+    // bytes; `start` at once, then one blank every `everyMs` ms, `count` times.
+    static TestReply endless();
+    static TestReply gzipBomb(qint64 expandedSize);
+    static TestReply trickle(QByteArray start, int everyMs, int count);
+    // A zstd body of `blocks` run-length blocks of 128 KiB blanks each: four bytes a block, so a
+    // single read of the wire expands by gigabytes.
+    static TestReply zstdBomb(int blocks);
 };
 
 using TestHandler = std::function<TestReply(const TestRequest &)>;

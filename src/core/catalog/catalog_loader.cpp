@@ -2,6 +2,7 @@
 
 #include "core/data/directory_json_files.h"
 #include "core/net/http_client.h"
+#include "core/net/network_error.h"
 #include "core/net/playlist_download.h"
 #include "core/parsers/playlist_parser.h"
 #include "core/parsers/playlist_utils.h"
@@ -9,6 +10,7 @@
 #include "core/util/big_block.h"
 #include "core/util/clock.h"
 #include "core/util/file_system_error.h"
+#include "core/util/out_of_memory.h"
 #include "core/util/text.h"
 #include "core/xtream/xtream_error.h"
 
@@ -197,6 +199,19 @@ XtreamClient CatalogLoader::xtreamClient(const Playlist &playlist, const QString
 
 QCoro::Task<LoadedCatalog> CatalogLoader::load(Playlist playlist, QString password, QString userAgent) const
 {
+    auto loading = loadUnguarded(std::move(playlist), std::move(password), std::move(userAgent));
+    try {
+        co_return co_await std::move(loading);
+    } catch (...) {
+        // Workers hand their failures over wrapped; a list too large for this machine's memory is
+        // told as such.
+        std::rethrow_exception(out_of_memory::typed(std::current_exception()));
+    }
+}
+
+QCoro::Task<LoadedCatalog> CatalogLoader::loadUnguarded(Playlist playlist, QString password,
+                                                        QString userAgent) const
+{
     switch (playlist.kind) {
     case PlaylistKind::xtream: {
         XtreamClient client = xtreamClient(playlist, password, userAgent);
@@ -220,7 +235,14 @@ QCoro::Task<LoadedCatalog> CatalogLoader::load(Playlist playlist, QString passwo
     // List addresses are stored with their password masked; the download needs the real one.
     if (!password.isEmpty() && address_credentials::isMasked(*address))
         address = address_credentials::complete(*address, password);
-    PlaylistBytes text = co_await playlist_download::downloadPlaylistBytes(address->toString(), userAgent);
+    auto download = playlist_download::downloadPlaylistBytes(address->toString(), userAgent);
+    PlaylistBytes text;
+    try {
+        text = co_await std::move(download);
+    } catch (const HttpStatusError &e) {
+        // A refused list address reads, for the user, like a refused panel request.
+        throw XtreamError::http(e.status);
+    }
     // Items of a list whose address carries the account's password carry it too: the catalogue
     // keeps it masked, and playing an item fills it in again.
     co_return co_await assembleText(std::move(text), playlist.format, std::move(password));

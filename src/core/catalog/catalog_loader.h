@@ -31,8 +31,9 @@ struct LoadedCatalog
 // storing the result is the caller's business.
 //
 // Failures: XtreamError badServerUrl (a server or list address that does not read), emptyResponse
-// (a stored-file playlist without a file), the account check's errors, the requests' errors, and
-// whatever `readLocalFile` throws (FileSystemError for the data folder's reader). A text that no
+// (a stored-file playlist without a file), http (a list address refused), the account check's
+// errors, the requests' errors, whatever `readLocalFile` throws (FileSystemError for the data
+// folder's reader), and OutOfMemoryError when a list is too large for this machine. A text that no
 // reader understands is not a failure: the catalogue is empty and the warnings say why.
 class CatalogLoader
 {
@@ -57,6 +58,8 @@ public:
     QCoro::Task<LoadedCatalog> load(Playlist playlist, QString password, QString userAgent) const;
 
 private:
+    QCoro::Task<LoadedCatalog> loadUnguarded(Playlist playlist, QString password, QString userAgent) const;
+
     LocalFileReader m_readLocalFile;
 };
 

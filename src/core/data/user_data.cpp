@@ -787,8 +787,8 @@ void UserData::applySync(const QString &playlistId, const json::Object &entries,
         if (const auto logo = looseNonEmpty(o.if_contains("logo")))
             entry.logo = Uri::parse(*logo);
         entry.url = maskedAddress(playlistId, *address);
-        entry.position = looseDouble(o.if_contains("pos")).value_or(0);
-        entry.duration = looseDouble(o.if_contains("dur")).value_or(0);
+        entry.position = looseFiniteDouble(o.if_contains("pos")).value_or(0);
+        entry.duration = looseFiniteDouble(o.if_contains("dur")).value_or(0);
         entry.watchedAt = Instant::fromMillis(t);
         if (auto sid = looseString(o.if_contains("sid"))) {
             *sid = text::trimmed(*sid);

@@ -73,8 +73,8 @@ AppSettings AppSettings::fromJson(const json::Object &o)
 {
     AppSettings s;
     s.liveFormat = fromWire<LiveFormat>(o.if_contains("liveFormat"));
-    s.vodBufferSeconds = looseDouble(o.if_contains("vodBufferSeconds")).value_or(30);
-    s.nextEpisodeLeadSeconds = looseDouble(o.if_contains("nextEpisodeLeadSeconds")).value_or(60);
+    s.vodBufferSeconds = looseFiniteDouble(o.if_contains("vodBufferSeconds")).value_or(30);
+    s.nextEpisodeLeadSeconds = looseFiniteDouble(o.if_contains("nextEpisodeLeadSeconds")).value_or(60);
     s.language = fromWire<AppLanguage>(o.if_contains("language"));
     if (const json::Value *p = o.if_contains("parental"); p && p->is_object())
         s.parental = ParentalSettings::fromJson(p->get_object());

@@ -103,15 +103,18 @@ std::optional<DownloadRecord> DownloadRecord::fromJson(const json::Value &value,
     const json::Value *id = o.if_contains("id");
     if (!id || !id->is_string())
         return std::nullopt;
-    // A missing address reads as an empty one; anything else must be a readable address.
+    // A missing address reads as an empty one, and so does the empty text the record is then
+    // saved with; anything else must be a readable address.
     Uri remote;
     if (const json::Value *raw = o.if_contains("remoteURL")) {
         if (!raw->is_string())
             return std::nullopt;
-        const auto parsed = looseUri(raw);
-        if (!parsed)
-            return std::nullopt;
-        remote = *parsed;
+        if (!raw->get_string().empty()) {
+            const auto parsed = looseUri(raw);
+            if (!parsed)
+                return std::nullopt;
+            remote = *parsed;
+        }
     }
 
     DownloadRecord r;

@@ -3,6 +3,8 @@
 #include "core/models/json_write.h"
 #include "core/util/json_helpers.h"
 
+#include <cmath>
+
 using namespace json_helpers;
 using media_item_detail::Details;
 using media_item_detail::Payload;
@@ -45,6 +47,11 @@ MediaItem::MediaItem(Payload *payload)
 MediaItem::MediaItem(MediaItemFields f)
     : MediaItem(new Payload)
 {
+    // A real that is not finite cannot be stored (the cache would read it back as absent).
+    for (std::optional<double> *real : {&f.rating, &f.durationSeconds, &f.addedAt}) {
+        if (*real && !std::isfinite(**real))
+            real->reset();
+    }
     auto *p = const_cast<Payload *>(d.data()); // not shared yet
     p->kind = f.kind;
     p->id = std::move(f.id);

@@ -42,8 +42,8 @@ RecentEntry RecentEntry::fromJson(const json::Object &o)
     e.kind = fromWire<MediaKind>(o.if_contains("kind"));
     e.logo = looseUri(o.if_contains("logo"));
     e.url = looseUri(o.if_contains("url")).value_or(Uri());
-    e.position = looseDouble(o.if_contains("position")).value_or(0);
-    e.duration = looseDouble(o.if_contains("duration")).value_or(0);
+    e.position = looseFiniteDouble(o.if_contains("position")).value_or(0);
+    e.duration = looseFiniteDouble(o.if_contains("duration")).value_or(0);
     e.watchedAt = looseIsoDate(o.if_contains("watchedAt")).value_or(Instant());
     e.seriesItemID = looseNonEmpty(o.if_contains("seriesItemID"));
     e.seasonNumber = looseInt(o.if_contains("seasonNumber"));

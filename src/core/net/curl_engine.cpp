@@ -8,6 +8,7 @@
 
 #include "core/net/network_error.h"
 #include "core/net/url_reference.h"
+#include "core/util/out_of_memory.h"
 
 namespace curl_engine {
 
@@ -44,13 +45,33 @@ QString errorMessage(const Transfer &t, CURLcode code)
     return text;
 }
 
+// Whether the body comes with a content coding that libcurl decodes.
+bool isEncoded(const Transfer &t)
+{
+    for (const auto &[name, value] : t.headers) {
+        if (name.compare("content-encoding", Qt::CaseInsensitive) == 0 && !value.isEmpty() &&
+            value.compare("identity", Qt::CaseInsensitive) != 0)
+            return true;
+    }
+    return false;
+}
+
 std::exception_ptr errorFor(const Transfer &t, CURLcode code)
 {
+    if (t.tooLarge)
+        return std::make_exception_ptr(BodyTooLargeError(t.limits.maxBytes));
     const QString message = errorMessage(t, code);
     long osErrno = 0;
     if (t.easy)
         curl_easy_getinfo(t.easy, CURLINFO_OS_ERRNO, &osErrno);
     switch (code) {
+    case CURLE_OUT_OF_MEMORY:
+        // libcurl keeps at most 64 MiB that a paused transfer decodes from what it had already read;
+        // a compressed body that expands past that from one read of the wire (over a thousand to
+        // one) is no text but a bomb, and passes any limit its reader has.
+        if (t.state == Transfer::State::body && t.limits.maxBytes > 0 && isEncoded(t))
+            return std::make_exception_ptr(BodyTooLargeError(t.limits.maxBytes));
+        return std::make_exception_ptr(OutOfMemoryError());
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
         return std::make_exception_ptr(SocketError(message, true, int(osErrno)));
@@ -150,6 +171,7 @@ struct Callbacks
                 }
                 t.state = Transfer::State::body;
                 t.lastData = Clock::now();
+                t.windowStart = t.lastData;
                 t.multi->armWatchdog(t);
                 t.multi->wake(t);
             }
@@ -165,10 +187,21 @@ struct Callbacks
     {
         auto &t = *static_cast<Transfer *>(user);
         const size_t length = size * count;
-        if (t.buffered >= kPauseAt) {
+        // libcurl hands over decoded data: this counts what a compressed body expands to. Before
+        // pausing, since a paused transfer goes on decoding what it has already read.
+        if (t.limits.maxBytes > 0 && qint64(length) > t.limits.maxBytes - t.received) {
+            t.tooLarge = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
+        // While a compressed body is paused, libcurl still decodes what it had read and keeps it
+        // (up to a thousand times the compressed size); pausing again while it hands that over
+        // would have it copy the rest once per pause. It is taken whole instead, once.
+        if (t.buffered >= kPauseAt && !t.resuming) {
             t.paused = true;
             return CURL_WRITEFUNC_PAUSE;
         }
+        t.received += qint64(length);
+        t.windowBytes += qint64(length);
         // Small deliveries are gathered into pieces of kChunkSize; larger ones stay whole.
         if (t.chunks.empty() || t.chunks.back().size() + qsizetype(length) > kChunkSize) {
             t.chunks.push_back(t.recycledChunk());
@@ -308,6 +341,7 @@ std::shared_ptr<Transfer> Multi::start(const StartParams &p)
     t->multi = this;
     t->host = p.host;
     t->timeouts = p.timeouts;
+    t->limits = p.limits;
     t->encodedUrl = p.encodedUrl;
     t->proxy = p.proxy;
     t->connectTo = p.connectTo;
@@ -397,7 +431,15 @@ QByteArray Multi::take(Transfer &t)
     if (t.paused && t.buffered < kPauseAt / 2 && t.multi == this && !t.finished()) {
         t.paused = false;
         t.lastData = Clock::now();
-        curl_easy_pause(t.easy, CURLPAUSE_CONT);
+        // The time the reader held the transfer back is not the server's: the window starts again.
+        t.windowStart = t.lastData;
+        t.windowBytes = 0;
+        // What the transfer decoded while paused is handed over here, and may pass the limit.
+        t.resuming = true;
+        const CURLcode resumed = curl_easy_pause(t.easy, CURLPAUSE_CONT);
+        t.resuming = false;
+        if (resumed != CURLE_OK && t.multi == this && !t.finished())
+            fail(t, errorFor(t, resumed));
         if (t.multi == this && !t.finished())
             armWatchdog(t);
     }
@@ -513,6 +555,8 @@ void Multi::armWatchdog(Transfer &t)
         earliest(*t.connectedAt + t.timeouts.head);
     if (t.state == Transfer::State::body && !t.paused && t.timeouts.idle.count() > 0)
         earliest(t.lastData + t.timeouts.idle);
+    if (t.state == Transfer::State::body && !t.paused && t.limits.window.count() > 0)
+        earliest(t.windowStart + t.limits.window);
     if (!next) {
         if (t.watchdog)
             t.watchdog->stop();
@@ -553,6 +597,18 @@ void Multi::checkWatchdog(Transfer &t)
         fail(t, std::make_exception_ptr(TimeoutError(TimeoutError::Phase::idle,
                                                      QStringLiteral("The server stopped sending data."))));
         return;
+    }
+    // Not an average since the start (a fast beginning would cover a trickle for a long time):
+    // each window on its own must bring the least amount.
+    if (t.state == Transfer::State::body && !t.paused && t.limits.window.count() > 0 &&
+        now >= t.windowStart + t.limits.window) {
+        if (t.windowBytes < t.limits.minimumBytes) {
+            fail(t, std::make_exception_ptr(TimeoutError(TimeoutError::Phase::slow,
+                                                         QStringLiteral("The server sends too slowly."))));
+            return;
+        }
+        t.windowStart = now;
+        t.windowBytes = 0;
     }
     armWatchdog(t);
 }

@@ -42,6 +42,13 @@ struct Transfer
     curl_slist *headerList = nullptr;
     QString host;
     HttpTimeouts timeouts;
+    BodyLimits limits;
+    // Body bytes taken in so far (decoded), and those of the current window of the least rate.
+    qint64 received = 0;
+    qint64 windowBytes = 0;
+    Clock::time_point windowStart;
+    // The body passed limits.maxBytes: the write callback refused it.
+    bool tooLarge = false;
 
     State state = State::connecting;
     int statusCode = 0;
@@ -55,6 +62,8 @@ struct Transfer
     // (fresh memory costs a page fault per 4 KB, which dominates a fast download).
     std::vector<QByteArray> lent;
     bool paused = false;
+    // Inside the call that lets a paused transfer go on: what libcurl kept meanwhile is taken whole.
+    bool resuming = false;
     std::exception_ptr error;
     std::coroutine_handle<> waiter;
 
@@ -86,6 +95,9 @@ struct TransferAwaiter
     void await_suspend(std::coroutine_handle<> h) { transfer->waiter = h; }
     void await_resume() const {}
 };
+// Spelled out for compilers without deduction for aggregates (clang before 17, for the fuzz build).
+template <typename Ready>
+TransferAwaiter(Transfer *, Ready) -> TransferAwaiter<Ready>;
 
 struct StartParams
 {
@@ -95,6 +107,7 @@ struct StartParams
     HttpHeaders headers;
     QByteArray body;
     HttpTimeouts timeouts;
+    BodyLimits limits;
     bool acceptCompressed = true;
     QByteArray proxy;     // empty: no proxy
     QByteArray connectTo; // "host:port:address:port" or empty

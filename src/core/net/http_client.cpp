@@ -164,6 +164,7 @@ QCoro::Task<HttpResponse> HttpClient::sendHop(const HttpRequest &request, const 
     params.headers = request.headers;
     params.body = request.body;
     params.timeouts = request.timeouts;
+    params.limits = request.bodyLimits;
     params.acceptCompressed = request.acceptCompressed;
     params.proxy = proxyFor(target.scheme, target.host);
     params.totalDeadline = deadline;

@@ -27,6 +27,18 @@ struct HttpTimeouts
     static HttpTimeouts idleEverywhere(std::chrono::milliseconds t) { return {t, t, t, {}}; }
 };
 
+// What a body may be, against servers that never stop or barely send. Zero fields set no bound.
+struct BodyLimits
+{
+    // The body's size, counted as it is decoded: a small compressed body that expands past it fails
+    // as soon as it does, with BodyTooLargeError.
+    qint64 maxBytes = 0;
+    // At least `minimumBytes` must arrive in every `window` of the body, else it fails with
+    // TimeoutError slow. The time the reader holds the transfer back does not count.
+    qint64 minimumBytes = 0;
+    std::chrono::milliseconds window{0};
+};
+
 struct HttpRequest
 {
     QByteArray method = "GET";
@@ -40,6 +52,7 @@ struct HttpRequest
     bool acceptCompressed = true;
     // None: the client's choice.
     std::optional<bool> followRedirects;
+    BodyLimits bodyLimits;
 };
 
 enum class ProxyChoice {

@@ -33,3 +33,13 @@ bool SocketError::isLookupError() const
 RequestCancelled::RequestCancelled()
     : NetworkError(QStringLiteral("The request was cancelled."))
 {}
+
+HttpStatusError::HttpStatusError(int status)
+    : NetworkError(QStringLiteral("The server answered with HTTP status %1.").arg(status))
+    , status(status)
+{}
+
+BodyTooLargeError::BodyTooLargeError(qint64 limit)
+    : NetworkError(QStringLiteral("The answer is larger than %1 bytes.").arg(limit))
+    , limit(limit)
+{}

@@ -13,10 +13,11 @@ struct NetworkError : std::runtime_error
 };
 
 // The connection, the response head, the silence between two body chunks or the whole
-// exchange took longer than allowed.
+// exchange took longer than allowed, or the body came in more slowly than the least rate its
+// reader accepts (`slow`).
 struct TimeoutError : NetworkError
 {
-    enum class Phase { connect, head, idle, total };
+    enum class Phase { connect, head, idle, total, slow };
     TimeoutError(Phase phase, const QString &message);
     Phase phase;
 };
@@ -51,4 +52,19 @@ struct RequestCancelled : NetworkError
 struct ProtocolError : NetworkError
 {
     using NetworkError::NetworkError;
+};
+
+// The server answered with a status outside 200..299 where only a successful answer can be read.
+struct HttpStatusError : NetworkError
+{
+    explicit HttpStatusError(int status);
+    int status;
+};
+
+// The body grew past what its reader takes, counted as it is decoded (a compressed body counts at
+// its decoded size).
+struct BodyTooLargeError : NetworkError
+{
+    explicit BodyTooLargeError(qint64 limit);
+    qint64 limit;
 };

@@ -82,6 +82,12 @@ std::optional<QByteArray> PieceChannel::next()
     return piece;
 }
 
+bool PieceChannel::readerStopped() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_readerStopped;
+}
+
 bool PieceChannel::abandoned() const
 {
     std::lock_guard lock(m_mutex);

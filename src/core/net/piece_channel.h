@@ -43,6 +43,9 @@ public:
     void close();
     // The body will not be complete: the reader gets no further piece.
     void abandon();
+    // The reader is done before the end of the body (it failed, or needs no more): the rest of
+    // the body is of no use, and the transfer can stop.
+    bool readerStopped() const;
 
     // Reader side.
     // The next piece, waiting for it; none at the end of the body or once abandoned.

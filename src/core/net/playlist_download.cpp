@@ -6,10 +6,11 @@
 #include <optional>
 
 #include "core/net/http_client.h"
+#include "core/net/network_error.h"
 #include "core/net/piece_channel.h"
 #include "core/util/big_block.h"
+#include "core/util/out_of_memory.h"
 #include "core/util/text.h"
-#include "core/xtream/xtream_error.h"
 
 namespace playlist_download {
 
@@ -19,7 +20,8 @@ namespace {
 // UTF-8 on a worker while they arrive, so that the event loop neither copies nor reads them. The
 // readers decode them.
 constexpr qsizetype kWorkerThreshold = 256 * 1024;
-// What is reserved at most from the announced length before any of it has arrived.
+// What is reserved at most from the announced length before any of it has arrived, when the
+// body has no size limit.
 constexpr qint64 kMaxReserve = 512 * 1024 * 1024;
 
 QByteArray joined(const QList<QByteArray> &pieces, qsizetype size)
@@ -33,24 +35,8 @@ QByteArray joined(const QList<QByteArray> &pieces, qsizetype size)
     return all;
 }
 
-} // namespace
-
-QCoro::Task<QString> downloadPlaylistText(QString url, QString userAgent, std::chrono::milliseconds timeout)
+QCoro::Task<PlaylistBytes> readBody(HttpResponse response, qint64 maxReserve)
 {
-    const PlaylistBytes bytes = co_await downloadPlaylistBytes(std::move(url), std::move(userAgent), timeout);
-    co_return bytes.toString();
-}
-
-QCoro::Task<PlaylistBytes> downloadPlaylistBytes(QString url, QString userAgent, std::chrono::milliseconds timeout)
-{
-    // The GET getWithIdleTimeout() makes, with the status judged on the head and the body taken
-    // piece by piece.
-    HttpRequest request = http_client::idleTimeoutGet(
-        std::move(url), {{"User-Agent", userAgent.toUtf8()}, {"Accept", "*/*"}}, timeout);
-    HttpResponse response = co_await http_client::sharedHttpClient()->send(std::move(request));
-    const int status = response.statusCode();
-    if (status < 200 || status > 299)
-        throw XtreamError::http(status);
     const qint64 announced = response.contentLength().value_or(0);
 
     QList<QByteArray> pieces;
@@ -68,6 +54,11 @@ QCoro::Task<PlaylistBytes> downloadPlaylistBytes(QString url, QString userAgent,
             channel->push(std::move(piece));
             auto room = channel->room();
             co_await room;
+            // A reader that failed takes nothing more: the transfer stops and its error is passed on.
+            if (channel->readerStopped()) {
+                response.cancel();
+                break;
+            }
             continue;
         }
         pieces.append(std::move(piece));
@@ -78,7 +69,7 @@ QCoro::Task<PlaylistBytes> downloadPlaylistBytes(QString url, QString userAgent,
         for (QByteArray &p : pieces)
             channel->push(std::move(p));
         pieces.clear();
-        const qsizetype reserve = qsizetype(std::min(std::max<qint64>(announced, size), kMaxReserve));
+        const qsizetype reserve = qsizetype(std::min(std::max<qint64>(announced, size), maxReserve));
         decoding = PieceChannel::startReader(channel, [reserve](PieceChannel &from) {
             QByteArray all;
             all.reserve(reserve);
@@ -94,6 +85,42 @@ QCoro::Task<PlaylistBytes> downloadPlaylistBytes(QString url, QString userAgent,
     sender.release();
     auto future = *decoding;
     co_return co_await future;
+}
+
+} // namespace
+
+QCoro::Task<QString> downloadPlaylistText(QString url, QString userAgent, std::chrono::milliseconds timeout,
+                                          BodyLimits limits)
+{
+    const PlaylistBytes bytes =
+        co_await downloadPlaylistBytes(std::move(url), std::move(userAgent), timeout, limits);
+    try {
+        co_return bytes.toString();
+    } catch (const std::bad_alloc &) {
+        throw OutOfMemoryError();
+    }
+}
+
+QCoro::Task<PlaylistBytes> downloadPlaylistBytes(QString url, QString userAgent, std::chrono::milliseconds timeout,
+                                                 BodyLimits limits)
+{
+    // The GET getWithIdleTimeout() makes, with the status judged on the head and the body taken
+    // piece by piece.
+    HttpRequest request = http_client::idleTimeoutGet(
+        std::move(url), {{"User-Agent", userAgent.toUtf8()}, {"Accept", "*/*"}}, timeout);
+    request.bodyLimits = limits;
+    HttpResponse response = co_await http_client::sharedHttpClient()->send(std::move(request));
+    const int status = response.statusCode();
+    if (status < 200 || status > 299)
+        throw HttpStatusError(status);
+    const qint64 maxReserve = limits.maxBytes > 0 ? limits.maxBytes : kMaxReserve;
+    auto reading = readBody(std::move(response), maxReserve);
+    try {
+        co_return co_await std::move(reading);
+    } catch (...) {
+        // The reader's failure arrives wrapped by its worker's future.
+        std::rethrow_exception(out_of_memory::typed(std::current_exception()));
+    }
 }
 
 } // namespace playlist_download

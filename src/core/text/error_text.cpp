@@ -5,6 +5,7 @@
 #include "core/parsers/parse_warning.h"
 #include "core/util/address_policy.h"
 #include "core/util/file_system_error.h"
+#include "core/util/out_of_memory.h"
 #include "core/util/text.h"
 #include "core/xtream/xtream_account_info.h"
 #include "core/xtream/xtream_error.h"
@@ -13,6 +14,7 @@
 #include <QDateTime>
 
 using localized::tr;
+using localized::trf;
 
 namespace error_text {
 
@@ -20,10 +22,19 @@ QString errorText(const std::exception &error)
 {
     if (const auto *xtream = dynamic_cast<const XtreamError *>(&error))
         return xtreamErrorText(*xtream);
-    if (dynamic_cast<const TimeoutError *>(&error))
+    if (const auto *timeout = dynamic_cast<const TimeoutError *>(&error)) {
+        if (timeout->phase == TimeoutError::Phase::slow)
+            return tr(u"El servidor envía los datos demasiado despacio.");
         return tr(u"La conexión tardó demasiado.");
+    }
     if (dynamic_cast<const SocketError *>(&error))
         return tr(u"Sin conexión con el servidor.");
+    if (const auto *large = dynamic_cast<const BodyTooLargeError *>(&error))
+        return trf(u"La respuesta del servidor es demasiado grande: más de %d MB.", {large->limit / 1'000'000});
+    if (const auto *status = dynamic_cast<const HttpStatusError *>(&error))
+        return xtreamErrorText(XtreamError::http(status->status));
+    if (dynamic_cast<const OutOfMemoryError *>(&error))
+        return tr(u"No hay memoria suficiente para leer estos datos.");
     if (const auto *file = dynamic_cast<const FileSystemError *>(&error))
         return tr(u"No se pudo leer el archivo:") + u' ' + file->message();
     if (const auto *refused = dynamic_cast<const RefusedAddressError *>(&error)) {

@@ -15,8 +15,8 @@ struct XtreamAccountInfo;
 // language. All pure: they read only the current language (and the local time zone for dates).
 namespace error_text {
 
-// Any error: the content sources' own, time-outs, lost connections, unreadable files; anything
-// else by its message.
+// Any error: the content sources' own, time-outs, lost connections, answers beyond their limits
+// (too large, too slow), memory running out, unreadable files; anything else by its message.
 QString errorText(const std::exception &error);
 QString errorText(const std::exception_ptr &error);
 

@@ -6,6 +6,7 @@
 #include "core/net/http_types.h"
 #include "core/tmdb/request_gate.h"
 #include "core/tmdb/tmdb_error.h"
+#include "core/tmdb/tmdb_replies.h"
 #include "core/util/ecma_regex.h"
 #include "core/util/json.h"
 #include "core/util/json_helpers.h"
@@ -60,52 +61,10 @@ bool isAsciiDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-// The first four characters of a date text, or the text itself when it is that short.
-std::optional<QString> yearOf(const std::optional<QString> &date)
-{
-    if (!date || date->isEmpty())
-        return std::nullopt;
-    return date->size() > 4 ? date->left(4) : *date;
-}
-
-std::optional<QString> yearOfReply(const json::Object &o)
-{
-    if (auto year = yearOf(looseNonEmpty(o.if_contains("release_date"))))
-        return year;
-    return yearOf(looseNonEmpty(o.if_contains("first_air_date")));
-}
-
-const json::Object *firstResult(const json::Object &reply)
-{
-    const json::Value *results = reply.if_contains("results");
-    if (!results || !results->is_array())
-        return nullptr;
-    for (const json::Value &e : results->get_array()) {
-        if (e.is_object())
-            return &e.get_object();
-    }
-    return nullptr;
-}
-
 bool isText(const json::Value *v, std::string_view expected)
 {
     return v && v->is_string() &&
            std::string_view(v->get_string().data(), v->get_string().size()) == expected;
-}
-
-// The "name" of every object of a list that has a name in text form (numbers and bools count).
-QList<QString> namesOf(const json::Value *list, const std::function<bool(const json::Object &)> &accept = {})
-{
-    QList<QString> names;
-    if (!list || !list->is_array())
-        return names;
-    for (const json::Value &e : list->get_array()) {
-        if (!e.is_object() || (accept && !accept(e.get_object())))
-            continue;
-        if (auto name = looseString(e.get_object().if_contains("name")))
-            names.append(*name);
-    }
-    return names;
 }
 
 QString withoutTrailingSlashes(QString base)
@@ -208,6 +167,11 @@ struct TmdbService::Core : std::enable_shared_from_this<Core>
         return Uri::parse(address);
     }
 
+    tmdb_replies::ImageAddress imageAddress() const
+    {
+        return [this](const std::optional<QString> &path, QStringView size) { return image(path, size); };
+    }
+
     void scheduleSave()
     {
         if (!disposed)
@@ -265,6 +229,7 @@ QCoro::Task<json::Object> TmdbService::Core::get(QString path, Params params)
     request.url = std::move(url);
     request.headers = {{QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")}};
     request.timeouts.total = timings.requestLimit;
+    request.bodyLimits.maxBytes = kMaxReplyBytes;
 
     int status = 0;
     QByteArray body;
@@ -299,29 +264,13 @@ QCoro::Task<std::optional<TmdbTitle>> TmdbService::Core::search(TmdbQuery q)
     // Arguments are named locals: g++ 12 destroys temporaries of a co_await expression twice.
     const Params withYear = params(true);
     json::Object reply = co_await get(path, withYear);
-    if (!firstResult(reply) && q.year) {
+    std::optional<TmdbTitle> found = tmdb_replies::searchResult(reply, q, imageAddress());
+    if (!found && q.year) {
         const Params withoutYear = params(false);
         reply = co_await get(path, withoutYear);
+        found = tmdb_replies::searchResult(reply, q, imageAddress());
     }
-    const json::Object *first = firstResult(reply);
-    if (!first)
-        co_return std::nullopt;
-
-    TmdbTitle t;
-    t.id = looseInt(first->if_contains("id")).value_or(0);
-    t.isSeries = q.isSeries;
-    if (auto title = looseNonEmpty(first->if_contains("title")))
-        t.title = *title;
-    else if (auto name = looseNonEmpty(first->if_contains("name")))
-        t.title = *name;
-    else
-        t.title = q.query;
-    t.overview = looseNonEmpty(first->if_contains("overview"));
-    t.backdrop = image(looseNonEmpty(first->if_contains("backdrop_path")), u"w1280");
-    t.poster = image(looseNonEmpty(first->if_contains("poster_path")), u"w500");
-    t.year = yearOfReply(*first);
-    t.rating = looseDouble(first->if_contains("vote_average"));
-    co_return t;
+    co_return found;
 }
 
 QCoro::Task<TmdbTitle> TmdbService::Core::details(qint64 id, bool isSeries)
@@ -335,68 +284,7 @@ QCoro::Task<TmdbTitle> TmdbService::Core::details(qint64 id, bool isSeries)
     const QString path =
         (isSeries ? QStringLiteral("/tv/") : QStringLiteral("/movie/")) + QString::number(id);
     const json::Object reply = co_await get(path, params);
-
-    static const json::Object noCredits;
-    const json::Value *creditsValue = reply.if_contains("credits");
-    const json::Object &credits =
-        creditsValue && creditsValue->is_object() ? creditsValue->get_object() : noCredits;
-
-    TmdbTitle t;
-    t.id = looseInt(reply.if_contains("id")).value_or(id);
-    t.isSeries = isSeries;
-    t.title = looseString(reply.if_contains("title"))
-                  .value_or(looseString(reply.if_contains("name")).value_or(QString()));
-    t.overview = looseNonEmpty(reply.if_contains("overview"));
-    t.tagline = looseNonEmpty(reply.if_contains("tagline"));
-    t.backdrop = image(looseNonEmpty(reply.if_contains("backdrop_path")), u"w1280");
-    t.poster = image(looseNonEmpty(reply.if_contains("poster_path")), u"w500");
-    t.genres = namesOf(reply.if_contains("genres"));
-
-    t.runtime = looseInt(reply.if_contains("runtime"));
-    if (!t.runtime) {
-        const json::Value *runTimes = reply.if_contains("episode_run_time");
-        if (runTimes && runTimes->is_array() && !runTimes->get_array().empty())
-            t.runtime = looseInt(&runTimes->get_array()[0]);
-    }
-    t.year = yearOfReply(reply);
-    t.rating = looseDouble(reply.if_contains("vote_average"));
-
-    if (const json::Value *cast = credits.if_contains("cast"); cast && cast->is_array()) {
-        for (const json::Value &e : cast->get_array()) {
-            if (t.cast.size() == 15)
-                break;
-            if (!e.is_object())
-                continue;
-            const json::Object &o = e.get_object();
-            TmdbPerson p;
-            p.id = looseInt(o.if_contains("id")).value_or(0);
-            p.name = looseString(o.if_contains("name")).value_or(QString());
-            p.character = looseNonEmpty(o.if_contains("character"));
-            p.photo = image(looseNonEmpty(o.if_contains("profile_path")), u"w185");
-            t.cast.append(std::move(p));
-        }
-    }
-    t.directors = isSeries ? namesOf(reply.if_contains("created_by"))
-                           : namesOf(credits.if_contains("crew"), [](const json::Object &member) {
-                                 return isText(member.if_contains("job"), "Director");
-                             });
-    if (t.directors.size() > 3)
-        t.directors.resize(3);
-
-    json::Array videos;
-    if (const json::Value *v = reply.if_contains("videos"); v && v->is_object()) {
-        if (const json::Value *results = v->get_object().if_contains("results");
-            results && results->is_array())
-            videos = results->get_array();
-    }
-    t.trailerKeys = rankTrailers(videos, english());
-    if (!t.trailerKeys->isEmpty())
-        t.trailerKey = t.trailerKeys->first();
-
-    t.complete = true;
-    t.voteCount = looseInt(reply.if_contains("vote_count"));
-    t.detailsVersion = TmdbTitle::kDetailsVersion;
-    co_return t;
+    co_return tmdb_replies::details(reply, id, isSeries, english(), imageAddress());
 }
 
 QCoro::Task<std::optional<TmdbTitle>> TmdbService::Core::basicOf(TmdbQuery q)
@@ -482,15 +370,7 @@ QCoro::Task<QList<TmdbEpisode>> TmdbService::Core::seasonOf(qint64 seriesId, qin
                              QString::number(seasonNumber);
         const Params params{{QStringLiteral("language"), language()}};
         const json::Object reply = co_await get(path, params);
-        episodes = readObjects(reply.if_contains("episodes"), [this](const json::Object &o) {
-            TmdbEpisode e;
-            e.number = looseInt(o.if_contains("episode_number")).value_or(0);
-            e.name = looseNonEmpty(o.if_contains("name"));
-            e.overview = looseNonEmpty(o.if_contains("overview"));
-            e.still = image(looseNonEmpty(o.if_contains("still_path")), u"w300");
-            e.runtime = looseInt(o.if_contains("runtime"));
-            return e;
-        });
+        episodes = tmdb_replies::season(reply, imageAddress());
         cache.seasons.insert(key, episodes);
         scheduleSave();
     } catch (const std::exception &e) {

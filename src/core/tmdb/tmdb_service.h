@@ -85,6 +85,8 @@ class TmdbService
 public:
     using UsesEnglish = std::function<bool()>;
     static constexpr int kMaxRequests = 4;
+    // A title's details with its credits and videos are some hundred kilobytes.
+    static constexpr qint64 kMaxReplyBytes = 8LL * 1024 * 1024;
     // More titles than this are dropped at the next save and fetched again on demand.
     static constexpr qsizetype kTitleCap = 6000;
 

@@ -51,7 +51,7 @@ TmdbTitle TmdbTitle::fromJson(const json::Object &o)
     t.genres = readTexts(o.if_contains("genres"));
     t.runtime = looseInt(o.if_contains("runtime"));
     t.year = looseNonEmpty(o.if_contains("year"));
-    t.rating = looseDouble(o.if_contains("rating"));
+    t.rating = looseFiniteDouble(o.if_contains("rating"));
     t.cast = readObjects(o.if_contains("cast"), &TmdbPerson::fromJson);
     t.directors = readTexts(o.if_contains("directors"));
     t.complete = looseBool(o.if_contains("complete")).value_or(false);

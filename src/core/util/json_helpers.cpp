@@ -228,6 +228,12 @@ std::optional<double> looseDouble(const json::Value *v)
     }
 }
 
+std::optional<double> looseFiniteDouble(const json::Value *v)
+{
+    const std::optional<double> d = looseDouble(v);
+    return d && std::isfinite(*d) ? d : std::nullopt;
+}
+
 std::optional<bool> looseBool(const json::Value *v)
 {
     if (!v)

@@ -20,6 +20,9 @@ std::optional<QString> looseString(const json::Value *v);
 std::optional<QString> looseNonEmpty(const json::Value *v);
 std::optional<qint64> looseInt(const json::Value *v);
 std::optional<double> looseDouble(const json::Value *v);
+// looseDouble, none when the value is not finite: for the reals of records, which are stored
+// (a file cannot hold an infinity, so it would not read back).
+std::optional<double> looseFiniteDouble(const json::Value *v);
 std::optional<bool> looseBool(const json::Value *v);
 std::optional<Uri> looseUri(const json::Value *v);
 std::optional<Uri> looseFirstWebUri(const json::Value *v);

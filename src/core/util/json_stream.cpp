@@ -251,6 +251,76 @@ std::optional<bool> takeSeparator(Cursor &c)
     return true;
 }
 
+// The parser reads a number's digits in one go only when 33 bytes of text remain from its first
+// digit (16 digits, the point, 16 digits), and then keeps more significant digits than when it
+// reads them one by one: a number with a fraction and over 16 digits can come out as another
+// double. Reading an element alone, the bytes that followed it in the whole text are missing, so
+// an element that ends near such a number is read with as many blanks after it as the whole text
+// had bytes (up to this many).
+constexpr qsizetype kNumberLookahead = 32;
+
+inline bool isDigit(char ch)
+{
+    return ch >= '0' && ch <= '9';
+}
+
+// Whether a number with a fraction and more than 16 digits may start within the last
+// kNumberLookahead bytes of the element (a number starting before them has enough text after it
+// either way). A string that merely looks so costs a little time, nothing else.
+bool endsNearLongFraction(std::string_view text)
+{
+    const size_t from = text.size() > size_t(kNumberLookahead) ? text.size() - size_t(kNumberLookahead) : 0;
+    for (size_t dot = text.find('.', from); dot != std::string_view::npos; dot = text.find('.', dot + 1)) {
+        size_t before = 0;
+        while (before < dot && isDigit(text[dot - before - 1]))
+            ++before;
+        size_t after = 0;
+        while (dot + 1 + after < text.size() && isDigit(text[dot + 1 + after]))
+            ++after;
+        if (before > 0 && before + after > 16)
+            return true;
+    }
+    return false;
+}
+
+// How many bytes the whole text holds after the element at the cursor up to the list's closing
+// bracket, counted as json::parse reads them (malformed UTF-8 repaired), at most
+// kNumberLookahead. Past the closing bracket there is only trimmed white space, or the text is
+// not valid and no element counts.
+qsizetype followingLength(Cursor &c)
+{
+    std::string window;
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    // A repaired sequence is never shorter than three quarters of its bytes.
+    for (qsizetype i = 0; i < 2 * kNumberLookahead; ++i) {
+        const int b = c.peek(i);
+        if (b < 0)
+            break;
+        window.push_back(char(b));
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (b == '\\')
+                escaped = true;
+            else if (b == '"')
+                inString = false;
+        } else if (b == '"') {
+            inString = true;
+        } else if (b == '[' || b == '{') {
+            ++depth;
+        } else if (b == ']' || b == '}') {
+            if (depth == 0)
+                break;
+            --depth;
+        }
+    }
+    if (!json::isValidUtf8(window))
+        window = json::sanitizeUtf8(window);
+    return std::min<qsizetype>(qsizetype(window.size()), kNumberLookahead);
+}
+
 // Reads elements with one parser, each into a fresh arena.
 class ElementReader
 {
@@ -293,6 +363,14 @@ public:
         return true;
     }
 
+    // The element followed by `blanks` spaces, in a buffer of the reader's.
+    std::string_view padded(std::string_view text, qsizetype blanks)
+    {
+        m_padded.assign(text);
+        m_padded.append(size_t(blanks), ' ');
+        return m_padded;
+    }
+
     std::string scratch;
 
 private:
@@ -305,6 +383,7 @@ private:
 
     boost::json::parser m_parser;
     std::string m_repaired;
+    std::string m_padded;
     alignas(std::max_align_t) unsigned char m_arena[16 * 1024];
 };
 
@@ -340,7 +419,11 @@ ArrayScan forEachElement(const PieceSource &next, const std::function<void(const
     for (;;) {
         c.dropPassed();
         std::string_view text;
-        if (!takeElement(c, &reader->scratch, text) || text.empty() || !reader->read(text, element))
+        if (!takeElement(c, &reader->scratch, text) || text.empty())
+            return ArrayScan::invalid;
+        if (endsNearLongFraction(text))
+            text = reader->padded(text, followingLength(c));
+        if (!reader->read(text, element))
             return ArrayScan::invalid;
         const auto more = takeSeparator(c);
         if (!more)

@@ -3,6 +3,7 @@
 #include "core/net/http_client.h"
 #include "core/util/json_helpers.h"
 #include "core/util/text.h"
+#include "core/xtream/xtream_answers.h"
 #include "core/xtream/xtream_error.h"
 #include "core/xtream/xtream_request.h"
 
@@ -148,10 +149,11 @@ QString fileName(QStringView id, const std::optional<QString> &extension)
 } // namespace
 
 XtreamClient::XtreamClient(XtreamCredentials credentials, QString userAgent,
-                           std::shared_ptr<HttpClient> client, std::chrono::milliseconds timeout)
+                           std::shared_ptr<HttpClient> client, std::chrono::milliseconds timeout,
+                           XtreamLimits limits)
     : d(std::make_shared<const State>(State{std::move(credentials), std::move(userAgent),
                                             client ? std::move(client) : http_client::sharedHttpClient(),
-                                            timeout}))
+                                            timeout, limits}))
 {}
 
 const XtreamCredentials &XtreamClient::credentials() const
@@ -281,3 +283,27 @@ Uri XtreamClient::episodeUrl(QStringView episodeId, const std::optional<QString>
 {
     return streamUrl(d->credentials, u"series", fileName(episodeId, extension));
 }
+
+namespace xtream_answers {
+
+std::optional<MediaCategory> category(const json::Object &element, MediaKind kind)
+{
+    return readCategory(element, kind);
+}
+
+std::optional<MediaItem> liveStream(const json::Object &element)
+{
+    return readLive(element);
+}
+
+std::optional<MediaItem> movie(const json::Object &element)
+{
+    return readMovie(element);
+}
+
+std::optional<MediaItem> series(const json::Object &element)
+{
+    return readSeries(element);
+}
+
+} // namespace xtream_answers

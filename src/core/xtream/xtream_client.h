@@ -7,6 +7,7 @@
 #include "core/models/season.h"
 #include "core/models/series_details.h"
 #include "core/models/xtream_credentials.h"
+#include "core/net/http_types.h"
 #include "core/util/instant.h"
 #include "core/util/uri.h"
 #include "core/xtream/xtream_account_info.h"
@@ -31,15 +32,25 @@ struct XtreamSeriesInfo
     QList<Season> seasons;
 };
 
+// What an answer of a panel may be: a catalogue list (a large panel's film list is about 90 MB),
+// and any other answer (account, title information, short guide). The least rate is far below any
+// real panel's (about 70 kbit/s) and its window longer than the silence the time-out allows.
+struct XtreamLimits
+{
+    BodyLimits lists{.maxBytes = 256LL * 1024 * 1024, .minimumBytes = 1024 * 1024, .window = std::chrono::seconds(120)};
+    BodyLimits answers{.maxBytes = 32LL * 1024 * 1024, .minimumBytes = 1024 * 1024, .window = std::chrono::seconds(120)};
+};
+
 // One account of an Xtream Codes panel: the "player_api.php" requests of its catalogue, title
 // details and short guide, and the addresses of its streams. Immutable and cheap to copy; an
 // operation keeps what it needs, so the client may be dropped while a request runs.
 //
-// Request failures: the engine's time-out and connection errors pass as they are; a status
-// outside 200..299 is XtreamError http, an empty 2xx body XtreamError emptyResponse. An answer
-// that is not JSON is no value: the lists read it as empty. Answers above kInPlaceLimit bytes
-// are decoded and mapped on a worker; a large list is read element by element on a worker while
-// it still arrives.
+// Request failures: the engine's time-out and connection errors pass as they are, and so do its
+// errors for a body beyond the limits (too large, too slow); a status outside 200..299 is
+// XtreamError http, an empty 2xx body XtreamError emptyResponse. An answer that is not JSON is no
+// value: the lists read it as empty. Answers above kInPlaceLimit bytes are decoded and mapped on
+// a worker; a large list is read element by element on a worker while it still arrives, and once
+// the reader needs no more (the answer is not a list after all) the transfer stops.
 class XtreamClient
 {
 public:
@@ -48,7 +59,7 @@ public:
 
     // `client` null: the process's shared client.
     XtreamClient(XtreamCredentials credentials, QString userAgent, std::shared_ptr<HttpClient> client = {},
-                 std::chrono::milliseconds timeout = kTimeout);
+                 std::chrono::milliseconds timeout = kTimeout, XtreamLimits limits = {});
 
     const XtreamCredentials &credentials() const;
     const QString &userAgent() const;

@@ -4,6 +4,7 @@
 #include "core/util/text.h"
 #include "core/util/uuid.h"
 #include "core/xtream/xtream_client.h"
+#include "core/xtream/xtream_answers.h"
 #include "core/xtream/xtream_error.h"
 #include "core/xtream/xtream_request.h"
 
@@ -409,3 +410,27 @@ std::optional<Instant> parseUtcDateTime(QStringView input)
 }
 
 } // namespace xtream_client
+
+namespace xtream_answers {
+
+XtreamAccountInfo accountInfo(const json::Value *answer)
+{
+    return readAccount(answer);
+}
+
+XtreamSeriesInfo seriesInfo(const json::Value *answer)
+{
+    return readSeriesInfo(answer);
+}
+
+std::optional<MediaItem> movieDetails(const json::Value *answer, const QString &movieId)
+{
+    return readMovieDetails(answer, movieId);
+}
+
+QList<EpgEntry> shortEpg(const json::Value *answer)
+{
+    return readShortEpg(answer);
+}
+
+} // namespace xtream_answers

@@ -6,13 +6,15 @@
 
 namespace xtream_request {
 
-QCoro::Task<HttpResponse> send(std::shared_ptr<const XtreamClient::State> state, QString url)
+QCoro::Task<HttpResponse> send(std::shared_ptr<const XtreamClient::State> state, QString url,
+                               BodyLimits limits)
 {
     // The request getWithIdleTimeout() makes; the body is then read piece by piece, so that tens
     // of megabytes are neither joined nor read on the event loop.
     HttpRequest request = http_client::idleTimeoutGet(
         std::move(url), {{"User-Agent", state->userAgent.toUtf8()}, {"Accept", "application/json"}},
         state->timeout);
+    request.bodyLimits = limits;
     HttpResponse response = co_await state->client->send(std::move(request));
     const int status = response.statusCode();
     if (status < 200 || status > 299)
@@ -42,7 +44,8 @@ QByteArray Body::take()
 
 QCoro::Task<Body> fetch(std::shared_ptr<const XtreamClient::State> state, QString url)
 {
-    HttpResponse response = co_await send(std::move(state), std::move(url));
+    const BodyLimits limits = state->limits.answers;
+    HttpResponse response = co_await send(std::move(state), std::move(url), limits);
     Body body;
     for (;;) {
         QByteArray piece = co_await response.readChunk();

@@ -7,6 +7,7 @@
 #include "core/net/piece_channel.h"
 #include "core/util/json.h"
 #include "core/util/json_stream.h"
+#include "core/util/out_of_memory.h"
 #include "core/xtream/xtream_client.h"
 #include "core/xtream/xtream_error.h"
 
@@ -31,12 +32,15 @@ struct XtreamClient::State
     QString userAgent;
     std::shared_ptr<HttpClient> client;
     std::chrono::milliseconds timeout;
+    XtreamLimits limits;
 };
 
 namespace xtream_request {
 
-// The response to the GET of `url` once its head is in: XtreamError http unless 2xx.
-QCoro::Task<HttpResponse> send(std::shared_ptr<const XtreamClient::State> state, QString url);
+// The response to the GET of `url` once its head is in, its body bounded by `limits`: XtreamError
+// http unless 2xx.
+QCoro::Task<HttpResponse> send(std::shared_ptr<const XtreamClient::State> state, QString url,
+                               BodyLimits limits);
 
 // Gives the event loop a turn between two pieces of a large answer.
 QCoro::Task<> yieldToLoop();
@@ -96,7 +100,7 @@ auto decode(Body body, Map map) -> QCoro::Task<std::invoke_result_t<Map &, const
             bytes = QByteArray();
             outcome.value.emplace(map(document ? &*document : nullptr));
         } catch (...) {
-            outcome.error = std::current_exception();
+            outcome.error = out_of_memory::typed(std::current_exception());
         }
         return outcome;
     };
@@ -148,7 +152,8 @@ template <typename ReadObject>
 auto fetchList(std::shared_ptr<const XtreamClient::State> state, QString url, ReadObject read)
     -> QCoro::Task<ListOf<ReadObject>>
 {
-    HttpResponse response = co_await send(std::move(state), std::move(url));
+    const BodyLimits limits = state->limits.lists;
+    HttpResponse response = co_await send(std::move(state), std::move(url), limits);
     Body small;
     std::shared_ptr<PieceChannel> channel;
     std::optional<QFuture<ListOf<ReadObject>>> reading;
@@ -164,6 +169,11 @@ auto fetchList(std::shared_ptr<const XtreamClient::State> state, QString url, Re
             // A reader behind by more than the channel holds: the transfer waits for it.
             auto room = channel->room();
             co_await room;
+            // A reader done before the end (not a list after all, or failed) takes nothing more.
+            if (channel->readerStopped()) {
+                response.cancel();
+                break;
+            }
         } else {
             small.pieces.append(std::move(piece));
             if (small.size > XtreamClient::kInPlaceLimit) {

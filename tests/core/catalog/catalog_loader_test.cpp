@@ -5,6 +5,7 @@
 #include "core/parsers/playlist_parser.h"
 #include "core/util/address_credentials.h"
 #include "core/util/file_system_error.h"
+#include "core/util/out_of_memory.h"
 #include "core/xtream/xtream_error.h"
 #include "support/fake_xtream_panel.h"
 #include "support/qt_printers.h"
@@ -14,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QUnhandledException>
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -591,4 +593,21 @@ TEST(CatalogLoaderFiles, StoredFilesFromTheDataFolder)
     });
     const LoadedCatalog fromInjected = runTask(injected.load(filePlaylist(QStringLiteral("x.m3u")), {}, {}));
     EXPECT_EQ(fromInjected.content.items(MediaKind::live).at(0).name(), QStringLiteral("x.m3u"));
+}
+
+// Memory running out while a list is read (in place, or on a worker whose future wraps the
+// failure) reaches the caller as the one typed error the messages know.
+TEST(CatalogLoaderFiles, RunningOutOfMemoryIsTypedWhereverItHappens)
+{
+    const std::exception_ptr failures[] = {
+        std::make_exception_ptr(std::bad_alloc()),
+        std::make_exception_ptr(QUnhandledException(std::make_exception_ptr(std::bad_alloc()))),
+    };
+    for (const std::exception_ptr &failure : failures) {
+        const CatalogLoader loader([failure](QString) -> QCoro::Task<QString> {
+            std::rethrow_exception(failure);
+            co_return QString();
+        });
+        errorOf<OutOfMemoryError>(loader.load(filePlaylist(QStringLiteral("lista.m3u")), {}, {}));
+    }
 }

@@ -100,6 +100,8 @@ TEST(DownloadRecord, ReadsLeniently)
     EXPECT_EQ(bare->remoteURL, Uri());
     EXPECT_EQ(bare->totalBytes, 0);
     EXPECT_EQ(bare->state, DownloadState::failed);
+    // Saved, the address it was read without is an empty text: the record reads back.
+    EXPECT_EQ(DownloadRecord::fromJson(v(json_write::encode(*bare).toStdString()), kReadTime), bare);
 
     EXPECT_FALSE(read(R"("remoteURL":"http://[bad")"));
     EXPECT_FALSE(DownloadRecord::fromJson(v(R"({"id":5})"), kReadTime));

@@ -1,6 +1,8 @@
 #include "core/models/epg_entry.h"
 #include "core/models/media_category.h"
 #include "core/models/media_item.h"
+#include "core/models/app_settings.h"
+#include "core/models/recent_entry.h"
 #include "core/models/season.h"
 
 #include "core/models/json_write.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -67,6 +70,30 @@ TEST(MediaItem, ReadsLeniently)
     EXPECT_EQ(item.addedAt(), std::nullopt);
     EXPECT_EQ(item.plot(), std::nullopt);
     EXPECT_EQ(item.year(), QStringLiteral("2020"));
+}
+
+// A file cannot hold an infinity (it is written as null), so records keep only finite reals: what
+// is stored reads back as it was.
+TEST(StoredRecords, RealsThatAreNotFiniteAreLeftOut)
+{
+    MediaItemFields f{.id = QStringLiteral("movie-1"), .kind = MediaKind::movie};
+    f.rating = std::numeric_limits<double>::infinity();
+    f.durationSeconds = std::numeric_limits<double>::quiet_NaN();
+    f.addedAt = 1.5;
+    const MediaItem built(f);
+    EXPECT_EQ(built.rating(), std::nullopt);
+    EXPECT_EQ(built.durationSeconds(), std::nullopt);
+    EXPECT_EQ(built.addedAt(), 1.5);
+    const MediaItem read = MediaItem::fromJson(obj(R"({"rating":"1e400","durationSeconds":-1e999,"addedAt":"7"})"));
+    EXPECT_EQ(read.rating(), std::nullopt);
+    EXPECT_EQ(read.durationSeconds(), std::nullopt);
+    EXPECT_EQ(read.addedAt(), 7.0);
+
+    const RecentEntry recent = RecentEntry::fromJson(obj(R"({"position":"1e400","duration":1e999})"));
+    EXPECT_EQ(recent.position, 0.0);
+    EXPECT_EQ(recent.duration, 0.0);
+    const AppSettings settings = AppSettings::fromJson(obj(R"({"vodBufferSeconds":"1e400"})"));
+    EXPECT_EQ(settings.vodBufferSeconds, AppSettings().vodBufferSeconds);
 }
 
 TEST(MediaItem, RoundTripsThroughItsJson)

@@ -131,6 +131,69 @@ TEST_F(HttpClientTest, TotalTimeoutBoundsTheWholeExchange)
     EXPECT_EQ(errorOf<TimeoutError>(task(client, request)).phase, TimeoutError::Phase::total);
 }
 
+// Bodies that never end, expand without end or barely come stop with their own error as soon as
+// they pass their limits; bodies within the limits are read whole, also when the reader holds the
+// transfer back for longer than a window.
+TEST_F(HttpClientTest, BodyLimitsStopHostileServers)
+{
+    // Above what the engine buffers before it pauses the transfer.
+    constexpr qint64 kMax = 4 * 1024 * 1024;
+    const BodyLimits limits{.maxBytes = kMax, .minimumBytes = 16 * 1024, .window = 150ms};
+    TestReply exact;
+    exact.generatedSize = kMax;
+    server.route("/endless", TestReply::endless());
+    server.route("/bomb", TestReply::gzipBomb(8 * kMax));
+    // 512 MiB from 16 kB: more than libcurl keeps for a paused transfer comes out of one read.
+    server.route("/zstd-bomb", TestReply::zstdBomb(4096));
+    server.route("/trickle", TestReply::trickle("#EXTM3U\n", 20, 100));
+    server.route("/exact", exact);
+    TestReply held;
+    held.generatedSize = 8 * kMax;
+    server.route("/held", held);
+
+    auto fetch = [](std::shared_ptr<HttpClient> c, QString url, BodyLimits l,
+                    std::chrono::milliseconds holdBack) -> QCoro::Task<qint64> {
+        HttpRequest r;
+        r.url = url;
+        r.bodyLimits = l;
+        HttpResponse response = co_await c->send(std::move(r));
+        qint64 total = 0;
+        for (;;) {
+            const QByteArray chunk = co_await response.readChunk();
+            if (chunk.isEmpty())
+                break;
+            if (total == 0 && holdBack.count() > 0)
+                co_await test_support::Delay{holdBack}; // the transfer fills its buffer and pauses
+            total += chunk.size();
+        }
+        co_return total;
+    };
+    EXPECT_THROW(runTask(fetch(client, server.url(QStringLiteral("/endless")), limits, 0ms)), BodyTooLargeError);
+    // Counted as it is decoded: the 32 kB that arrive would pass a limit on the wire.
+    try {
+        runTask(fetch(client, server.url(QStringLiteral("/bomb")), limits, 0ms));
+        ADD_FAILURE() << "no error";
+    } catch (const BodyTooLargeError &e) {
+        EXPECT_EQ(e.limit, kMax);
+    }
+    try {
+        runTask(fetch(client, server.url(QStringLiteral("/zstd-bomb")), limits, 0ms));
+        ADD_FAILURE() << "no error";
+    } catch (const BodyTooLargeError &e) {
+        EXPECT_EQ(e.limit, kMax);
+    }
+    try {
+        runTask(fetch(client, server.url(QStringLiteral("/trickle")), limits, 0ms));
+        ADD_FAILURE() << "no error";
+    } catch (const TimeoutError &e) {
+        EXPECT_EQ(e.phase, TimeoutError::Phase::slow);
+    }
+    EXPECT_EQ(runTask(fetch(client, server.url(QStringLiteral("/exact")), limits, 0ms)), kMax);
+    EXPECT_EQ(runTask(fetch(client, server.url(QStringLiteral("/held")), {.minimumBytes = 16 * 1024, .window = 150ms},
+                            600ms)),
+              8 * kMax);
+}
+
 TEST_F(HttpClientTest, FollowsRedirectsOverHttpAndHttpsOnly)
 {
     server.route("/start", TestReply::redirect(302, "next?step=2"));

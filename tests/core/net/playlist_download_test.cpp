@@ -2,10 +2,13 @@
 
 #include "core/net/network_error.h"
 #include "core/net/playlist_download.h"
+#include "core/util/out_of_memory.h"
 #include "core/xtream/xtream_error.h"
 #include "support/http_test_server.h"
 #include "support/qt_printers.h"
 #include "support/run_task.h"
+
+#include <limits>
 
 using namespace std::chrono_literals;
 using test_support::HttpTestServer;
@@ -56,8 +59,8 @@ TEST(PlaylistDownload, FailuresKeepTheirKind)
     try {
         runTask(playlist_download::downloadPlaylistText(server.url(QStringLiteral("/missing")), {}));
         ADD_FAILURE() << "no error";
-    } catch (const XtreamError &e) {
-        EXPECT_EQ(e, XtreamError::http(404));
+    } catch (const HttpStatusError &e) {
+        EXPECT_EQ(e.status, 404);
     }
     EXPECT_THROW(
         runTask(playlist_download::downloadPlaylistText(server.url(QStringLiteral("/silent")), {}, 200ms)),
@@ -70,6 +73,38 @@ TEST(PlaylistDownload, FailuresKeepTheirKind)
     server.route("/cut.m3u", cut);
     EXPECT_THROW(runTask(playlist_download::downloadPlaylistText(server.url(QStringLiteral("/cut.m3u")), {})),
                  NetworkError);
+}
+
+// A body that never ends, expands without end, barely comes, or outgrows the reader's memory
+// stops with an error of its own, and the transfer stops with it.
+TEST(PlaylistDownload, HostileBodiesStopWithTheirOwnError)
+{
+    constexpr qint64 kMax = 4 * 1024 * 1024;
+    const BodyLimits limits{.maxBytes = kMax, .minimumBytes = 16 * 1024, .window = 150ms};
+    HttpTestServer server;
+    server.route("/endless.m3u", TestReply::endless());
+    server.route("/bomb.m3u", TestReply::gzipBomb(4 * kMax));
+    server.route("/trickle.m3u", TestReply::trickle("#EXTM3U\n", 20, 100));
+    // Announces more than any memory holds: the reader cannot make room for it and fails. The
+    // rest is not read: the server's early end would otherwise be the error.
+    TestReply huge;
+    huge.raw = "HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775807\r\n\r\n" + QByteArray(8 * 1024 * 1024, '#');
+    server.route("/huge.m3u", huge);
+
+    const auto download = [&](const char *path, BodyLimits l) {
+        return playlist_download::downloadPlaylistText(server.url(QString::fromLatin1(path)), {},
+                                                       playlist_download::kTimeout, l);
+    };
+    EXPECT_THROW(runTask(download("/endless.m3u", limits)), BodyTooLargeError);
+    EXPECT_THROW(runTask(download("/bomb.m3u", limits)), BodyTooLargeError);
+    try {
+        runTask(download("/trickle.m3u", limits));
+        ADD_FAILURE() << "no error";
+    } catch (const TimeoutError &e) {
+        EXPECT_EQ(e.phase, TimeoutError::Phase::slow);
+    }
+    EXPECT_THROW(runTask(download("/huge.m3u", {.maxBytes = std::numeric_limits<qint64>::max()})),
+                 OutOfMemoryError);
 }
 
 TEST(XtreamErrorText, NamesKindAndPresentFieldsOnly)

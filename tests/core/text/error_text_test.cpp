@@ -5,6 +5,7 @@
 #include "core/util/address_policy.h"
 #include "core/util/file_system_error.h"
 #include "core/util/iso_date.h"
+#include "core/util/out_of_memory.h"
 #include "core/xtream/xtream_account_info.h"
 #include "core/xtream/xtream_error.h"
 
@@ -12,6 +13,8 @@
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
+
+#include <QUnhandledException>
 
 #include <ctime>
 #include <functional>
@@ -74,6 +77,21 @@ TEST(ErrorText, EveryKindOfError)
          u"La conexión tardó demasiado.", u"La conexión tardó demasiado."},
         {"socket", textOf(SocketError(QStringLiteral("Connection refused"), false, 111)),
          u"Sin conexión con el servidor.", u"Sin conexión con el servidor."},
+        {"too slow", textOf(TimeoutError(TimeoutError::Phase::slow, QStringLiteral("Too slow"))),
+         u"El servidor envía los datos demasiado despacio.", u"The server is sending the data too slowly."},
+        {"too large", textOf(BodyTooLargeError(512LL * 1024 * 1024)),
+         u"La respuesta del servidor es demasiado grande: más de 536 MB.",
+         u"The server's answer is too large: over 536 MB."},
+        {"list address refused", textOf(HttpStatusError(404)), u"El servidor respondió con el código HTTP 404.",
+         u"The server replied with HTTP code 404."},
+        {"memory", textOf(OutOfMemoryError()), u"No hay memoria suficiente para leer estos datos.",
+         u"There is not enough memory to read this data."},
+        {"memory, from a worker",
+         [] {
+             return error_text::errorText(out_of_memory::typed(
+                 std::make_exception_ptr(QUnhandledException(std::make_exception_ptr(std::bad_alloc())))));
+         },
+         u"No hay memoria suficiente para leer estos datos.", u"There is not enough memory to read this data."},
         {"missing file",
          textOf(
              FileSystemError(FileSystemError::Reason::notFound, QStringLiteral("No such file or directory"))),

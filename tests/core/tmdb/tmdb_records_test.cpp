@@ -115,6 +115,8 @@ TEST(TmdbRecords, ReadingIsLenient)
 
     EXPECT_FALSE(TmdbTitle::fromJson(object(R"({"trailerKeys":"k1"})")).trailerKeys);
     EXPECT_FALSE(TmdbTitle::fromJson(object(R"({"isSeries":"maybe"})")).isSeries);
+    // Not finite: a file could not hold it.
+    EXPECT_FALSE(TmdbTitle::fromJson(object(R"({"rating":"1e400"})")).rating);
 
     const TmdbPerson person = TmdbPerson::fromJson(object(R"({"id":3,"character":"   "})"));
     EXPECT_EQ(person.name, QString());

@@ -232,6 +232,8 @@ TEST_F(TmdbServiceTest, FailuresGiveNothingAndAreTriedAgain)
         {"body stalls", stalled},
         {"no answer", silent},
         {"connection closed", closed},
+        {"larger than a reply can be",
+         json(200, R"({"results":[{"id":550,"title":"Fight Club"}]})" + QByteArray(TmdbService::kMaxReplyBytes, ' '))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -48,6 +48,12 @@ TEST(JsonStream, PiecesReadLikeTheWholeText)
         "  [ ]  ",
         "[\"caf\xe9\", {\"bad\":\"\xff\xfe\"}]", // malformed UTF-8 replaced, not refused
         "[\"\\\"\",\"\\\\\",\"\\/\"]",
+        // Numbers with a fraction and over 16 digits come out as the whole text reads them, however
+        // far the text goes on after them (counted after repair) and wherever a piece ends.
+        R"([28888888888888.8880, 1, "and more text after it"])",
+        "[{\"a\":-28888888888888.8880},\"\xff\xff\xff\xff\xff\"]",
+        R"([28888888888888.8880,[2],{"c":"]"}])",
+        "[28888888888888.8880] \r\n",
         R"([{"name":"\ud800"},{"name":"ok"}])", // a lone surrogate escape reads as U+FFFD
         // Not lists, or not JSON: nothing either way.
         R"({"a":[1,2]})",

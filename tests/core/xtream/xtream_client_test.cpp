@@ -385,3 +385,67 @@ TEST(XtreamLists, ConnectionLostInTheMiddleOfALargeAnswer)
     panel.answer(QStringLiteral("get_live_streams"), TestReply::text(big));
     EXPECT_EQ(runTask(clientFor(panel).liveStreams()).size(), 6000);
 }
+
+// A hostile panel: answers that never end, expand without end or barely come stop with the
+// engine's error for each, lists and other answers alike, and a list answer that turns out to be no
+// list stops the transfer at once however long it would go on.
+TEST(XtreamRequests, HostileAnswersStop)
+{
+    enum class Outcome { tooLarge, tooSlow, noList };
+    // Well above what the engine and the reader's channel hold before the reader has its say.
+    const BodyLimits lists{.maxBytes = 8 * 1024 * 1024, .minimumBytes = 16 * 1024, .window = 150ms};
+    const BodyLimits answers{.maxBytes = 256 * 1024, .minimumBytes = 16 * 1024, .window = 150ms};
+    const QByteArray big = channels(70000);
+    ASSERT_GT(big.size(), lists.maxBytes);
+    const struct
+    {
+        const char *name;
+        const char *action; // "": the account check
+        TestReply reply;
+        Outcome outcome;
+    } cases[] = {
+        {"list larger than its limit", "get_live_streams", TestReply::text(big), Outcome::tooLarge},
+        // Without the stop, the limit would end it as too large.
+        {"endless answer that is no list", "get_live_streams", TestReply::endless(), Outcome::noList},
+        {"list that barely comes", "get_vod_streams", TestReply::trickle("[", 20, 100), Outcome::tooSlow},
+        {"endless account answer", "", TestReply::endless(), Outcome::tooLarge},
+        {"expanding account answer", "", TestReply::gzipBomb(4 * answers.maxBytes), Outcome::tooLarge},
+        {"series information that barely comes", "get_series_info", TestReply::trickle("{", 20, 100),
+         Outcome::tooSlow},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeXtreamPanel panel;
+        panel.answer(QString::fromLatin1(c.action), c.reply);
+        const auto normalized = XtreamClient::normalizedServerUrl(panel.serverUrl());
+        const XtreamClient client(
+            XtreamCredentials{.server = *normalized, .username = panel.username(), .password = panel.password()},
+            {}, {}, 5s, XtreamLimits{.lists = lists, .answers = answers});
+        const auto run = [&] {
+            if (QByteArrayView(c.action) == "get_live_streams")
+                return runTask(client.liveStreams()).size();
+            if (QByteArrayView(c.action) == "get_vod_streams")
+                return runTask(client.movies()).size();
+            if (QByteArrayView(c.action) == "get_series_info")
+                return runTask(client.seriesInfo(QStringLiteral("7"))).seasons.size();
+            runTask(client.accountInfo());
+            return qsizetype(-1);
+        };
+        switch (c.outcome) {
+        case Outcome::tooLarge:
+            EXPECT_THROW(run(), BodyTooLargeError);
+            break;
+        case Outcome::tooSlow:
+            try {
+                run();
+                ADD_FAILURE() << "no error";
+            } catch (const TimeoutError &e) {
+                EXPECT_EQ(e.phase, TimeoutError::Phase::slow);
+            }
+            break;
+        case Outcome::noList:
+            EXPECT_EQ(run(), 0);
+            break;
+        }
+    }
+}

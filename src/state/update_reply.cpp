@@ -1,0 +1,43 @@
+#include "state/update_reply.h"
+
+#include "core/util/json.h"
+#include "core/util/json_helpers.h"
+
+namespace {
+
+// A JSON string; anything else empty.
+QString text(const json::Value *v)
+{
+    if (!v || !v->is_string())
+        return {};
+    return json::toQString(std::string_view(v->get_string().data(), v->get_string().size()));
+}
+
+} // namespace
+
+namespace update_reply {
+
+qint64 buildNumber(const json::Value *v)
+{
+    if (!v || !v->is_number())
+        return 0;
+    return json_helpers::looseInt(v).value_or(0);
+}
+
+std::optional<UpdateReply> read(QByteArrayView body)
+{
+    if (!json::isValidUtf8(std::string_view(body.data(), size_t(body.size()))))
+        return std::nullopt;
+    const auto document = json::parse(body);
+    if (!document || !document->is_object())
+        return std::nullopt;
+    const json::Object &o = document->get_object();
+    UpdateReply reply;
+    reply.version = text(o.if_contains("version"));
+    reply.build = buildNumber(o.if_contains("build"));
+    reply.minimum = buildNumber(o.if_contains("minimo"));
+    reply.site = text(o.if_contains("url"));
+    return reply;
+}
+
+} // namespace update_reply
