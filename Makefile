@@ -1,7 +1,7 @@
 # Every target installs what is missing first, so a fresh Debian 12 machine needs nothing else.
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench asan-test asan-core-test fuzz fuzz-ci format clean
+.PHONY: all deps configure build run test bench screenshots asan-test asan-core-test fuzz fuzz-ci format clean
 
 all: build
 
@@ -20,7 +20,9 @@ run: build
 test: build
 	@ctest --preset default -j $(JOBS)
 
+# The fresh-process figures come first: what a user waits for (each the median of five processes).
 bench: build
+	@./build/default/bench/palimor-process-bench
 	@./build/default/bench/palimor-bench
 	@./build/default/bench/palimor-playlist-bench
 	@./build/default/bench/palimor-catalog-bench
@@ -30,6 +32,13 @@ bench: build
 	@./build/default/bench/palimor-download-bench
 	@./build/default/bench/palimor-controller-bench
 	@QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24" ./build/default/bench/palimor-ui-bench
+
+# PNGs of every page, dark and light, Spanish and English, wide and narrow, in build/screenshots,
+# drawn with OpenGL on a virtual X server from a demo data folder.
+screenshots: configure
+	@cmake --build --preset default -j $(JOBS) --target palimor_screenshots
+	@QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24" \
+		./build/default/tests/screenshots/palimor_screenshots --out build/screenshots
 
 asan-configure: deps
 	@cmake --preset asan >/dev/null

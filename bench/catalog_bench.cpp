@@ -1,7 +1,8 @@
 // Loading whole catalogues end to end from the loopback server: a large Xtream Codes account
 // (20,000 channels, 150,000 films, 30,000 series, about 80 MB of answers) and an M3U address of
 // 200,000 entries. Each figure covers the requests, the decoding and mapping of the answers and
-// the assembly of the catalogue. Counters:
+// the assembly of the catalogue (and, for a list whose items hold the account's password, its
+// masking). Counters:
 //   longest_loop_gap_ms  the longest wait between two ticks of a 5 ms timer on the event loop
 //                        while loading (how long the interface could have frozen);
 //   peak_heap_MB         the heap growth at its highest while loading (the test server's copy of
@@ -155,6 +156,28 @@ void BM_LoadM3uAddress(benchmark::State &state)
     report(state, figures, double(g_m3u->list.size()) / 1e6);
 }
 BENCHMARK(BM_LoadM3uAddress)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same list as an account's: 85% of its item addresses hold the account's password ("pw2"),
+// which the catalogue keeps masked.
+void BM_LoadM3uAddressMaskingItsPassword(benchmark::State &state)
+{
+    if (!g_m3u)
+        g_m3u = std::make_unique<M3uAddress>();
+    Playlist playlist;
+    playlist.kind = PlaylistKind::remoteUrl;
+    playlist.sourceURLString =
+        g_m3u->server.url(QStringLiteral("/get.php?username=usr1&password=***&type=m3u_plus"));
+    const CatalogLoader loader(catalog_loader::dataFolderReader(QString()));
+    Figures figures;
+    for (auto _ : state)
+        figures = loadOnce(state, loader, playlist, QStringLiteral("pw2"));
+    report(state, figures, double(g_m3u->list.size()) / 1e6);
+}
+BENCHMARK(BM_LoadM3uAddressMaskingItsPassword)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

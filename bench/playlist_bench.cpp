@@ -7,6 +7,7 @@
 #include "heap_counter.h"
 #include "playlist_bench_data.h"
 
+#include "core/parsers/playlist_bytes.h"
 #include "core/parsers/playlist_parser.h"
 #include "core/parsers/playlist_utils.h"
 
@@ -34,7 +35,8 @@ struct Catalogue
     QList<MediaCategory> categories;
 };
 
-Catalogue readAndCategorise(QStringView text)
+template <typename Text>
+Catalogue readAndCategorise(const Text &text)
 {
     Catalogue c;
     c.result = playlist_parser::parse(text, PlaylistFormat::auto_);
@@ -43,7 +45,9 @@ Catalogue readAndCategorise(QStringView text)
     return c;
 }
 
-enum class Input { text, bytes };
+// The decoded text, the bytes decoded as a whole first, or the bytes read as they are (each
+// piece decoded by the thread that reads it, as a load does).
+enum class Input { text, bytes, pieces };
 // What the allocator has to give: what it kept from the iteration before (a list read again), or
 // only memory fresh from the system (the first list read after start-up).
 enum class Heap { asLeft, fresh };
@@ -64,8 +68,13 @@ void run(benchmark::State &state, const QByteArray &bytes, Input input = Input::
         heap_counter::resetPeak();
         const std::int64_t before = heap_counter::currentBytes();
         const std::int64_t faultsBefore = minorFaults();
-        std::optional<Catalogue> c =
-            input == Input::bytes ? readAndCategorise(QString::fromUtf8(bytes)) : readAndCategorise(text);
+        std::optional<Catalogue> c;
+        if (input == Input::bytes)
+            c = readAndCategorise(QStringView(QString::fromUtf8(bytes)));
+        else if (input == Input::pieces)
+            c = readAndCategorise(*PlaylistBytes::strictUtf8(bytes));
+        else
+            c = readAndCategorise(QStringView(text));
         items = c->result.items.size();
         peak = std::max(peak, heap_counter::peakBytes() - before);
         benchmark::DoNotOptimize(c);
@@ -109,6 +118,13 @@ void BM_DecodeAndReadM3u(benchmark::State &state)
 }
 BENCHMARK(BM_DecodeAndReadM3u)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The bytes of the list read as they are, with no UTF-16 copy of the whole text.
+void BM_ReadM3uFromBytes(benchmark::State &state)
+{
+    run(state, m3uList(int(state.range(0))), Input::pieces);
+}
+BENCHMARK(BM_ReadM3uFromBytes)->Arg(200'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_ReadEnigma2(benchmark::State &state)
 {
     static const QByteArray list = playlist_bench_data::enigma2(50'000);
@@ -122,5 +138,19 @@ void BM_ReadJson(benchmark::State &state)
     run(state, list);
 }
 BENCHMARK(BM_ReadJson)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadJsonFromBytes(benchmark::State &state)
+{
+    static const QByteArray list = playlist_bench_data::json(100'000);
+    run(state, list, Input::pieces);
+}
+BENCHMARK(BM_ReadJsonFromBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadEnigma2FromBytes(benchmark::State &state)
+{
+    static const QByteArray list = playlist_bench_data::enigma2(50'000);
+    run(state, list, Input::pieces);
+}
+BENCHMARK(BM_ReadEnigma2FromBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "fuzz_check.h"
 
 #include "core/parsers/m3u_parser.h"
+#include "core/parsers/playlist_bytes.h"
 #include "core/util/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -12,6 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz_check::checkResult(r);
     // Large lists are read in pieces; small ones only when asked to.
     fuzz_check::require(m3u_parser::parse(text, 3).items == r.items, "pieces read as one pass");
+    // From the bytes, each piece decoded where it is read.
+    const PlaylistBytes bytes = PlaylistBytes::fromText(text);
+    fuzz_check::require(m3u_parser::parse(bytes, 3).items == r.items, "pieces of bytes read as the text");
 
     const QStringView firstLine = QStringView(text).first(std::min<qsizetype>(text.size(), 4096));
     m3u_parser::parseAttributes(firstLine);

@@ -10,7 +10,7 @@ packages=(
     qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-dialogs
     qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qttest qt6-qpa-plugins qt6-translations-l10n
     qml6-module-qt5compat-graphicaleffects qml6-module-qtquick-shapes fonts-material-design-icons-iconfont
-    qcoro-qt6-dev libboost-json1.81-dev libcurl4-openssl-dev libmpv-dev qtkeychain-qt6-dev
+    qcoro-qt6-dev libboost-json1.81-dev libcurl4-openssl-dev libmpv-dev libjemalloc-dev qtkeychain-qt6-dev
     libsecret-1-0 gnome-keyring dbus
     libgtest-dev libgmock-dev libbenchmark-dev
     libgl1-mesa-dri xvfb xauth ffmpeg mpv openssl curl fonts-dejavu-core

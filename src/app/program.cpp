@@ -19,6 +19,7 @@
 #include "data/deployment_config.h"
 #include "data/dns_fallback.h"
 #include "data/network_setup.h"
+#include "player/mpv_library.h"
 #include "state/app_controller.h"
 #include "state/epg_store.h"
 #include "state/update_checker.h"
@@ -86,9 +87,14 @@ QCoro::Task<> start(QQmlApplicationEngine &engine, DeploymentConfig config,
     ui_engine::prepare(engine, *services);
     engine.setInitialProperties({{u"services"_s, QVariant::fromValue(services.get())}});
     engine.load(QUrl(u"qrc:/qt/qml/Palimor/Ui/theme/PalimorApp.qml"_s));
-    if (hooks.windowCreated && !engine.rootObjects().isEmpty()) {
-        if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst()))
-            hooks.windowCreated(*window, *services);
+    if (!engine.rootObjects().isEmpty()) {
+        if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {
+            // The player library is opened once the window has drawn its first frame: before it,
+            // it would delay that frame; after it, the first stream does not wait for it.
+            QObject::connect(window, &QQuickWindow::frameSwapped, window, [] { mpv_library::loadAhead(); });
+            if (hooks.windowCreated)
+                hooks.windowCreated(*window, *services);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "core/l10n/localized.h"
 #include "core/tmdb/file_tmdb_cache_store.h"
 #include "core/tmdb/tmdb_service.h"
+#include "core/util/address_credentials.h"
 #include "core/util/clock.h"
 #include "data/app_data_directory.h"
 #include "data/cache_prefs.h"
@@ -155,6 +156,9 @@ QCoro::Task<std::unique_ptr<AppController>> wire(DeploymentConfig config, Enviro
         const QPointer<UserData> store(data.get());
         downloads.setAddressCompleter([store](QString playlistId, Uri masked) {
             return completeDownloadAddress(store, std::move(playlistId), std::move(masked));
+        });
+        downloads.setAddressMasker([store](const QString &playlistId, const Uri &address) {
+            return store ? store->maskedAddress(playlistId, address) : address_credentials::mask(address);
         });
         auto starting = environment.startDownloads
                             ? environment.startDownloads(downloads, folderFiles(folder))

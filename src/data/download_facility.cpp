@@ -140,7 +140,7 @@ void writeTask(json::Writer &w, const DownloadTask &task, DownloadTaskStatus sta
     w.key("taskId");
     w.value(task.taskId);
     w.key("url");
-    w.value(maskedAddress(task.url));
+    w.value(task.storedUrl.isEmpty() ? maskedAddress(task.url) : maskedAddress(task.storedUrl));
     w.key("headers");
     w.beginArray();
     for (const auto &[name, value] : task.headers) {

@@ -31,6 +31,9 @@ struct DownloadTask
     QString taskId;
     // The address as it is fetched. The task list on disk keeps it with its credentials masked.
     QString url;
+    // The address as the task list writes it down, given by the owner who knows the password;
+    // when empty, the passwords the shared helper finds in `url` are masked.
+    QString storedUrl;
     HttpHeaders headers;
     QString fileName;
     // Relative to the facility's base folder.

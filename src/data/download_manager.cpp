@@ -2,7 +2,9 @@
 
 #include "core/data/directory_json_files.h"
 #include "core/models/json_write.h"
+#include "core/text/error_text.h"
 #include "core/util/address_credentials.h"
+#include "core/util/address_policy.h"
 #include "core/util/clock.h"
 #include "core/util/json.h"
 #include "core/util/number_format.h"
@@ -155,6 +157,9 @@ QCoro::Task<> DownloadManager::start(std::shared_ptr<JsonFileStore> files)
 QCoro::Task<> DownloadManager::enqueue(PlaybackRequest request, std::optional<QString> seriesName,
                                        std::optional<double> durationSeconds, bool smart)
 {
+    // Only the program's own engine fetches, over http and https; nothing else is ever asked for.
+    if (!address_policy::mayDownload(request.url))
+        throw RefusedAddressError(RefusedAddressError::Use::download, request.url);
     const QString id = DownloadRecord::makeId(request.playlistID, request.itemID);
     if (DownloadRecord *existing = find(id); existing && existing->state != DownloadState::failed) {
         if (!smart && existing->smart)
@@ -173,7 +178,7 @@ QCoro::Task<> DownloadManager::enqueue(PlaybackRequest request, std::optional<QS
     r.seasonNumber = request.seasonNumber;
     r.episodeNumber = request.episodeNumber;
     r.logo = request.logo;
-    r.remoteURL = address_credentials::mask(request.url);
+    r.remoteURL = masked(request.playlistID, request.url);
     r.seriesName = seriesName;
     r.durationSeconds = durationSeconds;
     r.smart = smart;
@@ -676,10 +681,18 @@ QCoro::Task<> DownloadManager::launch(QString id)
             co_return;
     }
 
-    const DownloadTask task = taskFor(*r, url, headers);
+    const std::optional<Uri> fetched = Uri::parse(url);
+    DownloadTask task = taskFor(*r, url, headers);
+    if (fetched)
+        task.storedUrl = masked(r->playlistID, *fetched).toString();
     m_tasks.insert(id, task);
     bool accepted = false;
-    if (address_credentials::isMasked(address)) {
+    std::optional<QString> refusal;
+    if (!fetched || !address_policy::mayDownload(*fetched)) {
+        // A record of an earlier run, or a rescue that went elsewhere: never fetched.
+        refusal = error_text::errorText(
+            RefusedAddressError(RefusedAddressError::Use::download, fetched.value_or(Uri())));
+    } else if (address_credentials::isMasked(address)) {
         // Without its password the server would only turn the request away.
         accepted = false;
     } else {
@@ -696,11 +709,16 @@ QCoro::Task<> DownloadManager::launch(QString id)
     } else {
         m_launching.remove(id);
         r->state = DownloadState::failed;
-        r->errorText = QStringLiteral("No se pudo poner en cola.");
+        r->errorText = refusal.value_or(QStringLiteral("No se pudo poner en cola."));
     }
     Q_EMIT changed();
     auto saving = saveQuietly();
     co_await saving;
+}
+
+Uri DownloadManager::masked(const QString &playlistId, const Uri &address) const
+{
+    return m_masker ? m_masker(playlistId, address) : address_credentials::mask(address);
 }
 
 DownloadTask DownloadManager::taskFor(const DownloadRecord &record, QString url, HttpHeaders headers) const

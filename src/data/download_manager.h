@@ -54,6 +54,8 @@ public:
         std::function<QCoro::Task<std::optional<RescuedAddress>>(QString url, QString userAgent)>;
     // The full address of a masked one of a playlist.
     using AddressCompleter = std::function<QCoro::Task<Uri>(QString playlistId, Uri masked)>;
+    // An address of a playlist as it may be written down, its password masked wherever it stands.
+    using AddressMasker = std::function<Uri(const QString &playlistId, const Uri &address)>;
     // Requests for at most `count` episodes of a series of a playlist that follow the given season
     // and episode, in episode order, leaving out those already on disk.
     using NextEpisodes = std::function<QCoro::Task<QList<PlaybackRequest>>(
@@ -68,6 +70,8 @@ public:
 
     void setStreamRescue(StreamRescue rescue) { m_rescue = std::move(rescue); }
     void setAddressCompleter(AddressCompleter completer) { m_completer = std::move(completer); }
+    // Until one is installed, only the passwords the shared helper finds are masked.
+    void setAddressMasker(AddressMasker masker) { m_masker = std::move(masker); }
     // Until one is installed, watched episodes are still marked but nothing is queued ahead.
     void setNextEpisodes(NextEpisodes nextEpisodes) { m_nextEpisodes = std::move(nextEpisodes); }
 
@@ -81,7 +85,8 @@ public:
     // the files on disk, deletes watched downloads and starts the queue. Runs once.
     QCoro::Task<> start(std::shared_ptr<JsonFileStore> files);
     // Makes a record for the request (unless one exists that has not failed) and starts the queue.
-    // Throws FileStoreError when the record list cannot be written.
+    // Throws RefusedAddressError, before anything changes, for an address that is not http or
+    // https, and FileStoreError when the record list cannot be written.
     QCoro::Task<> enqueue(PlaybackRequest request, std::optional<QString> seriesName = {},
                           std::optional<double> durationSeconds = {}, bool smart = false);
     QCoro::Task<> pause(QString id);
@@ -145,6 +150,7 @@ private:
     void onUpdate(const DownloadTaskUpdate &update);
     void silentRetry(DownloadRecord &record);
     DownloadTask taskFor(const DownloadRecord &record, QString url, HttpHeaders headers) const;
+    Uri masked(const QString &playlistId, const Uri &address) const;
     QCoro::Task<> save();
     void saveInBackground();
     QCoro::Task<> saveQuietly();
@@ -154,6 +160,7 @@ private:
     const Clock &m_clock;
     StreamRescue m_rescue;
     AddressCompleter m_completer;
+    AddressMasker m_masker;
     NextEpisodes m_nextEpisodes;
     QSet<QString> m_smartInFlight;
     DownloadPreferences m_preferences;

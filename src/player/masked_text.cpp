@@ -23,30 +23,55 @@ bool endsAddress(QChar c)
     return c.isSpace() || c == u'\'' || c == u'"' || c == u'<' || c == u'>' || c == u'`';
 }
 
+// The start of the scheme written before the "://" at `mark`, not before `limit`; `mark` itself
+// when no scheme is written there.
+qsizetype schemeStart(QStringView text, qsizetype mark, qsizetype limit)
+{
+    qsizetype start = mark;
+    while (start > limit && isSchemeChar(text[start - 1]))
+        --start;
+    while (start < mark && !isAsciiLetter(text[start]))
+        ++start;
+    return start;
+}
+
 } // namespace
 
-QString addressesMasked(QStringView text)
+QString addressesMasked(QStringView text, const QStringList &knownPasswords)
 {
     QString out;
     qsizetype copied = 0;
-    qsizetype from = 0;
-    for (qsizetype mark; (mark = text.indexOf(u"://", from)) >= 0;) {
-        qsizetype start = mark;
-        while (start > copied && isSchemeChar(text[start - 1]))
-            --start;
-        while (start < mark && !isAsciiLetter(text[start]))
-            ++start;
-        qsizetype end = mark + 3;
+    qsizetype limit = 0;
+    for (qsizetype mark = text.indexOf(u"://"); mark >= 0;) {
+        const qsizetype here = mark;
+        const qsizetype start = schemeStart(text, here, limit);
+        qsizetype end = here + 3;
         while (end < text.size() && !endsAddress(text[end]))
             ++end;
-        from = end;
-        if (start == mark)
+        // Addresses written one after the other ("a,b", "x?next=b") are masked one by one.
+        qsizetype next = text.indexOf(u"://", here + 3);
+        while (next >= 0 && next < end) {
+            const qsizetype nextStart = schemeStart(text, next, here + 3);
+            if (nextStart < next) {
+                end = nextStart;
+                break;
+            }
+            next = text.indexOf(u"://", next + 3);
+        }
+        mark = next >= end ? next : text.indexOf(u"://", end);
+        // Punctuation after an address belongs to the sentence ("Failed to open http://…/101.").
+        while (end > here + 3 && QStringView(u".,;:!?)]}").contains(text[end - 1]))
+            --end;
+        limit = end;
+        if (start == here || start >= end)
             continue;
         const QStringView quoted = text.sliced(start, end - start);
         const std::optional<Uri> address = Uri::parse(quoted);
         if (!address)
             continue;
-        const Uri masked = address_credentials::mask(*address);
+        Uri masked = address_credentials::mask(*address);
+        for (const QString &password : knownPasswords)
+            masked = address_credentials::mask(masked, password);
         if (masked == *address)
             continue;
         out += text.sliced(copied, start - copied);

@@ -1,5 +1,7 @@
 #include "player/media_kit_player.h"
 
+#include "core/text/error_text.h"
+#include "core/util/address_policy.h"
 #include "player/mpv_handle.h"
 #include "player/mpv_options.h"
 #include "player/mpv_video_surface.h"
@@ -259,7 +261,7 @@ QCoro::Task<> MediaKitPlayer::open(PlaybackSource source)
     m_entryId = -1;
     m_selectedAudioId = m_selectedSubtitleId = m_selectedVideoId = QStringLiteral("auto");
     updateTracks();
-    m_machine.opened();
+    m_machine.opened(source.password);
 
     for (const mpv_options::Setting &setting :
          mpv_options::forOpen(source, m_options.networkTimeoutSeconds, m_defaultUserAgent)) {
@@ -272,6 +274,16 @@ QCoro::Task<> MediaKitPlayer::open(PlaybackSource source)
         } else {
             setProperty(setting.name, setting.text);
         }
+    }
+
+    // The last gate before libmpv: whatever built the source, an address of another kind (edl:,
+    // lavf:, a file a server named) is never loaded. What played before stops, and the settings
+    // above left no file access behind.
+    if (!address_policy::mayPlay(source.url, source.localFileAllowed)) {
+        command({QByteArrayLiteral("stop")});
+        m_machine.loadRefused(
+            error_text::errorText(RefusedAddressError(RefusedAddressError::Use::play, source.url)));
+        co_return;
     }
 
     // libmpv's own video output cannot load a file before the view made its render context.

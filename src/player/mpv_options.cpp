@@ -55,7 +55,7 @@ QList<Setting> afterInitialisation()
         text("demuxer-max-back-bytes", QStringLiteral("33554432")),
         text("vo", QStringLiteral("null")),
         text("demuxer-lavf-o", QStringLiteral("seg_max_retry=5,strict=experimental,allowed_extensions=ALL,") +
-                                   protocolWhitelist(true)),
+                                   protocolWhitelist(false)),
         // libmpv draws no subtitles: the page's video view shows the subtitle text.
         text("sub-ass", no),
         text("sub-visibility", no),
@@ -74,7 +74,7 @@ QList<Setting> forOpen(const PlaybackSource &source, int networkTimeoutSeconds,
     settings.append(
         text("demuxer-lavf-o",
              QStringLiteral("allowed_extensions=ALL,allowed_segment_extensions=ALL,extension_picky=0,") +
-                 protocolWhitelist(source.isLocalFile())));
+                 protocolWhitelist(source.localFileAllowed && source.isLocalFile())));
     settings.append(
         text("stream-lavf-o", QStringLiteral("reconnect=1,reconnect_streamed=1,reconnect_on_network_error=1,"
                                              "reconnect_delay_max=5")));

@@ -22,8 +22,8 @@ struct Setting
 // Settings in force for every engine once the core is initialised.
 QList<Setting> afterInitialisation();
 
-// FFmpeg's "protocol_whitelist" value: "file" only for a file on this machine, so that a
-// playlist from a server cannot make FFmpeg read local files.
+// FFmpeg's "protocol_whitelist" value: "file" only for a file on this machine that the source
+// allows, so that a playlist from a server cannot make FFmpeg read local files.
 QString protocolWhitelist(bool localFile);
 
 // What every open sets, in order, before the file is loaded. `defaultUserAgent` stands in when

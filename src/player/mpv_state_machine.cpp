@@ -12,8 +12,10 @@ void MpvStateMachine::setListeners(std::function<void(PlaybackStatus)> onStatus,
     m_onLog = std::move(onLog);
 }
 
-void MpvStateMachine::opened()
+void MpvStateMachine::opened(const std::optional<QString> &knownPassword)
 {
+    if (knownPassword && !knownPassword->isEmpty() && !m_knownPasswords.contains(*knownPassword))
+        m_knownPasswords.append(*knownPassword);
     m_isOpen = true;
     m_isLoading = true;
     m_hasFailed = false;
@@ -55,7 +57,7 @@ void MpvStateMachine::loadRefused(QStringView reason)
         return;
     m_hasFailed = true;
     m_isLoading = false;
-    m_lastError = masked_text::addressesMasked(reason);
+    m_lastError = masked(reason);
     if (m_onLog)
         m_onLog();
     update();
@@ -86,7 +88,7 @@ void MpvStateMachine::fileFailed(QStringView reason)
         return;
     m_hasFailed = true;
     m_isLoading = false;
-    m_lastError = masked_text::addressesMasked(reason);
+    m_lastError = masked(reason);
     if (m_onLog)
         m_onLog();
     update();
@@ -168,7 +170,7 @@ void MpvStateMachine::videoWidthChanged(qint64 width)
 void MpvStateMachine::logMessage(QStringView prefix, QStringView level, QStringView text)
 {
     const QString message = text::trimmed(text);
-    appendLine(masked_text::addressesMasked(prefix.toString() + QStringLiteral(": ") + message), kLogLimit);
+    appendLine(masked(prefix.toString() + QStringLiteral(": ") + message), kLogLimit);
     if (isErrorMessage(prefix, level, message))
         handleError(message);
     if (m_onLog)
@@ -198,15 +200,20 @@ void MpvStateMachine::handleError(const QString &text)
 {
     if (text.isEmpty())
         return;
-    const QString masked = masked_text::addressesMasked(text);
+    const QString maskedText = masked(text);
     if (m_fileStarted && !m_hasStarted && !isBenign(text)) {
         m_hasFailed = true;
         m_isLoading = false;
-        m_lastError = masked;
+        m_lastError = maskedText;
         update();
         return;
     }
-    appendLine(QStringLiteral("[aviso] ") + masked, kWarningLogLimit);
+    appendLine(QStringLiteral("[aviso] ") + maskedText, kWarningLogLimit);
+}
+
+QString MpvStateMachine::masked(QStringView text) const
+{
+    return masked_text::addressesMasked(text, m_knownPasswords);
 }
 
 void MpvStateMachine::appendLine(const QString &line, qsizetype limit)

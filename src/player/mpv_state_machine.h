@@ -29,8 +29,9 @@ public:
     // `onStatus` hears every change of the status, `onLog` every change of the log or the last error.
     void setListeners(std::function<void(PlaybackStatus)> onStatus, std::function<void()> onLog);
 
-    // What the engine does.
-    void opened();
+    // What the engine does. The password of the source's playlist, when it has one, is masked in
+    // every address the log and the errors quote, from now on for the rest of the engine's life.
+    void opened(const std::optional<QString> &knownPassword = std::nullopt);
     void pausedByUser();
     void resumedByUser();
     void seeked();
@@ -72,6 +73,7 @@ public:
 
 private:
     void handleError(const QString &text);
+    QString masked(QStringView text) const;
     void appendLine(const QString &line, qsizetype limit);
     void update();
 
@@ -98,4 +100,5 @@ private:
     PlaybackStatus m_status = PlaybackStatus::idle;
     std::optional<QString> m_lastError;
     QStringList m_log;
+    QStringList m_knownPasswords;
 };

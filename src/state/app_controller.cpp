@@ -1,22 +1,26 @@
 #include "state/app_controller.h"
 
+#include "core/catalog/item_list_index.h"
 #include "core/data/user_data.h"
 #include "core/l10n/localized.h"
 #include "core/text/error_text.h"
 #include "core/tmdb/tmdb_service.h"
+#include "core/util/address_credentials.h"
+#include "core/util/address_policy.h"
 #include "core/util/clock.h"
 #include "core/util/natural_sort.h"
-#include "core/util/parallel.h"
 #include "data/cache_prefs.h"
 #include "data/download_manager.h"
 #include "data/image_loader.h"
 #include "state/epg_store.h"
 #include "state/settings_listenable.h"
 
+#include <QCoroFuture>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrentRun>
 #include <QUrl>
 
 #include <algorithm>
@@ -41,17 +45,18 @@ void releaseOnWorker(T value)
     QThreadPool::globalInstance()->start([held]() mutable { held.reset(); });
 }
 
+// What the first library lists, home rows and searches of a new catalogue read, worked out on a
+// worker so that the event loop only reads it. The copy shares the catalogue's lists.
+QFuture<void> prepareOnWorker(const PlaylistContent &content)
+{
+    return QtConcurrent::run([content] { ItemListIndex::prepare(content); });
+}
+
+// The folded names are part of the list's index: a catalogue that was prepared on the worker
+// that read it has them already.
 QStringList foldedNames(const QList<MediaItem> &items)
 {
-    constexpr qsizetype kChunk = 4096;
-    QStringList names(items.size());
-    const qsizetype chunks = (items.size() + kChunk - 1) / kChunk;
-    parallel::forEach(chunks, [&](qsizetype chunk) {
-        const qsizetype end = std::min(items.size(), (chunk + 1) * kChunk);
-        for (qsizetype i = chunk * kChunk; i < end; ++i)
-            names[i] = natural_sort::foldText(items[i].name());
-    });
-    return names;
+    return ItemListIndex::of(items)->foldedNames();
 }
 
 } // namespace
@@ -195,6 +200,12 @@ QCoro::Task<> AppController::start()
         std::optional<PlaylistContent> stored = co_await std::move(read);
         if (!self)
             co_return;
+        if (stored) {
+            auto prepared = prepareOnWorker(*stored);
+            co_await prepared;
+            if (!self)
+                co_return;
+        }
         if (stored)
             storeContent(playlist.id, std::move(*stored));
     }
@@ -298,6 +309,10 @@ QCoro::Task<> AppController::refresh(QString playlistId, bool force)
             co_return;
         auto load = m_loader.load(*playlist, password, settings().userAgentHeader());
         LoadedCatalog loaded = co_await std::move(load);
+        if (!self)
+            co_return;
+        auto prepared = prepareOnWorker(loaded.content);
+        co_await prepared;
         if (!self)
             co_return;
         // Removed while it loaded: keeping the result would bring back its cache file.
@@ -489,6 +504,12 @@ QCoro::Task<QList<EpgEntry>> AppController::loadEpg(QString playlistId, QString 
     co_return co_await std::move(entries);
 }
 
+void AppController::checkPlayable(const Uri &address, bool localFilesAllowed)
+{
+    if (!address_policy::mayPlay(address, localFilesAllowed))
+        throw RefusedAddressError(RefusedAddressError::Use::play, address);
+}
+
 std::optional<Uri> AppController::offline(const QString &playlistId, const QString &itemId) const
 {
     const std::optional<DownloadRecord> record = downloads().record(playlistId, itemId);
@@ -501,10 +522,14 @@ std::optional<Uri> AppController::offline(const QString &playlistId, const QStri
 }
 
 PlaybackSource AppController::sourceFor(const Uri &address, bool isLive, const std::optional<double> &resume,
-                                        const std::optional<Uri> &fallback) const
+                                        const std::optional<Uri> &fallback, bool localFileAllowed,
+                                        const QString &password) const
 {
     PlaybackSource source;
     source.url = address;
+    source.localFileAllowed = localFileAllowed && address_policy::isLocalFile(address);
+    if (!password.isEmpty())
+        source.password = password;
     source.userAgent = settings().userAgentHeader();
     source.isLive = isLive;
     source.start = std::chrono::milliseconds(resume ? qRound64(*resume * 1000) : 0);
@@ -525,10 +550,25 @@ QCoro::Task<std::optional<PlaybackJob>> AppController::jobFor(MediaItem item)
             resume = entry->position;
     }
 
+    // Only the user's own local-file lists may name files of this machine.
+    const std::optional<Playlist> playlist = selectedPlaylist();
+    const bool listFilesAllowed = playlist && playlist->kind == PlaylistKind::localFile;
+    QPointer<AppController> self(this);
+    QString password;
+    if (playlist && playlist->kind != PlaylistKind::localFile) {
+        auto passwordTask = m_data->password(*playlist);
+        password = co_await std::move(passwordTask);
+        if (!self)
+            co_return std::nullopt;
+    }
+
     std::optional<Uri> stream = item.directURL();
     std::optional<Uri> fallback;
+    if (stream && !password.isEmpty() && address_credentials::isMasked(*stream)) {
+        // The catalogue keeps the list's password masked.
+        stream = address_credentials::complete(*stream, password);
+    }
     if (!stream) {
-        QPointer<AppController> self(this);
         auto clientTask = api();
         const std::optional<XtreamClient> client = co_await std::move(clientTask);
         if (!self || !client)
@@ -544,6 +584,10 @@ QCoro::Task<std::optional<PlaybackJob>> AppController::jobFor(MediaItem item)
             co_return std::nullopt;
         }
     }
+
+    checkPlayable(*stream, listFilesAllowed);
+    if (fallback)
+        checkPlayable(*fallback, listFilesAllowed);
 
     const std::optional<Uri> copy = isLive ? std::nullopt : offline(playlistId, item.id());
     const Uri address = copy ? *copy : *stream;
@@ -561,7 +605,8 @@ QCoro::Task<std::optional<PlaybackJob>> AppController::jobFor(MediaItem item)
     request.logo = item.logo();
     if (copy)
         request.remoteURL = *stream;
-    co_return PlaybackJob{request, sourceFor(address, isLive, resume, fallback)};
+    co_return PlaybackJob{request,
+                          sourceFor(address, isLive, resume, fallback, copy || listFilesAllowed, password)};
 }
 
 QCoro::Task<std::optional<PlaybackJob>> AppController::jobForEpisode(Episode episode, MediaItem series)
@@ -585,6 +630,7 @@ PlaybackJob AppController::episodeJob(const Episode &episode, const MediaItem &s
     if (const std::optional<RecentEntry> entry = m_data->recentEntry(playlist.id, itemId))
         resume = entry->position;
     const Uri stream = client.episodeUrl(episode.episodeID, episode.containerExtension);
+    checkPlayable(stream, false);
     const std::optional<Uri> copy = offline(playlist.id, itemId);
     const Uri address = copy ? *copy : stream;
 
@@ -605,7 +651,8 @@ PlaybackJob AppController::episodeJob(const Episode &episode, const MediaItem &s
     request.episodeNumber = episode.episodeNumber;
     if (copy)
         request.remoteURL = stream;
-    return PlaybackJob{request, sourceFor(address, false, resume, std::nullopt)};
+    return PlaybackJob{request, sourceFor(address, false, resume, std::nullopt, copy.has_value(),
+                                          client.credentials().password)};
 }
 
 QCoro::Task<QList<PlaybackRequest>> AppController::nextEpisodes(QString playlistId, QString seriesItemId,
@@ -649,9 +696,13 @@ QCoro::Task<QList<PlaybackRequest>> AppController::nextEpisodes(QString playlist
     QList<PlaybackRequest> requests;
     const qsizetype first = (current - episodes.begin()) + 1;
     for (qsizetype i = first; i < std::min(episodes.size(), first + qsizetype(std::max(count, 0))); ++i) {
-        const PlaybackJob job = episodeJob(episodes[i], *series, *playlist, *client);
-        if (!job.request.remoteURL)
-            requests.append(job.request);
+        try {
+            const PlaybackJob job = episodeJob(episodes[i], *series, *playlist, *client);
+            if (!job.request.remoteURL)
+                requests.append(job.request);
+        } catch (const RefusedAddressError &) {
+            // An episode whose address may not be opened is not fetched ahead.
+        }
     }
     co_return requests;
 }

@@ -165,7 +165,9 @@ public:
     // The job of a live channel, radio station or movie of the selected playlist: its direct
     // address, or else its Xtream address (live ones with the other container as a fallback);
     // an offline copy is preferred and on-demand media resume where they were left. None when no
-    // address can be made. Throws XtreamError badServerUrl for a server address that does not read.
+    // address can be made. Throws XtreamError badServerUrl for a server address that does not read,
+    // and RefusedAddressError for an address that is neither a network stream nor a file of a
+    // local-file list or an offline copy.
     QCoro::Task<std::optional<PlaybackJob>> jobFor(MediaItem item);
     // The job of an episode of a series of the selected Xtream account; none for other playlists.
     QCoro::Task<std::optional<PlaybackJob>> jobForEpisode(Episode episode, MediaItem series);
@@ -198,7 +200,10 @@ private:
     // The file address of a finished download of the item, or none.
     std::optional<Uri> offline(const QString &playlistId, const QString &itemId) const;
     PlaybackSource sourceFor(const Uri &address, bool isLive, const std::optional<double> &resume,
-                             const std::optional<Uri> &fallback) const;
+                             const std::optional<Uri> &fallback, bool localFileAllowed,
+                             const QString &password) const;
+    // Throws RefusedAddressError for an address the player must not open.
+    static void checkPlayable(const Uri &address, bool localFilesAllowed);
     ImageLoader &images() const;
     EpgStore &guide() const;
     DownloadManager &downloads() const;

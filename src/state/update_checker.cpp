@@ -34,11 +34,13 @@ QString text(const json::Value *v)
     return json::toQString(std::string_view(v->get_string().data(), v->get_string().size()));
 }
 
-// An absolute address with a host: the only kind a download page can be built on.
-bool isAddress(const QString &text)
+// An http or https address with a host: the only kind a download page can be built on. The page
+// goes to the browser, so a reply naming any other scheme (smb:, ftp:, file:) is not followed.
+bool isWebAddress(const QString &text)
 {
     const auto uri = Uri::parse(text);
-    return uri && uri->hasScheme() && uri->hasAuthority() && !uri->host().isEmpty();
+    return uri && (uri->scheme() == u"http" || uri->scheme() == u"https") && uri->hasAuthority() &&
+           !uri->host().isEmpty();
 }
 
 struct Reply
@@ -143,9 +145,11 @@ QCoro::Task<UpdateResult> UpdateChecker::ask(qint64 runningBuild, bool manual)
         if (postponed == reply.build)
             co_return UpdateResult::available;
     }
-    const QString site = !reply.site.isEmpty() && isAddress(reply.site) ? reply.site : m_downloadSite;
-    publish(UpdateNotice{
-        .version = reply.version, .build = reply.build, .mandatory = mandatory, .page = pageOn(site)});
+    QString page = isWebAddress(reply.site) ? pageOn(reply.site) : QString();
+    if (!isWebAddress(page))
+        page = pageOn(m_downloadSite);
+    publish(
+        UpdateNotice{.version = reply.version, .build = reply.build, .mandatory = mandatory, .page = page});
     co_return UpdateResult::available;
 }
 

@@ -16,13 +16,18 @@
 #include "state/sync_manager.h"
 #include "state/update_checker.h"
 
+#include "support/fake_xtream_panel.h"
+#include "support/http_test_server.h"
 #include "support/interface_language.h"
 #include "support/qt_printers.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 #include <QCoroTimer>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -159,7 +164,7 @@ TEST_F(StartupTest, CatalogueReadsStoredPlaylistsFromTheDataFolder)
     dataFolder.writeFile(u"list.m3u"_s, "#EXTM3U\n#EXTINF:-1,Canal ñ\nhttp://127.0.0.1/1.ts\n");
     const auto controller = wire(environment());
     const auto &read = controller->loader().readLocalFile();
-    EXPECT_EQ(runTask(read(u"list.m3u"_s)), u"#EXTM3U\n#EXTINF:-1,Canal ñ\nhttp://127.0.0.1/1.ts\n"_s);
+    EXPECT_EQ(runTask(read(u"list.m3u"_s)).toString(), u"#EXTM3U\n#EXTINF:-1,Canal ñ\nhttp://127.0.0.1/1.ts\n"_s);
     EXPECT_ANY_THROW(runTask(read(u"missing.m3u"_s)));
 }
 
@@ -225,6 +230,151 @@ TEST_F(StartupTest, UnreachableSecureStoreStillStartsWithParentalControlClosed)
     EXPECT_TRUE(controller->parentalPinUnreadable());
     EXPECT_TRUE(controller->parentalActive());
     EXPECT_EQ(updates.platform(), u"linux"_s);
+}
+
+// A session with a list whose address carries its account and an Xtream account on a server
+// whose own path ends in "/live": catalogues, history and downloads are written, the program is
+// started again, and no file anywhere in the program's folders holds either password, while
+// playing and downloading still get the real addresses.
+TEST_F(StartupTest, ASessionLeavesNoPasswordInTheProgramsFolders)
+{
+    const QString listPassword = u"s3cr3t.Zq7"_s;
+    test_support::HttpTestServer server;
+    const QString host = server.url(QString());
+    const QByteArray list = "#EXTM3U\n"
+                            "#EXTINF:-1,Uno\n" +
+                            (host + u"/ana/s3cr3t.Zq7/101"_s).toUtf8() +
+                            "\n"
+                            "#EXTINF:-1,Diferido\n" +
+                            (host + u"/timeshift/ana/s3cr3t.Zq7/60/2024-05-01:20-00/102.ts"_s).toUtf8() +
+                            "\n"
+                            "#EXTINF:-1,Otro\n" +
+                            (host + u"/canal.m3u8?auth=s3cr3t.Zq7"_s).toUtf8() +
+                            "\n"
+                            "#EXTINF:-1 group-title=\"Cine\",Peli\n" +
+                            (host + u"/movie/ana/s3cr3t.Zq7/201.mp4"_s).toUtf8() + "\n";
+    server.route("/get.php", test_support::TestReply::text(list));
+    test_support::TestReply video;
+    video.generatedSize = 600'000;
+    server.route("/movie/ana/s3cr3t.Zq7/201.mp4", video);
+    server.route("/timeshift/ana/s3cr3t.Zq7/60/2024-05-01:20-00/102.ts", video);
+
+    test_support::FakeXtreamPanel panel(u"ana"_s, u"pan3l.Pw9"_s, "/live");
+    panel.answer(QString(), R"({"user_info":{"auth":1,"status":"Active"}})");
+    for (const char *action : {"get_live_categories", "get_live_streams", "get_vod_categories",
+                               "get_series_categories", "get_series"})
+        panel.answer(QString::fromLatin1(action), "[]");
+    panel.answer(u"get_vod_streams"_s,
+                 R"([{"stream_id":7,"name":"Cuenta peli","container_extension":"mp4"}])");
+    panel.server().route("/live/movie/ana/pan3l.Pw9/7.mp4", video);
+
+    const auto waitIdle = [](AppController &c) {
+        for (int i = 0; i < 2000 && !c.loadingIds().isEmpty(); ++i)
+            test_support::spinFor(std::chrono::milliseconds(5));
+        ASSERT_TRUE(c.loadingIds().isEmpty());
+    };
+    const auto finished = [this](const QString &playlistId, const QString &itemId) {
+        return test_support::waitUntil(
+            [&] {
+                const auto r = downloads->record(playlistId, itemId);
+                return r && r->state == DownloadState::done;
+            },
+            std::chrono::seconds(20));
+    };
+    const auto movieOf = [](const AppController &c, const QString &playlistId) {
+        return c.contents().value(playlistId).items(MediaKind::movie).value(0);
+    };
+
+    QString listId, accountId;
+    {
+        const auto controller = wire(environment());
+        Playlist remote;
+        remote.name = u"Lista"_s;
+        remote.kind = PlaylistKind::remoteUrl;
+        remote.sourceURLString = server.url(u"/get.php?username=ana&password=s3cr3t.Zq7&type=m3u_plus"_s);
+        listId = remote.id;
+        runTask(controller->addPlaylist(remote, QString()));
+        waitIdle(*controller);
+        ASSERT_EQ(controller->contents().value(listId).items(MediaKind::live).size(), 3);
+
+        // Playing gets the real addresses back; a recording of the programme guide is downloaded
+        // too, its password where no address form gives it away.
+        for (const MediaItem &item : controller->contents().value(listId).items(MediaKind::live)) {
+            const auto job = runTask(controller->jobFor(item));
+            ASSERT_TRUE(job);
+            EXPECT_TRUE(job->source.url.toString().contains(listPassword))
+                << job->source.url.toString().toStdString();
+            if (item.name() == u"Diferido"_s) {
+                runTask(downloads->enqueue(job->request));
+                ASSERT_TRUE(finished(listId, item.id()));
+            }
+        }
+        const MediaItem listMovie = movieOf(*controller, listId);
+        const auto listJob = runTask(controller->jobFor(listMovie));
+        ASSERT_TRUE(listJob);
+        EXPECT_EQ(listJob->source.url.toString(), host + u"/movie/ana/s3cr3t.Zq7/201.mp4"_s);
+        controller->data().recordProgress(listJob->request, 600, 5400);
+        runTask(downloads->enqueue(listJob->request));
+        ASSERT_TRUE(finished(listId, listMovie.id()));
+
+        Playlist account;
+        account.name = u"Cuenta"_s;
+        account.kind = PlaylistKind::xtream;
+        account.serverURL = panel.serverUrl();
+        account.username = panel.username();
+        accountId = account.id;
+        runTask(controller->addPlaylist(account, panel.password()));
+        waitIdle(*controller);
+        const MediaItem accountMovie = movieOf(*controller, accountId);
+        const auto accountJob = runTask(controller->jobFor(accountMovie));
+        ASSERT_TRUE(accountJob);
+        EXPECT_EQ(accountJob->source.url.toString(), panel.serverUrl() + u"/movie/ana/pan3l.Pw9/7.mp4"_s);
+        controller->data().recordProgress(accountJob->request, 700, 5400);
+        runTask(downloads->enqueue(accountJob->request));
+        ASSERT_TRUE(finished(accountId, accountMovie.id()));
+        runTask(controller->data().flush());
+    }
+
+    // Started again: the stored catalogue and the stored downloads get their passwords back.
+    downloads.reset();
+    facility.reset();
+    DownloadFacilityOptions options;
+    options.baseDirectory = base.path();
+    facility = std::make_unique<DownloadFacility>(options);
+    downloads = std::make_unique<DownloadManager>(*facility);
+    {
+        const auto controller = wire(environment());
+        runTask(controller->start());
+        waitIdle(*controller);
+        const auto job = runTask(controller->jobFor(movieOf(*controller, listId)));
+        ASSERT_TRUE(job);
+        // The finished copy plays; the stream address it came from is the full one.
+        EXPECT_EQ(job->request.remoteURL.value_or(Uri()).toString(),
+                  host + u"/movie/ana/s3cr3t.Zq7/201.mp4"_s);
+        EXPECT_EQ(controller->data().recents().size(), 2);
+        runTask(controller->data().flush());
+    }
+    test_support::spinFor(std::chrono::milliseconds(200));
+
+    int files = 0;
+    for (const QString &root : {dataFolder.path(), base.path()}) {
+        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+            const QByteArray bytes = file.readAll();
+            ++files;
+            for (const QByteArray &secret : {QByteArray("s3cr3t.Zq7"), QByteArray("pan3l.Pw9")})
+                EXPECT_FALSE(bytes.contains(secret)) << path.toStdString() << " holds " << secret.constData();
+        }
+    }
+    // The session did write what it is about.
+    for (const char *name : {"playlists.json", "recents.json", "downloads.json"})
+        EXPECT_TRUE(dataFolder.exists(QString::fromLatin1(name))) << name;
+    EXPECT_TRUE(dataFolder.exists(u"cache-"_s + listId + u".json"_s));
+    EXPECT_TRUE(dataFolder.readFile(u"cache-"_s + listId + u".json"_s).contains("/timeshift/ana/***/60/"));
+    EXPECT_GE(files, 8);
 }
 
 } // namespace

@@ -3,9 +3,11 @@
 #include "core/data/directory_json_files.h"
 #include "core/models/json_write.h"
 #include "core/util/address_credentials.h"
+#include "core/util/address_policy.h"
 #include "core/util/iso_date.h"
 #include "data/download_facility.h"
 #include "support/http_test_server.h"
+#include "support/interface_language.h"
 #include "support/manual_clock.h"
 #include "support/qt_printers.h"
 #include "support/run_task.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -536,6 +539,38 @@ TEST_F(DownloadManagerTest, PasswordsStayOutOfTheStoredListsAndComeBackForTheDow
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0].first, QStringLiteral("p1"));
     EXPECT_EQ(server.requests().last().path, QByteArray("/movie/ana/s3cret/7.mkv"));
+}
+
+// Downloads go out over http and https only: an address of any other kind makes no record, and a
+// record of an earlier run that holds one fails without anything being fetched or read.
+TEST_F(DownloadManagerTest, OnlyWebAddressesAreFetched)
+{
+    const test_support::InterfaceLanguage spanish(AppLanguage::spanish);
+    base.writeFile(QStringLiteral("secreto.txt"), QByteArray(700'000, 's'));
+    const QString localFile = QUrl::fromLocalFile(base.filePath(QStringLiteral("secreto.txt"))).toString();
+    DownloadRecord earlier = stored(QStringLiteral("local"), DownloadState::paused);
+    earlier.remoteURL = *Uri::parse(localFile);
+    writeRecords({earlier});
+    open();
+
+    for (const QString &address :
+         {localFile, QStringLiteral("edl://") + base.filePath(QStringLiteral("secreto.txt")),
+          QStringLiteral("rtmp://127.0.0.1/app/x"), QStringLiteral("smb://nas/x.mkv"),
+          QStringLiteral("ftp://127.0.0.1/x.mkv")}) {
+        SCOPED_TRACE(address.toStdString());
+        PlaybackRequest r = request(QStringLiteral("/x.mp4"), QStringLiteral("x"));
+        r.url = *Uri::parse(address);
+        EXPECT_THROW(runTask(manager->enqueue(r)), RefusedAddressError);
+        EXPECT_FALSE(has(QStringLiteral("x")));
+    }
+    EXPECT_FALSE(dataFile("downloads.json").contains("p1|x"));
+
+    runTask(manager->resume(QStringLiteral("p1|local")));
+    ASSERT_TRUE(reaches(QStringLiteral("local"), DownloadState::failed));
+    EXPECT_EQ(record(QStringLiteral("local")).errorText,
+              QStringLiteral("Esta dirección de tipo «file» no se puede descargar: solo se descargan "
+                             "direcciones http y https."));
+    EXPECT_FALSE(QFileInfo::exists(filePath(QStringLiteral("local"))));
 }
 
 TEST_F(DownloadManagerTest, EnqueueKeepsWhatExists)

@@ -4,6 +4,7 @@
 
 #include "player_test_support.h"
 #include "support/http_test_server.h"
+#include "support/interface_language.h"
 #include "support/qt_printers.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
@@ -291,7 +292,9 @@ TEST(MediaKitPlayerTest, SourcesThatCannotPlayFailWithLibmpvsError)
         SCOPED_TRACE(c.name);
         auto engine = makeEngine();
         StatusLog statuses(*engine);
-        runTask(engine->open(remote(c.url)));
+        PlaybackSource source = remote(c.url);
+        source.localFileAllowed = source.isLocalFile();
+        runTask(engine->open(source));
         EXPECT_TRUE(reaches(*engine, PlaybackStatus::failed, 20s));
         EXPECT_EQ(statuses.all().first(), PlaybackStatus::loading);
         EXPECT_FALSE(statuses.contains(PlaybackStatus::playing)) << statuses.text().toStdString();
@@ -418,8 +421,46 @@ TEST(MediaKitPlayerTest, APlaylistFromAServerCannotReadLocalFiles)
     auto local = makeEngine();
     PlaybackSource offline;
     offline.url = *Uri::parse(QUrl::fromLocalFile(dir.filePath(QStringLiteral("list.m3u8"))).toString());
+    offline.localFileAllowed = true;
     runTask(local->open(offline));
     EXPECT_TRUE(reaches(*local, PlaybackStatus::playing));
+}
+
+// Whatever a list or a server names, only network addresses and the files a source allows are
+// loaded; anything else fails with the user's words and leaves libmpv with nothing to play.
+TEST(MediaKitPlayerTest, AddressesThatAreNotStreamsNeverReachLibmpv)
+{
+    const QString path = mediaPath(QStringLiteral("clip.mp4"));
+    const QString file = QUrl::fromLocalFile(path).toString();
+    const test_support::InterfaceLanguage spanish(AppLanguage::spanish);
+    const QString refusal = QStringLiteral("Por seguridad no se abre esta dirección de tipo «%1»");
+    const struct
+    {
+        QString address;
+        QString scheme;
+    } cases[] = {
+        {file, QStringLiteral("file")},
+        {path, QStringLiteral("file")},
+        {QStringLiteral("edl://") + path, QStringLiteral("edl")},
+        {QStringLiteral("lavf://") + file, QStringLiteral("lavf")},
+        {QStringLiteral("slice://0-100000@") + file, QStringLiteral("slice")},
+    };
+    auto engine = makeEngine();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        runTask(engine->open(localSource(QStringLiteral("clip.mp4"))));
+        ASSERT_TRUE(reaches(*engine, PlaybackStatus::playing));
+        StatusLog statuses(*engine);
+        runTask(engine->open(remote(c.address)));
+        EXPECT_TRUE(reaches(*engine, PlaybackStatus::failed));
+        EXPECT_TRUE(engine->lastError().value_or(QString()).startsWith(refusal.arg(c.scheme)))
+            << engine->lastError().value_or(QStringLiteral("none")).toStdString();
+        EXPECT_TRUE(waitUntil([&] { return !engine->propertyText("path").has_value(); }))
+            << "still loaded: " << engine->propertyText("path").value_or(QString()).toStdString();
+        EXPECT_FALSE(engine->propertyText("demuxer-lavf-o").value_or(QString()).contains(u"file"));
+        player_test::spin(300ms);
+        EXPECT_FALSE(statuses.contains(PlaybackStatus::playing)) << statuses.text().toStdString();
+    }
 }
 
 TEST(MediaKitPlayerTest, DisposeEndsObservationAndReleasesTheCore)

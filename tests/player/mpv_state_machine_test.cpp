@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using Step = std::function<void(MpvStateMachine &)>;
@@ -287,6 +289,18 @@ TEST(MpvStateMachineTest, LogAndLastErrorHoldMaskedAddresses)
     for (const QString &line : r.machine.log())
         EXPECT_FALSE(line.contains(u"s3cret")) << line.toStdString();
     EXPECT_EQ(r.machine.log().size(), 2);
+
+    // Told the playlist's password, the engine masks it where no address form gives it away, for
+    // the later sources too (late lines of a file arrive after the next open).
+    r.machine.opened(QStringLiteral("pw9"));
+    r.machine.opened(QStringLiteral("otra"));
+    r.machine.logMessage(u"ffmpeg", u"warn", u"tcp: http://c.example/canal.m3u8?auth=pw9 refused");
+    r.machine.fileStarted();
+    r.machine.logMessage(u"stream", u"error", u"Failed to open http://c.example/base/jane/otra/7.ts");
+    EXPECT_EQ(r.machine.log().mid(2),
+              (QStringList{u"ffmpeg: tcp: http://c.example/canal.m3u8?auth=*** refused"_s,
+                           u"stream: Failed to open http://c.example/base/jane/***/7.ts"_s}));
+    EXPECT_EQ(r.machine.lastError(), u"Failed to open http://c.example/base/jane/***/7.ts"_s);
 }
 
 TEST(MpvStateMachineTest, NothingIsReportedAfterClose)

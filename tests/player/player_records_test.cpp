@@ -214,11 +214,20 @@ TEST(MpvOptionsTest, OnlyLocalSourcesMayReadFiles)
 
     PlaybackSource offline;
     offline.url = uri("file:///home/user/Downloads/film.mkv");
+    offline.localFileAllowed = true;
     EXPECT_TRUE(valueOf(mpv_options::forOpen(offline, 20, {}), "demuxer-lavf-o")
                     .endsWith(u"protocol_whitelist=[udp,rtp,tcp,tls,data,file,http,https,crypto]"));
+    // A file address nobody allowed, or a network source that is allowed files, gains nothing.
+    PlaybackSource named = offline;
+    named.localFileAllowed = false;
+    EXPECT_EQ(valueOf(mpv_options::forOpen(named, 20, {}), "demuxer-lavf-o"), remoteValue);
+    PlaybackSource allowedRemote = remote;
+    allowedRemote.localFileAllowed = true;
+    EXPECT_EQ(valueOf(mpv_options::forOpen(allowedRemote, 20, {}), "demuxer-lavf-o"), remoteValue);
+    // Before any open nothing may read files either.
     EXPECT_EQ(valueOf(mpv_options::afterInitialisation(), "demuxer-lavf-o"),
               QStringLiteral("seg_max_retry=5,strict=experimental,allowed_extensions=ALL,"
-                             "protocol_whitelist=[udp,rtp,tcp,tls,data,file,http,https,crypto]"));
+                             "protocol_whitelist=[udp,rtp,tcp,tls,data,http,https,crypto]"));
 }
 
 TEST(MpvOptionsTest, StartAndSeekPositionsInSeconds)
@@ -240,6 +249,7 @@ TEST(MaskedTextTest, AddressesInMessagesLoseTheirPasswords)
     {
         QString message;
         QString masked;
+        QStringList known = {}; // the playlist's password, when the engine was told it
     };
     const std::vector<Case> cases = {
         {QStringLiteral("Failed to open http://panel.example:8080/live/jane/s3cret/1001.ts."),
@@ -257,9 +267,22 @@ TEST(MaskedTextTest, AddressesInMessagesLoseTheirPasswords)
          QStringLiteral("Cannot open file '/home/u/x.ts': No such file")},
         {QStringLiteral("://nothing HTTP://Panel.Example/live/a/b/c.ts"),
          QStringLiteral("://nothing http://panel.example/live/a/***/c.ts")},
+        // Addresses written one after the other each lose their password.
+        {QStringLiteral("http://p.example/live/jane/s3cret/1.ts,http://p.example/movie/jane/s3cret/2.mkv"),
+         QStringLiteral("http://p.example/live/jane/***/1.ts,http://p.example/movie/jane/***/2.mkv")},
+        {QStringLiteral("(http://p.example/jane/s3cret/101;http://q.example/x?pwd=s3cret)"),
+         QStringLiteral("(http://p.example/jane/***/101;http://q.example/x?pwd=***)")},
+        {QStringLiteral("http://p.example/go?next=http://p.example/live/jane/s3cret/1.ts"),
+         QStringLiteral("http://p.example/go?next=http://p.example/live/jane/***/1.ts")},
+        // The playlist's password wherever an address holds it.
+        {QStringLiteral(
+             "Opening http://p.example/timeshift/jane/s3cret/60/7.ts and http://c.example/a.m3u8?k=s3cret"),
+         QStringLiteral(
+             "Opening http://p.example/timeshift/jane/***/60/7.ts and http://c.example/a.m3u8?k=***"),
+         {QStringLiteral("s3cret")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message.toStdString());
-        EXPECT_EQ(masked_text::addressesMasked(c.message), c.masked);
+        EXPECT_EQ(masked_text::addressesMasked(c.message, c.known), c.masked);
     }
 }

@@ -50,6 +50,7 @@ PlaybackSource localSource(const QString &name)
 {
     PlaybackSource source;
     source.url = *Uri::parse(QUrl::fromLocalFile(mediaPath(name)).toString());
+    source.localFileAllowed = true;
     return source;
 }
 

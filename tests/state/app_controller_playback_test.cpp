@@ -3,6 +3,7 @@
 
 #include "core/models/download_record.h"
 #include "core/models/json_write.h"
+#include "core/util/address_policy.h"
 #include "core/util/text.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +203,60 @@ TEST(AppControllerPlayback, ChannelsWithoutAnAddressOfAListPlaylistCannotBePlaye
     Episode episode;
     episode.episodeID = u"11"_s;
     EXPECT_EQ(runTask(h.controller->jobForEpisode(episode, kSeries)), std::nullopt);
+}
+
+// A served list or an account plays network addresses only; a local-file list the user chose may
+// name files of this machine too. Nothing else is ever handed to the player.
+TEST(AppControllerPlayback, ItemsPlayOnlyTheAddressesTheirPlaylistMayOpen)
+{
+    struct Case
+    {
+        const char *address;
+        bool fromServedList;
+        bool fromLocalList; // and then may read files
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:9/uno.ts", true, true},
+        {"rtmp://127.0.0.1/app/uno", true, true},
+        {"rtsp://127.0.0.1/uno", true, true},
+        {"udp://@239.1.1.1:1234", true, true},
+        {"mms://127.0.0.1/uno", true, true},
+        {"file:///etc/passwd", false, true},
+        {"edl://%2Fetc%2Fpasswd", false, false},
+        {"lavf://file:/etc/passwd", false, false},
+        {"slice://0-100@file:/etc/passwd", false, false},
+    };
+    const auto channel = [](const char *address) {
+        return itemOf(MediaKind::live, u"1"_s, u"Uno"_s, [address](MediaItemFields &f) {
+            f.directURL = Uri::parse(QString::fromLatin1(address));
+        });
+    };
+    for (const PlaylistKind kind : {PlaylistKind::remoteUrl, PlaylistKind::xtream, PlaylistKind::localFile}) {
+        Harness h;
+        Playlist p = storedFile(u"Lista"_s);
+        p.kind = kind;
+        p.sourceURLString = u"http://127.0.0.1:9/lista.m3u"_s;
+        p.serverURL = u"http://127.0.0.1:9"_s;
+        h.lists.texts.insert(*p.localFileName, m3u({u"Uno"_s}));
+        runTask(h.data().addPlaylist(p, QString()));
+        runTask(h.data().saveCatalog(p.id, channels({u"Uno"_s}, h.clock.now())));
+        runTask(h.controller->start());
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.address) + " in a playlist of kind " + wireString(kind).toStdString());
+            const bool allowed = kind == PlaylistKind::localFile ? c.fromLocalList : c.fromServedList;
+            try {
+                const std::optional<PlaybackJob> job = runTask(h.controller->jobFor(channel(c.address)));
+                ASSERT_TRUE(job);
+                EXPECT_TRUE(allowed) << "a job was made";
+                EXPECT_EQ(job->source.url.toString().toStdString(), c.address);
+                EXPECT_EQ(job->source.localFileAllowed, QStringView(job->source.url.scheme()) == u"file");
+            } catch (const RefusedAddressError &e) {
+                EXPECT_FALSE(allowed) << "refused";
+                EXPECT_EQ(e.scheme, QString::fromLatin1(c.address).section(u':', 0, 0));
+            }
+        }
+        h.waitIdle();
+    }
 }
 
 TEST(AppControllerPlayback, EpisodesAreRecordedUnderTheirSeriesWithSeasonAndNumber)

@@ -127,8 +127,14 @@ TEST_F(UpdateCheckerTest, RepliesThatSayNothingNewOrFail)
 
 TEST_F(UpdateCheckerTest, PageFallsBackToTheDownloadSite)
 {
-    for (const QByteArray &url : {QByteArray(), QByteArray(R"(,"url":"")"),
-                                  QByteArray(R"(,"url":"descargas")"), QByteArray(R"(,"url":42)")}) {
+    // Only an http or https site with a host is taken from the reply: the page opens in a browser.
+    for (const QByteArray &url :
+         {QByteArray(), QByteArray(R"(,"url":"")"), QByteArray(R"(,"url":"descargas")"),
+          QByteArray(R"(,"url":42)"), QByteArray(R"(,"url":"smb://servidor/compartido")"),
+          QByteArray(R"(,"url":"ftp://ftp.example.com/palimor")"), QByteArray(R"(,"url":"file:///etc")"),
+          QByteArray(R"(,"url":"file://servidor/x")"), QByteArray(R"(,"url":"file:")"),
+          QByteArray(R"x(,"url":"javascript:alert(1)")x"), QByteArray(R"(,"url":"http:///sin-servidor")"),
+          QByteArray(R"(,"url":"//sitio.example.com")")}) {
         SCOPED_TRACE(url.constData());
         answer(versionReply(41, 0, url));
         auto updates = checker();

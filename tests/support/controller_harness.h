@@ -87,7 +87,7 @@ struct ListFiles
     QSet<QString> failing;
     QHash<QString, int> reads;
 
-    CatalogLoader::LocalFileReader reader()
+    CatalogLoader::LocalTextReader reader()
     {
         return [this](QString name) -> QCoro::Task<QString> {
             ++reads[name];

@@ -6,6 +6,7 @@
 #include "core/parsers/playlist_parser.h"
 #include "core/parsers/playlist_utils.h"
 #include "core/util/address_credentials.h"
+#include "core/util/big_block.h"
 #include "core/util/clock.h"
 #include "core/util/file_system_error.h"
 #include "core/util/text.h"
@@ -73,12 +74,22 @@ QCoro::Task<LoadedCatalog> loadXtream(XtreamClient client)
     co_return catalog;
 }
 
-QCoro::Task<LoadedCatalog> assembleText(QString text, PlaylistFormat format)
+// The catalogue of a list text, with the list's password masked in its addresses.
+LoadedCatalog assembleMasked(PlaylistBytes text, PlaylistFormat format, const QString &password)
+{
+    LoadedCatalog catalog = catalog_loader::assembleFile(std::move(text), format);
+    catalog_loader::maskPassword(catalog.content, password);
+    return catalog;
+}
+
+QCoro::Task<LoadedCatalog> assembleText(PlaylistBytes text, PlaylistFormat format, QString password = {})
 {
     if (text.size() <= catalog_loader::kInPlaceTextLimit)
-        co_return catalog_loader::assembleFile(text, format);
-    auto future = QtConcurrent::run(
-        [text = std::move(text), format] { return catalog_loader::assembleFile(text, format); });
+        co_return assembleMasked(std::move(text), format, password);
+    // The text is read for this alone: its memory goes back as it is read.
+    auto future = QtConcurrent::run([text = std::move(text), format, password = std::move(password)]() mutable {
+        return assembleMasked(std::move(text), format, password);
+    });
     co_return co_await future;
 }
 
@@ -102,7 +113,7 @@ bool containsWord(QStringView text, QStringView word)
 
 struct FileOutcome
 {
-    std::optional<QString> text;
+    std::optional<PlaylistBytes> text;
     std::optional<FileSystemError> error;
 };
 
@@ -125,16 +136,19 @@ FileOutcome readTextFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {std::nullopt, FileSystemError(reasonOf(file.error()), file.errorString())};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return {std::nullopt, FileSystemError(reasonOf(file.error()), file.errorString())};
-    auto text = text::strictUtf8(bytes);
+    file.close();
+    // Into a block with huge pages: a list of tens of megabytes would touch thousands of pages.
+    QString error;
+    auto bytes = big_block::readFile(path, &error);
+    if (!bytes)
+        return {std::nullopt, FileSystemError(Reason::other, error)};
+    auto text = PlaylistBytes::strictUtf8(bytes->bytes, bytes->owner);
     if (!text)
         return {std::nullopt, FileSystemError(Reason::other, QStringLiteral("Not UTF-8 text"))};
     return {std::move(text), std::nullopt};
 }
 
-QCoro::Task<QString> readDataFolderFile(QString folder, QString name)
+QCoro::Task<PlaylistBytes> readDataFolderFile(QString folder, QString name)
 {
     // The name comes from the stored playlist: it may only ever reach a file of the folder.
     if (!DirectoryJsonFiles::isPlainName(name))
@@ -143,6 +157,9 @@ QCoro::Task<QString> readDataFolderFile(QString folder, QString name)
     const QString path = QDir(folder).filePath(name);
     auto future = QtConcurrent::run([path] { return readTextFile(path); });
     FileOutcome outcome = co_await future;
+    // The future keeps a copy of its result: the text must be held by the caller alone, so that
+    // its memory can go back as it is read.
+    future = {};
     if (outcome.error)
         throw *outcome.error;
     co_return std::move(*outcome.text);
@@ -152,6 +169,15 @@ QCoro::Task<QString> readDataFolderFile(QString folder, QString name)
 
 CatalogLoader::CatalogLoader(LocalFileReader readLocalFile)
     : m_readLocalFile(std::move(readLocalFile))
+{}
+
+CatalogLoader::CatalogLoader(LocalTextReader readLocalText)
+    : m_readLocalFile([read = std::move(readLocalText)](QString name) -> QCoro::Task<PlaylistBytes> {
+        // Copied before the first wait, like the loader's own copy of the reader.
+        const LocalTextReader reader = read;
+        const QString text = co_await reader(std::move(name));
+        co_return PlaylistBytes::fromText(text);
+    })
 {}
 
 XtreamClient CatalogLoader::xtreamClient(const Playlist &playlist, const QString &password,
@@ -178,7 +204,7 @@ QCoro::Task<LoadedCatalog> CatalogLoader::load(Playlist playlist, QString passwo
         // Copied before the first wait: the loader is not needed once the read has started.
         const LocalFileReader reader = m_readLocalFile;
         auto read = reader(*playlist.localFileName);
-        QString text = co_await std::move(read);
+        PlaylistBytes text = co_await std::move(read);
         co_return co_await assembleText(std::move(text), playlist.format);
     }
     case PlaylistKind::remoteUrl:
@@ -190,15 +216,18 @@ QCoro::Task<LoadedCatalog> CatalogLoader::load(Playlist playlist, QString passwo
     // List addresses are stored with their password masked; the download needs the real one.
     if (!password.isEmpty() && address_credentials::isMasked(*address))
         address = address_credentials::complete(*address, password);
-    QString text = co_await playlist_download::downloadPlaylistText(address->toString(), userAgent);
-    co_return co_await assembleText(std::move(text), playlist.format);
+    PlaylistBytes text = co_await playlist_download::downloadPlaylistBytes(address->toString(), userAgent);
+    // Items of a list whose address carries the account's password carry it too: the catalogue
+    // keeps it masked, and playing an item fills it in again.
+    co_return co_await assembleText(std::move(text), playlist.format, std::move(password));
 }
 
 namespace catalog_loader {
 
-LoadedCatalog assembleFile(QStringView text, PlaylistFormat format)
+namespace {
+
+LoadedCatalog assembled(PlaylistParseResult result)
 {
-    PlaylistParseResult result = playlist_parser::parse(text, format);
     LoadedCatalog catalog;
     for (const MediaKind kind : enumValues<MediaKind>()) {
         QList<MediaItem> items;
@@ -214,6 +243,23 @@ LoadedCatalog assembleFile(QStringView text, PlaylistFormat format)
     catalog.warnings = std::move(result.warnings);
     catalog.format = result.format;
     return catalog;
+}
+
+} // namespace
+
+LoadedCatalog assembleFile(QStringView text, PlaylistFormat format)
+{
+    return assembled(playlist_parser::parse(text, format));
+}
+
+LoadedCatalog assembleFile(const PlaylistBytes &text, PlaylistFormat format)
+{
+    return assembled(playlist_parser::parse(text, format));
+}
+
+LoadedCatalog assembleFile(PlaylistBytes &&text, PlaylistFormat format)
+{
+    return assembled(playlist_parser::parse(std::move(text), format));
 }
 
 PlaylistContent assembleXtream(const QList<MediaItem> &liveItems, const QList<MediaCategory> &liveCategories,
@@ -267,6 +313,31 @@ PlaylistContent assembleXtream(const QList<MediaItem> &liveItems, const QList<Me
     content.rebuildCounts();
     content.setUpdatedAt(Clock::system().now());
     return content;
+}
+
+void maskPassword(PlaylistContent &content, const QString &password)
+{
+    if (password.isEmpty())
+        return;
+    for (const MediaKind kind : enumValues<MediaKind>()) {
+        QList<MediaItem> items = content.items(kind);
+        bool changed = false;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            // Read without detaching: most lists carry no password in their items.
+            const std::optional<Uri> &address = std::as_const(items)[i].directURL();
+            if (!address || !address_credentials::mayHold(address->toString(), password))
+                continue;
+            const Uri masked = address_credentials::maskKnown(*address, password);
+            if (masked == *address)
+                continue;
+            MediaItemFields fields = std::as_const(items)[i].fields();
+            fields.directURL = masked;
+            items[i] = MediaItem(std::move(fields));
+            changed = true;
+        }
+        if (changed)
+            content.setItems(kind, std::move(items));
+    }
 }
 
 bool looksLikeRadio(QStringView categoryName, QStringView itemName)

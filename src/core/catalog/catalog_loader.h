@@ -6,6 +6,7 @@
 #include "core/models/playlist.h"
 #include "core/models/playlist_content.h"
 #include "core/parsers/parse_warning.h"
+#include "core/parsers/playlist_bytes.h"
 #include "core/xtream/xtream_client.h"
 
 #include <QCoroTask>
@@ -36,10 +37,14 @@ struct LoadedCatalog
 class CatalogLoader
 {
 public:
-    // The whole text of a stored playlist file, by file name.
-    using LocalFileReader = std::function<QCoro::Task<QString>(QString fileName)>;
+    // The whole text of a stored playlist file, by file name, as its bytes.
+    using LocalFileReader = std::function<QCoro::Task<PlaylistBytes>(QString fileName)>;
+
+    // A reader that yields the text itself (the tests' readers): handed on as UTF-8.
+    using LocalTextReader = std::function<QCoro::Task<QString>(QString fileName)>;
 
     explicit CatalogLoader(LocalFileReader readLocalFile);
+    explicit CatalogLoader(LocalTextReader readLocalText);
 
     const LocalFileReader &readLocalFile() const { return m_readLocalFile; }
 
@@ -57,11 +62,14 @@ private:
 
 namespace catalog_loader {
 
-// Texts longer than this (in UTF-16 code units) are read on a worker during a load.
+// Texts longer than this (in bytes) are read on a worker during a load.
 inline constexpr qsizetype kInPlaceTextLimit = 262'144;
 
 // The catalogue of a playlist text read in `format` (auto detects it). Pure; safe on a worker.
 LoadedCatalog assembleFile(QStringView text, PlaylistFormat format);
+LoadedCatalog assembleFile(const PlaylistBytes &text, PlaylistFormat format);
+// The same for bytes read for this alone: their memory goes back as they are read.
+LoadedCatalog assembleFile(PlaylistBytes &&text, PlaylistFormat format);
 
 // The catalogue of an Xtream account's six lists: radio stations picked out of the live streams,
 // live categories without channels dropped. Pure; safe on a worker.
@@ -70,12 +78,16 @@ PlaylistContent assembleXtream(const QList<MediaItem> &liveItems, const QList<Me
                                const QList<MediaItem> &movieItems, const QList<MediaItem> &seriesItems,
                                const QList<MediaCategory> &seriesCategories);
 
+// Every item address that holds the password gets it masked (address_credentials::maskKnown), so
+// that completing it gives the address back. Pure; safe on a worker.
+void maskPassword(PlaylistContent &content, const QString &password);
+
 // True when the item's name and its category's name speak of radio: "radio" anywhere, or the
 // words "fm" or "am", in any case.
 bool looksLikeRadio(QStringView categoryName, QStringView itemName);
 
 // The reader start-up hands to the loader: the file of that name in `folder`, read on a worker
-// and decoded as strict UTF-8. Throws FileSystemError when the file is missing or unreadable,
+// and checked to be strict UTF-8 (the readers decode it). Throws FileSystemError when the file is missing or unreadable,
 // is not UTF-8, or the name is not a plain file name of the folder.
 CatalogLoader::LocalFileReader dataFolderReader(QString folder);
 

@@ -2,6 +2,9 @@
 
 #include "core/catalog/genre_text.h"
 #include "core/catalog/newest_order.h"
+#include "core/models/playlist_content.h"
+#include "core/util/natural_sort.h"
+#include "core/util/parallel.h"
 #include "core/util/text.h"
 
 #include <QHashSeed>
@@ -419,6 +422,43 @@ qsizetype ItemListIndex::lastPositionOfLowerName(const QString &lowerName) const
     return -1;
 }
 
+const QStringList &ItemListIndex::foldedNames() const
+{
+    std::call_once(m_foldedNamesOnce, [this] {
+        constexpr qsizetype kChunk = 4096;
+        QStringList names(m_items.size());
+        const qsizetype chunks = (m_items.size() + kChunk - 1) / kChunk;
+        parallel::forEach(chunks, [&](qsizetype chunk) {
+            const qsizetype end = std::min(m_items.size(), (chunk + 1) * kChunk);
+            for (qsizetype i = chunk * kChunk; i < end; ++i)
+                names[i] = natural_sort::foldText(m_items[i].name());
+        });
+        m_foldedNames = std::move(names);
+        m_built |= FoldedNamesPart;
+    });
+    return m_foldedNames;
+}
+
+// ---- a new catalogue -------------------------------------------------------------------------
+
+void ItemListIndex::prepare(const PlaylistContent &content)
+{
+    for (const MediaKind kind : enumValues<MediaKind>()) {
+        const QList<MediaItem> items = content.items(kind);
+        if (items.size() < kMinKeptSize)
+            continue;
+        const std::shared_ptr<const ItemListIndex> index = of(items);
+        index->ids();
+        index->categories();
+        if (index->genreSlotCount() > 0)
+            index->foldedGenreText(0);
+        index->newest(kNewestKept);
+        index->ratedWithLogo();
+        index->names();
+        index->foldedNames();
+    }
+}
+
 // ---- accounting ------------------------------------------------------------------------------
 
 size_t ItemListIndex::memoryBytes() const
@@ -446,6 +486,11 @@ size_t ItemListIndex::memoryBytes() const
     if (built & FoldedGenresPart) {
         total += size_t(m_foldedGenres.capacity()) * sizeof(QString);
         for (const QString &text : m_foldedGenres)
+            total += textBytes(text);
+    }
+    if (built & FoldedNamesPart) {
+        total += size_t(m_foldedNames.capacity()) * sizeof(QString);
+        for (const QString &text : m_foldedNames)
             total += textBytes(text);
     }
     return total;

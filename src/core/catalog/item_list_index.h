@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <atomic>
@@ -25,6 +26,8 @@
 // still holds the list's data; since a list that is shared is never changed in place, the same
 // data always means the same items. Each part is built on first use, under its own once-flag or
 // lock, so an index may be used from several threads.
+class PlaylistContent;
+
 class ItemListIndex
 {
 public:
@@ -37,6 +40,10 @@ public:
     // The index of a list: the kept one when this list's data already has one, else a new one
     // (kept when the list is large).
     static std::shared_ptr<const ItemListIndex> of(const QList<MediaItem> &items);
+    // Builds every part the first library lists, home rows and searches of a new catalogue read,
+    // for each of its large lists, so that none of it is left for the event loop. Meant for the
+    // worker that made or read the catalogue.
+    static void prepare(const PlaylistContent &content);
     // The indexes kept right now and the heap they hold, for the benchmarks and the tests.
     static qsizetype keptCount();
     static size_t keptBytes();
@@ -73,6 +80,9 @@ public:
     std::span<const uint32_t> ratedWithLogo() const;
     // The position of the last item whose lower-cased name is this text, or -1.
     qsizetype lastPositionOfLowerName(const QString &lowerName) const;
+
+    // natural_sort::foldText of every item's name, by position (the search reads these).
+    const QStringList &foldedNames() const;
 
     // Heap held by the parts built so far (the items themselves are the list's).
     size_t memoryBytes() const;
@@ -114,10 +124,11 @@ private:
         NewestPart = 8,
         RatedPart = 16,
         NamesPart = 32,
-        FoldedGenresPart = 64
+        FoldedGenresPart = 64,
+        FoldedNamesPart = 128
     };
     mutable std::once_flag m_idsOnce, m_categoriesOnce, m_genresOnce, m_ratedOnce, m_namesOnce,
-        m_foldedGenresOnce;
+        m_foldedGenresOnce, m_foldedNamesOnce;
     mutable std::mutex m_newestMutex;
     mutable std::atomic<unsigned> m_built{0};
     mutable Ids m_ids;
@@ -127,4 +138,5 @@ private:
     mutable std::vector<uint32_t> m_rated;
     mutable Names m_names;
     mutable QList<QString> m_foldedGenres;
+    mutable QStringList m_foldedNames;
 };

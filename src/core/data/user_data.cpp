@@ -215,8 +215,8 @@ std::pair<Playlist, QString> UserData::separateSecret(Playlist playlist, QString
     if (const auto address = Uri::parse(text::trimmedView(playlist.sourceURLString))) {
         if (const auto carried = address_credentials::passwordIn(*address); carried && password.isEmpty())
             password = *carried;
-        if (address_credentials::passwordIn(*address))
-            playlist.sourceURLString = address_credentials::mask(*address).toString();
+        if (const Uri masked = address_credentials::mask(*address, password); masked != *address)
+            playlist.sourceURLString = masked.toString();
     }
     return {std::move(playlist), std::move(password)};
 }
@@ -286,7 +286,14 @@ QCoro::Task<Uri> UserData::completeAddress(QString playlistId, Uri address)
     const auto playlist = playlistWithId(playlistId);
     if (!playlist)
         co_return address;
-    co_return address_credentials::complete(address, co_await password(*playlist));
+    const QString secret = co_await password(*playlist);
+    // Without a password the mask stays: an address with an empty segment would only fail later.
+    co_return secret.isEmpty() ? address : address_credentials::complete(address, secret);
+}
+
+Uri UserData::maskedAddress(const QString &playlistId, const Uri &address) const
+{
+    return address_credentials::mask(address, m_passwordCache.value(playlistId));
 }
 
 QCoro::Task<> UserData::removePlaylist(QString id)
@@ -516,7 +523,7 @@ void UserData::recordProgress(const PlaybackRequest &request, double position, d
     entry.seasonNumber = request.seasonNumber;
     entry.episodeNumber = request.episodeNumber;
     // The history never points at an offline copy, and never holds a password.
-    entry.url = address_credentials::mask(request.remoteURL.value_or(request.url));
+    entry.url = maskedAddress(request.playlistID, request.remoteURL.value_or(request.url));
     entry.position = position;
     entry.duration = duration;
     entry.watchedAt = m_clock.now();
@@ -779,7 +786,7 @@ void UserData::applySync(const QString &playlistId, const json::Object &entries,
         entry.kind = fromWire<MediaKind>(o.if_contains("kind"));
         if (const auto logo = looseNonEmpty(o.if_contains("logo")))
             entry.logo = Uri::parse(*logo);
-        entry.url = address_credentials::mask(*address);
+        entry.url = maskedAddress(playlistId, *address);
         entry.position = looseDouble(o.if_contains("pos")).value_or(0);
         entry.duration = looseDouble(o.if_contains("dur")).value_or(0);
         entry.watchedAt = Instant::fromMillis(t);

@@ -85,6 +85,9 @@ public:
     QCoro::Task<> removePlaylist(QString id);
     // An address of the playlist with its masked password filled in again, ready to be opened.
     QCoro::Task<Uri> completeAddress(QString playlistId, Uri address);
+    // The address as it may be kept or shown: every password the shared helper finds masked, and
+    // the playlist's own password wherever it stands, once it has been read (password()).
+    Uri maskedAddress(const QString &playlistId, const Uri &address) const;
 
     // Settings and PIN.
     const AppSettings &settings() const { return m_settings; }

@@ -322,6 +322,8 @@ constexpr text_table::Row kRows[] = {
     {u"5. Mensaje del servidor", u"5. Server message"},
     {u"8. Detalle del reproductor", u"8. Player detail"},
     {u"Activar el sonido", u"Unmute"},
+    {u"Esta dirección de tipo «%s» no se puede descargar: solo se descargan direcciones http y https.", u"This “%s” address can't be downloaded: only http and https addresses are downloaded."},
+    {u"Por seguridad no se abre esta dirección de tipo «%s»: solo se reproducen direcciones de red (http, https, rtsp, rtmp, udp, rtp, mms) y los archivos de tus listas locales y de tus descargas.", u"This “%s” address is not opened, for your safety: only network addresses (http, https, rtsp, rtmp, udp, rtp, mms) and the files of your local playlists and your downloads are played."},
     {u"Actualizando", u"Refreshing"},
     {u"Actualizando…", u"Refreshing…"},
     {u"Admite .m3u, .m3u8, .json y bouquets de Enigma2 (userbouquet.*.tv).", u"Supports .m3u, .m3u8, .json and Enigma2 bouquets (userbouquet.*.tv)."},

@@ -1,5 +1,7 @@
 #include "core/models/playback_source.h"
 
+#include "core/util/address_policy.h"
+
 PlaybackSource PlaybackSource::withUrl(const Uri &address, Headers newHeaders) const
 {
     PlaybackSource next;
@@ -9,10 +11,11 @@ PlaybackSource PlaybackSource::withUrl(const Uri &address, Headers newHeaders) c
     next.start = start;
     next.bufferSeconds = bufferSeconds;
     next.headers = std::move(newHeaders);
+    next.password = password;
     return next;
 }
 
 bool PlaybackSource::isLocalFile() const
 {
-    return !url.hasScheme() || url.scheme() == u"file";
+    return address_policy::isLocalFile(url);
 }

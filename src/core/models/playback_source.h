@@ -30,16 +30,25 @@ struct PlaybackSource : ValueEquality<PlaybackSource>
     std::optional<Uri> fallbackUrl;
     // Extra request headers, name to value, in the order they are sent.
     Headers headers;
+    // The address may be a file on this machine: one of the program's offline copies, or an item
+    // of a local-file list the user chose. Without it the engine opens network addresses only.
+    bool localFileAllowed = false;
+    // The password of the playlist the address belongs to: the engine masks it in every address
+    // its log and errors quote.
+    std::optional<QString> password;
 
     auto props() const
     {
         return std::tuple<const Uri &, const std::optional<QString> &, const bool &, qint64, const double &,
-                          const std::optional<Uri> &, const Headers &>(url, userAgent, isLive, start.count(),
-                                                                       bufferSeconds, fallbackUrl, headers);
+                          const std::optional<Uri> &, const Headers &, const bool &,
+                          const std::optional<QString> &>(url, userAgent, isLive, start.count(),
+                                                          bufferSeconds, fallbackUrl, headers,
+                                                          localFileAllowed, password);
     }
 
-    // The same source at another address: user agent, live flag, start and read-ahead are kept;
-    // the headers are the given ones (none when omitted) and there is no fallback address.
+    // The same source at another address: user agent, live flag, start, read-ahead and password
+    // are kept; the headers are the given ones (none when omitted), there is no fallback address,
+    // and the new address may not be a local file.
     PlaybackSource withUrl(const Uri &address, Headers newHeaders = {}) const;
 
     // True for an address of a file on this machine (an offline copy).

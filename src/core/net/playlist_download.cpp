@@ -7,6 +7,7 @@
 
 #include "core/net/http_client.h"
 #include "core/net/piece_channel.h"
+#include "core/util/big_block.h"
 #include "core/util/text.h"
 #include "core/xtream/xtream_error.h"
 
@@ -14,18 +15,12 @@ namespace playlist_download {
 
 namespace {
 
-// Decoding tens of megabytes takes longer than a frame: larger bodies are joined and decoded on a
-// worker while they arrive, so that the event loop neither copies nor decodes them.
+// Checking tens of megabytes takes longer than a frame: larger bodies are joined and checked for
+// UTF-8 on a worker while they arrive, so that the event loop neither copies nor reads them. The
+// readers decode them.
 constexpr qsizetype kWorkerThreshold = 256 * 1024;
 // What is reserved at most from the announced length before any of it has arrived.
 constexpr qint64 kMaxReserve = 512 * 1024 * 1024;
-
-QString decode(const QByteArray &bytes)
-{
-    if (auto utf8 = text::strictUtf8(bytes))
-        return std::move(*utf8);
-    return QString::fromLatin1(bytes);
-}
 
 QByteArray joined(const QList<QByteArray> &pieces, qsizetype size)
 {
@@ -42,6 +37,12 @@ QByteArray joined(const QList<QByteArray> &pieces, qsizetype size)
 
 QCoro::Task<QString> downloadPlaylistText(QString url, QString userAgent, std::chrono::milliseconds timeout)
 {
+    const PlaylistBytes bytes = co_await downloadPlaylistBytes(std::move(url), std::move(userAgent), timeout);
+    co_return bytes.toString();
+}
+
+QCoro::Task<PlaylistBytes> downloadPlaylistBytes(QString url, QString userAgent, std::chrono::milliseconds timeout)
+{
     // The GET getWithIdleTimeout() makes, with the status judged on the head and the body taken
     // piece by piece.
     HttpRequest request = http_client::idleTimeoutGet(
@@ -55,7 +56,7 @@ QCoro::Task<QString> downloadPlaylistText(QString url, QString userAgent, std::c
     QList<QByteArray> pieces;
     qsizetype size = 0;
     std::shared_ptr<PieceChannel> channel;
-    std::optional<QFuture<QString>> decoding;
+    std::optional<QFuture<PlaylistBytes>> decoding;
     // However this coroutine ends, a worker still waiting for pieces is let go.
     PieceChannel::Sender sender;
     for (;;) {
@@ -81,13 +82,14 @@ QCoro::Task<QString> downloadPlaylistText(QString url, QString userAgent, std::c
         decoding = PieceChannel::startReader(channel, [reserve](PieceChannel &from) {
             QByteArray all;
             all.reserve(reserve);
+            big_block::adviseHugePages(all.data(), size_t(reserve));
             while (std::optional<QByteArray> p = from.next())
                 all.append(*p);
-            return from.abandoned() ? QString() : decode(all);
+            return from.abandoned() ? PlaylistBytes() : PlaylistBytes::utf8OrLatin1(std::move(all));
         });
     }
     if (!channel)
-        co_return decode(joined(pieces, size));
+        co_return PlaylistBytes::utf8OrLatin1(joined(pieces, size));
     channel->close();
     sender.release();
     auto future = *decoding;

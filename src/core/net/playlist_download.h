@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/parsers/playlist_bytes.h"
+
 #include <QCoroTask>
 #include <QString>
 
@@ -15,5 +17,8 @@ constexpr std::chrono::milliseconds kTimeout{90'000};
 // `timeout` bounds the connection, the head and every silence in the body.
 QCoro::Task<QString> downloadPlaylistText(QString url, QString userAgent,
                                           std::chrono::milliseconds timeout = kTimeout);
+// The same as bytes with their encoding, left for the readers to decode.
+QCoro::Task<PlaylistBytes> downloadPlaylistBytes(QString url, QString userAgent,
+                                                 std::chrono::milliseconds timeout = kTimeout);
 
 } // namespace playlist_download

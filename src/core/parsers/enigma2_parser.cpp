@@ -1,8 +1,11 @@
 #include "core/parsers/enigma2_parser.h"
 
+#include "core/parsers/playlist_bytes.h"
 #include "core/parsers/playlist_utils.h"
 #include "core/parsers/text_scan.h"
 #include "core/util/text.h"
+
+#include <algorithm>
 
 namespace enigma2_parser {
 
@@ -56,34 +59,44 @@ QString cleanName(QStringView raw)
     return text::trimmed(withoutKindSuffix(std::move(s)));
 }
 
-} // namespace
-
-PlaylistParseResult parse(QStringView text)
+// The reading state, fed line by line: the current group and the last accepted service carry
+// over from one line to the next, and from one piece of the text to the next.
+class Reader
 {
-    PlaylistParseResult result;
-    QString group = playlist_utils::kNoCategory.toString();
-    QString categoryId = playlist_utils::categoryIdFor(group);
-    qint64 n = 0;
-    qsizetype lastAccepted = -1;
+public:
+    void read(QStringView text)
+    {
+        text_scan::Lines lines(text);
+        QStringView line;
+        while (lines.next(line))
+            readLine(line);
+    }
 
-    text_scan::Lines lines(text);
-    QStringView line;
-    while (lines.next(line)) {
+    PlaylistParseResult finish(bool mentionsService)
+    {
+        if (m_result.items.isEmpty() && mentionsService)
+            m_result.warnings.append(ParseWarning(ParseWarningCode::enigma2WithoutHttp));
+        return std::move(m_result);
+    }
+
+private:
+    void readLine(QStringView line)
+    {
         if (upperStartsWith(line, u"#NAME")) {
             const QStringView name = text::trimmedView(line.sliced(5));
             if (!name.isEmpty()) {
-                group = cleanName(name);
-                categoryId = playlist_utils::categoryIdFor(group);
+                m_group = cleanName(name);
+                m_categoryId = playlist_utils::categoryIdFor(m_group);
             }
         } else if (upperStartsWith(line, u"#DESCRIPTION")) {
             const QStringView description = text::trimmedView(line.sliced(12));
-            if (!description.isEmpty() && lastAccepted >= 0) {
-                const MediaItem &last = result.items.at(lastAccepted);
+            if (!description.isEmpty() && m_lastAccepted >= 0) {
+                const MediaItem &last = m_result.items.at(m_lastAccepted);
                 if (last.name().startsWith(playlist_utils::kChannelPrefix))
-                    result.items[lastAccepted] = last.copyWith(std::nullopt, description.toString());
+                    m_result.items[m_lastAccepted] = last.copyWith(std::nullopt, description.toString());
             }
             // A description applies at most once.
-            lastAccepted = -1;
+            m_lastAccepted = -1;
         } else if (upperStartsWith(line, u"#SERVICE")) {
             const QStringView service = text::trimmedView(line.sliced(8));
             // Fields 1 to 10 are the service reference, 11 the address, the rest the name
@@ -97,43 +110,72 @@ PlaylistParseResult parse(QStringView text)
                 addressStart = colon + 1;
             }
             if (colons < 10)
-                continue;
+                return;
             const qsizetype addressEnd = service.indexOf(u':', addressStart);
             const QStringView address = addressEnd < 0
                                             ? service.sliced(addressStart)
                                             : service.sliced(addressStart, addressEnd - addressStart);
             if (!text_scan::containsFolded(address, u"http"))
-                continue;
+                return;
             auto uri = playlist_utils::makeUrl(playlist_utils::safePercentDecode(address));
             if (!uri)
-                continue;
+                return;
 
-            ++n;
+            ++m_n;
             const QStringView rawName =
                 addressEnd < 0 ? QStringView() : text::trimmedView(service.sliced(addressEnd + 1));
             const QString name =
-                rawName.isEmpty() ? cleanName(playlist_utils::kChannelPrefix.toString() + QString::number(n))
+                rawName.isEmpty() ? cleanName(playlist_utils::kChannelPrefix.toString() + QString::number(m_n))
                                   : cleanName(rawName);
             MediaItemFields f;
-            f.kind = playlist_utils::classify(group, name, *uri);
-            f.streamID = QString::number(n);
+            f.kind = playlist_utils::classify(m_group, name, *uri);
+            f.streamID = QString::number(m_n);
             f.id = wireString(f.kind) + u'-' + f.streamID;
             f.name = name;
-            f.categoryID = categoryId;
-            f.groupTitle = group;
+            f.categoryID = m_categoryId;
+            f.groupTitle = m_group;
             const QString ext = playlist_utils::pathExtensionOf(*uri);
             if (!ext.isEmpty())
                 f.containerExtension = ext;
             f.directURL = std::move(uri);
-            f.number = n;
-            lastAccepted = result.items.size();
-            result.items.append(MediaItem(std::move(f)));
+            f.number = m_n;
+            m_lastAccepted = m_result.items.size();
+            m_result.items.append(MediaItem(std::move(f)));
         }
     }
 
-    if (result.items.isEmpty() && text.contains(u"#SERVICE"))
-        result.warnings.append(ParseWarning(ParseWarningCode::enigma2WithoutHttp));
-    return result;
+    PlaylistParseResult m_result;
+    QString m_group = playlist_utils::kNoCategory.toString();
+    QString m_categoryId = playlist_utils::categoryIdFor(m_group);
+    qint64 m_n = 0;
+    qsizetype m_lastAccepted = -1;
+};
+
+} // namespace
+
+PlaylistParseResult parse(QStringView text)
+{
+    Reader reader;
+    reader.read(text);
+    return reader.finish(text.contains(u"#SERVICE"));
+}
+
+PlaylistParseResult parse(const PlaylistBytes &bytes)
+{
+    // Decoded a piece at a time, each piece ending at a line break.
+    constexpr qsizetype kPiece = 1 << 20;
+    const QByteArray &b = bytes.bytes();
+    Reader reader;
+    qsizetype from = 0;
+    while (from < b.size()) {
+        qsizetype to = std::min(b.size(), from + kPiece);
+        while (to < b.size() && b[to] != '\n' && b[to] != '\r')
+            ++to;
+        reader.read(bytes.decode(from, to));
+        from = to;
+    }
+    // "#SERVICE" is ASCII: found in the bytes exactly where it is in the text.
+    return reader.finish(b.contains("#SERVICE"));
 }
 
 } // namespace enigma2_parser

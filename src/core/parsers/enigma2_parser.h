@@ -4,6 +4,8 @@
 
 #include <QStringView>
 
+class PlaylistBytes;
+
 // The reader of Enigma2 bouquet files (#NAME, #SERVICE and #DESCRIPTION lines).
 namespace enigma2_parser {
 
@@ -11,5 +13,7 @@ namespace enigma2_parser {
 // the receiver's own tuners give nothing; a text of only those gives the warning
 // enigma2WithoutHttp.
 PlaylistParseResult parse(QStringView text);
+// The same from the bytes of the text, decoded a piece at a time.
+PlaylistParseResult parse(const PlaylistBytes &bytes);
 
 } // namespace enigma2_parser

@@ -1,12 +1,16 @@
 #include "core/parsers/json_playlist_parser.h"
 
+#include "core/parsers/playlist_bytes.h"
 #include "core/parsers/playlist_utils.h"
 #include "core/parsers/text_scan.h"
+#include "core/util/big_block.h"
 #include "core/util/json.h"
 #include "core/util/json_helpers.h"
+#include "core/util/json_stream.h"
 #include "core/util/number_format.h"
 #include "core/util/text.h"
 
+#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/value.hpp>
 
 #include <algorithm>
@@ -369,20 +373,47 @@ private:
     std::string m_buffer;
 };
 
+// Reads the document of well-formed UTF-8 bytes. A list is read one element at a time (each in
+// a small arena of its own); anything else as one document, in an arena of large blocks that
+// goes as a whole once the walk is done.
+PlaylistParseResult readUtf8(const QByteArray &utf8)
+{
+    PlaylistParseResult result;
+    const auto invalid = [&result] {
+        result.items.clear();
+        result.warnings.append(ParseWarning(ParseWarningCode::invalidJson));
+        return result;
+    };
+    {
+        Walker walker(result);
+        const json_stream::ArrayScan scan = json_stream::forEachElement(
+            QList<QByteArray>{utf8}, [&walker](const json::Value &element) { walker.walk(element, std::nullopt); });
+        if (scan == json_stream::ArrayScan::invalid)
+            return invalid();
+        if (scan == json_stream::ArrayScan::notArray) {
+            // A document takes a few times its text; the first block holds most of it.
+            boost::json::monotonic_resource arena(size_t(utf8.size()) * 2 + 4096, big_block::hugePageResource());
+            const auto value = json::parse(utf8, boost::json::storage_ptr(&arena));
+            if (!value || !value->is_object())
+                return invalid();
+            walker.walk(*value, std::nullopt);
+        }
+    }
+    if (result.items.isEmpty())
+        result.warnings.append(ParseWarning(ParseWarningCode::jsonWithoutStreams));
+    return result;
+}
+
 } // namespace
 
 PlaylistParseResult parse(QStringView text)
 {
-    PlaylistParseResult result;
-    const auto value = json::parse(text::trimmedView(text).toUtf8());
-    if (!value || !(value->is_object() || value->is_array())) {
-        result.warnings.append(ParseWarning(ParseWarningCode::invalidJson));
-        return result;
-    }
-    Walker(result).walk(*value, std::nullopt);
-    if (result.items.isEmpty())
-        result.warnings.append(ParseWarning(ParseWarningCode::jsonWithoutStreams));
-    return result;
+    return readUtf8(text::trimmedView(text).toUtf8());
+}
+
+PlaylistParseResult parse(const PlaylistBytes &bytes)
+{
+    return readUtf8(bytes.utf8());
 }
 
 } // namespace json_playlist_parser

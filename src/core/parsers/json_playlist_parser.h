@@ -4,6 +4,8 @@
 
 #include <QStringView>
 
+class PlaylistBytes;
+
 // The reader of playlists published as JSON: arrays of channel objects, objects of named lists,
 // nested sections or plain name-to-address maps.
 namespace json_playlist_parser {
@@ -12,5 +14,7 @@ namespace json_playlist_parser {
 // names; warns invalidJson for text that is no JSON object or array and jsonWithoutStreams when
 // no entry was found.
 PlaylistParseResult parse(QStringView text);
+// The same from the bytes of the text.
+PlaylistParseResult parse(const PlaylistBytes &bytes);
 
 } // namespace json_playlist_parser

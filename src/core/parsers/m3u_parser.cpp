@@ -1,5 +1,6 @@
 #include "core/parsers/m3u_parser.h"
 
+#include "core/parsers/playlist_bytes.h"
 #include "core/parsers/playlist_utils.h"
 #include "core/parsers/text_scan.h"
 #include "core/util/parallel.h"
@@ -9,6 +10,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <functional>
 #include <array>
 #include <iterator>
 #include <optional>
@@ -317,13 +319,94 @@ qsizetype nextEntryStart(const char16_t *s, qsizetype from, qsizetype n)
 // Below this size a list is read in one piece: splitting would cost more than it saves.
 constexpr qsizetype kPieceSize = 1 << 20;
 
+// The same as nextEntryStart over the bytes of the text. Only ASCII "#EXTINF" lines are taken:
+// a line that merely upper-cases to it is read as it would be, it just starts no piece.
+qsizetype nextEntryStartInBytes(const char *s, qsizetype from, qsizetype n)
+{
+    static constexpr char kMarker[] = "#EXTINF";
+    constexpr qsizetype kLength = sizeof kMarker - 1;
+    qsizetype i = from;
+    while (true) {
+        while (i < n && s[i] != '\n' && s[i] != '\r')
+            ++i;
+        while (i < n && (s[i] == '\n' || s[i] == '\r'))
+            ++i;
+        if (i >= n)
+            return n;
+        if (n - i >= kLength && s[i] == '#') {
+            qsizetype k = 1;
+            for (; k < kLength; ++k) {
+                char c = s[i + k];
+                if (c >= 'a' && c <= 'z')
+                    c = char(c - 32);
+                if (c != kMarker[k])
+                    break;
+            }
+            if (k == kLength)
+                return i;
+        }
+    }
+}
+
+// Reads pieces [starts[k], starts[k + 1]) of a text of `size` units or bytes with `text(k)` giving
+// the text of piece k: first how many entries each piece holds, which numbers the pieces after it,
+// then the entries.
+// `read(k)`, when given, is told that piece k has been taken for reading, once it is known that
+// the text holds entries.
+template <typename PieceText>
+QList<MediaItem> readPieces(const std::vector<qsizetype> &starts, const PieceText &text,
+                            const std::function<void(size_t)> &read = {})
+{
+    struct Piece
+    {
+        qint64 count = 0;
+        qint64 before = 0;
+        QList<MediaItem> items;
+    };
+    std::vector<Piece> work(starts.size());
+    parallel::forEach(qsizetype(work.size()), [&](qsizetype k) { work[k].count = countEntries(text(k)); });
+    qint64 total = 0;
+    for (Piece &p : work) {
+        p.before = total;
+        total += p.count;
+    }
+    parallel::forEach(qsizetype(work.size()), [&](qsizetype k) {
+        Piece &p = work[k];
+        const auto piece = text(k);
+        if (read && total > 0)
+            read(size_t(k));
+        p.items = readPiece(piece, p.before, p.count);
+    });
+    QList<MediaItem> items;
+    items.reserve(total);
+    for (Piece &p : work) {
+        Q_ASSERT(p.items.size() == p.count);
+        items.append(std::move(p.items));
+    }
+    return items;
+}
+
+int pieceCountFor(qsizetype size)
+{
+    // A few pieces per thread, so that a busy machine still shares the work out evenly.
+    const qsizetype threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    return int(std::clamp<qsizetype>(size / kPieceSize, 1, 4 * threads));
+}
+
+// Bytes are decoded piece by piece where they are read: pieces of about this size keep the UTF-16
+// copies in hand at any time small.
+constexpr qsizetype kBytePieceSize = 512 * 1024;
+
+int bytePieceCountFor(qsizetype size)
+{
+    return size < kPieceSize ? 1 : int(std::max<qsizetype>(pieceCountFor(size), size / kBytePieceSize));
+}
+
 } // namespace
 
 PlaylistParseResult parse(QStringView text)
 {
-    // A few pieces per thread, so that a busy machine still shares the work out evenly.
-    const qsizetype threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
-    return parse(text, int(std::clamp<qsizetype>(text.size() / kPieceSize, 1, 4 * threads)));
+    return parse(text, pieceCountFor(text.size()));
 }
 
 std::vector<qsizetype> pieceStarts(QStringView text, int pieces)
@@ -348,37 +431,65 @@ PlaylistParseResult parse(QStringView text, int pieceCount)
         result.items = readPiece(text, 0, 0);
         return result;
     }
-
-    struct Piece
-    {
-        QStringView text;
-        qint64 count = 0;
-        qint64 before = 0;
-        QList<MediaItem> items;
-    };
-    std::vector<Piece> work(starts.size());
-    for (size_t k = 0; k < starts.size(); ++k) {
+    result.items = readPieces(starts, [&](size_t k) {
         const qsizetype end = k + 1 < starts.size() ? starts[k + 1] : text.size();
-        work[k].text = text.sliced(starts[k], end - starts[k]);
-    }
-    // First how many entries each piece holds, which numbers the pieces after it; then the entries.
-    parallel::forEach(qsizetype(work.size()),
-                      [&work](qsizetype k) { work[k].count = countEntries(work[k].text); });
-    qint64 total = 0;
-    for (Piece &p : work) {
-        p.before = total;
-        total += p.count;
-    }
-    parallel::forEach(qsizetype(work.size()), [&work](qsizetype k) {
-        Piece &p = work[k];
-        p.items = readPiece(p.text, p.before, p.count);
+        return text.sliced(starts[k], end - starts[k]);
     });
-    result.items.reserve(total);
-    for (Piece &p : work) {
-        Q_ASSERT(p.items.size() == p.count);
-        result.items.append(std::move(p.items));
-    }
     return result;
+}
+
+std::vector<qsizetype> pieceStarts(const PlaylistBytes &bytes, int pieces)
+{
+    std::vector<qsizetype> starts{0};
+    const qsizetype n = bytes.size();
+    for (int k = 1; k < pieces; ++k) {
+        const qsizetype target = std::max(starts.back(), qsizetype(double(n) * k / pieces));
+        const qsizetype start = nextEntryStartInBytes(bytes.bytes().constData(), target, n);
+        if (start >= n)
+            break;
+        starts.push_back(start);
+    }
+    return starts;
+}
+
+PlaylistParseResult parse(const PlaylistBytes &bytes)
+{
+    return parse(bytes, bytePieceCountFor(bytes.size()));
+}
+
+namespace {
+
+// With `consumer` (the bytes themselves), each piece's memory goes back once it is taken.
+PlaylistParseResult readBytes(const PlaylistBytes &bytes, int pieceCount, PlaylistBytes *consumer)
+{
+    PlaylistParseResult result;
+    const std::vector<qsizetype> starts = pieceStarts(bytes, pieceCount);
+    if (starts.size() == 1) {
+        const QString text = bytes.toString();
+        result.items = readPiece(text, 0, 0);
+        return result;
+    }
+    const auto end = [&](size_t k) { return k + 1 < starts.size() ? starts[k + 1] : bytes.size(); };
+    // Each piece is decoded where it is read, twice (to count, then to read): decoding is far
+    // cheaper than keeping a UTF-16 copy of the whole list, which would double what it takes.
+    std::function<void(size_t)> read;
+    if (consumer)
+        read = [&](size_t k) { consumer->release(starts[k], end(k)); };
+    result.items = readPieces(
+        starts, [&](size_t k) { return bytes.decode(starts[k], end(k)); }, read);
+    return result;
+}
+
+} // namespace
+
+PlaylistParseResult parse(const PlaylistBytes &bytes, int pieceCount)
+{
+    return readBytes(bytes, pieceCount, nullptr);
+}
+
+PlaylistParseResult consume(PlaylistBytes &bytes)
+{
+    return readBytes(bytes, bytePieceCountFor(bytes.size()), &bytes);
 }
 
 QHash<QString, QString> parseAttributes(QStringView line)

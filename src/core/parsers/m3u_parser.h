@@ -8,6 +8,8 @@
 
 #include <vector>
 
+class PlaylistBytes;
+
 // The reader of extended M3U and M3U8 text.
 namespace m3u_parser {
 
@@ -22,6 +24,17 @@ PlaylistParseResult parse(QStringView text, int pieces);
 // each further share of the text, if any. Such a line sets every pending field anew, so a
 // piece reads on its own as it would in one pass; only the running number carries over.
 std::vector<qsizetype> pieceStarts(QStringView text, int pieces);
+
+// The same from the bytes of the text, each piece decoded by the thread that reads it; the
+// result is that of parse(bytes.toString()).
+PlaylistParseResult parse(const PlaylistBytes &bytes);
+PlaylistParseResult parse(const PlaylistBytes &bytes, int pieces);
+// The same as parse(bytes), giving the memory of each piece back as soon as it is taken for
+// reading when the text holds entries (see PlaylistBytes::release); a text without any is left
+// whole, for the other readers.
+PlaylistParseResult consume(PlaylistBytes &bytes);
+// Where parse(bytes, pieces) begins its pieces, in bytes.
+std::vector<qsizetype> pieceStarts(const PlaylistBytes &bytes, int pieces);
 
 // The name="value" attributes of a line, names lower-cased; a later duplicate wins.
 QHash<QString, QString> parseAttributes(QStringView line);

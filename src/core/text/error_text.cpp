@@ -3,6 +3,7 @@
 #include "core/l10n/localized.h"
 #include "core/net/network_error.h"
 #include "core/parsers/parse_warning.h"
+#include "core/util/address_policy.h"
 #include "core/util/file_system_error.h"
 #include "core/util/text.h"
 #include "core/xtream/xtream_account_info.h"
@@ -25,6 +26,13 @@ QString errorText(const std::exception &error)
         return tr(u"Sin conexión con el servidor.");
     if (const auto *file = dynamic_cast<const FileSystemError *>(&error))
         return tr(u"No se pudo leer el archivo:") + u' ' + file->message();
+    if (const auto *refused = dynamic_cast<const RefusedAddressError *>(&error)) {
+        // clang-format off
+        if (refused->use == RefusedAddressError::Use::download)
+            return localized::trf(u"Esta dirección de tipo «%s» no se puede descargar: solo se descargan direcciones http y https.", {refused->scheme});
+        return localized::trf(u"Por seguridad no se abre esta dirección de tipo «%s»: solo se reproducen direcciones de red (http, https, rtsp, rtmp, udp, rtp, mms) y los archivos de tus listas locales y de tus descargas.", {refused->scheme});
+        // clang-format on
+    }
     QString message = QString::fromUtf8(error.what());
     if (message.startsWith(u"Exception: "))
         message.remove(0, 11);

@@ -2,7 +2,6 @@
 
 #include "core/util/text.h"
 
-#include <QByteArray>
 #include <QList>
 
 #include <algorithm>
@@ -18,60 +17,91 @@ const QString &maskText()
     return m;
 }
 
-// A span [begin, end) of the address text that holds a password, and how it is encoded there.
-struct Span
+enum class Place { userInfo, pathSegment, queryValue };
+
+// A span [begin, end) of the address text that may hold a password.
+struct Component
 {
     qsizetype begin;
     qsizetype end;
-    bool formEncoded; // query values: "+" is a blank
+    Place place;
+    QStringView queryName; // for query values
 };
 
 bool isStreamKind(QStringView segment)
 {
     return segment.compare(u"live", Qt::CaseInsensitive) == 0 ||
            segment.compare(u"movie", Qt::CaseInsensitive) == 0 ||
-           segment.compare(u"series", Qt::CaseInsensitive) == 0;
+           segment.compare(u"series", Qt::CaseInsensitive) == 0 ||
+           segment.compare(u"vod", Qt::CaseInsensitive) == 0;
 }
 
-// Where the passwords of an address lie, in text order.
-QList<Span> passwordSpans(const Uri &address)
+bool isPasswordName(QStringView name)
 {
-    QList<Span> spans;
+    for (QStringView known : {u"password", u"pass", u"pwd", u"token"}) {
+        if (name.compare(known, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool isAsciiAlnum(QChar c)
+{
+    return isAsciiDigit(c) || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// The stream id of an Xtream address without a kind: digits, and maybe an extension.
+bool isStreamId(QStringView segment)
+{
+    const qsizetype dot = segment.indexOf(u'.');
+    const QStringView digits = dot < 0 ? segment : segment.first(dot);
+    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), isAsciiDigit))
+        return false;
+    if (dot < 0)
+        return true;
+    const QStringView extension = segment.sliced(dot + 1);
+    return extension.size() >= 2 && extension.size() <= 4 &&
+           std::all_of(extension.begin(), extension.end(), isAsciiAlnum);
+}
+
+struct Components
+{
+    std::optional<Component> userInfoPassword;
+    QList<Component> segments; // every path segment, the empty one before a leading "/" included
+    QList<Component> queryValues;
+};
+
+Components componentsOf(const Uri &address)
+{
+    Components c;
     const QString &text = address.toString();
 
-    // User info: "user:password@".
     if (address.hasAuthority()) {
         const QStringView info = address.userInfo();
         const qsizetype colon = info.indexOf(u':');
-        if (colon >= 0 && colon + 1 < info.size()) {
+        if (colon >= 0) {
             const qsizetype infoStart = info.data() - text.data();
-            spans.append({infoStart + colon + 1, infoStart + info.size(), false});
+            c.userInfoPassword =
+                Component{infoStart + colon + 1, infoStart + info.size(), Place::userInfo, {}};
         }
     }
 
-    // Stream path: /<kind>/<user>/<password>/<file>.
     const QStringView path = address.path();
     const qsizetype pathStart = path.data() - text.data();
-    QList<std::pair<qsizetype, qsizetype>> segments; // relative to the path
     for (qsizetype i = 0; i <= path.size();) {
         const qsizetype slash = path.indexOf(u'/', i);
         const qsizetype end = slash < 0 ? path.size() : slash;
-        segments.append({i, end});
+        c.segments.append({pathStart + i, pathStart + end, Place::pathSegment, {}});
         if (slash < 0)
             break;
         i = slash + 1;
     }
-    for (qsizetype k = 0; k + 3 < segments.size(); ++k) {
-        const auto [b, e] = segments[k];
-        if (!isStreamKind(path.sliced(b, e - b)))
-            continue;
-        const auto [pb, pe] = segments[k + 2];
-        if (pe > pb)
-            spans.append({pathStart + pb, pathStart + pe, false});
-        break;
-    }
 
-    // Query parameters named "password", whatever their case.
     if (address.hasQuery()) {
         const QStringView query = address.query();
         const qsizetype queryStart = query.data() - text.data();
@@ -80,40 +110,114 @@ QList<Span> passwordSpans(const Uri &address)
             const qsizetype end = amp < 0 ? query.size() : amp;
             const QStringView pair = query.sliced(i, end - i);
             const qsizetype eq = pair.indexOf(u'=');
-            if (eq >= 0 && pair.first(eq).compare(u"password", Qt::CaseInsensitive) == 0 &&
-                eq + 1 < pair.size())
-                spans.append({queryStart + i + eq + 1, queryStart + end, true});
+            if (eq >= 0)
+                c.queryValues.append(
+                    {queryStart + i + eq + 1, queryStart + end, Place::queryValue, pair.first(eq)});
             if (amp < 0)
                 break;
             i = amp + 1;
         }
     }
-    std::sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) { return a.begin < b.begin; });
-    return spans;
+    return c;
+}
+
+QStringView textOf(const Uri &address, const Component &c)
+{
+    return QStringView(address.toString()).sliced(c.begin, c.end - c.begin);
 }
 
 // Decoded the way the playlist readers decode the same addresses.
-QString decode(QStringView encoded, bool formEncoded)
+QString decoded(const Uri &address, const Component &c)
 {
-    return formEncoded ? text::formDecoded(encoded) : text::percentDecoded(encoded);
+    const QStringView encoded = textOf(address, c);
+    return c.place == Place::queryValue ? text::formDecoded(encoded) : text::percentDecoded(encoded);
 }
 
-QString encode(const QString &password, bool formEncoded)
+QString encoded(const QString &password, Place place)
 {
     // Unreserved characters stay; everything else is escaped, so the password cannot end its
     // segment or parameter early.
-    return formEncoded ? text::formEncoded(password) : text::percentEncoded(password);
+    return place == Place::queryValue ? text::formEncoded(password) : text::percentEncoded(password);
 }
 
-Uri replaced(const Uri &address, const QList<Span> &spans, const std::function<QString(const Span &)> &with)
+// Where the passwords the address's own form gives away lie.
+QList<Component> passwordSpans(const Uri &address, const Components &c)
+{
+    QList<Component> spans;
+    if (c.userInfoPassword && c.userInfoPassword->end > c.userInfoPassword->begin)
+        spans.append(*c.userInfoPassword);
+
+    // Stream paths, counted from their end: a server whose own path ends in a kind name
+    // ("http://host/live") must not shift the password onto the user name.
+    const QList<Component> &s = c.segments;
+    const qsizetype n = s.size();
+    const auto nonEmpty = [&](qsizetype i) { return s[i].end > s[i].begin; };
+    if (n >= 5 && isStreamKind(textOf(address, s[n - 4])) && nonEmpty(n - 3) && nonEmpty(n - 2) &&
+        nonEmpty(n - 1)) {
+        // <kind>/<user>/<password>/<file>
+        spans.append(s[n - 2]);
+    } else if (n == 4 && textOf(address, s[0]).isEmpty() && nonEmpty(1) && nonEmpty(2) &&
+               !isStreamKind(textOf(address, s[1])) && isStreamId(textOf(address, s[3]))) {
+        // /<user>/<password>/<id>: Xtream lists write live channels without a kind.
+        spans.append(s[2]);
+    }
+
+    for (const Component &v : c.queryValues) {
+        if (v.end > v.begin && isPasswordName(v.queryName))
+            spans.append(v);
+    }
+    return spans;
+}
+
+// Every component that holds the known password, decoded.
+QList<Component> knownSpans(const Uri &address, const Components &c, QStringView password)
+{
+    QList<Component> spans;
+    if (password.isEmpty() || password == maskText())
+        return spans;
+    const auto check = [&](const Component &component) {
+        if (component.end > component.begin && decoded(address, component) == password)
+            spans.append(component);
+    };
+    if (c.userInfoPassword)
+        check(*c.userInfoPassword);
+    for (const Component &segment : c.segments)
+        check(segment);
+    for (const Component &value : c.queryValues)
+        check(value);
+    return spans;
+}
+
+QList<Component> maskedSpans(const Uri &address, const Components &c)
+{
+    QList<Component> spans;
+    const auto check = [&](const Component &component) {
+        if (textOf(address, component) == maskText())
+            spans.append(component);
+    };
+    if (c.userInfoPassword)
+        check(*c.userInfoPassword);
+    for (const Component &segment : c.segments)
+        check(segment);
+    for (const Component &value : c.queryValues)
+        check(value);
+    return spans;
+}
+
+Uri replaced(const Uri &address, QList<Component> spans,
+             const std::function<QString(const Component &)> &with)
 {
     if (spans.isEmpty())
         return address;
+    std::sort(spans.begin(), spans.end(),
+              [](const Component &a, const Component &b) { return a.begin < b.begin; });
     const QString &text = address.toString();
     QString out;
     out.reserve(text.size());
     qsizetype at = 0;
-    for (const Span &s : spans) {
+    for (const Component &s : spans) {
+        if (s.begin < at)
+            continue; // the same component found by two rules
         out += QStringView(text).sliced(at, s.begin - at);
         out += with(s);
         at = s.end;
@@ -126,39 +230,53 @@ Uri replaced(const Uri &address, const QList<Span> &spans, const std::function<Q
 
 std::optional<QString> passwordIn(const Uri &address)
 {
-    const QString &text = address.toString();
-    for (const Span &s : passwordSpans(address)) {
-        const QString password = decode(QStringView(text).sliced(s.begin, s.end - s.begin), s.formEncoded);
+    const Components c = componentsOf(address);
+    QList<Component> spans = passwordSpans(address, c);
+    std::sort(spans.begin(), spans.end(),
+              [](const Component &a, const Component &b) { return a.begin < b.begin; });
+    for (const Component &s : spans) {
+        const QString password = decoded(address, s);
         if (!password.isEmpty() && password != maskText())
             return password;
     }
     return std::nullopt;
 }
 
-Uri mask(const Uri &address)
+Uri mask(const Uri &address, QStringView knownPassword)
 {
-    return replaced(address, passwordSpans(address), [](const Span &) { return maskText(); });
+    const Components c = componentsOf(address);
+    QList<Component> spans = passwordSpans(address, c);
+    spans += knownSpans(address, c, knownPassword);
+    return replaced(address, std::move(spans), [](const Component &) { return maskText(); });
+}
+
+Uri maskKnown(const Uri &address, QStringView knownPassword)
+{
+    const Components c = componentsOf(address);
+    return replaced(address, knownSpans(address, c, knownPassword),
+                    [](const Component &) { return maskText(); });
 }
 
 bool isMasked(const Uri &address)
 {
-    const QString &text = address.toString();
-    for (const Span &s : passwordSpans(address)) {
-        if (QStringView(text).sliced(s.begin, s.end - s.begin) == maskText())
-            return true;
-    }
-    return false;
+    return !maskedSpans(address, componentsOf(address)).isEmpty();
 }
 
 Uri complete(const Uri &address, const QString &password)
 {
-    const QString &text = address.toString();
-    QList<Span> masked;
-    for (const Span &s : passwordSpans(address)) {
-        if (QStringView(text).sliced(s.begin, s.end - s.begin) == maskText())
-            masked.append(s);
-    }
-    return replaced(address, masked, [&](const Span &s) { return encode(password, s.formEncoded); });
+    return replaced(address, maskedSpans(address, componentsOf(address)),
+                    [&](const Component &s) { return encoded(password, s.place); });
+}
+
+bool mayHold(QStringView addressText, QStringView password)
+{
+    if (password.isEmpty())
+        return false;
+    const bool plain = std::all_of(password.begin(), password.end(), [](QChar ch) {
+        return isAsciiAlnum(ch) || ch == u'-' || ch == u'.' || ch == u'_' || ch == u'~';
+    });
+    // Other characters have more than one way of being written: only the full look can tell.
+    return !plain || addressText.contains(password);
 }
 
 } // namespace address_credentials

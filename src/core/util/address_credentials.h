@@ -3,13 +3,17 @@
 #include "core/util/uri.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
-// Addresses that carry an account password: Xtream stream addresses (".../live/<user>/<password>/..."
-// and the same under /movie/ and /series/), a "password" query parameter, or user info
-// ("user:password@host"). Every address the program keeps on disk or shows goes through mask();
-// whatever plays or downloads it goes through complete() with the password from the secure store.
+// Addresses that carry an account password: Xtream stream addresses ("<server>/<kind>/<user>/
+// <password>/<file>" with the kind live, movie, series or vod, and "/<user>/<password>/<id>"
+// without a kind), query parameters named password, pass, pwd or token, and user info
+// ("user:password@host"). Where the password of a playlist is known, every path segment, query
+// value or user-info password that equals it counts too, wherever it stands. Every address the
+// program keeps on disk or shows goes through mask(); whatever plays or downloads it goes through
+// complete() with the password from the secure store.
 namespace address_credentials {
 
 // What stands in for a password in a masked address.
@@ -19,13 +23,24 @@ inline constexpr auto kMask = "***";
 std::optional<QString> passwordIn(const Uri &address);
 
 // The address with every password replaced by the mask; the address itself when it has none.
-Uri mask(const Uri &address);
+// A non-empty `knownPassword` is masked wherever it is a whole path segment, query value or
+// user-info password.
+Uri mask(const Uri &address, QStringView knownPassword = {});
 
-// True when the address holds a masked password.
+// Only the known password masked, wherever it is a whole part: for addresses that must play again
+// once completed, where the guesses of mask() could take a part that is no password.
+Uri maskKnown(const Uri &address, QStringView knownPassword);
+
+// True when the address holds a masked password: a path segment, query value or user-info
+// password that is the mask.
 bool isMasked(const Uri &address);
 
-// The masked address with the mask replaced by the password, encoded for its place. An address
+// The masked address with every mask replaced by the password, encoded for its place. An address
 // without a mask comes back unchanged.
 Uri complete(const Uri &address, const QString &password);
+
+// Cheap test before mask(): true when the text may hold the password in one of the forms mask()
+// looks for (as it is, percent-encoded or form-encoded).
+bool mayHold(QStringView addressText, QStringView password);
 
 } // namespace address_credentials

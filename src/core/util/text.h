@@ -16,7 +16,8 @@ bool isWhiteSpace(char16_t c);
 QString trimmed(QStringView s);
 QStringView trimmedView(QStringView s);
 
-// The bytes as UTF-8, or none when they are not valid UTF-8 (a byte-order mark is kept).
+// The bytes as UTF-8, or none when they are not valid UTF-8, a sequence cut off at the end
+// included (a byte-order mark is kept).
 std::optional<QString> strictUtf8(QByteArrayView bytes);
 
 // Locale-independent full Unicode case mapping.

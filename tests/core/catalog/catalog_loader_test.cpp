@@ -3,6 +3,7 @@
 #include "core/catalog/catalog_loader.h"
 #include "core/net/network_error.h"
 #include "core/parsers/playlist_parser.h"
+#include "core/util/address_credentials.h"
 #include "core/util/file_system_error.h"
 #include "core/xtream/xtream_error.h"
 #include "support/fake_xtream_panel.h"
@@ -25,7 +26,7 @@ using test_support::TestReply;
 
 namespace {
 
-CatalogLoader::LocalFileReader unusedReader()
+CatalogLoader::LocalTextReader unusedReader()
 {
     return [](QString) -> QCoro::Task<QString> {
         ADD_FAILURE() << "the local file reader was called";
@@ -467,6 +468,39 @@ TEST(CatalogLoaderFiles, MaskedListAddressGetsItsPasswordBack)
     EXPECT_EQ(catalog.content.totalItems(), 1);
     EXPECT_EQ(server.requests().at(0).queryValue(QStringLiteral("password")), QStringLiteral("s3cr+t &"));
     EXPECT_EQ(server.requests().at(0).queryValue(QStringLiteral("username")), QStringLiteral("ana"));
+}
+
+// The list's password reaches the catalogue only masked, wherever an item's address holds it.
+TEST(CatalogLoaderFiles, ItemsOfAListWithAPasswordKeepItMasked)
+{
+    const QStringList served = {
+        QStringLiteral("http://h.example.com:8080/ana/pw%2F9/101"),
+        QStringLiteral("http://h.example.com:8080/timeshift/ana/pw%2F9/60/2024-05-01:20-00/102.ts"),
+        QStringLiteral("http://cdn.example.com/canal.m3u8?auth=pw%2F9"),
+        QStringLiteral("http://cdn.example.com/otro/pw/103.ts"),
+    };
+    const QStringList kept = {
+        QStringLiteral("http://h.example.com:8080/ana/***/101"),
+        QStringLiteral("http://h.example.com:8080/timeshift/ana/***/60/2024-05-01:20-00/102.ts"),
+        QStringLiteral("http://cdn.example.com/canal.m3u8?auth=***"),
+        QStringLiteral("http://cdn.example.com/otro/pw/103.ts"),
+    };
+    QByteArray text = "#EXTM3U\n";
+    for (const QString &address : served)
+        text += "#EXTINF:-1,Canal\n" + address.toUtf8() + "\n";
+    HttpTestServer server;
+    server.route("/get.php", TestReply::text(text));
+    const CatalogLoader loader(unusedReader());
+    const QString stored = server.url(QStringLiteral("/get.php?username=ana&password=***"));
+    const LoadedCatalog catalog = runTask(loader.load(listPlaylist(stored), QStringLiteral("pw/9"), {}));
+    QStringList addresses;
+    for (const MediaItem &item : catalog.content.items(MediaKind::live))
+        addresses.append(item.directURL()->toString());
+    EXPECT_EQ(addresses, kept);
+    for (qsizetype i = 0; i < addresses.size(); ++i) {
+        EXPECT_EQ(address_credentials::complete(*Uri::parse(addresses[i]), QStringLiteral("pw/9")).toString(),
+                  served[i]);
+    }
 }
 
 TEST(CatalogLoaderFiles, FailuresAndTextsNoReaderUnderstands)

@@ -36,8 +36,8 @@ TEST(TextTable, HasEachOfItsKeysOnce)
         seen.insert(row.spanish);
     }
     // The table's rows plus the texts the program added since.
-    EXPECT_EQ(text_table::rows().size(), 811u);
-    EXPECT_EQ(seen.size(), 811);
+    EXPECT_EQ(text_table::rows().size(), 813u);
+    EXPECT_EQ(seen.size(), 813);
 }
 
 TEST(TextTable, GivesTheFixedEnglishTexts)

@@ -2,6 +2,7 @@
 #include "core/parsers/parse_warning.h"
 #include "core/text/error_text.h"
 #include "core/tmdb/tmdb_error.h"
+#include "core/util/address_policy.h"
 #include "core/util/file_system_error.h"
 #include "core/util/iso_date.h"
 #include "core/xtream/xtream_account_info.h"
@@ -87,6 +88,22 @@ TEST(ErrorText, EveryKindOfError)
          u"Certificate rejected for host panel.example", u"Certificate rejected for host panel.example"},
         {"film database", textOf(TmdbError::http(500)), u"TmdbError(TmdbErrorKind.http, 500)",
          u"TmdbError(TmdbErrorKind.http, 500)"},
+        {"refused to play",
+         textOf(RefusedAddressError(RefusedAddressError::Use::play, *Uri::parse(u"EDL://x;y"))),
+         u"Por seguridad no se abre esta dirección de tipo «edl»: solo se reproducen direcciones de red "
+         u"(http, https, rtsp, rtmp, udp, rtp, mms) y los archivos de tus listas locales y de tus descargas.",
+         u"This “edl” address is not opened, for your safety: only network addresses (http, https, rtsp, "
+         u"rtmp, udp, rtp, mms) and the files of your local playlists and your downloads are played."},
+        {"refused to play a path",
+         textOf(RefusedAddressError(RefusedAddressError::Use::play, *Uri::parse(u"/etc/passwd"))),
+         u"Por seguridad no se abre esta dirección de tipo «file»: solo se reproducen direcciones de red "
+         u"(http, https, rtsp, rtmp, udp, rtp, mms) y los archivos de tus listas locales y de tus descargas.",
+         u"This “file” address is not opened, for your safety: only network addresses (http, https, rtsp, "
+         u"rtmp, udp, rtp, mms) and the files of your local playlists and your downloads are played."},
+        {"refused to download",
+         textOf(RefusedAddressError(RefusedAddressError::Use::download, *Uri::parse(u"rtmp://h/x"))),
+         u"Esta dirección de tipo «rtmp» no se puede descargar: solo se descargan direcciones http y https.",
+         u"This “rtmp” address can't be downloaded: only http and https addresses are downloaded."},
         {"caught as a pointer",
          [] { return error_text::errorText(std::make_exception_ptr(XtreamError::http(404))); },
          u"El servidor respondió con el código HTTP 404.", u"The server replied with HTTP code 404."},

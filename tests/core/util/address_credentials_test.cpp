@@ -29,6 +29,23 @@ TEST(AddressCredentials, MaskAndComplete)
         {"http://h.example.com/live/ana/1.ts", "http://h.example.com/live/ana/1.ts", nullptr}, // too short
         {"http://h.example.com/get.php?password=&x=1", "http://h.example.com/get.php?password=&x=1", nullptr},
         {"http://ana@h.example.com/x", "http://ana@h.example.com/x", nullptr},
+        // Xtream lists write live channels without a kind, and films under /vod/ too.
+        {"http://h.example.com:8080/ana/s3cr3t/1234", "http://h.example.com:8080/ana/***/1234", "s3cr3t"},
+        {"http://h.example.com/ana/s3cr3t/1234.ts", "http://h.example.com/ana/***/1234.ts", "s3cr3t"},
+        {"http://h.example.com/vod/ana/s3cr3t/9.mp4", "http://h.example.com/vod/ana/***/9.mp4", "s3cr3t"},
+        {"http://h.example.com/hls/canal/index.m3u8", "http://h.example.com/hls/canal/index.m3u8", nullptr},
+        // A server whose own path ends in a kind name: the password, never the user name.
+        {"http://h.example.com/live/live/ana/s3cr3t/1.ts", "http://h.example.com/live/live/ana/***/1.ts",
+         "s3cr3t"},
+        {"http://h.example.com/panel/live/movie/ana/s3cr3t/9.mkv",
+         "http://h.example.com/panel/live/movie/ana/***/9.mkv", "s3cr3t"},
+        {"http://h.example.com/play?user=ana&pass=s3cr3t", "http://h.example.com/play?user=ana&pass=***",
+         "s3cr3t"},
+        {"http://h.example.com/play?user=ana&PWD=s3cr3t", "http://h.example.com/play?user=ana&PWD=***",
+         "s3cr3t"},
+        {"http://h.example.com/play/1.m3u8?token=abc123", "http://h.example.com/play/1.m3u8?token=***",
+         "abc123"},
+        {"http://h.example.com/play?passage=1", "http://h.example.com/play?passage=1", nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.address);
@@ -72,6 +89,46 @@ TEST(AddressCredentials, CompletionEncodesThePasswordForItsPlace)
         if (isMasked(*Uri::parse(QString::fromLatin1(c.masked)))) {
             EXPECT_EQ(passwordIn(completed), QString::fromUtf16(c.password))
                 << "what completion wrote reads back";
+        }
+    }
+}
+
+// A playlist's own password is masked wherever an address holds it as a whole part, and the
+// completion puts it back in every place it was taken from.
+TEST(AddressCredentials, AKnownPasswordIsMaskedWhereverItStands)
+{
+    const struct
+    {
+        const char *address;
+        const char16_t *password;
+        const char *masked;
+        bool restored = true; // completion with the password gives the address back
+    } cases[] = {
+        {"http://h.example.com/timeshift/ana/pw9/60/2024-05-01:20-00/7.ts", u"pw9",
+         "http://h.example.com/timeshift/ana/***/60/2024-05-01:20-00/7.ts"},
+        {"http://h.example.com/base/ana/pw9/7", u"pw9", "http://h.example.com/base/ana/***/7"},
+        {"http://h.example.com/canal.m3u8?auth=pw9&k=pw9", u"pw9",
+         "http://h.example.com/canal.m3u8?auth=***&k=***"},
+        {"http://h.example.com/ana/p%2Fw/7?clave=p%2Fw", u"p/w", "http://h.example.com/ana/***/7?clave=***"},
+        {"http://h.example.com/x?c=p+w", u"p w", "http://h.example.com/x?c=***"},
+        // Only whole parts: a longer segment or value that merely contains it stays.
+        {"http://h.example.com/pw9x/7.ts?v=pw99", u"pw9", "http://h.example.com/pw9x/7.ts?v=pw99"},
+        // The helper's own finds come out as before.
+        {"http://h.example.com/live/ana/otra/7.ts", u"pw9", "http://h.example.com/live/ana/***/7.ts", false},
+        {"http://h.example.com/live/ana/pw9/7.ts", u"", "http://h.example.com/live/ana/***/7.ts", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address);
+        const QString password = QString::fromUtf16(c.password);
+        const Uri address = *Uri::parse(QString::fromLatin1(c.address));
+        const Uri masked = mask(address, password);
+        EXPECT_EQ(masked.toString().toStdString(), c.masked);
+        EXPECT_EQ(isMasked(masked), masked != address);
+        if (c.restored) {
+            EXPECT_EQ(complete(masked, password), address);
+            if (masked != address) {
+                EXPECT_TRUE(mayHold(address.toString(), password)) << "the quick test must not miss it";
+            }
         }
     }
 }

@@ -55,6 +55,8 @@ int main(int argc, char *argv[])
 
     PlaybackSource source;
     source.url = *url;
+    // Whoever runs the window names the file on the command line.
+    source.localFileAllowed = true;
     QCoro::Task<> opening = player.open(source);
     const int code = app.exec();
     QCoro::Task<> disposing = player.dispose();

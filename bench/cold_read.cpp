@@ -1,0 +1,69 @@
+// One measured reading in a process of its own, started by palimor-process-bench: the readers'
+// part of the program alone (its core library and its allocator), memory fresh from the system.
+//
+//   palimor-cold-read playlist <folder> <file>   a stored playlist file loaded into its catalogue
+//   palimor-cold-read catalogue <folder> <id>    a stored catalogue cache read back
+#include "cold_support.h"
+
+#include "core/catalog/catalog_loader.h"
+#include "core/data/directory_json_files.h"
+#include "core/data/user_data.h"
+
+#include "support/run_task.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <clocale>
+
+namespace {
+
+using cold_support::finish;
+using cold_support::msSince;
+using cold_support::secrets;
+
+int playlist(const QString &folder, const QString &file)
+{
+    Playlist p;
+    p.name = QStringLiteral("bench");
+    p.kind = PlaylistKind::localFile;
+    p.localFileName = file;
+    p.format = PlaylistFormat::auto_;
+    const CatalogLoader loader(catalog_loader::dataFolderReader(folder));
+    QElapsedTimer t;
+    t.start();
+    bench_support::LoopWatch watch;
+    const LoadedCatalog loaded =
+        test_support::runTask(loader.load(p, QString(), QString()), std::chrono::minutes(5));
+    const double ms = msSince(t);
+    finish("items=" + std::to_string(loaded.content.totalItems()) + " load_ms=" + std::to_string(ms) +
+           " loop_gap_ms=" + std::to_string(watch.longestGapMs));
+}
+
+int catalogue(const QString &folder, const QString &id)
+{
+    UserData store(std::make_shared<DirectoryJsonFiles>(folder), secrets());
+    QElapsedTimer t;
+    t.start();
+    bench_support::LoopWatch watch;
+    const auto loaded = test_support::runTask(store.loadCatalog(id), std::chrono::minutes(5));
+    const double ms = msSince(t);
+    finish("items=" + std::to_string(loaded ? loaded->totalItems() : 0) + " load_ms=" + std::to_string(ms) +
+           " loop_gap_ms=" + std::to_string(watch.longestGapMs));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    const QStringList args = app.arguments().mid(1);
+    const QString mode = args.value(0);
+    if (mode == u"playlist" && args.size() == 3)
+        return playlist(args[1], args[2]);
+    if (mode == u"catalogue" && args.size() == 3)
+        return catalogue(args[1], args[2]);
+    std::fprintf(stderr, "usage: palimor-cold-read playlist|catalogue ...\n");
+    return 2;
+}

@@ -1,0 +1,535 @@
+// What a user waits for, each figure from a process of its own: the time from starting the process
+// to the result (file reading, decoding and the first use of every page and code path included)
+// and the process's peak resident memory. Each benchmark runs five fresh processes or more and
+// reports their median; the warm figures of the other benchmarks stay as the secondary rows.
+//
+// - a stored 200,000- and 1,000,000-entry M3U file and a 100,000-object JSON list loaded into
+//   their catalogues, on every core and on two (cores 0 and 1);
+// - a stored 100,000-item catalogue cache read back, with the longest stall of the event loop;
+// - the controller started on a stored 200,000-item catalogue: its first library lists and home
+//   rows beside the same lists again after a change of the user's data;
+// - the first open of a stream in a fresh process against the mpv program's whole run to its
+//   first frame;
+// - the program's window with an empty data folder against the smallest Qt Quick program, to
+//   the first frame each renders (under the X server of $DISPLAY, or an Xvfb started here).
+#include "bench_data.h"
+#include "playlist_bench_data.h"
+
+#include "core/data/directory_json_files.h"
+#include "core/data/memory_secret_backend.h"
+#include "core/data/secret_store.h"
+#include "core/data/user_data.h"
+#include "core/util/clock.h"
+
+#include "player_test_support.h"
+#include "support/http_test_server.h"
+#include "support/run_task.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kProcesses = 5;
+
+// ---- running a child -----------------------------------------------------------------------
+
+struct ChildRun
+{
+    bool ok = false;
+    double wallSeconds = 0;     // from the start to the end (or to the awaited line)
+    double peakResidentMB = 0;  // the child's high-water mark (VmHWM), when it could be read
+    std::string output;         // stdout and stderr together
+    std::map<std::string, double> figures; // "name=value" pairs of its last line
+};
+
+struct ChildOptions
+{
+    std::vector<std::string> argv;
+    std::vector<std::string> env; // added to this process's environment
+    bool twoCores = false;
+    // When set, the run ends (and the child is killed) at the first output line that holds it.
+    std::string untilLine;
+    std::chrono::seconds limit{120};
+};
+
+std::map<std::string, double> figuresOf(const std::string &output)
+{
+    std::map<std::string, double> out;
+    std::string last;
+    size_t start = 0;
+    while (start < output.size()) {
+        const size_t end = output.find('\n', start);
+        const std::string line = output.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (line.find('=') != std::string::npos && line.find(' ') != 0)
+            last = line;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    size_t pos = 0;
+    while (pos < last.size()) {
+        size_t space = last.find(' ', pos);
+        if (space == std::string::npos)
+            space = last.size();
+        const std::string pair = last.substr(pos, space - pos);
+        const size_t eq = pair.find('=');
+        if (eq != std::string::npos) {
+            char *end = nullptr;
+            const double v = std::strtod(pair.c_str() + eq + 1, &end);
+            if (end && *end == '\0')
+                out[pair.substr(0, eq)] = v;
+        }
+        pos = space + 1;
+    }
+    return out;
+}
+
+// VmHWM of a running process, in bytes; 0 when it cannot be read.
+qint64 highWaterMark(pid_t pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return 0;
+}
+
+ChildRun runChild(const ChildOptions &o)
+{
+    ChildRun run;
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return run;
+    std::vector<std::string> env;
+    for (char **e = environ; *e; ++e)
+        env.emplace_back(*e);
+    for (const std::string &add : o.env) {
+        const std::string key = add.substr(0, add.find('=') + 1);
+        std::erase_if(env, [&](const std::string &e) { return e.rfind(key, 0) == 0; });
+        env.push_back(add);
+    }
+    std::vector<char *> argv, envp;
+    for (const std::string &a : o.argv)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string &e : env)
+        envp.push_back(const_cast<char *>(e.c_str()));
+    envp.push_back(nullptr);
+
+    const auto started = SteadyClock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipeFds[1], 1);
+        ::dup2(pipeFds[1], 2);
+        if (o.twoCores) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(0, &set);
+            CPU_SET(1, &set);
+            ::sched_setaffinity(0, sizeof set, &set);
+        }
+        ::execvpe(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    if (pid < 0) {
+        ::close(pipeFds[0]);
+        return run;
+    }
+    bool awaited = false;
+    std::string pending;
+    for (;;) {
+        const auto left = o.limit - (SteadyClock::now() - started);
+        if (left <= 0s)
+            break;
+        pollfd p{pipeFds[0], POLLIN, 0};
+        const int ready =
+            ::poll(&p, 1, int(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
+        if (ready <= 0)
+            break;
+        char buffer[65536];
+        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        run.output.append(buffer, size_t(n));
+        if (!o.untilLine.empty() && run.output.find(o.untilLine) != std::string::npos) {
+            awaited = true;
+            break;
+        }
+    }
+    const auto ended = SteadyClock::now();
+    if (!o.untilLine.empty()) {
+        run.peakResidentMB = double(highWaterMark(pid)) / 1e6;
+        ::kill(pid, SIGKILL);
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    if (::waitpid(pid, &status, 0) < 0)
+        return run;
+    run.wallSeconds = std::chrono::duration<double>(ended - started).count();
+    run.figures = figuresOf(run.output);
+    // A child that ran to its end says its own (the rusage of a forked child counts the memory
+    // this process had before the exec).
+    if (const auto it = run.figures.find("peak_rss_MB"); it != run.figures.end()) {
+        run.peakResidentMB = it->second;
+        run.figures.erase(it);
+    }
+    run.ok = o.untilLine.empty() ? WIFEXITED(status) && WEXITSTATUS(status) == 0 : awaited;
+    return run;
+}
+
+std::string beside(const char *name)
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromUtf8(name)).toStdString();
+}
+
+// One repetition: one fresh child, its wall time as the iteration's time and its figures as
+// counters. False when the child failed (the benchmark is then skipped with its output).
+bool measure(benchmark::State &state, const ChildOptions &o,
+             const std::function<double(const ChildRun &)> &seconds = {})
+{
+    for (auto _ : state) {
+        const ChildRun run = runChild(o);
+        if (!run.ok) {
+            const std::string tail = run.output.substr(run.output.size() > 600 ? run.output.size() - 600 : 0);
+            state.SkipWithError(("the child failed: " + tail).c_str());
+            return false;
+        }
+        state.SetIterationTime(seconds ? seconds(run) : run.wallSeconds);
+        state.counters["peak_rss_MB"] = run.peakResidentMB;
+        for (const auto &[name, value] : run.figures)
+            state.counters[name] = value;
+    }
+    return true;
+}
+
+// ---- the data, made once -------------------------------------------------------------------
+
+struct Data
+{
+    QTemporaryDir dir;
+    QString playlists;  // folder of the stored playlist files
+    QString catalogue;  // folder with cache-bench.json (100,000 items)
+    QString views;      // a data folder with one playlist and its 200,000-item catalogue
+    QString emptyHome;  // an empty home for the program's window
+
+    // In PALIMOR_BENCH_DATA when it is set (kept, and made only once), else in a temporary folder.
+    Data()
+    {
+        const QString kept = qEnvironmentVariable("PALIMOR_BENCH_DATA");
+        const QDir root(kept.isEmpty() ? dir.path() : kept);
+        playlists = root.filePath(QStringLiteral("playlists"));
+        catalogue = root.filePath(QStringLiteral("catalogue"));
+        views = root.filePath(QStringLiteral("views"));
+        emptyHome = root.filePath(QStringLiteral("home"));
+        const bool made = !kept.isEmpty() && QFile::exists(QDir(views).filePath(QStringLiteral("playlists.json")));
+        for (const QString &d : {playlists, catalogue, views, emptyHome})
+            QDir().mkpath(d);
+        if (made)
+            return;
+        write(QStringLiteral("m3u-200k.m3u"), playlist_bench_data::m3u(200'000));
+        write(QStringLiteral("m3u-1m.m3u"), playlist_bench_data::m3u(1'000'000));
+        write(QStringLiteral("json-100k.json"), playlist_bench_data::json(100'000));
+
+        const auto secrets = [] {
+            return std::make_shared<SecureSecretStore>(std::make_shared<MemorySecretBackend>());
+        };
+        {
+            UserData store(std::make_shared<DirectoryJsonFiles>(catalogue), secrets());
+            test_support::runTask(store.saveCatalog(QStringLiteral("bench"), content(100'000)),
+                                  std::chrono::minutes(2));
+        }
+        {
+            UserData store(std::make_shared<DirectoryJsonFiles>(views), secrets());
+            Playlist p;
+            p.name = QStringLiteral("Lista");
+            p.kind = PlaylistKind::localFile;
+            p.localFileName = QStringLiteral("lista.m3u");
+            test_support::runTask(store.addPlaylist(p, QString()));
+            test_support::runTask(store.saveCatalog(p.id, content(200'000)), std::chrono::minutes(2));
+            test_support::runTask(store.flush(), std::chrono::minutes(1));
+        }
+    }
+
+    void write(const QString &name, const QByteArray &bytes) const
+    {
+        QFile f(QDir(playlists).filePath(name));
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(name));
+    }
+
+    // A third movies, the rest channels, as the controller's benchmark.
+    static PlaylistContent content(int count)
+    {
+        QList<MediaItem> live, movies;
+        for (MediaItem &item : bench_data::mediaItems(count))
+            (item.kind() == MediaKind::movie ? movies : live).append(std::move(item));
+        QList<MediaCategory> categories;
+        for (int i = 0; i < 300; ++i)
+            categories.append(
+                MediaCategory{{}, QString::number(i), QStringLiteral("Grupo %1").arg(i), MediaKind::live});
+        PlaylistContent c;
+        c.setItems(MediaKind::live, live);
+        c.setItems(MediaKind::movie, movies);
+        c.setCategories(MediaKind::live, categories);
+        c.rebuildCounts();
+        c.setUpdatedAt(Clock::system().now());
+        return c;
+    }
+};
+
+Data &data()
+{
+    static Data instance;
+    return instance;
+}
+
+// ---- playlists and catalogues ----------------------------------------------------------------
+
+void playlistLoad(benchmark::State &state, const char *file, bool twoCores)
+{
+    Data &d = data();
+    measure(state, ChildOptions{.argv = {beside("palimor-cold-read"), "playlist", d.playlists.toStdString(), file},
+                                .twoCores = twoCores});
+}
+
+void BM_ColdM3u200k(benchmark::State &state)
+{
+    playlistLoad(state, "m3u-200k.m3u", false);
+}
+void BM_ColdM3u200kTwoCores(benchmark::State &state)
+{
+    playlistLoad(state, "m3u-200k.m3u", true);
+}
+void BM_ColdM3u1M(benchmark::State &state)
+{
+    playlistLoad(state, "m3u-1m.m3u", false);
+}
+void BM_ColdJson100k(benchmark::State &state)
+{
+    playlistLoad(state, "json-100k.json", false);
+}
+void BM_ColdJson100kTwoCores(benchmark::State &state)
+{
+    playlistLoad(state, "json-100k.json", true);
+}
+
+void BM_ColdCatalogue100k(benchmark::State &state)
+{
+    Data &d = data();
+    measure(state,
+            ChildOptions{.argv = {beside("palimor-cold-read"), "catalogue", d.catalogue.toStdString(), "bench"}});
+}
+
+// The time is the first lists' stall of the loop; the whole start and the repeated lists are
+// counters.
+void BM_ColdFirstViews200k(benchmark::State &state)
+{
+    Data &d = data();
+    measure(state, ChildOptions{.argv = {beside("palimor-cold"), "views", d.views.toStdString()}},
+            [](const ChildRun &run) { return run.figures.at("first_views_loop_ms") / 1000.0; });
+}
+
+// ---- first playback ---------------------------------------------------------------------------
+
+test_support::HttpTestServer &mediaServer()
+{
+    static test_support::HttpTestServer instance;
+    static const bool served = [] {
+        player_test::serveMedia(instance);
+        return true;
+    }();
+    (void)served;
+    return instance;
+}
+
+std::string hlsAddress()
+{
+    return mediaServer().url(QStringLiteral("/hls/master.m3u8")).toStdString();
+}
+
+void firstOpen(benchmark::State &state, bool ahead)
+{
+    measure(state, ChildOptions{.argv = {beside("palimor-cold"), "player", hlsAddress(), ahead ? "1" : "0"}},
+            [](const ChildRun &run) { return run.figures.at("open_to_frame_ms") / 1000.0; });
+}
+
+void BM_FirstOpenHlsFreshProcess(benchmark::State &state)
+{
+    firstOpen(state, true);
+}
+void BM_FirstOpenHlsFreshProcessNothingAhead(benchmark::State &state)
+{
+    firstOpen(state, false);
+}
+
+// The mpv program from its start to its first frame, as its user waits for it.
+void BM_MpvCliToFirstFrame(benchmark::State &state)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("mpv")).isEmpty()) {
+        state.SkipWithError("the mpv program is not installed (scripts/install-deps.sh)");
+        return;
+    }
+    measure(state, ChildOptions{.argv = {"mpv", "--no-config", "--vo=null", "--ao=null", "--frames=1", "-v",
+                                         hlsAddress()},
+                                .untilLine = "first video frame after restart shown",
+                                .limit = 30s});
+}
+
+// ---- the window ------------------------------------------------------------------------------
+
+// The first frame a Qt Quick window renders, as the scene graph's timing log reports it.
+ChildOptions windowRun(std::vector<std::string> argv, const QString &home)
+{
+    const std::string h = home.toStdString();
+    return ChildOptions{.argv = std::move(argv),
+                        .env = {"QT_LOGGING_RULES=qt.scenegraph.time.renderloop.debug=true", "HOME=" + h,
+                                "XDG_DATA_HOME=" + h + "/data", "XDG_CONFIG_HOME=" + h + "/config",
+                                "XDG_CACHE_HOME=" + h + "/cache", "QT_QPA_PLATFORM=xcb"},
+                        .untilLine = "rendered",
+                        .limit = 60s};
+}
+
+void BM_WindowShownEmptyDataFolder(benchmark::State &state)
+{
+    Data &d = data();
+    for (auto _ : state) {
+        // A new empty home each time: the first start of the program.
+        QDir(d.emptyHome).removeRecursively();
+        QDir().mkpath(d.emptyHome);
+        const ChildRun run = runChild(windowRun({PALIMOR_PROGRAM}, d.emptyHome));
+        if (!run.ok) {
+            state.SkipWithError(("the window did not show: " + run.output.substr(0, 600)).c_str());
+            return;
+        }
+        state.SetIterationTime(run.wallSeconds);
+        state.counters["peak_rss_MB"] = run.peakResidentMB;
+    }
+}
+
+void BM_WindowShownSmallestQtQuickProgram(benchmark::State &state)
+{
+    Data &d = data();
+    measure(state, windowRun({beside("palimor-minimal-quick")}, d.emptyHome));
+}
+
+template <typename F>
+void fresh(const char *name, F f)
+{
+    benchmark::RegisterBenchmark(name, f)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(kProcesses)
+        ->DisplayAggregatesOnly(true);
+}
+
+// The X server the window benchmarks draw on: $DISPLAY, or an Xvfb of our own on a display number
+// of its own (the first one free from a number drawn from this process's id: other programs on
+// the machine start and stop servers of their own at the low numbers).
+struct XServer
+{
+    pid_t pid = -1;
+    XServer()
+    {
+        if (qEnvironmentVariableIsSet("DISPLAY") || QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+            return;
+        for (int display = 100 + int(::getpid() % 700), tries = 0; tries < 20; ++display, ++tries) {
+            const QString lock = QStringLiteral("/tmp/.X%1-lock").arg(display);
+            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(display);
+            if (QFile::exists(lock) || QFile::exists(socket))
+                continue;
+            const std::string name = ":" + std::to_string(display);
+            pid = ::fork();
+            if (pid == 0) {
+                const int null = ::open("/dev/null", O_WRONLY);
+                ::dup2(null, 1);
+                ::dup2(null, 2);
+                ::execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                         static_cast<char *>(nullptr));
+                ::_exit(127);
+            }
+            for (int wait = 0; wait < 100 && !QFile::exists(socket); ++wait)
+                ::usleep(50'000);
+            if (QFile::exists(socket)) {
+                qputenv("DISPLAY", QByteArray::fromStdString(name));
+                return;
+            }
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+    }
+    ~XServer()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    QStandardPaths::setTestModeEnabled(true);
+    const QString media = QStringLiteral(PALIMOR_PLAYER_BENCH_MEDIA);
+    if (std::system(("bash '" PALIMOR_MAKE_PLAYER_MEDIA "' '" + media.toStdString() + "' >/dev/null").c_str()) != 0) {
+        std::fprintf(stderr, "could not make the test media with ffmpeg\n");
+        return 1;
+    }
+    qputenv("PALIMOR_PLAYER_MEDIA", media.toLocal8Bit());
+    XServer x;
+
+    fresh("BM_ColdM3u200k", BM_ColdM3u200k);
+    fresh("BM_ColdM3u200kTwoCores", BM_ColdM3u200kTwoCores);
+    fresh("BM_ColdM3u1M", BM_ColdM3u1M);
+    fresh("BM_ColdJson100k", BM_ColdJson100k);
+    fresh("BM_ColdJson100kTwoCores", BM_ColdJson100kTwoCores);
+    fresh("BM_ColdCatalogue100k", BM_ColdCatalogue100k);
+    fresh("BM_ColdFirstViews200k", BM_ColdFirstViews200k);
+    fresh("BM_FirstOpenHlsFreshProcess", BM_FirstOpenHlsFreshProcess);
+    fresh("BM_FirstOpenHlsFreshProcessNothingAhead", BM_FirstOpenHlsFreshProcessNothingAhead);
+    fresh("BM_MpvCliToFirstFrame", BM_MpvCliToFirstFrame);
+    fresh("BM_WindowShownEmptyDataFolder", BM_WindowShownEmptyDataFolder);
+    fresh("BM_WindowShownSmallestQtQuickProgram", BM_WindowShownSmallestQtQuickProgram);
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

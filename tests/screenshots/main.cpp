@@ -1,0 +1,205 @@
+// Screenshots of the program's pages from a demo data folder: every page in dark and light,
+// Spanish and English, wide and narrow, as PNG files. Run on an X server with OpenGL (under
+// xvfb-run: `make screenshots`); the offscreen platform draws no effects.
+//
+//     palimor_screenshots [--out FOLDER] [--page NAME]... [--quick]
+
+#include "demo_data.h"
+#include "pages.h"
+#include "scene.h"
+
+#include "core/l10n/table_translator.h"
+#include "data/deployment_config.h"
+#include "data/network_setup.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFont>
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QQmlExtensionPlugin>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTranslator>
+
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <exception>
+
+Q_IMPORT_QML_PLUGIN(Palimor_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Palimor_PlayerPlugin)
+
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A fresh home for the run: the program's data folder, caches and settings land inside it, and
+// no desktop service (keyring, portal, screen saver) is reachable over a session bus. The
+// display and its access file stay the caller's.
+void isolate(const QTemporaryDir &home)
+{
+    if (qEnvironmentVariableIsEmpty("XAUTHORITY")) {
+        const QString cookie = QDir(qEnvironmentVariable("HOME")).filePath(u".Xauthority"_s);
+        if (QFile::exists(cookie))
+            qputenv("XAUTHORITY", QFile::encodeName(cookie));
+    }
+    const QDir dir(home.path());
+    const auto set = [&dir](const char *name, const QString &relative) {
+        const QString path = dir.filePath(relative);
+        QDir().mkpath(path);
+        qputenv(name, QFile::encodeName(path));
+    };
+    set("HOME", u"."_s);
+    set("XDG_DATA_HOME", u".local/share"_s);
+    set("XDG_CONFIG_HOME", u".config"_s);
+    set("XDG_CACHE_HOME", u".cache"_s);
+    set("XDG_STATE_HOME", u".local/state"_s);
+    set("XDG_RUNTIME_DIR", u"runtime"_s);
+    QFile::setPermissions(dir.filePath(u"runtime"_s),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(dir.filePath(u"no-session-bus"_s)));
+    // Effects and the video view need OpenGL, which the offscreen platform lacks.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+// The toolkit's own texts by the system language, as the program installs them.
+void installToolkitTexts(QTranslator &translator)
+{
+    const QString language =
+        QLocale::system().name().startsWith(u"es", Qt::CaseInsensitive) ? u"es"_s : u"en"_s;
+    if (translator.load(u"qt_"_s + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QGuiApplication::installTranslator(&translator);
+}
+
+// A grab of one colour is a window that drew nothing (no OpenGL, a page that failed to load).
+bool looksBlank(const QImage &image)
+{
+    if (image.isNull())
+        return true;
+    QSet<QRgb> colours;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x)
+            colours.insert(image.pixel(x * (image.width() - 1) / 15, y * (image.height() - 1) / 15));
+    }
+    return colours.size() < 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        std::fprintf(stderr, "cannot create a temporary home folder\n");
+        return 1;
+    }
+    isolate(home);
+
+    // As the program starts: OpenGL chosen before the application exists, numbers in the "C"
+    // locale for libmpv, texts sized in pixels.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(u"palimor-duru-player"_s);
+    QGuiApplication::setApplicationDisplayName(u"Palimor DURU Player"_s);
+    std::setlocale(LC_NUMERIC, "C");
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(14);
+    QGuiApplication::setFont(font);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"Screenshots of the program's pages from a demo data folder."_s);
+    parser.addHelpOption();
+    const QCommandLineOption outOption(u"out"_s, u"Folder of the PNG files."_s, u"folder"_s,
+                                       u"build/screenshots"_s);
+    const QCommandLineOption pageOption(u"page"_s, u"Only this page (repeatable), e.g. shell-live."_s,
+                                        u"name"_s);
+    const QCommandLineOption quickOption(u"quick"_s, u"One page, in the light theme and Spanish only."_s);
+    parser.addOptions({outOption, pageOption, quickOption});
+    parser.process(app);
+    const bool quick = parser.isSet(quickOption);
+    QStringList only = parser.values(pageOption);
+    if (quick && only.isEmpty())
+        only = {screenshots::quickPage()};
+
+    const QDir out(QDir(parser.value(outOption)).absolutePath());
+    if (!QDir().mkpath(out.path())) {
+        qCritical("Cannot create the folder %s", qPrintable(out.path()));
+        return 1;
+    }
+    if (QGuiApplication::platformName() == u"offscreen")
+        qWarning("The offscreen platform draws no effects; run under xvfb-run with QT_QPA_PLATFORM=xcb.");
+
+    // Every deployment value empty: no film database, no synchronisation, no update check, no
+    // DNS-over-HTTPS resolvers. Every address the demo holds is on the loopback server.
+    DeploymentConfig config;
+    network_setup::install(config);
+
+    TableTranslator translator;
+    QGuiApplication::installTranslator(&translator);
+    QTranslator toolkitTexts;
+    installToolkitTexts(toolkitTexts);
+
+    QList<screenshots::Page> pages;
+    for (const screenshots::Page &page : screenshots::pages()) {
+        if (only.isEmpty() || only.contains(page.name))
+            pages.append(page);
+    }
+    if (pages.isEmpty()) {
+        qCritical("No page is called %s", qPrintable(only.join(u", "_s)));
+        return 1;
+    }
+
+    int failures = 0;
+    int written = 0;
+    int pictures = 0;
+    QElapsedTimer total;
+    total.start();
+    try {
+        screenshots::DemoData demo;
+        screenshots::Scene scene(demo);
+        scene.open(config);
+        for (const screenshots::Page &page : pages) {
+            scene.show(page);
+            for (const screenshots::Look &look : screenshots::looks(quick)) {
+                const QString name = look.fileName(page);
+                QElapsedTimer took;
+                took.start();
+                scene.apply(look);
+                const QString unsettled = scene.settle(page, look, 30s);
+                const QImage image = scene.grab();
+                if (!unsettled.isEmpty()) {
+                    ++failures;
+                    qCritical("%s did not settle: %s", qPrintable(name), qPrintable(unsettled));
+                }
+                if (looksBlank(image)) {
+                    ++failures;
+                    qCritical("%s is blank", qPrintable(name));
+                    continue;
+                }
+                if (!image.save(out.filePath(name), "PNG")) {
+                    ++failures;
+                    qCritical("Cannot write %s", qPrintable(out.filePath(name)));
+                    continue;
+                }
+                ++written;
+                std::printf("%s  (%lld ms)\n", qPrintable(out.filePath(name)), took.elapsed());
+                std::fflush(stdout);
+            }
+        }
+        pictures = demo.pictures().served();
+    } catch (const std::exception &e) {
+        qCritical("The screenshots stopped: %s", e.what());
+        return 1;
+    }
+    std::printf("%d screenshots in %s, %.1f s; %d pictures served\n", written, qPrintable(out.path()),
+                total.elapsed() / 1000.0, pictures);
+    return failures == 0 ? 0 : 1;
+}
