@@ -61,6 +61,7 @@ QCoro::Task<> start(QQmlApplicationEngine &engine, DeploymentConfig config,
                     std::unique_ptr<AppController> &controller, std::unique_ptr<UiServices> &services,
                     bool &failed, const program::Hooks &hooks)
 {
+    const QString trailerSite = config.trailerSite;
     try {
         auto wiring = startup::wire(std::move(config), startup::Environment::program());
         controller = co_await wiring;
@@ -83,6 +84,7 @@ QCoro::Task<> start(QQmlApplicationEngine &engine, DeploymentConfig config,
     parts.updates = &UpdateChecker::shared();
     parts.buildNumber = QStringLiteral(PALIMOR_BUILD_NUMBER);
     parts.hostFallback = DnsFallback::shared();
+    parts.trailerSite = trailerSite;
     services = std::make_unique<UiServices>(parts);
     ui_engine::prepare(engine, *services);
     engine.setInitialProperties({{u"services"_s, QVariant::fromValue(services.get())}});

@@ -147,7 +147,14 @@ FocusScope {
 
     // The page of a section that is not a grid.
     function pageFor(section) {
-        return placeholderPage
+        return section === Section.Downloads ? downloadsPage : placeholderPage
+    }
+
+    Component {
+        id: downloadsPage
+        DownloadsScreen {
+            services: shell.services
+        }
     }
 
     Component {

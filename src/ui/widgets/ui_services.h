@@ -40,6 +40,8 @@ public:
         std::shared_ptr<HostFallback> hostFallback;
         // The program's build number as the platform reports it; not always a number.
         QString buildNumber;
+        // The video site whose watch pages open trailers (a deployment value); empty for none.
+        QString trailerSite;
     };
 
     explicit UiServices(Parts parts, QObject *parent = nullptr);
@@ -50,6 +52,7 @@ public:
     DownloadManager *downloads() const { return m_parts.downloads; }
     UpdateChecker *updates() const { return m_parts.updates; }
     const QString &buildNumber() const { return m_parts.buildNumber; }
+    const QString &trailerSite() const { return m_parts.trailerSite; }
     ItemOpener &opener() const { return *m_opener; }
     ItemOpener *openerObject() const { return m_opener; }
     PlayerLauncher &player() const { return *m_player; }

@@ -1,0 +1,107 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Palimor.Ui
+
+// The title page of a film or series, pushed over the shell: the header over the backdrop and,
+// for a series, its seasons and episodes, all in one vertical list; a back button and the
+// favourite heart above it.
+FocusScope {
+    id: page
+
+    property DetailModel model: null
+    property UiServices services: null
+    property alias header: header
+    property alias episodeList: episodes
+    property alias flick: flick
+
+    // The first arrow key lands on the main button.
+    function focusStart() {
+        const first = header.mainButton.visible ? header.mainButton : back
+        first.forceActiveFocus(Qt.TabFocusReason)
+        return true
+    }
+
+    Component.onCompleted: if (page.model) page.model.start()
+    StackView.onActivated: Qt.callLater(() => {
+        if (page.model && page.model.hasMainButton && header.mainButton.visible)
+            header.mainButton.forceActiveFocus(Qt.OtherFocusReason)
+    })
+    StackView.onRemoved: if (page.model) page.model.close()
+    Component.onDestruction: if (page.model) page.model.close()
+
+    Connections {
+        target: page.model
+        function onGenreBrowsed() {
+            if (page.StackView.view)
+                page.StackView.view.pop(null)
+        }
+        function onDeleteConfirmationRequested(button) {
+            confirm.ask(qsTr("Se borrará del aparato y tendrás que volver a descargarla."),
+                        () => button.confirmDelete())
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.background
+    }
+
+    Flickable {
+        id: flick
+        objectName: "paginaTitulo"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.height + 40
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: column
+            width: flick.width
+
+            DetailHeader {
+                id: header
+                width: parent.width
+                height: implicitHeight
+                model: page.model
+                services: page.services
+            }
+            EpisodeList {
+                id: episodes
+                width: parent.width
+                visible: page.model.isSeries
+                model: page.model
+                services: page.services
+            }
+        }
+    }
+
+    // The top bar: back, and the favourite heart.
+    RoundIconButton {
+        id: back
+        objectName: "atras"
+        x: 20
+        y: 16
+        size: 42
+        icon: "arrow_back"
+        toolTip: qsTr("Volver")
+        onTap: if (page.StackView.view) page.StackView.view.pop()
+    }
+    RoundIconButton {
+        objectName: "favorito"
+        anchors.right: parent.right
+        anchors.rightMargin: 20
+        y: 16
+        size: 42
+        enabled: page.model.canMark
+        highlighted: page.model.favourite
+        icon: page.model.favourite ? "favorite" : "favorite_border"
+        toolTip: page.model.favourite ? qsTr("Quitar de favoritos") : qsTr("Añadir a favoritos")
+        onTap: page.model.toggleFavorite()
+    }
+
+    ConfirmDeleteDialog {
+        id: confirm
+    }
+}
