@@ -1,5 +1,7 @@
 #include "pages.h"
 
+#include "title_pages.h"
+
 namespace screenshots {
 
 using namespace Qt::StringLiterals;
@@ -8,7 +10,7 @@ using namespace Qt::StringLiterals;
 // (see Scene for what it offers) and `pending` names what the screen still waits for.
 QList<Page> pages()
 {
-    return {
+    QList<Page> all{
         {.name = u"shell-home"_s, .section = AppSection::home},
         {.name = u"shell-live"_s, .section = AppSection::live},
         {.name = u"shell-live-m3u"_s, .section = AppSection::live, .playlist = DemoPlaylist::m3u},
@@ -16,6 +18,8 @@ QList<Page> pages()
         {.name = u"shell-series"_s, .section = AppSection::series},
         {.name = u"shell-favorites"_s, .section = AppSection::favorites},
     };
+    all += titlePages();
+    return all;
 }
 
 QString quickPage()

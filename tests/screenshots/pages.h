@@ -26,6 +26,9 @@ struct Page
     // What the page still waits for beyond what every page waits for (the catalogue, the grid's
     // cards, the pictures, the theme); empty once it is there.
     std::function<QString(Scene &)> pending = {};
+    // The page shows something that moves for as long as it is shown (an endless progress bar):
+    // it has settled once nothing is pending for a moment, drawing or not.
+    bool moving = false;
 };
 
 // Every page, in the order they are taken.

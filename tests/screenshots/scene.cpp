@@ -241,7 +241,7 @@ QString Scene::settle(const Page &page, const Look &look, std::chrono::milliseco
         } else {
             if (heldSince < 0)
                 heldSince = now;
-            if (now - std::max(heldSince, m_lastFrame.load()) >= kQuietMs)
+            if (now - std::max(heldSince, page.moving ? heldSince : m_lastFrame.load()) >= kQuietMs)
                 return {};
             reason = u"the window keeps drawing (an animation does not end)"_s;
         }

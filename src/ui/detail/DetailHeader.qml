@@ -14,7 +14,8 @@ Item {
 
     signal askTrailer()
 
-    implicitHeight: Math.max(560, lines.implicitHeight + 150)
+    // The lines end above the fade into the page's background.
+    implicitHeight: Math.max(560, (lines.implicitHeight + 96) / 0.86)
 
     HeroBackdrop {
         anchors.fill: parent
@@ -30,7 +31,7 @@ Item {
         anchors.bottom: parent.bottom
         anchors.leftMargin: 48
         anchors.rightMargin: 48
-        anchors.bottomMargin: 28
+        anchors.bottomMargin: root.height * 0.14
         spacing: 12
 
         PlainText {

@@ -78,24 +78,22 @@ FocusScope {
     }
 
     // The top bar: back, and the favourite heart.
-    RoundIconButton {
+    HeaderButton {
         id: back
         objectName: "atras"
         x: 20
         y: 16
-        size: 42
         icon: "arrow_back"
         toolTip: qsTr("Volver")
         onTap: if (page.StackView.view) page.StackView.view.pop()
     }
-    RoundIconButton {
+    HeaderButton {
         objectName: "favorito"
         anchors.right: parent.right
         anchors.rightMargin: 20
         y: 16
-        size: 42
         enabled: page.model.canMark
-        highlighted: page.model.favourite
+        tint: page.model.favourite ? Theme.accent : "white"
         icon: page.model.favourite ? "favorite" : "favorite_border"
         toolTip: page.model.favourite ? qsTr("Quitar de favoritos") : qsTr("Añadir a favoritos")
         onTap: page.model.toggleFavorite()

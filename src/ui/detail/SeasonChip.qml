@@ -15,13 +15,14 @@ Tappable {
     Rectangle {
         anchors.fill: parent
         radius: height / 2
-        color: root.selected ? "#F2F2F2" : Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.08)
+        // Light on the dark theme, dark on the light one: the chip of the season shown stands out.
+        color: root.selected ? Theme.text : Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.08)
     }
     PlainText {
         id: label
         anchors.centerIn: parent
         text: root.name
-        color: root.selected ? "#14161A" : Theme.textDim
+        color: root.selected ? Theme.background : Theme.textDim
         font.bold: root.selected
         maximumLineCount: 1
     }

@@ -15,7 +15,7 @@ Popup {
         dialog.open()
     }
 
-    parent: Overlay.overlay
+    parent: Window.window ? Window.window.contentItem : null
     anchors.centerIn: parent
     modal: true
     focus: true

@@ -10,6 +10,8 @@ FocusScope {
 
     required property UiServices services
     property alias model: model
+
+    objectName: "descargas"
     readonly property bool narrow: Window.window ? Math.min(Window.window.width, Window.window.height) < 600 : false
 
     DownloadsModel {
@@ -95,7 +97,7 @@ FocusScope {
                     width: parent.width
                     spacing: 8
                     visible: model.inProgress.count > 0
-                    PlainText { text: qsTr("En curso"); font.pixelSize: 18; font.bold: true }
+                    PlainText { objectName: "enCurso"; text: qsTr("En curso"); font.pixelSize: 18; font.bold: true }
                     Repeater {
                         model: model.inProgress
                         delegate: ProgressRow {

@@ -23,6 +23,7 @@ DownloadButtonModel::DownloadButtonModel(DownloadManager *downloads, Params para
 {
     if (downloads)
         connect(downloads, &DownloadManager::changed, this, &DownloadButtonModel::refresh);
+    connect(Localized::shared(), &Localized::languageChanged, this, &DownloadButtonModel::refresh);
     refresh();
 }
 
