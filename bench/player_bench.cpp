@@ -5,17 +5,15 @@
 #include "player/media_kit_player.h"
 
 #include "bench_support.h"
+#include "mpv_cli.h"
 
 #include "player_test_support.h"
 #include "support/http_test_server.h"
 #include "support/run_task.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -87,41 +85,6 @@ void engineOpen(benchmark::State &state, const QString &address, bool live)
     state.counters["loop_pause_ms"] = double(longestLoopPauseMs);
 }
 
-// mpv's own log: from the moment it starts opening the address to its first frame, in seconds.
-// Its start-up before that (scripts, fonts, the youtube-dl hook) is left out.
-double mpvOpenToFirstFrame(const QString &address)
-{
-    QTemporaryDir dir;
-    const QString log = dir.filePath(QStringLiteral("mpv.log"));
-    QProcess mpv;
-    mpv.setProgram(QStringLiteral("mpv"));
-    mpv.setArguments({QStringLiteral("--vo=null"), QStringLiteral("--ao=null"), QStringLiteral("--no-config"),
-                      QStringLiteral("--frames=1"), QStringLiteral("--log-file=") + log, address});
-    mpv.setProcessChannelMode(QProcess::MergedChannels);
-    mpv.start();
-    // The server answers on its own thread, so waiting here blocks nothing it needs.
-    if (!mpv.waitForFinished(30000))
-        return -1;
-    QFile file(log);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    // "[   0.111][v][ffmpeg] Opening http://..." then "... first video frame after restart shown".
-    static const QRegularExpression stamp(QStringLiteral("^\\[\\s*([0-9.]+)\\]"));
-    double start = -1;
-    double frame = -1;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine());
-        const auto match = stamp.match(line);
-        if (!match.hasMatch())
-            continue;
-        if (start < 0 && line.contains(QStringLiteral("Opening ") + address))
-            start = match.captured(1).toDouble();
-        if (frame < 0 && line.contains(u"first video frame after restart shown"))
-            frame = match.captured(1).toDouble();
-    }
-    return start >= 0 && frame >= start ? frame - start : -1;
-}
-
 void mpvOpen(benchmark::State &state, const QString &address)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("mpv")).isEmpty()) {
@@ -129,7 +92,7 @@ void mpvOpen(benchmark::State &state, const QString &address)
         return;
     }
     for (auto _ : state) {
-        const double seconds = mpvOpenToFirstFrame(address);
+        const double seconds = mpv_cli::openToFirstFrame(address);
         if (seconds < 0) {
             state.SkipWithError("mpv did not show a frame");
             break;

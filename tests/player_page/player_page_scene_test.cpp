@@ -8,6 +8,7 @@
 #include "ui/player/player_launcher.h"
 #include "ui/player/player_page_model.h"
 
+#include "support/fake_guide.h"
 #include "support/http_test_server.h"
 
 #include <QColor>
@@ -101,6 +102,26 @@ protected:
             10s);
     }
 
+    // The page's push is over: the window's stack takes clicks again.
+    bool pushed() const
+    {
+        QObject *stack = scene->window()->property("stack").value<QObject *>();
+        return stack && test_support::waitUntil([&] { return !stack->property("busy").toBool(); }, 5s);
+    }
+
+    // The first item whose text is this, or null.
+    static QQuickItem *withText(QQuickItem *item, const QString &text)
+    {
+        if (item->property("text").toString() == text && item->isVisible())
+            return item;
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = withText(child, text))
+                return found;
+        }
+        return nullptr;
+    }
+    QQuickItem *shownText(const QString &text) const { return withText(scene->window()->contentItem(), text); }
+
     test_support::InterfaceLanguage spanish{AppLanguage::spanish};
     test_support::HttpTestServer server;
     QTemporaryDir cache;
@@ -123,6 +144,38 @@ TEST_F(PlayerPageScene, AFailingFirstAddressRecoversThroughTheFallbackAndPlays)
     EXPECT_EQ(scene->window()->visibility(), QWindow::FullScreen) << "the page takes the whole screen";
     EXPECT_TRUE(showsPicture());
     EXPECT_FALSE(page->failed());
+}
+
+// A film with nothing left to try: the failure panel with libmpv's error and, on request, its log,
+// the account's password masked in both, clear of the transport buttons.
+TEST_F(PlayerPageScene, AFilmThatCannotPlayShowsTheFailurePanelAndItsLog)
+{
+    QPointer<PlayerPageModel> page = screens.services->player().show(
+        PlayerPageParams{entry(u"Película"_s, u"/movie/jane/s3cret/404.mkv"_s, false), std::nullopt, 60});
+    ASSERT_TRUE(test_support::waitUntil([&] { return page && page->failed(); }, 20s));
+    ASSERT_TRUE(pushed());
+    QQuickItem *panel = scene->find(u"fallo"_s);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(page->failureText().startsWith(u"No se pudo reproducir\n"_s)) << page->failureText().toStdString();
+    EXPECT_TRUE(page->failureText().contains(u"404.mkv"_s)) << "libmpv's error names what failed";
+
+    QQuickItem *details = scene->find(u"ver-detalles"_s);
+    ASSERT_NE(details, nullptr);
+    QTest::mouseClick(scene->window(), Qt::LeftButton, {},
+                      details->mapToScene(QPointF(details->width() / 2, details->height() / 2)).toPoint());
+    ASSERT_TRUE(test_support::waitUntil([&] { return page->detailsOpen(); }, 5s)) << "the click reached the button";
+    EXPECT_TRUE(page->logText().contains(u"404"_s));
+    EXPECT_EQ(details->property("text").toString(), u"Ocultar detalles"_s);
+    for (const QString &text : {page->failureText(), page->logText()})
+        EXPECT_FALSE(text.contains(u"s3cret"_s)) << text.toStdString();
+
+    Scene::settle(100ms);
+    QQuickItem *play = scene->find(u"play"_s);
+    ASSERT_NE(play, nullptr);
+    const QRectF panelArea = panel->mapRectToScene(panel->boundingRect());
+    const QRectF playArea = play->mapRectToScene(play->boundingRect());
+    EXPECT_FALSE(panelArea.intersects(playArea)) << "the play button covers the panel";
 }
 
 TEST_F(PlayerPageScene, KeysPauseSeekAndEscapeCloses)
@@ -224,6 +277,38 @@ TEST_F(PlayerPageScene, UpAndDownZapThroughALiveQueue)
     EXPECT_FALSE(*closed);
     scene->press(Qt::Key_Escape);
     EXPECT_TRUE(test_support::waitUntil([&] { return *closed; }, 5s)) << "playing completes when the page closes";
+}
+
+TEST_F(PlayerPageScene, ALiveChannelShowsWhatIsOnAndOpensItsGuide)
+{
+    test_support::FakeGuide guide;
+    screens.harness.guide.setFetcher(guide.fetcher());
+    // The controls stay while the test looks at them and clicks, however slow the machine.
+    screens.services->player().setTiming({60s, 900ms, 5000ms});
+    PlayerEntry channel = entry(u"Canal uno"_s, u"/live/jane/s3cret/live-a.ts"_s, true);
+    channel.epgKey = EpgKey{.playlistId = u"xt"_s, .streamId = u"7"_s};
+    QPointer<PlayerPageModel> page = screens.services->player().show(PlayerPageParams{channel, std::nullopt, 60});
+    ASSERT_TRUE(plays(page));
+    ASSERT_TRUE(test_support::waitUntil([&] { return !guide.calls.empty(); }, 5s)) << "the line asks for the guide";
+    EXPECT_EQ(guide.calls[0]->streamId, u"7"_s);
+    const Instant now = screens.harness.clock.now();
+    guide.answer(0, {test_support::programme(now, -600s, 1200s, u"Noticias"_s),
+                     test_support::programme(now, 1200s, 3000s, u"Deportes"_s)});
+    page->bumpControls();
+    EXPECT_TRUE(test_support::waitUntil([&] { return shownText(u"Noticias"_s) != nullptr; }, 5s));
+    EXPECT_NE(shownText(u"Deportes"_s), nullptr) << "the next programme in a wide window";
+    EXPECT_NE(shownText(u"EN DIRECTO"_s), nullptr);
+    EXPECT_EQ(scene->find(u"reloj"_s)->isVisible(), false) << "no clock for a live channel";
+
+    QQuickItem *button = scene->find(u"guia"_s);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(pushed());
+    ASSERT_TRUE(button->isVisible());
+    page->bumpControls();
+    QTest::mouseClick(scene->window(), Qt::LeftButton, {},
+                      button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    EXPECT_TRUE(test_support::waitUntil([&] { return shownText(u"Guía del canal"_s) != nullptr; }, 5s))
+        << "the guide sheet opened";
 }
 
 } // namespace

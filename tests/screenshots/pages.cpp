@@ -1,5 +1,6 @@
 #include "pages.h"
 
+#include "player_pages.h"
 #include "title_pages.h"
 
 namespace screenshots {
@@ -18,7 +19,8 @@ QList<Page> pages()
         {.name = u"shell-series"_s, .section = AppSection::series},
         {.name = u"shell-favorites"_s, .section = AppSection::favorites},
     };
-    all += titlePages();
+    all.append(playerPages());
+    all.append(titlePages());
     return all;
 }
 

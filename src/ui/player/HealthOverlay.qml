@@ -23,14 +23,14 @@ Rectangle {
             font.pixelSize: 14
             font.bold: true
         }
-        Repeater {
-            model: overlay.model.healthRows
-            delegate: PlainText {
-                required property var modelData
-                text: modelData.label + ": " + modelData.value
-                color: "white"
-                font.pixelSize: 13
-            }
+        // One text for every row: the numbers change as it plays, and one text node is relaid
+        // where a list of them would be made again on every change.
+        PlainText {
+            objectName: "salud-filas"
+            text: overlay.model.healthRows.map(row => row.label + ": " + row.value).join("\n")
+            color: "white"
+            font.pixelSize: 13
+            lineHeight: 1.15
         }
     }
 }

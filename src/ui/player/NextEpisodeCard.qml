@@ -9,7 +9,8 @@ Rectangle {
     required property PlayerPageModel model
     property alias watchButton: watch
 
-    width: 270
+    // 270 wide unless its two buttons need more (longer texts of other languages).
+    width: Math.max(270, buttons.implicitWidth + 28)
     height: column.implicitHeight + 28
     radius: 12
     color: "#D9000000"
@@ -35,6 +36,7 @@ Rectangle {
             maximumLineCount: 2
         }
         Row {
+            id: buttons
             spacing: 8
             PlayerTextButton {
                 id: watch

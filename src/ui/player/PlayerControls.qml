@@ -7,10 +7,9 @@ Item {
     id: controls
 
     required property PlayerPageModel model
+    property UiServices services: null
     readonly property bool interactive: model.controlsShown
     property alias playButton: play
-    // The bottom row's left part for live channels (the line of the programme on air).
-    property alias liveInfo: liveInfo
 
     signal backRequested()
     signal settingsRequested()
@@ -70,7 +69,10 @@ Item {
     }
 
     Row {
-        anchors.centerIn: parent
+        id: transport
+        anchors.horizontalCenter: parent.horizontalCenter
+        // The failure panel holds the middle of the page: the buttons wait above the bottom row.
+        y: controls.model.failed ? bottomRow.y - height - 8 : (parent.height - height) / 2
         spacing: 22
         PlayerButton {
             objectName: "anterior"
@@ -126,6 +128,7 @@ Item {
     }
 
     Column {
+        id: bottomRow
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 12
         x: 16
@@ -157,12 +160,19 @@ Item {
                         font.bold: true
                     }
                 }
-                Item {
-                    id: liveInfo
-                    visible: controls.model.live
+                // The programme on air and the next one; without the next in a narrow window.
+                Loader {
+                    active: controls.model.hasGuide && controls.services !== null
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - liveText.implicitWidth - 24
-                    height: childrenRect.height
+                    sourceComponent: NowOnChannel {
+                        services: controls.services
+                        playlistId: controls.model.guidePlaylistId
+                        streamId: controls.model.guideStreamId
+                        compact: controls.width < 700
+                        color: "white"
+                        pixelSize: 12.5
+                    }
                 }
                 PlainText {
                     objectName: "reloj"

@@ -9,6 +9,7 @@ import Palimor.Player
 // routes input.
 FocusScope {
     id: page
+    objectName: "reproductor"
 
     property PlayerPageModel model: null
     property UiServices services: null
@@ -118,6 +119,7 @@ FocusScope {
         objectName: "controles"
         anchors.fill: parent
         model: page.model
+        services: page.services
         visible: !page.model.pipActive
         opacity: page.model.controlsShown ? 1 : 0
         Behavior on opacity {
@@ -162,7 +164,9 @@ FocusScope {
         id: notice
     }
 
-    // The channel guide of a live channel; it arrives with the guide views.
+    // The coming programmes of the live channel.
     function showGuide() {
+        EpgViews.showChannelGuide(page, page.services, page.model.guidePlaylistId, page.model.guideStreamId,
+                                  page.model.title)
     }
 }

@@ -1,0 +1,343 @@
+// The player page with the real engine in the program's window, on media made by ffmpeg and served
+// over loopback: open to the first frame of an HLS stream beside the mpv command line on the same
+// address in the same run, a channel up/down between two live streams to the new channel's first
+// frame, and the longest stall of the event loop while the page opens, zaps and shows its overlays.
+// Runs on a display: `make bench` starts it on a virtual X server.
+#include "bench_support.h"
+#include "mpv_cli.h"
+
+#include "player/media_kit_player.h"
+#include "player/mpv_library.h"
+#include "player_test_support.h"
+#include "scene.h"
+#include "ui/player/player_launcher.h"
+#include "ui/player/player_page_model.h"
+
+#include "support/http_test_server.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QProcess>
+#include <QQmlExtensionPlugin>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Palimor_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Palimor_PlayerPlugin)
+
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+using Steady = std::chrono::steady_clock;
+
+namespace {
+
+// The program's window over a test controller, its player launcher making real engines (no sound
+// output, as the mpv command line here runs with --ao=null).
+struct Stage
+{
+    Stage()
+    {
+        player_test::serveMedia(server);
+        scene = std::make_unique<ui_fixture::Scene>(screens);
+        screens.services->player().setEngineFactory([this] {
+            MediaKitPlayer::Options options;
+            options.audioOutput = false;
+            options.cacheDir = cache.path();
+            return std::make_unique<MediaKitPlayer>(options);
+        });
+        QObject::connect(
+            scene->window(), &QQuickWindow::frameSwapped, scene->window(), [this] { ++swaps; },
+            Qt::DirectConnection);
+        // As the program does once its window is up: libmpv opened on a thread of its own.
+        mpv_library::loadAhead();
+        ui_fixture::Scene::settle(2s);
+    }
+
+    QString address(const QString &path) const { return server.url(path); }
+
+    PlayerEntry entry(const QString &title, const QString &path, bool live) const
+    {
+        PlayerEntry e;
+        e.title = title;
+        e.source.url = *Uri::parse(address(path));
+        e.source.isLive = live;
+        return e;
+    }
+
+    // Something other than black in the middle of the window: the picture is on screen.
+    bool showsPicture() const
+    {
+        const QImage image = scene->window()->grabWindow();
+        const QColor c = image.pixelColor(image.width() / 2, image.height() / 3);
+        return c.red() + c.green() + c.blue() > 60;
+    }
+
+    // Waits until `ready` holds (the engine plays what is wanted), then for the first frame the
+    // window puts on screen after that with the picture in it. Returns the time of that frame, or
+    // none. `loopPauseMs` gets the longest stall of the event loop up to that frame (the reads of
+    // the window that check the picture are left out).
+    std::optional<Steady::time_point> firstFrame(const std::function<bool()> &ready, qint64 &loopPauseMs)
+    {
+        bench_support::LoopWatch watch;
+        if (!test_support::waitUntil(ready, 20s))
+            return std::nullopt;
+        for (int tries = 0; tries < 50; ++tries) {
+            const int before = swaps.load();
+            if (!test_support::waitUntil([&] { return swaps.load() > before; }, 5s))
+                return std::nullopt;
+            const Steady::time_point at = Steady::now();
+            loopPauseMs = std::max(loopPauseMs, watch.longestGapMs);
+            if (showsPicture())
+                return at;
+            watch.longestGapMs = 0;
+            watch.last = watch.clock.elapsed();
+        }
+        return std::nullopt;
+    }
+
+    // A key of the remote, pressed and let go.
+    void press(Qt::Key key) const
+    {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QGuiApplication::sendEvent(scene->window(), &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+        QGuiApplication::sendEvent(scene->window(), &up);
+    }
+
+    void closePage(QPointer<PlayerPageModel> &page)
+    {
+        press(Qt::Key_Escape);
+        test_support::waitUntil([&] { return page.isNull(); }, 5s);
+        // The engine is released after the page; let it go before the next one.
+        ui_fixture::Scene::settle(300ms);
+    }
+
+    test_support::HttpTestServer server;
+    QTemporaryDir cache;
+    ui_fixture::Screens screens;
+    std::unique_ptr<ui_fixture::Scene> scene;
+    std::atomic<int> swaps{0};
+};
+
+// Made on first use, gone before the application object.
+std::unique_ptr<Stage> g_stage;
+
+Stage &stage()
+{
+    if (!g_stage)
+        g_stage = std::make_unique<Stage>();
+    return *g_stage;
+}
+
+double seconds(Steady::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Each iteration opens the page on the HLS address and, in turn, runs the mpv command line on it.
+void BM_PageOpenHlsAgainstMpv(benchmark::State &state)
+{
+    Stage &s = stage();
+    if (QStandardPaths::findExecutable(u"mpv"_s).isEmpty()) {
+        state.SkipWithError("the mpv program is not installed (scripts/install-deps.sh)");
+        return;
+    }
+    const QString path = u"/hls/master.m3u8"_s;
+    std::vector<double> page, mpv;
+    qint64 loopPauseMs = 0;
+    // The push of the page and the start of its engine run on the event loop before it returns.
+    double showCallMs = 0;
+    for (auto _ : state) {
+        const double cli = mpv_cli::openToFirstFrame(s.address(path));
+        const Steady::time_point started = Steady::now();
+        QPointer<PlayerPageModel> opened =
+            s.screens.services->player().show(PlayerPageParams{s.entry(u"Película"_s, path, false), std::nullopt, 60});
+        showCallMs = std::max(showCallMs, std::chrono::duration<double, std::milli>(Steady::now() - started).count());
+        const auto frame = s.firstFrame(
+            [&] { return opened && opened->status() == PlaybackStatus::playing; }, loopPauseMs);
+        s.closePage(opened);
+        if (!frame || cli < 0) {
+            state.SkipWithError(frame ? "mpv showed no frame" : "the page showed no picture");
+            break;
+        }
+        page.push_back(seconds(*frame - started));
+        mpv.push_back(cli);
+        state.SetIterationTime(page.back());
+    }
+    state.counters["page_ms"] = median(page) * 1000;
+    state.counters["mpv_ms"] = median(mpv) * 1000;
+    state.counters["page_to_mpv"] = median(mpv) > 0 ? median(page) / median(mpv) : 0;
+    state.counters["loop_pause_ms"] = double(loopPauseMs);
+    state.counters["show_call_ms"] = showCallMs;
+}
+
+// A live queue of two channels; each iteration zaps with Channel Down or Channel Up while the
+// controls are hidden, as the remote does, to the first frame of the other channel.
+void BM_PageChannelZap(benchmark::State &state)
+{
+    Stage &s = stage();
+    const QStringList files = {u"live-a.ts"_s, u"live-b.ts"_s};
+    const int heights[] = {240, 288};
+    PlayerQueue queue;
+    queue.count = 2;
+    queue.index = 0;
+    queue.labelAt = [](int i) { return i == 0 ? u"Canal A"_s : u"Canal B"_s; };
+    queue.entryAt = [&s, files](int i) -> QCoro::Task<std::optional<PlayerEntry>> {
+        co_return s.entry(i == 0 ? u"Canal A"_s : u"Canal B"_s, u"/live/jane/s3cret/"_s + files[i], true);
+    };
+    QPointer<PlayerPageModel> page = s.screens.services->player().show(
+        PlayerPageParams{s.entry(u"Canal A"_s, u"/live/jane/s3cret/live-a.ts"_s, true), queue, 60});
+    auto plays = [&](int index) {
+        return [&page, &heights, index] {
+            return page && page->index() == index && page->status() == PlaybackStatus::playing && page->engine() &&
+                   page->engine()->videoHeight().value_or(0) == heights[index];
+        };
+    };
+    qint64 openPauseMs = 0;
+    if (!s.firstFrame(plays(0), openPauseMs)) {
+        state.SkipWithError("the first channel did not play");
+        s.closePage(page);
+        return;
+    }
+    qint64 loopPauseMs = 0;
+    std::vector<double> zaps;
+    for (auto _ : state) {
+        const int target = 1 - page->index();
+        // The remote's keys zap while the controls are hidden.
+        if (page->controlsShown())
+            page->tapPage();
+        ui_fixture::Scene::settle(50ms);
+        const Steady::time_point started = Steady::now();
+        s.press(target == 1 ? Qt::Key_ChannelDown : Qt::Key_ChannelUp);
+        const auto frame = s.firstFrame(plays(target), loopPauseMs);
+        if (!frame) {
+            state.SkipWithError("the other channel did not play");
+            break;
+        }
+        zaps.push_back(seconds(*frame - started));
+        state.SetIterationTime(zaps.back());
+        // A moment on the channel, as a viewer stays before zapping again.
+        ui_fixture::Scene::settle(300ms);
+    }
+    s.closePage(page);
+    state.counters["zap_median_ms"] = median(zaps) * 1000;
+    state.counters["zap_worst_ms"] = zaps.empty() ? 0 : *std::max_element(zaps.begin(), zaps.end()) * 1000;
+    state.counters["loop_pause_ms"] = double(std::max(loopPauseMs, openPauseMs));
+}
+
+// While a live channel plays: first three seconds untouched with the controls hidden (what the
+// window and the video cost the loop on their own), then three seconds of the health overlay on
+// and off, the controls shown and faded out, the settings sheet opened and closed, and pause and
+// play. The iteration's time is the longest stall of the event loop with the overlays.
+void BM_PageOverlaysLoopPause(benchmark::State &state)
+{
+    Stage &s = stage();
+    QPointer<PlayerPageModel> page = s.screens.services->player().show(
+        PlayerPageParams{s.entry(u"Canal A"_s, u"/live/jane/s3cret/live-a.ts"_s, true), std::nullopt, 60});
+    qint64 openPauseMs = 0;
+    if (!s.firstFrame([&] { return page && page->status() == PlaybackStatus::playing; }, openPauseMs)) {
+        state.SkipWithError("the channel did not play");
+        s.closePage(page);
+        return;
+    }
+    QQuickItem *shown = s.scene->find(u"reproductor"_s);
+    QObject *sheet = shown ? shown->property("settingsSheet").value<QObject *>() : nullptr;
+    if (!sheet) {
+        state.SkipWithError("the page has no settings sheet");
+        s.closePage(page);
+        return;
+    }
+    qint64 untouched = 0;
+    qint64 worst = 0;
+    for (auto _ : state) {
+        if (page->controlsShown())
+            page->tapPage();
+        ui_fixture::Scene::settle(400ms);
+        {
+            bench_support::LoopWatch watch;
+            ui_fixture::Scene::settle(3s);
+            untouched = std::max(untouched, watch.longestGapMs);
+        }
+        bench_support::LoopWatch watch;
+        for (int step = 0; step < 8; ++step) {
+            switch (step % 4) {
+            case 0:
+                page->toggleHealth();
+                break;
+            case 1:
+                page->tapPage();
+                break;
+            case 2:
+                QMetaObject::invokeMethod(sheet, "open");
+                break;
+            case 3:
+                QMetaObject::invokeMethod(sheet, "close");
+                page->handleKey(Qt::Key_MediaPause);
+                page->handleKey(Qt::Key_MediaPlay);
+                break;
+            }
+            ui_fixture::Scene::settle(375ms);
+        }
+        worst = std::max(worst, watch.longestGapMs);
+        state.SetIterationTime(double(watch.longestGapMs) / 1000.0);
+    }
+    s.closePage(page);
+    state.counters["loop_pause_ms"] = double(worst);
+    state.counters["untouched_loop_pause_ms"] = double(untouched);
+    state.counters["open_loop_pause_ms"] = double(openPauseMs);
+}
+
+} // namespace
+
+BENCHMARK(BM_PageOpenHlsAgainstMpv)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_PageChannelZap)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PageOverlaysLoopPause)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    QTemporaryDir runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    }
+    QStandardPaths::setTestModeEnabled(true);
+    // As the program starts: OpenGL before the application exists, numbers in the "C" locale.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    // The media the player tests use, made by the same script.
+    const QString media = QStringLiteral(PALIMOR_PLAYER_BENCH_MEDIA);
+    if (QProcess::execute(u"bash"_s, {QStringLiteral(PALIMOR_MAKE_PLAYER_MEDIA), media}) != 0) {
+        std::fprintf(stderr, "could not make the test media with ffmpeg\n");
+        return 1;
+    }
+    qputenv("PALIMOR_PLAYER_MEDIA", media.toLocal8Bit());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_stage.reset();
+    return 0;
+}
