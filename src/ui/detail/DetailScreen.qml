@@ -14,18 +14,21 @@ FocusScope {
     property alias episodeList: episodes
     property alias flick: flick
 
-    // The first arrow key lands on the main button.
+    // As on the shell, nothing holds the focus until the first arrow key, which lands on the main
+    // button.
     function focusStart() {
         const first = header.mainButton.visible ? header.mainButton : back
         first.forceActiveFocus(Qt.TabFocusReason)
         return true
     }
 
+    // The page itself holds the focus once pushed: the first arrow goes to the main button.
+    Keys.onPressed: (event) => {
+        if (page.Window.activeFocusItem === page && FocusNavigator.directionOfKey(event.key) >= 0)
+            event.accepted = page.focusStart()
+    }
+
     Component.onCompleted: if (page.model) page.model.start()
-    StackView.onActivated: Qt.callLater(() => {
-        if (page.model && page.model.hasMainButton && header.mainButton.visible)
-            header.mainButton.forceActiveFocus(Qt.OtherFocusReason)
-    })
     StackView.onRemoved: if (page.model) page.model.close()
     Component.onDestruction: if (page.model) page.model.close()
 

@@ -103,7 +103,7 @@ FocusScope {
                     width: content.width
                     services: root.services
                     onPlay: (row) => root.model.playEpisodeAt(row)
-                    onMenuAsked: (row, item, x, y) => menu.openFor(row, item, x, y)
+                    onMenuAsked: (row, item, x, y, fromKeys) => menu.openFor(row, item, x, y, fromKeys)
                 }
             }
         }

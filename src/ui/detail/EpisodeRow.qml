@@ -21,14 +21,14 @@ TvFocusable {
     property UiServices services
 
     signal play(int row)
-    signal menuAsked(int row, Item item, real x, real y)
+    signal menuAsked(int row, Item item, real x, real y, bool fromKeys)
 
     objectName: "episodio-" + index
     radius: 12
     focusScale: 1.02
     implicitHeight: Math.max(thumb.height, text.implicitHeight) + 20
     onTap: row.play(row.index)
-    Keys.onMenuPressed: row.menuAsked(row.index, row, row.width / 2, row.height / 2)
+    Keys.onMenuPressed: row.menuAsked(row.index, row, row.width / 2, row.height / 2, true)
 
     Rectangle {
         anchors.fill: parent
@@ -141,10 +141,10 @@ TvFocusable {
 
     TapHandler {
         onTapped: row.play(row.index)
-        onLongPressed: row.menuAsked(row.index, row, point.position.x, point.position.y)
+        onLongPressed: row.menuAsked(row.index, row, point.position.x, point.position.y, false)
     }
     TapHandler {
         acceptedButtons: Qt.RightButton
-        onTapped: (eventPoint) => row.menuAsked(row.index, row, eventPoint.position.x, eventPoint.position.y)
+        onTapped: (eventPoint) => row.menuAsked(row.index, row, eventPoint.position.x, eventPoint.position.y, false)
     }
 }
