@@ -214,9 +214,9 @@ void showTab(Scene &scene, bool failed)
     page->property("model").value<QObject *>()->setProperty("showFailed", failed);
 }
 
-// Keeps the page's list scrolled so that the item stands at its top (a focus change or a new
-// layout may move it); empty once it stands there.
-QString scrolledTo(Scene &scene, const QString &listName, const QString &itemName)
+// Keeps the page's list scrolled so that the item stands at its top, below a top bar `below`
+// high (a focus change or a new layout may move it); empty once it stands there.
+QString scrolledTo(Scene &scene, const QString &listName, const QString &itemName, double below = 16)
 {
     QQuickItem *list = scene.findItem(listName);
     QQuickItem *item = scene.findItem(itemName);
@@ -224,7 +224,7 @@ QString scrolledTo(Scene &scene, const QString &listName, const QString &itemNam
         return u"the page does not show what it scrolls to"_s;
     const double top = item->mapToItem(list->property("contentItem").value<QQuickItem *>(), QPointF(0, 0)).y();
     const double most = list->property("contentHeight").toDouble() - list->height();
-    const double target = std::max(0.0, std::min(top - 16, most));
+    const double target = std::max(0.0, std::min(top - below, most));
     if (std::abs(list->property("contentY").toDouble() - target) < 1)
         return {};
     list->setProperty("contentY", target);
@@ -267,7 +267,7 @@ QList<Page> titlePages()
          .pending =
              [](Scene &scene) {
                  const QString shown = titleShown(scene, true);
-                 return shown.isEmpty() ? scrolledTo(scene, u"paginaTitulo"_s, u"temporadas"_s) : shown;
+                 return shown.isEmpty() ? scrolledTo(scene, u"paginaTitulo"_s, u"temporadas"_s, 90) : shown;
              }},
         {.name = u"downloads"_s,
          .section = AppSection::downloads,

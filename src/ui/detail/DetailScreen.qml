@@ -80,7 +80,17 @@ FocusScope {
         }
     }
 
-    // The top bar: back, and the favourite heart.
+    // The top bar: back, and the favourite heart, over a strip of the page's colour once the
+    // header has scrolled away.
+    Rectangle {
+        objectName: "barraSuperior"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: 74
+        color: Theme.background
+        opacity: Math.max(0, Math.min(1, (flick.contentY - header.height + 200) / 120))
+        visible: opacity > 0
+    }
     HeaderButton {
         id: back
         objectName: "atras"

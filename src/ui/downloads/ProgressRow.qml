@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Palimor.Ui
 
 // A download under way: its picture, name, a bar (moving endlessly while it waits), its status and
@@ -41,14 +40,10 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 6
         PlainText { width: parent.width; text: row.name; font.bold: true; maximumLineCount: 1 }
-        ProgressBar {
+        ThinBar {
             width: parent.width
-            height: 4
-            from: 0
-            to: 1
             value: row.progress
             indeterminate: !row.determinate
-            palette.dark: Theme.accent
         }
         PlainText {
             objectName: "estado"
