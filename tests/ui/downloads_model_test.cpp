@@ -186,6 +186,13 @@ TEST_F(DownloadsPage, StorageCardAndTheReadyHeading)
     const QVariantList items = model.groups()->rows().at(0).value(u"items"_s).toList();
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items.at(0).toMap().value(u"line"_s), u"Sin ver · 2.5 MB"_s);
+
+    // The marks of the user show as they change.
+    fx.screens.data().setWatched(true, fx.screens.playlistId(), u"film"_s);
+    ASSERT_TRUE(test_support::waitUntil([&] {
+        return model.groups()->rows().at(0).value(u"items"_s).toList().at(0).toMap().value(u"line"_s) ==
+               u"Visto · 2.5 MB"_s;
+    }));
 }
 
 TEST_F(DownloadsPage, TheSteppersKeepTheirLimits)

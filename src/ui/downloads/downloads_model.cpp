@@ -58,9 +58,13 @@ void DownloadsModel::setServices(UiServices *services)
     if (services == m_services)
         return;
     disconnect(m_connection);
+    disconnect(m_marksConnection);
     m_services = services;
     if (DownloadManager *downloads = manager())
         m_connection = connect(downloads, &DownloadManager::changed, this, &DownloadsModel::refresh);
+    // The ready rows show the user's progress and watched marks.
+    if (AppController *controller = services ? services->controller() : nullptr)
+        m_marksConnection = connect(controller, &AppController::changed, this, &DownloadsModel::refresh);
     refresh();
     Q_EMIT servicesChanged();
 }

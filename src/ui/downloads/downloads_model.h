@@ -114,6 +114,7 @@ private:
 
     QPointer<UiServices> m_services;
     QMetaObject::Connection m_connection;
+    QMetaObject::Connection m_marksConnection;
     bool m_showFailed = false;
     QSet<QString> m_expandedLogs;
     KeyedRowsModel *m_inProgress = nullptr;
