@@ -17,6 +17,8 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QProcess>
@@ -58,8 +60,18 @@ struct Stage
             options.cacheDir = cache.path();
             return std::make_unique<MediaKitPlayer>(options);
         });
+        // On the render thread, right after each frame is drawn: one pixel read back.
         QObject::connect(
-            scene->window(), &QQuickWindow::frameSwapped, scene->window(), [this] { ++swaps; },
+            scene->window(), &QQuickWindow::afterRendering, scene->window(),
+            [this] {
+                QOpenGLContext *context = QOpenGLContext::currentContext();
+                if (!watching || pictureAt.load() != 0 || !context)
+                    return;
+                unsigned char rgba[4] = {0, 0, 0, 0};
+                context->functions()->glReadPixels(sample.x(), sample.y(), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+                if (rgba[0] + rgba[1] + rgba[2] > 60)
+                    pictureAt = Steady::now().time_since_epoch().count();
+            },
             Qt::DirectConnection);
         // As the program does once its window is up: libmpv opened on a thread of its own.
         mpv_library::loadAhead();
@@ -77,35 +89,43 @@ struct Stage
         return e;
     }
 
-    // Something other than black in the middle of the window: the picture is on screen.
-    bool showsPicture() const
+    // Watches the frames the window renders from now on: the first one with a picture (not black)
+    // at the middle of its upper third, above the controls, is noted with its time.
+    void watchFrames()
     {
-        const QImage image = scene->window()->grabWindow();
-        const QColor c = image.pixelColor(image.width() / 2, image.height() / 3);
-        return c.red() + c.green() + c.blue() > 60;
+        const qreal ratio = scene->window()->effectiveDevicePixelRatio();
+        sample = QPoint(int(scene->window()->width() * ratio / 2), int(scene->window()->height() * ratio * 2 / 3));
+        pictureAt = 0;
+        watching = true;
     }
 
-    // Waits until `ready` holds (the engine plays what is wanted), then for the first frame the
-    // window puts on screen after that with the picture in it. Returns the time of that frame, or
-    // none. `loopPauseMs` gets the longest stall of the event loop up to that frame (the reads of
-    // the window that check the picture are left out).
-    std::optional<Steady::time_point> firstFrame(const std::function<bool()> &ready, qint64 &loopPauseMs)
+    // Waits until `ready` holds (the engine plays what is wanted) and a frame with the picture was
+    // rendered; with `afterReady` only frames rendered once `ready` held count (the picture of the
+    // channel zapped from does not). Returns the time of that frame, or none. `loopPauseMs` gets
+    // the longest stall of the event loop meanwhile.
+    std::optional<Steady::time_point> firstFrame(const std::function<bool()> &ready, qint64 &loopPauseMs,
+                                                 bool afterReady = false)
     {
         bench_support::LoopWatch watch;
+        if (!afterReady)
+            watchFrames();
         if (!test_support::waitUntil(ready, 20s))
             return std::nullopt;
-        for (int tries = 0; tries < 50; ++tries) {
-            const int before = swaps.load();
-            if (!test_support::waitUntil([&] { return swaps.load() > before; }, 5s))
-                return std::nullopt;
-            const Steady::time_point at = Steady::now();
-            loopPauseMs = std::max(loopPauseMs, watch.longestGapMs);
-            if (showsPicture())
-                return at;
-            watch.longestGapMs = 0;
-            watch.last = watch.clock.elapsed();
-        }
-        return std::nullopt;
+        if (afterReady)
+            watchFrames();
+        const bool drawn = test_support::waitUntil([&] { return pictureAt.load() != 0; }, 10s);
+        watching = false;
+        loopPauseMs = std::max(loopPauseMs, watch.longestGapMs);
+        if (!drawn)
+            return std::nullopt;
+        return Steady::time_point(Steady::duration(pictureAt.load()));
+    }
+
+    // The window's stack is still moving a page in or out.
+    bool pushing() const
+    {
+        QObject *stack = scene->window()->property("stack").value<QObject *>();
+        return stack && stack->property("busy").toBool();
     }
 
     // A key of the remote, pressed and let go.
@@ -129,7 +149,11 @@ struct Stage
     QTemporaryDir cache;
     ui_fixture::Screens screens;
     std::unique_ptr<ui_fixture::Scene> scene;
-    std::atomic<int> swaps{0};
+    // Where the frames are sampled (OpenGL's rows count from the bottom), whether they are
+    // watched, and the steady clock's count at the first one with a picture.
+    QPoint sample;
+    std::atomic<bool> watching{false};
+    std::atomic<Steady::rep> pictureAt{0};
 };
 
 // Made on first use, gone before the application object.
@@ -165,6 +189,9 @@ void BM_PageOpenHlsAgainstMpv(benchmark::State &state)
     }
     const QString path = u"/hls/master.m3u8"_s;
     std::vector<double> page, mpv;
+    // The first page of the run makes its components and glyphs; the later ones show the cost of
+    // an open as such.
+    qint64 firstLoopPauseMs = 0;
     qint64 loopPauseMs = 0;
     // The push of the page and the start of its engine run on the event loop before it returns.
     double showCallMs = 0;
@@ -174,8 +201,10 @@ void BM_PageOpenHlsAgainstMpv(benchmark::State &state)
         QPointer<PlayerPageModel> opened =
             s.screens.services->player().show(PlayerPageParams{s.entry(u"Película"_s, path, false), std::nullopt, 60});
         showCallMs = std::max(showCallMs, std::chrono::duration<double, std::milli>(Steady::now() - started).count());
+        // The picture counts once the page covers the window (its push is over) and plays.
         const auto frame = s.firstFrame(
-            [&] { return opened && opened->status() == PlaybackStatus::playing; }, loopPauseMs);
+            [&] { return opened && opened->status() == PlaybackStatus::playing && !s.pushing(); },
+            page.empty() ? firstLoopPauseMs : loopPauseMs, true);
         s.closePage(opened);
         if (!frame || cli < 0) {
             state.SkipWithError(frame ? "mpv showed no frame" : "the page showed no picture");
@@ -189,6 +218,7 @@ void BM_PageOpenHlsAgainstMpv(benchmark::State &state)
     state.counters["mpv_ms"] = median(mpv) * 1000;
     state.counters["page_to_mpv"] = median(mpv) > 0 ? median(page) / median(mpv) : 0;
     state.counters["loop_pause_ms"] = double(loopPauseMs);
+    state.counters["first_loop_pause_ms"] = double(firstLoopPauseMs);
     state.counters["show_call_ms"] = showCallMs;
 }
 
@@ -230,7 +260,7 @@ void BM_PageChannelZap(benchmark::State &state)
         ui_fixture::Scene::settle(50ms);
         const Steady::time_point started = Steady::now();
         s.press(target == 1 ? Qt::Key_ChannelDown : Qt::Key_ChannelUp);
-        const auto frame = s.firstFrame(plays(target), loopPauseMs);
+        const auto frame = s.firstFrame(plays(target), loopPauseMs, true);
         if (!frame) {
             state.SkipWithError("the other channel did not play");
             break;

@@ -14,6 +14,8 @@ packages=(
     libsecret-1-0 gnome-keyring dbus
     libgtest-dev libgmock-dev libbenchmark-dev
     libgl1-mesa-dri xvfb xauth ffmpeg mpv openssl curl fonts-dejavu-core
+    # Letters in circles and other marks that channel names carry and DejaVu lacks.
+    fonts-symbola
     clang-14 libclang-rt-14-dev
 )
 

@@ -103,6 +103,13 @@ TEST_F(CardSceneTest, PosterBoxAndFallbackByKind)
     EXPECT_NEAR(part(channel, u"fallbackLabel")->parentItem()->height(), 90.9, 1e-9);
     EXPECT_TRUE(part(channel, u"fallbackLabel")->isVisible());
     EXPECT_EQ(part(channel, u"fallbackLabel")->property("text").toString(), u"LS"_s);
+
+    // In a grid led by a channel a film gets the channel's box, its poster whole inside it.
+    QQuickItem *film = card("width: 150; kind: 2; name: \"Matrix\"; boxHeight: 90.9");
+    ASSERT_TRUE(film);
+    QQuickItem *box = part(film, u"fallbackLabel")->parentItem();
+    EXPECT_NEAR(box->height(), 90.9, 1e-9);
+    EXPECT_EQ(box->property("fit").toInt(), 1) << "Image.PreserveAspectFit, not a crop";
 }
 
 TEST_F(CardSceneTest, ProgrammeOnAirReplacesTheExtraLinesAndTheProgressBar)

@@ -54,6 +54,9 @@ TEST(CatalogModel, ColumnsAndCardSizes)
     s.controller().setSection(AppSection::favorites);
     EXPECT_EQ(shownNames(*catalog.items()), (QStringList{u"Uno"_s, u"Matrix"_s}));
     EXPECT_EQ(catalog.cardWidth(), 155);
+    EXPECT_DOUBLE_EQ(catalog.posterHeight(), 155 * 0.606)
+        << "the film's poster keeps to the channel's box, or it would run into the next row";
+    EXPECT_DOUBLE_EQ(catalog.rowHeight(), catalog.posterHeight() + 45.8);
 }
 
 TEST(CatalogModel, GenreHeaderAndEmptyStates)

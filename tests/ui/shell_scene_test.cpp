@@ -2,6 +2,7 @@
 
 #include "ui/theme/theme.h"
 
+#include <QGuiApplication>
 #include <QQmlExtensionPlugin>
 
 #include <gtest/gtest.h>
@@ -83,6 +84,16 @@ TEST_F(ShellScene, UpFromTheGridLandsOnTheTabOfTheSection)
     EXPECT_EQ(scene->focusedName(), u"pestaña-movies"_s);
 }
 
+TEST_F(ShellScene, TheFirstArrowLandsOnTheTabOfTheSection)
+{
+    screens.controller().setSection(AppSection::movies);
+    Scene::settle(100ms);
+    EXPECT_TRUE(scene->focusedName().isEmpty() || !scene->focusedName().startsWith(u"tarjeta"_s))
+        << "nothing shows focus before a key is pressed";
+    scene->press(Qt::Key_Down);
+    EXPECT_EQ(scene->focusedName(), u"pestaña-movies"_s);
+}
+
 TEST_F(ShellScene, EscapeGoesHome)
 {
     screens.controller().setSection(AppSection::series);
@@ -118,6 +129,34 @@ TEST_F(ShellScene, TheWindowTakesTheColoursOfTheSettings)
     EXPECT_EQ(scene->window()->color().rgba(), 0xFFF2F2F7u);
     EXPECT_EQ(Theme::shared().heroBase().rgba(), 0xFF000000u) << "title backdrops stay dark";
     Theme::shared().setFadeMs(200);
+}
+
+} // namespace
+
+namespace {
+
+// The width of the home tab with the application font at a size.
+double homeTabWidth(double pointSize)
+{
+    const QFont before = QGuiApplication::font();
+    QFont font = before;
+    font.setPointSizeF(pointSize);
+    QGuiApplication::setFont(font);
+    Screens screens;
+    Scene scene(screens);
+    Scene::settle(100ms);
+    QQuickItem *tab = scene.find(u"pestaña-home"_s);
+    const double width = tab ? tab->width() : -1;
+    QGuiApplication::setFont(before);
+    return width;
+}
+
+TEST(ShellText, KeepsItsSizesWhateverTheDesktopFontSize)
+{
+    test_support::InterfaceLanguage spanish{AppLanguage::spanish};
+    const double normal = homeTabWidth(10);
+    ASSERT_GT(normal, 0);
+    EXPECT_EQ(homeTabWidth(15), normal) << "a desktop text size of 150 % changes nothing";
 }
 
 } // namespace

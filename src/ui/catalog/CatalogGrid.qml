@@ -156,6 +156,7 @@ FocusScope {
                     objectName: cell.index === 0 ? "primera-tarjeta" : "tarjeta-" + cell.index
                     x: 7
                     width: catalog.cardWidth
+                    boxHeight: catalog.posterHeight
                     focus: cell.GridView.isCurrentItem
                     services: root.services
                     itemId: cell.itemId

@@ -68,14 +68,16 @@ void CatalogModel::refresh()
     const bool portrait = first && (first->kind() == MediaKind::movie || first->kind() == MediaKind::series);
     const double width = portrait ? 125 : 155;
     double height = 0;
+    const double poster = first ? media_card::posterHeight(*first, width) : 0;
     if (first) {
-        height = media_card::posterHeight(*first, width) + 7 + 2 * 1.45 * 12 + 4;
+        height = poster + 7 + 2 * 1.45 * 12 + 4;
         if (section == AppSection::recents)
             height += 2 * 1.45 * 10 + 1;
     }
     layout |= assign(m_portrait, portrait);
     layout |= assign(m_cardWidth, width);
     layout |= assign(m_rowHeight, height);
+    layout |= assign(m_posterHeight, poster);
     if (layout)
         Q_EMIT layoutChanged();
 

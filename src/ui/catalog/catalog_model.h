@@ -22,6 +22,8 @@ class CatalogModel : public QObject
     Q_PROPERTY(MediaItemListModel *items READ items CONSTANT)
     Q_PROPERTY(double cardWidth READ cardWidth NOTIFY layoutChanged)
     Q_PROPERTY(double rowHeight READ rowHeight NOTIFY layoutChanged)
+    // The poster box of every card: the first item's, so that a list of mixed kinds keeps its rows.
+    Q_PROPERTY(double posterHeight READ posterHeight NOTIFY layoutChanged)
     Q_PROPERTY(bool portrait READ portrait NOTIFY layoutChanged)
     Q_PROPERTY(bool empty READ empty NOTIFY textsChanged)
     Q_PROPERTY(QString emptyIcon READ emptyIcon NOTIFY textsChanged)
@@ -45,6 +47,7 @@ public:
 
     double cardWidth() const { return m_cardWidth; }
     double rowHeight() const { return m_rowHeight; }
+    double posterHeight() const { return m_posterHeight; }
     bool portrait() const { return m_portrait; }
     bool empty() const { return m_empty; }
     QString emptyIcon() const { return m_emptyIcon; }
@@ -81,6 +84,7 @@ private:
     MediaItemListModel *m_items = nullptr;
     double m_cardWidth = 155;
     double m_rowHeight = 0;
+    double m_posterHeight = 0;
     bool m_portrait = false;
     bool m_empty = true;
     QString m_emptyIcon;

@@ -13,6 +13,8 @@ Item {
     property bool compact: false
     property color color: Theme.text
     property real pixelSize: 13
+    // A shadow under the letters, for a line drawn over a picture.
+    property color shadowColor: "transparent"
     readonly property bool shown: line.shown
 
     implicitWidth: shown ? row.implicitWidth : 0
@@ -43,6 +45,8 @@ Item {
                 visible: room > 0
                 text: modelData.text
                 color: root.color
+                style: root.shadowColor.a > 0 ? Text.Raised : Text.Normal
+                styleColor: root.shadowColor
                 opacity: modelData.dim ? 0.7 : 1
                 font.pixelSize: root.pixelSize
                 font.weight: modelData.strong ? Font.DemiBold : Font.Normal

@@ -171,6 +171,7 @@ Item {
                         streamId: controls.model.guideStreamId
                         compact: controls.width < 700
                         color: "white"
+                        shadowColor: "#99000000"
                         pixelSize: 12.5
                     }
                 }

@@ -11,6 +11,7 @@ FocusScope {
     property bool searchRowOpen: false
     readonly property bool columnShown: columnToggle && model.catalogSection
     property var lastFocusRect: null
+    property Item lastFocusItem: null
     property alias model: model
     property alias topBar: topBar
     readonly property CatalogGrid catalog: model.gridSection ? catalogPage : null
@@ -39,13 +40,19 @@ FocusScope {
     // lands on the first card.
     function correctFocus(item) {
         const previous = lastFocusRect
+        const previousItem = lastFocusItem
         lastFocusRect = item ? FocusNavigator.sceneRect(item) : null
+        lastFocusItem = item
         if (!item || !previous)
             return
         if (FocusNavigator.isInside(item, topBar.tabRow)) {
             const tab = topBar.tabFor(model.section)
             const rowBottom = FocusNavigator.sceneRect(topBar.tabRow).y + topBar.tabRow.height
-            if (tab && item !== tab && tab.visible && tab.activeFocusOnTab && previous.y >= rowBottom - 1)
+            // A card may have been scrolling into view when it took the focus, its rectangle
+            // then still under the bar: what counts is that the focus comes from the content.
+            const fromBelow = previousItem ? !FocusNavigator.isInside(previousItem, topBar)
+                                           : previous.y >= rowBottom - 1
+            if (tab && item !== tab && tab.visible && tab.activeFocusOnTab && fromBelow)
                 focusLater(tab)
         } else if (catalog && FocusNavigator.isInside(item, catalog.gridGroup)) {
             const first = catalog.firstCard

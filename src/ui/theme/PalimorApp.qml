@@ -47,7 +47,9 @@ ApplicationWindow {
             const direction = FocusNavigator.directionOfKey(event.key)
             if (direction >= 0) {
                 const page = stack.currentItem
-                if ((window.activeFocusItem === keys || window.activeFocusItem === stack) && page
+                const nothingFocused = window.activeFocusItem === keys || window.activeFocusItem === stack
+                        || window.activeFocusItem === page
+                if (nothingFocused && page
                         && typeof page.focusStart === "function")
                     event.accepted = page.focusStart()
                 else
@@ -80,9 +82,10 @@ ApplicationWindow {
         return stack.shell ? stack.shell.back() : false
     }
 
-    // The full-screen player, for the model of one playback.
+    // The full-screen player, for the model of one playback. It shows at once: a slide of the
+    // page would hold the picture back for the length of the transition.
     function openPlayer(page) {
-        stack.push(playerPage, {model: page, services: window.services})
+        stack.push(playerPage, {model: page, services: window.services}, StackView.Immediate)
     }
 
     Component {

@@ -6,7 +6,8 @@ Text {
     property string name
     property real size: 20
 
-    text: name
+    // Hidden icons are not laid out: cards carry several that are mostly hidden.
+    text: visible ? name : ""
     textFormat: Text.PlainText
     font.family: Icons.family
     font.pixelSize: size

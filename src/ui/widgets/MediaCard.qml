@@ -28,7 +28,11 @@ TvFocusable {
 
     signal menuRequested(real x, real y)
 
-    readonly property real posterHeight: MediaCardRules.posterHeight(kind, width)
+    // A grid of mixed kinds gives every card the same poster box; the item's own shape is kept
+    // inside it.
+    property real boxHeight: -1
+    readonly property real ownPosterHeight: MediaCardRules.posterHeight(kind, width)
+    readonly property real posterHeight: boxHeight >= 0 ? boxHeight : ownPosterHeight
     readonly property bool onAir: guide.onAir
     readonly property bool showsProgress: !onAir && progress > 0.01
     readonly property var subtitleLines: onAir || subtitle === "" ? [] : subtitle.split(" · ")
@@ -66,7 +70,8 @@ TvFocusable {
                 services: root.services
                 url: root.logo
                 item: root.item
-                fit: MediaCardRules.coversBox(root.kind) ? Image.PreserveAspectCrop : Image.PreserveAspectFit
+                fit: MediaCardRules.coversBox(root.kind) && Math.abs(root.posterHeight - root.ownPosterHeight) < 1
+                     ? Image.PreserveAspectCrop : Image.PreserveAspectFit
                 icon: MediaCardRules.iconOf(root.kind)
                 label: MediaCardRules.initialsOf(root.name)
             }
@@ -102,16 +107,18 @@ TvFocusable {
                     color: "white"
                 }
             }
-            Rectangle {
-                visible: root.watched
+            Loader {
+                active: root.watched
                 anchors.right: parent.right
                 anchors.top: parent.top
                 anchors.margins: 6
-                width: 22
-                height: 22
-                radius: 11
-                color: Theme.accent
-                Icon { anchors.centerIn: parent; name: "check"; size: 16; color: "white" }
+                sourceComponent: Rectangle {
+                    width: 22
+                    height: 22
+                    radius: 11
+                    color: Theme.accent
+                    Icon { anchors.centerIn: parent; name: "check"; size: 16; color: "white" }
+                }
             }
         }
         Item { width: 1; height: 7 }

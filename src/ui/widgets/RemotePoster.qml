@@ -26,13 +26,17 @@ Rectangle {
         item: root.item
     }
 
-    NetworkImage {
+    // One picture: a card whose item changes must not keep showing the previous item's poster.
+    Image {
         id: picture
         anchors.fill: parent
-        visible: !poster.showsFallback
+        visible: !poster.showsFallback && status === Image.Ready
         source: poster.source
+        asynchronous: true
         fillMode: root.fit
-        onFailed: (source) => poster.pictureFailed(source)
+        sourceSize.width: Math.ceil(root.width)
+        sourceSize.height: Math.ceil(root.height)
+        onStatusChanged: if (status === Image.Error) poster.pictureFailed(source.toString())
     }
 
     PlainText {
@@ -40,12 +44,12 @@ Rectangle {
         anchors.fill: parent
         anchors.margins: 8
         visible: poster.showsFallback && root.label !== ""
-        text: root.label
+        text: visible ? root.label : ""
         color: "#8CFFFFFF"
-        font.pixelSize: Math.max(10, Math.min(root.height * 0.4, 34))
+        // Sized by hand: fitting the text by measure lays it out again and again, on every card.
+        font.pixelSize: Math.max(8, Math.min(root.height * 0.4, 34,
+                                             (root.width - 16) * 1.4 / Math.max(1, root.label.length)))
         font.bold: true
-        fontSizeMode: Text.Fit
-        minimumPixelSize: 8
         maximumLineCount: 1
         elide: Text.ElideNone
         horizontalAlignment: Text.AlignHCenter

@@ -41,32 +41,31 @@ Item {
 
     onActiveFocusChanged: if (activeFocus) FocusNavigator.reveal(root)
 
-    Rectangle {
+    // The rings exist only on the focused control: a grid holds hundreds of these.
+    Loader {
         anchors.fill: parent
         z: 1000
-        visible: root.focused
-        color: "transparent"
-        radius: root.radius + 3
-        border.width: 3
-        border.color: "white"
-    }
-    Rectangle {
-        anchors.fill: parent
-        anchors.margins: 3
-        z: 1000
-        visible: root.focused
-        color: "transparent"
-        radius: root.radius
-        border.width: 2
-        border.color: Theme.accent
-    }
-
-    Timer {
-        interval: 120
-        running: root.autofocus
-        onTriggered: {
-            if (root.visible && root.activeFocusOnTab)
-                root.forceActiveFocus(Qt.OtherFocusReason)
+        active: root.focused
+        sourceComponent: Item {
+            Rectangle {
+                anchors.fill: parent
+                color: "transparent"
+                radius: root.radius + 3
+                border.width: 3
+                border.color: "white"
+            }
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: 3
+                color: "transparent"
+                radius: root.radius
+                border.width: 2
+                border.color: Theme.accent
+            }
         }
     }
+
+    // A little after it appears, so the page around it has settled.
+    onAutofocusChanged: if (autofocus) FocusNavigator.focusSoon(root, 120)
+    Component.onCompleted: if (autofocus) FocusNavigator.focusSoon(root, 120)
 }

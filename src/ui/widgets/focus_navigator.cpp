@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <cmath>
 #include <limits>
@@ -364,4 +366,12 @@ bool FocusNavigator::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void FocusNavigator::focusSoon(QQuickItem *item, int ms)
+{
+    QTimer::singleShot(ms, this, [item = QPointer<QQuickItem>(item)] {
+        if (item && item->isVisible() && item->activeFocusOnTab())
+            item->forceActiveFocus(Qt::OtherFocusReason);
+    });
 }

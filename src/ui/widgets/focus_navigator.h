@@ -42,6 +42,8 @@ public:
     Q_INVOKABLE int directionOfKey(int key) const;
     // Scrolls every list around `item` so that it stands at the middle of the visible area.
     Q_INVOKABLE void reveal(QQuickItem *item);
+    // Gives `item` the focus after `ms`, if it is still there, shown and able to take it.
+    Q_INVOKABLE void focusSoon(QQuickItem *item, int ms);
     // The item's rectangle in scene coordinates.
     Q_INVOKABLE QRectF sceneRect(QQuickItem *item) const;
     // `item` is `ancestor` or lies inside it.
