@@ -62,6 +62,7 @@ QCoro::Task<> start(QQmlApplicationEngine &engine, DeploymentConfig config,
                     std::unique_ptr<AppController> &controller, std::unique_ptr<UiServices> &services,
                     bool &failed, const program::Hooks &hooks)
 {
+    const QString trailerSite = config.trailerSite;
     try {
         auto wiring = startup::wire(std::move(config), startup::Environment::program());
         controller = co_await wiring;
@@ -93,6 +94,7 @@ QCoro::Task<> start(QQmlApplicationEngine &engine, DeploymentConfig config,
     parts.version = QStringLiteral(PALIMOR_VERSION);
     parts.dataFolder = dataFolder;
     parts.hostFallback = DnsFallback::shared();
+    parts.trailerSite = trailerSite;
     services = std::make_unique<UiServices>(parts);
     ui_engine::prepare(engine, *services);
     engine.setInitialProperties({{u"services"_s, QVariant::fromValue(services.get())}});

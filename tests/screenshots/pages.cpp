@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "title_pages.h"
 
 namespace screenshots {
 
@@ -294,7 +295,7 @@ QList<Page> pages()
              }},
     };
     // The pages without a catalogue change the demo's playlists: they come last.
-    return shell + playerPages() + homePages() + homeStatePages();
+    return shell + playerPages() + titlePages() + homePages() + homeStatePages();
 }
 
 QString quickPage()

@@ -205,6 +205,7 @@ FocusScope {
         case Section.Home: return homePage
         case Section.Playlists: return playlistsPage
         case Section.Settings: return settingsPage
+        case Section.Downloads: return downloadsPage
         default: return placeholderPage
         }
     }
@@ -227,6 +228,13 @@ FocusScope {
     Component {
         id: settingsPage
         SettingsPage {
+            services: shell.services
+        }
+    }
+
+    Component {
+        id: downloadsPage
+        DownloadsScreen {
             services: shell.services
         }
     }

@@ -94,6 +94,16 @@ ApplicationWindow {
         SimplePlayerPage {}
     }
 
+    // The title page of a film or series.
+    function openTitle(page) {
+        stack.push(titlePage, {model: page, services: window.services})
+    }
+
+    Component {
+        id: titlePage
+        DetailScreen {}
+    }
+
     Connections {
         target: window.services.player
         function onPageRequested(page) {
@@ -103,8 +113,11 @@ ApplicationWindow {
 
     Connections {
         target: window.services.opener
-        function onUnavailable(message) {
-            notice.show(message)
+        function onMessage(text) {
+            notice.show(text)
+        }
+        function onTitlePageRequested(page) {
+            window.openTitle(page)
         }
     }
 

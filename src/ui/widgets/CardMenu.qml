@@ -15,12 +15,15 @@ Menu {
 
     signal chosen(int row, string action)
 
-    function openFor(row, item, x, y) {
+    // `fromKeys`: opened with a key, the first entry is the current one, ready for Enter.
+    function openFor(row, item, x, y, fromKeys) {
         menu.row = row
         menu.entries = menu.actionsFor ? menu.actionsFor(row) : []
         if (menu.entries.length === 0)
             return
         menu.popup(item, x, y)
+        if (fromKeys)
+            menu.currentIndex = 0
     }
 
     palette.window: Theme.card
@@ -54,6 +57,13 @@ Menu {
                 color: entry.modelData.destructive ? Theme.danger : Theme.text
             }
             onTriggered: menu.chosen(menu.row, entry.modelData.action)
+            // Buttons take only Space on this toolkit version; a remote's Enter and Select choose too.
+            Keys.onPressed: (event) => {
+                if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Select) {
+                    event.accepted = true
+                    entry.triggered()
+                }
+            }
         }
     }
 }

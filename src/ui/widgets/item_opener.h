@@ -1,24 +1,53 @@
 #pragma once
 
+#include "state/playback_job.h"
+#include "ui/player/player_entry.h"
+
+#include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
-class MediaItem;
+#include <optional>
 
-// Where an item picked in any grid or row goes: channels and radio stations play, films and
-// series open their title page. Until those pages exist the user is told so.
+class DetailModel;
+class MediaItem;
+class UiServices;
+
+// Where an item picked in any grid or row goes: channels and radio stations play at once with
+// the visible items of their kind as a queue, films and series open their title page. Every
+// playback of the program goes through playJob().
 class ItemOpener : public QObject
 {
     Q_OBJECT
+    Q_MOC_INCLUDE("ui/detail/detail_model.h")
     QML_ELEMENT
     QML_UNCREATABLE("part of the services")
 
 public:
-    explicit ItemOpener(QObject *parent = nullptr);
+    explicit ItemOpener(UiServices *services);
 
+    // Opens the item; returns at once.
     void open(const MediaItem &item);
+    // The same, completing when the page it opened has closed (at once when it showed a message).
+    QCoro::Task<> openMediaItem(MediaItem item);
+    // Plays a prepared job in the player page, completing when the page has closed. No job: the
+    // user is told that playback could not be prepared, and nothing else happens.
+    QCoro::Task<> playJob(std::optional<PlaybackJob> job, std::optional<PlayerQueue> queue = std::nullopt,
+                          std::optional<QString> title = std::nullopt,
+                          std::optional<QString> subtitle = std::nullopt);
+
+    // A short message at the bottom of the window.
+    void showMessage(const QString &text);
 
 Q_SIGNALS:
-    // The page the item would open is not part of the program yet.
-    void unavailable(const QString &message);
+    void message(const QString &text);
+    // The window's root pushes the title page of this model; the model goes when the page closes.
+    void titlePageRequested(DetailModel *page);
+
+private:
+    QCoro::Task<> playItem(MediaItem item);
+    QCoro::Task<> openTitlePage(MediaItem item);
+
+    QPointer<UiServices> m_services;
 };

@@ -49,6 +49,8 @@ public:
         QString dataFolder;
         // Asks the user for a file; without one the window's file dialog is used.
         FilePicker *picker = nullptr;
+        // The video site whose watch pages open trailers (a deployment value); empty for none.
+        QString trailerSite;
     };
 
     explicit UiServices(Parts parts, QObject *parent = nullptr);
@@ -62,6 +64,7 @@ public:
     const QString &version() const { return m_parts.version; }
     const QString &dataFolder() const { return m_parts.dataFolder; }
     FilePicker *filePicker() const { return m_parts.picker; }
+    const QString &trailerSite() const { return m_parts.trailerSite; }
     ItemOpener &opener() const { return *m_opener; }
     ItemOpener *openerObject() const { return m_opener; }
     PlayerLauncher &player() const { return *m_player; }

@@ -1,0 +1,169 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Palimor.Ui
+
+// The header of a title page over its backdrop: title, tagline, meta line, rating, genres,
+// progress, buttons, plot and cast.
+Item {
+    id: root
+
+    required property DetailModel model
+    required property UiServices services
+    property alias mainButton: mainButton
+    property alias buttons: buttons
+
+    signal askTrailer()
+
+    // The lines end above the fade into the page's background.
+    implicitHeight: Math.max(560, (lines.implicitHeight + 96) / 0.86)
+
+    HeroBackdrop {
+        anchors.fill: parent
+        services: root.services
+        uri: root.model.backdrop
+        wide: root.model.backdropWide
+    }
+
+    Column {
+        id: lines
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 48
+        anchors.rightMargin: 48
+        anchors.bottomMargin: root.height * 0.14
+        spacing: 12
+
+        PlainText {
+            objectName: "titulo"
+            width: Math.min(parent.width, 900)
+            text: root.model.title
+            color: "white"
+            font.pixelSize: 40
+            font.bold: true
+            wrapMode: Text.WordWrap
+            maximumLineCount: 2
+        }
+        PlainText {
+            width: Math.min(parent.width, 900)
+            visible: text !== ""
+            text: root.model.tagline
+            color: Qt.rgba(1, 1, 1, 0.85)
+            font.italic: true
+            font.pixelSize: 16
+            wrapMode: Text.WordWrap
+        }
+        PlainText {
+            objectName: "lineaMeta"
+            visible: text !== ""
+            text: root.model.metaLine
+            color: Qt.rgba(1, 1, 1, 0.8)
+            font.pixelSize: 14
+        }
+        RatingView {
+            visible: root.model.hasRating
+            stars: root.model.ratingStars
+            value: root.model.ratingText
+            note: root.model.ratingNote
+        }
+        ListView {
+            objectName: "generos"
+            visible: root.model.genres.length > 0
+            width: parent.width
+            height: 34
+            orientation: ListView.Horizontal
+            spacing: 8
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            model: root.model.genres
+            delegate: GenreChip {
+                required property string modelData
+                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                genre: modelData
+                onTap: root.model.browseGenre(modelData)
+            }
+        }
+        Row {
+            visible: root.model.hasProgress
+            spacing: 10
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 160
+                height: 4
+                radius: 2
+                color: Qt.rgba(1, 1, 1, 0.25)
+                Rectangle {
+                    width: parent.width * root.model.progress
+                    height: parent.height
+                    radius: 2
+                    color: Theme.accent
+                }
+            }
+            PlainText {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: text !== ""
+                text: root.model.progressText
+                color: Qt.rgba(1, 1, 1, 0.8)
+                font.pixelSize: 13
+            }
+        }
+        Flow {
+            id: buttons
+            objectName: "botones"
+            width: parent.width
+            spacing: 12
+            Pill {
+                id: mainButton
+                objectName: "principal"
+                visible: root.model.hasMainButton
+                filled: true
+                icon: "play_arrow"
+                label: root.model.mainLabel
+                onTap: root.model.playMain()
+            }
+            DownloadButton {
+                objectName: "descargar"
+                visible: root.model.movieDownload !== null
+                pill: true
+                model: root.model.movieDownload
+            }
+            DownloadSeasonButton {
+                objectName: "descargarTemporada"
+                visible: root.model.hasSeasonDownload
+                model: root.model.seasonDownload
+            }
+            Pill {
+                objectName: "trailer"
+                visible: root.model.hasTrailer
+                icon: "play_circle_outline"
+                label: qsTr("Tráiler")
+                onTap: root.model.openTrailer()
+            }
+            Pill {
+                objectName: "verMasTarde"
+                enabled: root.model.canMark
+                icon: root.model.inWatchLater ? "bookmark" : "bookmark_border"
+                label: root.model.inWatchLater ? qsTr("En Ver más tarde") : qsTr("Ver más tarde")
+                onTap: root.model.toggleWatchLater()
+            }
+        }
+        PlainText {
+            objectName: "trama"
+            width: Math.min(parent.width, 700)
+            visible: text !== ""
+            text: root.model.plot
+            color: Qt.rgba(1, 1, 1, 0.88)
+            font.pixelSize: 15
+            lineHeight: 1.2
+            wrapMode: Text.WordWrap
+            maximumLineCount: 12
+        }
+        CastSection {
+            width: parent.width
+            services: root.services
+            directorLabel: root.model.directorLabel
+            directorText: root.model.directorText
+            people: root.model.cast
+        }
+    }
+}

@@ -1,0 +1,118 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Palimor.Ui
+
+// The title page of a film or series, pushed over the shell: the header over the backdrop and,
+// for a series, its seasons and episodes, all in one vertical list; a back button and the
+// favourite heart above it.
+FocusScope {
+    id: page
+
+    property DetailModel model: null
+    property UiServices services: null
+    property alias header: header
+    property alias episodeList: episodes
+    property alias flick: flick
+
+    // As on the shell, nothing holds the focus until the first arrow key, which lands on the main
+    // button.
+    function focusStart() {
+        const first = header.mainButton.visible ? header.mainButton : back
+        first.forceActiveFocus(Qt.TabFocusReason)
+        return true
+    }
+
+    // The page itself holds the focus once pushed: the first arrow goes to the main button.
+    Keys.onPressed: (event) => {
+        if (page.Window.activeFocusItem === page && FocusNavigator.directionOfKey(event.key) >= 0)
+            event.accepted = page.focusStart()
+    }
+
+    Component.onCompleted: if (page.model) page.model.start()
+    StackView.onRemoved: if (page.model) page.model.close()
+    Component.onDestruction: if (page.model) page.model.close()
+
+    Connections {
+        target: page.model
+        function onGenreBrowsed() {
+            if (page.StackView.view)
+                page.StackView.view.pop(null)
+        }
+        function onDeleteConfirmationRequested(button) {
+            confirm.ask(qsTr("Se borrará del aparato y tendrás que volver a descargarla."),
+                        () => button.confirmDelete())
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.background
+    }
+
+    Flickable {
+        id: flick
+        objectName: "paginaTitulo"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.height + 40
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: column
+            width: flick.width
+
+            DetailHeader {
+                id: header
+                width: parent.width
+                height: implicitHeight
+                model: page.model
+                services: page.services
+            }
+            EpisodeList {
+                id: episodes
+                width: parent.width
+                visible: page.model.isSeries
+                model: page.model
+                services: page.services
+            }
+        }
+    }
+
+    // The top bar: back, and the favourite heart, over a strip of the page's colour once the
+    // header has scrolled away.
+    Rectangle {
+        objectName: "barraSuperior"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: 74
+        color: Theme.background
+        opacity: Math.max(0, Math.min(1, (flick.contentY - header.height + 200) / 120))
+        visible: opacity > 0
+    }
+    HeaderButton {
+        id: back
+        objectName: "atras"
+        x: 20
+        y: 16
+        icon: "arrow_back"
+        toolTip: qsTr("Volver")
+        onTap: if (page.StackView.view) page.StackView.view.pop()
+    }
+    HeaderButton {
+        objectName: "favorito"
+        anchors.right: parent.right
+        anchors.rightMargin: 20
+        y: 16
+        enabled: page.model.canMark
+        tint: page.model.favourite ? Theme.accent : "white"
+        icon: page.model.favourite ? "favorite" : "favorite_border"
+        toolTip: page.model.favourite ? qsTr("Quitar de favoritos") : qsTr("Añadir a favoritos")
+        onTap: page.model.toggleFavorite()
+    }
+
+    ConfirmDeleteDialog {
+        id: confirm
+    }
+}

@@ -1,0 +1,117 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import Palimor.Ui
+
+// The seasons and episodes of a series: the season chips, the heading with its counts and one row
+// per episode; a spinner while the seasons load and a message when they cannot be had.
+FocusScope {
+    id: root
+
+    required property DetailModel model
+    required property UiServices services
+    property alias rows: rows
+    property alias menu: menu
+
+    implicitHeight: content.implicitHeight + 40
+    height: implicitHeight
+
+    Column {
+        id: content
+        x: 48
+        width: root.width - 96
+        spacing: 14
+
+        Row {
+            visible: root.model.loading
+            spacing: 10
+            BusyIndicator {
+                width: 24
+                height: 24
+                running: parent.visible
+            }
+            PlainText {
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("Cargando temporadas…")
+                color: Theme.textDim
+            }
+        }
+        PlainText {
+            objectName: "errorTemporadas"
+            width: parent.width
+            visible: !root.model.loading && root.model.errorText !== ""
+            text: root.model.errorText
+            color: "orange"
+            wrapMode: Text.WordWrap
+        }
+        PlainText {
+            visible: root.model.noSeasons
+            text: qsTr("Esta serie no trae temporadas.")
+            color: Theme.textDim
+        }
+        ListView {
+            id: chips
+            objectName: "temporadas"
+            visible: root.model.seasonChips.length > 0
+            width: parent.width
+            height: 44
+            orientation: ListView.Horizontal
+            spacing: 10
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            model: root.model.seasonChips
+            delegate: SeasonChip {
+                required property var modelData
+                required property int index
+                objectName: "temporada-" + index
+                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                name: modelData.name
+                selected: modelData.selected
+                onTap: root.model.selectSeason(index)
+            }
+        }
+        Row {
+            visible: root.model.seasonName !== ""
+            spacing: 12
+            PlainText {
+                objectName: "nombreTemporada"
+                anchors.baseline: parent.children[1].baseline
+                text: root.model.seasonName
+                font.pixelSize: 20
+                font.bold: true
+            }
+            PlainText {
+                objectName: "cuentaTemporada"
+                text: root.model.seasonCounts
+                color: Theme.hint
+                font.pixelSize: 13
+            }
+        }
+        Rectangle {
+            visible: root.model.seasonName !== ""
+            width: parent.width
+            height: 1
+            color: Theme.divider
+        }
+        Column {
+            width: parent.width
+            spacing: 6
+            Repeater {
+                id: rows
+                model: root.model.episodes
+                delegate: EpisodeRow {
+                    width: content.width
+                    services: root.services
+                    onPlay: (row) => root.model.playEpisodeAt(row)
+                    onMenuAsked: (row, item, x, y, fromKeys) => menu.openFor(row, item, x, y, fromKeys)
+                }
+            }
+        }
+    }
+
+    CardMenu {
+        id: menu
+        actionsFor: (row) => root.model.episodeMenu(row)
+        onChosen: (row, action) => root.model.runEpisodeAction(row, action)
+    }
+}

@@ -1,0 +1,176 @@
+#include "ui/detail/detail_playback.h"
+
+#include "core/data/user_data.h"
+#include "core/l10n/localized.h"
+#include "core/text/episode_title.h"
+#include "data/download_manager.h"
+#include "state/app_controller.h"
+#include "state/epg_store.h"
+#include "ui/detail/detail_rules.h"
+
+#include <algorithm>
+
+namespace detail_screen {
+
+namespace {
+
+// A job the queue could not prepare is none; so is one whose preparation failed.
+QCoro::Task<std::optional<PlaybackJob>> jobOf(QPointer<AppController> controller, MediaItem item)
+{
+    if (!controller)
+        co_return std::nullopt;
+    try {
+        co_return co_await controller->jobFor(std::move(item));
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<PlaybackJob>> episodeJobOf(QPointer<AppController> controller, Episode episode,
+                                                     MediaItem series)
+{
+    if (!controller)
+        co_return std::nullopt;
+    try {
+        co_return co_await controller->jobForEpisode(std::move(episode), std::move(series));
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+}
+
+// The smart downloads follow what was watched to its end.
+void tellFinished(const PlaybackServices &services, const PlaybackRequest &request)
+{
+    if (services.finished)
+        services.finished(request);
+    else if (services.downloads)
+        services.downloads->handleFinished(request);
+}
+
+} // namespace
+
+static QCoro::Task<std::optional<PlayerEntry>> channelEntryAt(PlaybackServices services, QList<MediaItem> list, int position)
+{
+    if (position < 0 || position >= list.size())
+        co_return std::nullopt;
+    const std::optional<PlaybackJob> job = co_await jobOf(services.controller, list.at(position));
+    if (!job)
+        co_return std::nullopt;
+    co_return entryForJob(services, *job);
+}
+
+static QCoro::Task<std::optional<PlayerEntry>> episodeEntryAt(PlaybackServices services, QList<Episode> episodes,
+                                                       QList<EpisodeTitles> titles, MediaItem series, int position)
+{
+    if (position < 0 || position >= episodes.size())
+        co_return std::nullopt;
+    const std::optional<PlaybackJob> job = co_await episodeJobOf(services.controller, episodes.at(position), series);
+    if (!job)
+        co_return std::nullopt;
+    co_return entryForJob(services, *job, titles.at(position).title, titles.at(position).subtitle);
+}
+
+PlayerEntry entryForJob(const PlaybackServices &services, const PlaybackJob &job,
+                        const std::optional<QString> &title, const std::optional<QString> &subtitle)
+{
+    PlayerEntry entry;
+    if (services.guide)
+        entry.epgKey = services.guide->keyForRequest(job.request);
+    entry.title = title ? *title : job.request.title;
+    entry.subtitle = subtitle;
+    entry.source = job.source;
+    const PlaybackRequest request = job.request;
+    entry.onProgress = [services, request](double position, double duration) {
+        if (!services.controller)
+            return;
+        services.controller->data().recordProgress(request, position, duration);
+        // Both limits are strict: a one-minute clip, or exactly 95 %, does not count.
+        if (duration > 60 && position / duration > 0.95)
+            tellFinished(services, request);
+    };
+    entry.onFinished = [services, request] {
+        if (services.controller)
+            services.controller->data().markFinished(request);
+        tellFinished(services, request);
+    };
+    return entry;
+}
+
+std::optional<PlayerQueue> channelQueue(const PlaybackServices &services, const QList<MediaItem> &visible,
+                                        const MediaItem &item)
+{
+    QList<MediaItem> list;
+    for (const MediaItem &candidate : visible) {
+        if (candidate.kind() == item.kind())
+            list.append(candidate);
+    }
+    const auto found = std::find_if(list.begin(), list.end(),
+                                    [&](const MediaItem &candidate) { return candidate.id() == item.id(); });
+    if (found == list.end())
+        return std::nullopt;
+    PlayerQueue queue;
+    queue.count = int(list.size());
+    queue.index = int(found - list.begin());
+    queue.labelAt = [list](int position) {
+        return position >= 0 && position < list.size() ? list.at(position).name() : QString();
+    };
+    // The coroutine keeps its own copies: the queue may go while it waits.
+    queue.entryAt = [services, list](int position) { return channelEntryAt(services, list, position); };
+    return queue;
+}
+
+std::optional<QString> specificTitle(const Episode &episode, const QString &seriesName,
+                                     const std::optional<TmdbEpisode> &tmdb)
+{
+    const QString word = localized::tr(u"Episodio");
+    QString shown = episode_title::displayWithTmdb(episode, word, seriesName, tmdb);
+    if (shown == word + u' ' + QString::number(episode.episodeNumber))
+        return std::nullopt;
+    return shown;
+}
+
+EpisodeTitles episodeTitles(const Episode &episode, const QString &seriesName,
+                            const std::optional<TmdbEpisode> &tmdb)
+{
+    std::optional<QString> own = specificTitle(episode, seriesName, tmdb);
+    if (!own)
+        return {};
+    return {std::move(own), detail_rules::positionText(episode.seasonNumber, episode.episodeNumber)};
+}
+
+QList<Episode> seasonOf(const QList<Season> &seasons, const Episode &episode)
+{
+    for (const Season &season : seasons) {
+        if (season.episodes.contains(episode))
+            return season.episodes;
+    }
+    return {episode};
+}
+
+PlayerQueue episodeQueue(const PlaybackServices &services, const QList<Episode> &episodes,
+                         const Episode &episode, const MediaItem &series, const TmdbEpisodeOf &tmdbOf)
+{
+    PlayerQueue queue;
+    queue.count = int(std::max<qsizetype>(1, episodes.size()));
+    const qsizetype at = episodes.indexOf(episode);
+    queue.index = int(std::clamp<qsizetype>(at, 0, queue.count - 1));
+    // The names are taken now: the page may be gone while the player still moves.
+    QList<EpisodeTitles> titles;
+    for (const Episode &e : episodes)
+        titles.append(episodeTitles(e, series.name(), tmdbOf ? tmdbOf(e) : std::nullopt));
+    queue.labelAt = [episodes, titles](int position) {
+        if (position < 0 || position >= episodes.size())
+            return QString();
+        const Episode &e = episodes.at(position);
+        QString label = detail_rules::positionText(e.seasonNumber, e.episodeNumber);
+        if (titles.at(position).title)
+            label += QStringLiteral(" · ") + *titles.at(position).title;
+        return label;
+    };
+    queue.entryAt = [services, episodes, titles, series](int position) {
+        return episodeEntryAt(services, episodes, titles, series, position);
+    };
+    return queue;
+}
+
+} // namespace detail_screen

@@ -1,0 +1,160 @@
+#include "ui/detail/detail_rules.h"
+
+#include "core/l10n/localized.h"
+#include "core/util/number_format.h"
+#include "core/util/text.h"
+#include "core/util/uri.h"
+
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <algorithm>
+
+namespace detail_rules {
+
+std::optional<QString> firstText(std::initializer_list<const std::optional<QString> *> candidates)
+{
+    for (const std::optional<QString> *candidate : candidates) {
+        if (candidate && *candidate) {
+            QString trimmed = text::trimmed(**candidate);
+            if (!trimmed.isEmpty())
+                return trimmed;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> yearText(const std::optional<QString> &itemYear, const std::optional<QString> &tmdbYear)
+{
+    if (itemYear && !itemYear->isEmpty()) {
+        const QString &y = *itemYear;
+        const bool fourDigits =
+            y.size() >= 4 && std::all_of(y.begin(), y.begin() + 4, [](QChar c) { return c >= u'0' && c <= u'9'; });
+        return fourDigits ? y.left(4) : y;
+    }
+    if (tmdbYear && !tmdbYear->isEmpty())
+        return tmdbYear;
+    return std::nullopt;
+}
+
+std::optional<Rating> rating(const std::optional<double> &tmdb, const std::optional<double> &item)
+{
+    if (tmdb && *tmdb > 0)
+        return Rating{*tmdb, QStringLiteral("TMDB")};
+    if (item && *item > 0)
+        return Rating{*item, std::nullopt};
+    return std::nullopt;
+}
+
+QString ratingText(double value, RatingScale scale)
+{
+    if (scale == RatingScale::five)
+        return number_format::fixed(value / 2, 1);
+    return number_format::fixed(value, 1) + QStringLiteral(" / 10");
+}
+
+QStringList stars(double value, RatingScale scale)
+{
+    if (scale == RatingScale::ten)
+        return {QStringLiteral("full")};
+    const double half = value / 2;
+    QStringList out;
+    for (int i = 1; i <= 5; ++i) {
+        if (half >= i)
+            out.append(QStringLiteral("full"));
+        else if (half >= i - 0.5)
+            out.append(QStringLiteral("half"));
+        else
+            out.append(QStringLiteral("empty"));
+    }
+    return out;
+}
+
+QString seasonCount(qsizetype seasons)
+{
+    return QString::number(seasons) + u' ' +
+           localized::tr(seasons == 1 ? u"temporada" : u"temporadas");
+}
+
+QList<TmdbPerson> people(const QList<TmdbPerson> &tmdbCast, const std::optional<QString> &castText)
+{
+    if (!tmdbCast.isEmpty())
+        return tmdbCast;
+    QList<TmdbPerson> out;
+    if (!castText)
+        return out;
+    for (const QString &part : castText->split(u',')) {
+        QString name = text::trimmed(part);
+        if (!name.isEmpty())
+            out.append(TmdbPerson::named(std::move(name)));
+    }
+    return out;
+}
+
+std::optional<Episode> nextEpisode(const QList<Season> &seasons, const std::optional<Pending> &pending,
+                                   const std::function<bool(const Episode &)> &isWatched)
+{
+    const Episode *first = nullptr;
+    for (const Season &season : seasons) {
+        for (const Episode &e : season.episodes) {
+            if (!first)
+                first = &e;
+            if (pending && e.seasonNumber == pending->season && e.episodeNumber == pending->episode)
+                return e;
+        }
+    }
+    if (!first)
+        return std::nullopt;
+    for (const Season &season : seasons) {
+        for (const Episode &e : season.episodes) {
+            if (!isWatched || !isWatched(e))
+                return e;
+        }
+    }
+    return *first;
+}
+
+QString positionText(qint64 season, qint64 episode)
+{
+    return u'T' + QString::number(season) + QStringLiteral(" · E") + QString::number(episode);
+}
+
+QString seasonHeadingCounts(qsizetype episodes, int watched)
+{
+    return QString::number(episodes) + u' ' + localized::tr(episodes == 1 ? u"episodio" : u"episodios") +
+           QStringLiteral(" · ") + QString::number(watched) + u' ' + localized::tr(u"vistos");
+}
+
+std::optional<QString> trailerAddress(const QString &site, const QString &key)
+{
+    if (key.isEmpty())
+        return std::nullopt;
+    QString host;
+    const QString trimmed = text::trimmed(site);
+    if (const std::optional<Uri> address = Uri::parse(trimmed); address && address->hasScheme()) {
+        if (address->scheme() != u"http" && address->scheme() != u"https")
+            return std::nullopt;
+        host = QUrl(trimmed).authority(QUrl::FullyEncoded);
+        const qsizetype at = host.lastIndexOf(u'@');
+        if (at >= 0)
+            host = host.mid(at + 1);
+    } else {
+        host = trimmed;
+        if (host.contains(u'/') || host.contains(u'?') || host.contains(u'#') || host.contains(u'@'))
+            return std::nullopt;
+    }
+    if (host.isEmpty())
+        return std::nullopt;
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setAuthority(host);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    url.setPath(QStringLiteral("/watch"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("v"), QString::fromLatin1(QUrl::toPercentEncoding(key)));
+    url.setQuery(query);
+    return url.toString(QUrl::FullyEncoded);
+}
+
+} // namespace detail_rules

@@ -1,0 +1,13 @@
+import QtQuick
+import Palimor.Ui
+
+// The pill of a series' header that queues every episode of the season on show.
+Pill {
+    id: root
+
+    property DownloadSeasonButtonModel model: null
+
+    icon: "download_for_offline"
+    label: qsTr("Descargar temporada")
+    onTap: if (root.model) root.model.tap()
+}

@@ -1,0 +1,376 @@
+#include "ui/downloads/downloads_model.h"
+
+#include "core/data/user_data.h"
+#include "core/l10n/localized.h"
+#include "core/text/error_text.h"
+#include "data/download_manager.h"
+#include "state/app_controller.h"
+#include "ui/downloads/downloads_rules.h"
+#include "ui/widgets/item_opener.h"
+#include "ui/widgets/keyed_rows_model.h"
+#include "ui/widgets/media_card.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QCoro::Task<> runAlone(QCoro::Task<> task)
+{
+    co_await task;
+}
+
+QCoro::Task<> quietly(QCoro::Task<> task)
+{
+    try {
+        co_await task;
+    } catch (const std::exception &) {
+    }
+}
+
+// What every row shows of its record: the name, the thumbnail and its fallback.
+QVariantMap rowOf(const DownloadRecord &r)
+{
+    return {{QStringLiteral("key"), r.id},
+            {QStringLiteral("name"), downloads_rules::displayName(r)},
+            {QStringLiteral("logo"), r.logo ? r.logo->toString() : QString()},
+            {QStringLiteral("series"), r.kind == MediaKind::series},
+            {QStringLiteral("initials"), media_card::initialsOf(r.seriesName ? *r.seriesName : r.title)}};
+}
+
+} // namespace
+
+DownloadsModel::DownloadsModel(QObject *parent)
+    : QObject(parent)
+    , m_inProgress(new KeyedRowsModel({"key", "name", "logo", "series", "initials", "determinate", "progress",
+                                       "status", "canPause", "canResume"},
+                                      this))
+    , m_groups(new KeyedRowsModel({"key", "seriesName", "items"}, this))
+    , m_failed(new KeyedRowsModel({"key", "name", "logo", "series", "initials", "message", "expanded"}, this))
+{
+    connect(Localized::shared(), &Localized::languageChanged, this, &DownloadsModel::refresh);
+}
+
+DownloadsModel::~DownloadsModel() = default;
+
+void DownloadsModel::setServices(UiServices *services)
+{
+    if (services == m_services)
+        return;
+    disconnect(m_connection);
+    disconnect(m_marksConnection);
+    m_services = services;
+    if (DownloadManager *downloads = manager())
+        m_connection = connect(downloads, &DownloadManager::changed, this, &DownloadsModel::refresh);
+    // The ready rows show the user's progress and watched marks.
+    if (AppController *controller = services ? services->controller() : nullptr)
+        m_marksConnection = connect(controller, &AppController::changed, this, &DownloadsModel::refresh);
+    refresh();
+    Q_EMIT servicesChanged();
+}
+
+DownloadManager *DownloadsModel::manager() const
+{
+    return m_services ? m_services->downloads() : nullptr;
+}
+
+void DownloadsModel::notify(const QString &text) const
+{
+    if (m_services)
+        m_services->opener().showMessage(text);
+}
+
+void DownloadsModel::setShowFailed(bool show)
+{
+    if (show == m_showFailed)
+        return;
+    m_showFailed = show;
+    Q_EMIT changed();
+}
+
+int DownloadsModel::failedCount() const
+{
+    return manager() ? manager()->failedCount() : 0;
+}
+
+QString DownloadsModel::failedTabLabel() const
+{
+    const int failed = failedCount();
+    QString label = localized::tr(u"Con error");
+    if (failed > 0)
+        label += QStringLiteral(" (") + QString::number(failed) + u')';
+    return label;
+}
+
+QString DownloadsModel::failedBanner() const
+{
+    return QString::number(failedCount()) + u' ' + localized::tr(u"descarga(s) fallaron.");
+}
+
+QString DownloadsModel::storageLine() const
+{
+    DownloadManager *m = manager();
+    return m ? downloads_rules::storageLine(m->bytesOnDisk(), m->preferences().limitGB, m->finished().size())
+             : QString();
+}
+
+double DownloadsModel::storageFraction() const
+{
+    DownloadManager *m = manager();
+    return m ? downloads_rules::storageFraction(m->bytesOnDisk(), m->preferences().limitGB) : 0;
+}
+
+QString DownloadsModel::limitText() const
+{
+    return manager() ? downloads_rules::limitText(manager()->preferences().limitGB) : QString();
+}
+
+bool DownloadsModel::canLowerLimit() const
+{
+    return manager() && manager()->preferences().limitGB > DownloadPreferences::kMinLimitGB;
+}
+
+bool DownloadsModel::canRaiseLimit() const
+{
+    return manager() && manager()->preferences().limitGB < DownloadPreferences::kMaxLimitGB;
+}
+
+bool DownloadsModel::smartEnabled() const
+{
+    return manager() && manager()->preferences().smartEnabled;
+}
+
+int DownloadsModel::episodesAhead() const
+{
+    return manager() ? manager()->preferences().episodesAhead : DownloadPreferences{}.episodesAhead;
+}
+
+bool DownloadsModel::deleteWatched() const
+{
+    return manager() && manager()->preferences().deleteWatched;
+}
+
+int DownloadsModel::simultaneous() const
+{
+    return manager() ? manager()->preferences().simultaneous : DownloadPreferences{}.simultaneous;
+}
+
+bool DownloadsModel::empty() const
+{
+    return !manager() || manager()->all().isEmpty();
+}
+
+bool DownloadsModel::hasReady() const
+{
+    return manager() && !manager()->finished().isEmpty();
+}
+
+QString DownloadsModel::readyLine() const
+{
+    DownloadManager *m = manager();
+    if (!m)
+        return {};
+    return downloads_rules::titlesCount(m->finished().size()) + QStringLiteral(" · ") +
+           DownloadManager::format(m->bytesOnDisk());
+}
+
+void DownloadsModel::refresh()
+{
+    DownloadManager *m = manager();
+    const UserData *data = m_services && m_services->controller() ? &m_services->controller()->data() : nullptr;
+    QList<QVariantMap> progress, groups, failed;
+    if (m) {
+        for (const DownloadRecord &r : m->unfinished()) {
+            QVariantMap row = rowOf(r);
+            const bool determinate = r.state == DownloadState::downloading || r.state == DownloadState::paused;
+            row.insert(QStringLiteral("determinate"), determinate);
+            row.insert(QStringLiteral("progress"), r.progress());
+            row.insert(QStringLiteral("status"), downloads_rules::statusLine(r));
+            row.insert(QStringLiteral("canPause"),
+                       r.state == DownloadState::downloading || r.state == DownloadState::queued);
+            row.insert(QStringLiteral("canResume"), r.state == DownloadState::paused);
+            progress.append(row);
+        }
+        for (const downloads_rules::Group &group : downloads_rules::groups(m->finished())) {
+            QVariantList items;
+            for (const DownloadRecord &r : group.records) {
+                const std::optional<RecentEntry> history =
+                    data ? data->recentEntry(r.playlistID, r.itemID) : std::nullopt;
+                const bool watched = data && data->isWatched(r.playlistID, r.itemID);
+                QVariantMap item = rowOf(r);
+                item.insert(QStringLiteral("id"), r.id);
+                item.insert(QStringLiteral("name"), r.seriesName ? r.shortTitle() : r.title);
+                item.insert(QStringLiteral("subtitle"),
+                            r.seriesName && r.subtitle ? *r.subtitle : QString());
+                item.insert(QStringLiteral("line"), downloads_rules::readyLine(r, history, watched));
+                items.append(item);
+            }
+            groups.append({{QStringLiteral("key"), group.records.constFirst().id},
+                           {QStringLiteral("seriesName"), group.seriesName.value_or(QString())},
+                           {QStringLiteral("items"), items}});
+        }
+        for (const DownloadRecord &r : m->failedList()) {
+            QVariantMap row = rowOf(r);
+            row.insert(QStringLiteral("message"), r.errorText ? *r.errorText : localized::tr(u"Falló la descarga"));
+            row.insert(QStringLiteral("expanded"), m_expandedLogs.contains(r.id));
+            failed.append(row);
+        }
+    }
+    m_inProgress->setRows(std::move(progress));
+    m_groups->setRows(std::move(groups));
+    m_failed->setRows(std::move(failed));
+    Q_EMIT changed();
+}
+
+void DownloadsModel::savePreferences()
+{
+    (void)runAlone(saving());
+}
+
+QCoro::Task<> DownloadsModel::saving()
+{
+    QPointer<DownloadsModel> self(this);
+    QPointer<DownloadManager> m = manager();
+    if (!m)
+        co_return;
+    try {
+        co_await m->savePreferences();
+    } catch (const std::exception &e) {
+        if (self)
+            notify(error_text::errorText(e));
+    }
+    if (self)
+        refresh();
+}
+
+void DownloadsModel::stepLimit(int direction)
+{
+    DownloadManager *m = manager();
+    if (!m || direction == 0)
+        return;
+    DownloadPreferences &p = m->preferences();
+    const double next = std::clamp(p.limitGB + (direction > 0 ? 5.0 : -5.0), DownloadPreferences::kMinLimitGB,
+                                   DownloadPreferences::kMaxLimitGB);
+    if (next == p.limitGB)
+        return;
+    p.limitGB = next;
+    savePreferences();
+}
+
+void DownloadsModel::setSmartEnabled(bool on)
+{
+    DownloadManager *m = manager();
+    if (!m || m->preferences().smartEnabled == on)
+        return;
+    m->preferences().smartEnabled = on;
+    savePreferences();
+}
+
+void DownloadsModel::stepAhead(int direction)
+{
+    DownloadManager *m = manager();
+    if (!m || !m->preferences().smartEnabled || direction == 0)
+        return;
+    int &ahead = m->preferences().episodesAhead;
+    const int next = std::clamp(ahead + (direction > 0 ? 1 : -1), DownloadPreferences::kMinEpisodesAhead,
+                                DownloadPreferences::kMaxEpisodesAhead);
+    if (next == ahead)
+        return;
+    ahead = next;
+    savePreferences();
+}
+
+void DownloadsModel::setDeleteWatched(bool on)
+{
+    DownloadManager *m = manager();
+    if (!m || !m->preferences().smartEnabled || m->preferences().deleteWatched == on)
+        return;
+    m->preferences().deleteWatched = on;
+    savePreferences();
+}
+
+void DownloadsModel::stepSimultaneous(int direction)
+{
+    DownloadManager *m = manager();
+    if (!m || direction == 0)
+        return;
+    int &slots = m->preferences().simultaneous;
+    const int next = std::clamp(slots + (direction > 0 ? 1 : -1), DownloadPreferences::kMinSimultaneous,
+                                DownloadPreferences::kMaxSimultaneous);
+    if (next == slots)
+        return;
+    slots = next;
+    savePreferences();
+}
+
+void DownloadsModel::pause(const QString &id)
+{
+    if (DownloadManager *m = manager())
+        (void)quietly(m->pause(id));
+}
+
+void DownloadsModel::resume(const QString &id)
+{
+    if (DownloadManager *m = manager())
+        (void)quietly(m->resume(id));
+}
+
+void DownloadsModel::remove(const QString &id)
+{
+    if (DownloadManager *m = manager())
+        (void)quietly(m->remove(id));
+}
+
+void DownloadsModel::retryAll()
+{
+    if (DownloadManager *m = manager())
+        m->retryAllFailed();
+}
+
+void DownloadsModel::toggleLog(const QString &id)
+{
+    if (!m_expandedLogs.remove(id))
+        m_expandedLogs.insert(id);
+    refresh();
+}
+
+QString DownloadsModel::deleteText(const QString &id) const
+{
+    DownloadManager *m = manager();
+    if (!m)
+        return {};
+    for (const DownloadRecord &r : m->all()) {
+        if (r.id == id)
+            return downloads_rules::displayName(r) + QStringLiteral(" · ") + DownloadManager::format(r.totalBytes) +
+                   QStringLiteral(". ") + localized::tr(u"Se borrará del aparato y tendrás que volver a descargarla.");
+    }
+    return {};
+}
+
+void DownloadsModel::playOffline(const QString &id)
+{
+    (void)runAlone(playedOffline(id));
+}
+
+QCoro::Task<> DownloadsModel::playedOffline(QString id)
+{
+    QPointer<DownloadsModel> self(this);
+    DownloadManager *m = manager();
+    if (!m || !m_services || !m_services->controller())
+        co_return;
+    std::optional<DownloadRecord> record;
+    for (const DownloadRecord &r : m->finished()) {
+        if (r.id == id)
+            record = r;
+    }
+    if (!record)
+        co_return;
+    // A file deleted outside the program plays nothing.
+    const std::optional<QString> file = m->localFile(*record);
+    if (!file || !self)
+        co_return;
+    const std::optional<RecentEntry> history =
+        m_services->controller()->data().recentEntry(record->playlistID, record->itemID);
+    QPointer<UiServices> services = m_services;
+    co_await services->opener().playJob(downloads_rules::offlineJob(*record, *file, history));
+}

@@ -1,0 +1,162 @@
+// The title page in the program's window on the offscreen platform: opened from a card, the keys
+// move along its buttons and into the episodes, an episode's menu changes its mark, and Escape
+// goes back to the grid.
+#include "scene.h"
+
+#include "ui/detail/detail_model.h"
+#include "ui/widgets/item_opener.h"
+
+#include "support/fake_xtream_panel.h"
+
+#include <QPointer>
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+using namespace ui_fixture;
+
+namespace {
+
+MediaItem itemOf(MediaKind kind, const QString &streamId, const QString &name)
+{
+    MediaItemFields f;
+    f.kind = kind;
+    f.streamID = streamId;
+    f.id = wireString(kind) + u'-' + streamId;
+    f.name = name;
+    return MediaItem(f);
+}
+
+const QByteArray kSeriesInfo = R"({"info":{"plot":"Trama"},"episodes":{
+    "1":[{"id":"101","episode_num":1,"title":"Piloto"},{"id":"102","episode_num":2,"title":"Segundo"}],
+    "2":[{"id":"201","episode_num":1,"title":"Vuelta"}]}})";
+
+struct TitleScene : ::testing::Test
+{
+    void SetUp() override
+    {
+        panel.answer(u"get_series_info"_s, kSeriesInfo);
+        Playlist account;
+        account.name = u"Cuenta"_s;
+        account.kind = PlaylistKind::xtream;
+        account.serverURL = panel.serverUrl();
+        account.username = panel.username();
+        test_support::runTask(screens.data().addPlaylist(account, panel.password()));
+        PlaylistContent content;
+        content.setItems(MediaKind::series, {itemOf(MediaKind::series, u"12"_s, u"Serie"_s)});
+        content.setItems(MediaKind::movie,
+                         {itemOf(MediaKind::movie, u"7"_s, u"Película"_s), itemOf(MediaKind::movie, u"8"_s, u"Otra"_s)});
+        content.setUpdatedAt(screens.harness.clock.now());
+        test_support::runTask(screens.data().saveCatalog(account.id, content));
+        screens.playlist = account;
+        scene = std::make_unique<Scene>(screens);
+        ASSERT_TRUE(scene->loaded());
+        ASSERT_TRUE(test_support::waitUntil([&] { return screens.controller().currentContent() != nullptr; }));
+        QObject::connect(&screens.services->opener(), &ItemOpener::titlePageRequested,
+                         [this](DetailModel *page) { titles.append(page); });
+        Scene::settle(100ms);
+    }
+    void TearDown() override
+    {
+        scene.reset();
+        screens.harness.waitIdle();
+    }
+
+    // Opens the first card of the section with Return and waits for its title page.
+    DetailModel *openFirstCard(AppSection section)
+    {
+        screens.controller().setSection(section);
+        Scene::settle(100ms);
+        QQuickItem *card = nullptr;
+        if (!test_support::waitUntil([&] { return (card = scene->find(u"primera-tarjeta"_s)) != nullptr; }))
+            return nullptr;
+        card->forceActiveFocus();
+        scene->press(Qt::Key_Return);
+        if (!test_support::waitUntil([&] { return !titles.isEmpty() && titles.last() && titles.last()->loaded(); }))
+            return nullptr;
+        // The push has ended: the shell below is hidden.
+        QObject *stack = scene->window()->property("stack").value<QObject *>();
+        test_support::waitUntil([&] { return !stack->property("busy").toBool(); });
+        Scene::settle(100ms);
+        return titles.last();
+    }
+
+    int depth() const { return scene->window()->property("stack").value<QObject *>()->property("depth").toInt(); }
+
+    test_support::InterfaceLanguage spanish{AppLanguage::spanish};
+    test_support::FakeXtreamPanel panel{u"demo"_s, u"clave"_s};
+    Screens screens;
+    std::unique_ptr<Scene> scene;
+    QList<QPointer<DetailModel>> titles;
+};
+
+} // namespace
+
+TEST_F(TitleScene, TheKeysMoveAlongTheButtonsAndEscapeGoesBack)
+{
+    DetailModel *film = openFirstCard(AppSection::movies);
+    ASSERT_TRUE(film);
+    EXPECT_EQ(depth(), 2);
+    EXPECT_EQ(film->title(), u"Película"_s);
+    scene->press(Qt::Key_Down);
+    EXPECT_EQ(scene->focusedName(), u"principal"_s) << "the first arrow lands on the main button";
+
+    scene->press(Qt::Key_Right);
+    EXPECT_EQ(scene->focusedName(), u"descargar"_s);
+    scene->press(Qt::Key_Right);
+    EXPECT_EQ(scene->focusedName(), u"verMasTarde"_s) << "the trailer pill is not shown without trailers";
+    scene->press(Qt::Key_Return);
+    EXPECT_TRUE(film->inWatchLater());
+    EXPECT_TRUE(screens.data().isInWatchLater(screens.playlistId(), u"movie-7"_s));
+    scene->press(Qt::Key_Up);
+    EXPECT_EQ(scene->focusedName(), u"atras"_s) << "up from the buttons reaches the top bar, not the shell below";
+    scene->press(Qt::Key_Right);
+    EXPECT_EQ(scene->focusedName(), u"favorito"_s);
+    scene->press(Qt::Key_Space);
+    EXPECT_TRUE(screens.data().isFavorite(screens.playlistId(), u"movie-7"_s));
+
+    QPointer<DetailModel> page = film;
+    scene->press(Qt::Key_Escape);
+    EXPECT_EQ(depth(), 1);
+    EXPECT_TRUE(test_support::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return page.isNull();
+    })) << "the closed page lets its model go";
+}
+
+TEST_F(TitleScene, EpisodesTakeTheFocusAndTheirMenuChangesTheMark)
+{
+    DetailModel *series = openFirstCard(AppSection::series);
+    ASSERT_TRUE(series);
+    scene->press(Qt::Key_Down);
+    EXPECT_EQ(scene->focusedName(), u"principal"_s);
+    EXPECT_EQ(series->mainLabel(), u"Reproducir T1 · E1"_s);
+
+    // Down from the header's buttons: the season chips, then the first episode.
+    scene->press(Qt::Key_Down);
+    EXPECT_TRUE(scene->focusedName().startsWith(u"temporada-"_s)) << scene->focusedName().toStdString();
+    scene->press(Qt::Key_Down);
+    EXPECT_EQ(scene->focusedName(), u"episodio-0"_s);
+    scene->press(Qt::Key_Down);
+    EXPECT_EQ(scene->focusedName(), u"episodio-1"_s);
+
+    // The menu key opens the episode's menu; its one entry marks it watched.
+    scene->press(Qt::Key_Menu);
+    QQuickItem *list = scene->find(u"temporadas"_s)->parentItem()->parentItem();
+    ASSERT_TRUE(list);
+    QObject *menu = list->property("menu").value<QObject *>();
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->property("visible").toBool());
+    EXPECT_EQ(menu->property("entries").toList().size(), 1);
+    scene->press(Qt::Key_Return);
+    EXPECT_TRUE(test_support::waitUntil([&] { return screens.data().isWatched(screens.playlistId(), u"episode-102"_s); }));
+    EXPECT_FALSE(menu->property("visible").toBool());
+    EXPECT_EQ(series->seasonCounts(), u"2 episodios · 1 vistos"_s);
+
+    // A season chip with Return shows that season.
+    QQuickItem *second = scene->find(u"temporada-1"_s);
+    ASSERT_TRUE(second);
+    second->forceActiveFocus();
+    scene->press(Qt::Key_Return);
+    EXPECT_EQ(series->seasonName(), u"Temporada 2"_s);
+}

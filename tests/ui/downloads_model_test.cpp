@@ -1,0 +1,317 @@
+// The downloads page without a window: its status lines, storage line, groups and order, the
+// steppers' limits, the failed tab and offline playback.
+#include "download_fixture.h"
+
+#include "ui/downloads/downloads_model.h"
+#include "ui/downloads/downloads_rules.h"
+#include "ui/player/player_launcher.h"
+#include "ui/player/player_page_model.h"
+#include "ui/widgets/keyed_rows_model.h"
+
+#include <QFile>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+using namespace ui_fixture;
+
+namespace {
+
+DownloadRecord record(DownloadState state, qint64 total = 0, qint64 received = 0)
+{
+    DownloadRecord r;
+    r.id = u"p|x"_s;
+    r.title = u"Película"_s;
+    r.state = state;
+    r.totalBytes = total;
+    r.receivedBytes = received;
+    return r;
+}
+
+DownloadRecord episodeRecord(const QString &playlist, const QString &series, qint64 season, qint64 episode)
+{
+    DownloadRecord r;
+    r.playlistID = playlist;
+    r.itemID = u"episode-"_s + QString::number(season * 100 + episode);
+    r.id = DownloadRecord::makeId(playlist, r.itemID);
+    r.kind = MediaKind::series;
+    r.title = series;
+    r.seriesName = series;
+    r.seasonNumber = season;
+    r.episodeNumber = episode;
+    r.state = DownloadState::done;
+    return r;
+}
+
+QStringList ids(const downloads_rules::Group &group)
+{
+    QStringList out;
+    for (const DownloadRecord &r : group.records)
+        out.append(r.id);
+    return out;
+}
+
+} // namespace
+
+TEST(DownloadsRules, StatusLines)
+{
+    test_support::InterfaceLanguage spanish{AppLanguage::spanish};
+    DownloadRecord smart = record(DownloadState::queued);
+    smart.smart = true;
+    DownloadRecord fast = record(DownloadState::downloading, 400'000'000, 100'000'000);
+    fast.speed = 2'000'000;
+    DownloadRecord unsized = record(DownloadState::downloading);
+    unsized.speed = 1'500'000;
+    DownloadRecord failed = record(DownloadState::failed);
+    DownloadRecord failedWithText = failed;
+    failedWithText.errorText = u"HTTP 404"_s;
+    struct Case
+    {
+        DownloadRecord record;
+        QString line;
+    } cases[] = {
+        {record(DownloadState::queued), u"En cola"_s},
+        {smart, u"En cola · la pidió la descarga inteligente"_s},
+        {record(DownloadState::preparing), u"Comprobando el archivo…"_s},
+        {record(DownloadState::downloading), u"Descargando…"_s},
+        {unsized, u"Descargando… · 1.5 MB/s"_s},
+        {record(DownloadState::downloading, 400'000'000, 100'000'000), u"100 MB de 400 MB · 25 %"_s},
+        // 300 million bytes left at 2 MB a second.
+        {fast, u"100 MB de 400 MB · 25 % · 2 min restantes"_s},
+        {record(DownloadState::paused, 1000, 425), u"En pausa · 43 %"_s},
+        {record(DownloadState::done), u"Descargado"_s},
+        {failed, u"Falló la descarga"_s},
+        {failedWithText, u"HTTP 404"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        EXPECT_EQ(downloads_rules::statusLine(c.record), c.line);
+    }
+    test_support::InterfaceLanguage english{AppLanguage::english};
+    EXPECT_EQ(downloads_rules::statusLine(fast), u"100 MB of 400 MB · 25 % · 2 min left"_s);
+}
+
+TEST(DownloadsRules, GroupsBySeriesInEpisodeOrder)
+{
+    DownloadRecord a = record(DownloadState::done);
+    a.id = u"p|movie-a"_s;
+    DownloadRecord b = record(DownloadState::done);
+    b.id = u"p|movie-b"_s;
+    // Newest first, as the manager lists them; the episodes were downloaded out of order, one of
+    // them on another playlist.
+    const QList<DownloadRecord> finished{episodeRecord(u"p"_s, u"Serie"_s, 2, 1), a,
+                                         episodeRecord(u"q"_s, u"Serie"_s, 1, 3), b,
+                                         episodeRecord(u"p"_s, u"Serie"_s, 1, 1)};
+    const QList<downloads_rules::Group> groups = downloads_rules::groups(finished);
+    ASSERT_EQ(groups.size(), 3);
+    EXPECT_EQ(groups.at(0).seriesName, u"Serie"_s);
+    EXPECT_EQ(ids(groups.at(0)), (QStringList{u"p|episode-101"_s, u"q|episode-103"_s, u"p|episode-201"_s}));
+    EXPECT_EQ(ids(groups.at(1)), QStringList{u"p|movie-a"_s});
+    EXPECT_EQ(ids(groups.at(2)), QStringList{u"p|movie-b"_s}) << "films stand alone";
+}
+
+TEST(DownloadsRules, StorageAndReadyLines)
+{
+    test_support::InterfaceLanguage spanish{AppLanguage::spanish};
+    EXPECT_EQ(downloads_rules::storageLine(2'500'000, 20, 1), u"2.5 MB de 20 GB · 1 título"_s);
+    EXPECT_EQ(downloads_rules::storageLine(0, 25, 0), u"0 MB de 25 GB · 0 títulos"_s);
+    EXPECT_DOUBLE_EQ(downloads_rules::storageFraction(5'000'000'000, 20), 0.25);
+    EXPECT_DOUBLE_EQ(downloads_rules::storageFraction(50'000'000'000, 20), 1.0);
+
+    DownloadRecord r = record(DownloadState::done, 2'500'000, 2'500'000);
+    RecentEntry watching;
+    watching.position = 1200;
+    watching.duration = 3000;
+    EXPECT_EQ(downloads_rules::readyLine(r, watching, false), u"Viendo · 40 % · 2.5 MB"_s);
+    EXPECT_EQ(downloads_rules::readyLine(r, std::nullopt, true), u"Visto · 2.5 MB"_s);
+    EXPECT_EQ(downloads_rules::readyLine(r, std::nullopt, false), u"Sin ver · 2.5 MB"_s);
+    RecentEntry barely;
+    barely.position = 10;
+    barely.duration = 3000;
+    EXPECT_EQ(downloads_rules::readyLine(r, barely, true), u"Visto · 2.5 MB"_s);
+}
+
+TEST(DownloadsRules, AnOfflineJobPlaysTheFileWhereItWasLeft)
+{
+    DownloadRecord r = episodeRecord(u"p"_s, u"Serie"_s, 2, 5);
+    r.subtitle = u"La vuelta"_s;
+    r.seriesItemID = u"series-7"_s;
+    r.remoteURL = *Uri::parse(u"http://panel.example/series/u/***/205.mkv"_s);
+    RecentEntry left;
+    left.position = 754.3456;
+    left.duration = 2400;
+    const PlaybackJob job = downloads_rules::offlineJob(r, u"/datos/Downloads/p_episode-205.mkv"_s, left);
+    EXPECT_EQ(job.request.url.toString(), u"file:///datos/Downloads/p_episode-205.mkv"_s);
+    EXPECT_EQ(job.request.title, u"Serie · T2E5"_s);
+    EXPECT_EQ(job.request.progressKey, r.id);
+    EXPECT_EQ(job.request.itemID, u"episode-205"_s);
+    EXPECT_EQ(job.request.seriesItemID, u"series-7"_s);
+    EXPECT_EQ(job.request.remoteURL, r.remoteURL);
+    EXPECT_EQ(job.request.resumeSeconds, 754.3456);
+    EXPECT_FALSE(job.request.isLive);
+    EXPECT_EQ(job.source.url, job.request.url);
+    EXPECT_EQ(job.source.start, std::chrono::milliseconds(754346));
+    EXPECT_EQ(job.source.bufferSeconds, 30);
+    EXPECT_EQ(job.source.userAgent, std::nullopt);
+    EXPECT_EQ(job.source.fallbackUrl, std::nullopt);
+    EXPECT_TRUE(job.source.localFileAllowed);
+
+    r.seriesName.reset();
+    r.title = u"Película"_s;
+    EXPECT_EQ(downloads_rules::offlineJob(r, u"/x.mp4"_s, std::nullopt).request.title, u"Película"_s);
+    EXPECT_EQ(downloads_rules::offlineJob(r, u"/x.mp4"_s, std::nullopt).source.start, std::chrono::milliseconds(0));
+}
+
+struct DownloadsPage : ::testing::Test
+{
+    void open(const QList<DownloadRecord> &records)
+    {
+        fx.start(records);
+        model.setServices(fx.screens.services.get());
+    }
+
+    DownloadScreens fx;
+    DownloadsModel model;
+};
+
+TEST_F(DownloadsPage, StorageCardAndTheReadyHeading)
+{
+    open({fx.stored(u"film"_s, DownloadState::done, 2'500'000)});
+    EXPECT_EQ(model.storageLine(), u"2.5 MB de 20 GB · 1 título"_s);
+    EXPECT_EQ(model.readyLine(), u"1 título · 2.5 MB"_s);
+    EXPECT_EQ(model.limitText(), u"20 GB"_s);
+    EXPECT_TRUE(model.hasReady());
+    EXPECT_FALSE(model.empty());
+    ASSERT_EQ(model.groups()->count(), 1);
+    const QVariantList items = model.groups()->rows().at(0).value(u"items"_s).toList();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.at(0).toMap().value(u"line"_s), u"Sin ver · 2.5 MB"_s);
+
+    // The marks of the user show as they change.
+    fx.screens.data().setWatched(true, fx.screens.playlistId(), u"film"_s);
+    ASSERT_TRUE(test_support::waitUntil([&] {
+        return model.groups()->rows().at(0).value(u"items"_s).toList().at(0).toMap().value(u"line"_s) ==
+               u"Visto · 2.5 MB"_s;
+    }));
+}
+
+TEST_F(DownloadsPage, TheSteppersKeepTheirLimits)
+{
+    open({});
+    EXPECT_TRUE(model.empty());
+    DownloadPreferences &p = fx.manager().preferences();
+
+    p.limitGB = 5;
+    model.stepLimit(-1);
+    EXPECT_EQ(p.limitGB, 5);
+    EXPECT_FALSE(model.canLowerLimit());
+    EXPECT_TRUE(model.canRaiseLimit());
+    p.limitGB = 500;
+    EXPECT_FALSE(model.canRaiseLimit());
+    model.stepLimit(1);
+    EXPECT_EQ(p.limitGB, 500);
+    p.limitGB = 20;
+    model.stepLimit(1);
+    EXPECT_EQ(p.limitGB, 25);
+    EXPECT_TRUE(test_support::waitUntil([&] {
+        QFile f(QDir(fx.screens.harness.dir.path()).filePath(u"download-settings.json"_s));
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("25");
+    })) << "each change is saved";
+
+    p.episodesAhead = 1;
+    EXPECT_FALSE(model.canLowerAhead());
+    p.episodesAhead = 5;
+    EXPECT_FALSE(model.canRaiseAhead());
+    model.stepAhead(1);
+    EXPECT_EQ(p.episodesAhead, 5);
+    p.simultaneous = 3;
+    EXPECT_FALSE(model.canRaiseSimultaneous());
+    EXPECT_TRUE(model.canLowerSimultaneous());
+    model.stepSimultaneous(-1);
+    EXPECT_EQ(p.simultaneous, 2);
+    p.simultaneous = 1;
+    EXPECT_FALSE(model.canLowerSimultaneous());
+
+    // Smart downloads off: their two settings keep their values and do not react.
+    p.episodesAhead = 3;
+    model.setSmartEnabled(false);
+    EXPECT_FALSE(p.smartEnabled);
+    model.stepAhead(1);
+    model.setDeleteWatched(false);
+    EXPECT_EQ(p.episodesAhead, 3);
+    EXPECT_TRUE(p.deleteWatched);
+    model.stepSimultaneous(1);
+    EXPECT_EQ(p.simultaneous, 2) << "the simultaneous downloads stay enabled";
+}
+
+TEST_F(DownloadsPage, InProgressReadyAndFailedRows)
+{
+    DownloadRecord a = fx.stored(u"episode-203"_s, DownloadState::done, 1'000'000);
+    a.kind = MediaKind::series;
+    a.seriesName = u"Serie"_s;
+    a.seasonNumber = 2;
+    a.episodeNumber = 3;
+    DownloadRecord b = fx.stored(u"episode-101"_s, DownloadState::done, 1'000'000);
+    b.kind = MediaKind::series;
+    b.seriesName = u"Serie"_s;
+    b.seasonNumber = 1;
+    b.episodeNumber = 1;
+    b.subtitle = u"Piloto"_s;
+    DownloadRecord paused = fx.stored(u"film"_s, DownloadState::paused, 1'000'000);
+    DownloadRecord failed = fx.stored(u"broken"_s, DownloadState::failed);
+    failed.errorText = u"El servidor cortó la conexión"_s;
+    open({a, b, paused, failed});
+
+    EXPECT_EQ(model.failedTabLabel(), u"Con error (1)"_s);
+    EXPECT_EQ(model.failedBanner(), u"1 descarga(s) fallaron."_s);
+    ASSERT_EQ(model.inProgress()->count(), 1);
+    const QVariantMap row = model.inProgress()->rows().at(0);
+    EXPECT_EQ(row.value(u"status"_s), u"En pausa · 50 %"_s);
+    EXPECT_TRUE(row.value(u"canResume"_s).toBool());
+    EXPECT_FALSE(row.value(u"canPause"_s).toBool());
+    EXPECT_TRUE(row.value(u"determinate"_s).toBool());
+
+    ASSERT_EQ(model.groups()->count(), 1);
+    const QVariantMap group = model.groups()->rows().at(0);
+    EXPECT_EQ(group.value(u"seriesName"_s), u"Serie"_s);
+    const QVariantList items = group.value(u"items"_s).toList();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items.at(0).toMap().value(u"name"_s), u"T1 · E1"_s);
+    EXPECT_EQ(items.at(0).toMap().value(u"subtitle"_s), u"Piloto"_s);
+    EXPECT_EQ(items.at(1).toMap().value(u"name"_s), u"T2 · E3"_s);
+    EXPECT_EQ(model.deleteText(b.id),
+              u"Serie · T1 · E1 · 1.0 MB. Se borrará del aparato y tendrás que volver a descargarla."_s);
+
+    ASSERT_EQ(model.failed()->count(), 1);
+    EXPECT_EQ(model.failed()->rows().at(0).value(u"message"_s), u"El servidor cortó la conexión"_s);
+    EXPECT_FALSE(model.failed()->rows().at(0).value(u"expanded"_s).toBool());
+    model.toggleLog(failed.id);
+    EXPECT_TRUE(model.failed()->rows().at(0).value(u"expanded"_s).toBool());
+    model.toggleLog(failed.id);
+    EXPECT_FALSE(model.failed()->rows().at(0).value(u"expanded"_s).toBool());
+
+    model.remove(failed.id);
+    ASSERT_TRUE(test_support::waitUntil([&] { return model.failedCount() == 0; }));
+    EXPECT_EQ(model.failedTabLabel(), u"Con error"_s);
+}
+
+TEST_F(DownloadsPage, OfflinePlayOpensTheFileAndNothingWhenItIsGone)
+{
+    DownloadRecord film = fx.stored(u"film"_s, DownloadState::done, 700'000);
+    DownloadRecord gone = fx.stored(u"gone"_s, DownloadState::done, 700'000);
+    open({film, gone});
+    QList<QPointer<PlayerPageModel>> pages;
+    QObject::connect(&fx.screens.services->player(), &PlayerLauncher::pageRequested,
+                     [&](PlayerPageModel *page) { pages.append(page); });
+
+    ASSERT_TRUE(QFile::remove(QDir(fx.manager().folder()).filePath(gone.fileName)));
+    test_support::runTask(model.playedOffline(gone.id));
+    EXPECT_TRUE(pages.isEmpty()) << "a file deleted outside the program plays nothing";
+
+    model.playOffline(film.id);
+    ASSERT_TRUE(test_support::waitUntil([&] { return !pages.isEmpty(); }));
+    EXPECT_TRUE(pages.at(0)->entry().source.localFileAllowed);
+    EXPECT_TRUE(pages.at(0)->entry().source.url.toString().startsWith(u"file:///"_s));
+    EXPECT_EQ(pages.at(0)->title(), u"film"_s);
+    pages.at(0)->close();
+}
