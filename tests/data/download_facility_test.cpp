@@ -261,6 +261,14 @@ TEST_F(DownloadFacilityTest, UnfinishedTasksSurviveARestartWithoutTheirPasswords
         ASSERT_TRUE(runTask(first->enqueue(task("/plain.mp4", QStringLiteral("plain")))));
         ASSERT_TRUE(runTask(first->enqueue(task("/movie/ana/s3cret/7.mp4", QStringLiteral("xtream")))));
         ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 2; }));
+        // The list is written behind the enqueues: wait for the one that holds both.
+        ASSERT_TRUE(waitUntil([&] {
+            try {
+                return base.readFile(QString::fromLatin1(DownloadFacility::kTaskListFile)).contains("\"xtream\"");
+            } catch (const std::exception &) {
+                return false; // not written yet
+            }
+        }));
         test_support::spinFor(100ms);
     }
     const QByteArray list = base.readFile(QString::fromLatin1(DownloadFacility::kTaskListFile));
