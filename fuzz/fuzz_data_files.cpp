@@ -10,6 +10,7 @@
 #include "core/models/download_record.h"
 #include "core/tmdb/file_tmdb_cache_store.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -155,9 +156,15 @@ void syncAnswer(const QByteArray &bytes)
     finish(store->flush());
 
     const auto reread = openStore(path);
-    require(reread->favoriteIds(kPlaylist) == store->favoriteIds(kPlaylist), "favourites read back");
+    // Favourites and seen marks are sets, kept sorted in their files: a restart reads them back in
+    // that order, whatever order the merge gave them.
+    const auto sorted = [](QList<QString> ids) {
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    require(sorted(reread->favoriteIds(kPlaylist)) == sorted(store->favoriteIds(kPlaylist)), "favourites read back");
     require(reread->watchLaterIds(kPlaylist) == store->watchLaterIds(kPlaylist), "watch later read back");
-    require(reread->watchedIds(kPlaylist) == store->watchedIds(kPlaylist), "watched marks read back");
+    require(sorted(reread->watchedIds(kPlaylist)) == sorted(store->watchedIds(kPlaylist)), "watched marks read back");
     require(fuzz_check::alike(reread->recents(), store->recents()), "history read back");
 }
 
