@@ -13,10 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                         "a warning exactly when nothing was read");
 
     const PlaylistParseResult whole = json_playlist_parser::parse(text, {size_t(-1), size_t(-1)});
-    const PlaylistParseResult pieces = json_playlist_parser::parse(text, {1 + size % 97, 1 + size % 31});
     fuzz_check::require(r.items == whole.items && r.warnings == whole.warnings,
                         "the same as the whole document");
-    fuzz_check::require(pieces.items == whole.items && pieces.warnings == whole.warnings,
-                        "the same in pieces as the whole document");
+    for (const json_playlist_parser::Reading reading :
+         {json_playlist_parser::Reading{1, 1}, json_playlist_parser::Reading{1 + size % 13, 1 + size % 7}}) {
+        const PlaylistParseResult pieces = json_playlist_parser::parse(text, reading);
+        fuzz_check::require(pieces.items == whole.items && pieces.warnings == whole.warnings,
+                            "the same in pieces as the whole document");
+    }
     return 0;
 }

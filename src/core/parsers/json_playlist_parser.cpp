@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -586,7 +587,7 @@ private:
     json_stream::WholeText &m_text;
     Walker &m_walker;
     const Reading m_reading;
-    std::vector<std::optional<QString>> m_groups;
+    std::deque<std::optional<QString>> m_groups; // references stay valid as it grows
     std::vector<Small> m_gathered;
 };
 
