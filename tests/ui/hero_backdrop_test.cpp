@@ -87,7 +87,7 @@ TEST_F(HeroBackdropSceneTest, LayersWithAndWithoutAPicture)
     for (const char16_t *layer : {u"heroFill", u"heroSideShade", u"heroTopShade"})
         EXPECT_TRUE(item(layer)->isVisible()) << QString::fromUtf16(layer).toStdString();
     EXPECT_FALSE(item(u"heroPicture")->isVisible());
-    EXPECT_FALSE(item(u"heroBlur")->isVisible());
+    EXPECT_EQ(item(u"heroBlur"), nullptr) << "no blur is made for a real backdrop";
     EXPECT_TRUE(backdrop->clip());
     EXPECT_FALSE(backdrop->isEnabled());
 
@@ -95,16 +95,24 @@ TEST_F(HeroBackdropSceneTest, LayersWithAndWithoutAPicture)
     EXPECT_TRUE(item(u"heroPicture")->isVisible());
     EXPECT_DOUBLE_EQ(item(u"heroPicture")->height(), 168.75);
     EXPECT_DOUBLE_EQ(item(u"heroPicture")->y(), 117.375);
-    EXPECT_EQ(item(u"heroTexture")->property("sourceItem").value<QQuickItem *>(), nullptr);
+    EXPECT_EQ(item(u"heroTexture"), nullptr);
 
     // A stand-in is drawn only through the blur, which shows once its picture is there.
     scene->setProperty("wide", false);
+    ASSERT_NE(item(u"heroTexture"), nullptr);
+    ASSERT_NE(item(u"heroBlur"), nullptr);
     EXPECT_EQ(item(u"heroTexture")->property("sourceItem").value<QQuickItem *>(), item(u"heroPicture"));
     EXPECT_TRUE(item(u"heroTexture")->property("hideSource").toBool());
     EXPECT_DOUBLE_EQ(item(u"heroBlur")->property("deviation").toDouble(), 10);
     EXPECT_TRUE(item(u"heroBlur")->property("cached").toBool());
     EXPECT_DOUBLE_EQ(item(u"heroBlur")->opacity(), 0.75);
     EXPECT_DOUBLE_EQ(item(u"heroBlur")->height(), 450);
+
+    // Back to a real backdrop: the blur goes, the picture shows itself again.
+    scene->setProperty("wide", true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(item(u"heroPicture")->isVisible());
+    EXPECT_EQ(item(u"heroTexture"), nullptr);
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import Palimor.Ui
 
 // The window: the theme that the settings choose, the shell as its home, the notices, and the
@@ -99,10 +98,8 @@ ApplicationWindow {
         stack.push(titlePage, {model: page, services: window.services})
     }
 
-    Component {
-        id: titlePage
-        DetailScreen {}
-    }
+    // Made the first time a title opens: its parts are not loaded before the window first shows.
+    readonly property url titlePage: Qt.resolvedUrl("../detail/DetailScreen.qml")
 
     Connections {
         target: window.services.player
@@ -125,17 +122,30 @@ ApplicationWindow {
         id: notice
     }
 
-    // The file picker of the services shows the toolkit's file dialog.
-    FileDialog {
+    // The file picker of the services shows the toolkit's file dialog, made the first time it is
+    // asked for: the dialogs' module is not loaded before the window first shows.
+    Loader {
         id: fileDialog
-        fileMode: FileDialog.OpenFile
-        onAccepted: window.services.filePicker.deliver(selectedFile)
-        onRejected: window.services.filePicker.cancel()
+        active: false
+        source: "FilePickerDialog.qml"
+        onLoaded: item.open()
     }
     Connections {
         target: window.services.filePicker
         function onOpenRequested() {
-            fileDialog.open()
+            if (fileDialog.item)
+                fileDialog.item.open()
+            else
+                fileDialog.active = true
+        }
+    }
+    Connections {
+        target: fileDialog.item
+        function onAccepted() {
+            window.services.filePicker.deliver(fileDialog.item.selectedFile)
+        }
+        function onRejected() {
+            window.services.filePicker.cancel()
         }
     }
 }

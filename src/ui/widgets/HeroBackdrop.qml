@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Palimor.Ui
 
 // The picture layer behind the header of a title page and of the home page's hero: the hero
@@ -51,33 +50,21 @@ Item {
         fillMode: Image.PreserveAspectCrop
     }
 
-    // A stand-in is drawn only through its blur.
-    ShaderEffectSource {
-        id: pictureTexture
-        objectName: "heroTexture"
+    // A stand-in is drawn only through its blur, made only for one: the effects' module and its
+    // shaders cost nothing to a page that shows none.
+    Loader {
+        active: backdrop.blurred
         x: picture.x
         y: picture.y
         width: picture.width
         height: picture.height
-        visible: false
-        sourceItem: backdrop.blurred ? picture : null
-        hideSource: true
-    }
-
-    GaussianBlur {
-        objectName: "heroBlur"
-        x: picture.x
-        y: picture.y
-        width: picture.width
-        height: picture.height
-        visible: backdrop.source !== "" && backdrop.blurred && picture.ready
-        opacity: backdrop.pictureOpacity
-        source: pictureTexture
-        deviation: backdrop.blurSigma
-        radius: 3 * deviation
-        samples: 2 * radius + 1
-        // The picture is still: blurred once, not every frame.
-        cached: true
+        source: "HeroBlur.qml"
+        onLoaded: {
+            item.picture = picture
+            item.sigma = Qt.binding(() => backdrop.blurSigma)
+            item.shown = Qt.binding(() => backdrop.source !== "" && picture.ready)
+            item.shade = Qt.binding(() => backdrop.pictureOpacity)
+        }
     }
 
     Rectangle {

@@ -1,0 +1,35 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+
+// The blurred picture of a hero backdrop's stand-in, over the picture's box: the picture itself
+// is drawn only through it.
+Item {
+    id: blur
+
+    property Item picture: null
+    property real sigma: 0
+    property bool shown: false
+    property real shade: 1
+
+    ShaderEffectSource {
+        id: pictureTexture
+        objectName: "heroTexture"
+        anchors.fill: parent
+        visible: false
+        sourceItem: blur.picture
+        hideSource: true
+    }
+
+    GaussianBlur {
+        objectName: "heroBlur"
+        anchors.fill: parent
+        visible: blur.shown
+        opacity: blur.shade
+        source: pictureTexture
+        deviation: blur.sigma
+        radius: 3 * deviation
+        samples: 2 * radius + 1
+        // The picture is still: blurred once, not every frame.
+        cached: true
+    }
+}
