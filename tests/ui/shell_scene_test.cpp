@@ -32,7 +32,8 @@ struct ShellScene : ::testing::Test
         screens.playlist = screens.harness.store(u"Lista"_s, controller_harness::m3u({}), mixedCatalogue());
         scene = std::make_unique<Scene>(screens);
         ASSERT_TRUE(scene->loaded());
-        ASSERT_TRUE(test_support::waitUntil([&] { return screens.controller().currentContent() != nullptr; }));
+        ASSERT_TRUE(
+            test_support::waitUntil([&] { return screens.controller().currentContent() != nullptr; }));
         Scene::settle(100ms);
     }
     void TearDown() override
@@ -92,6 +93,28 @@ TEST_F(ShellScene, TheFirstArrowLandsOnTheTabOfTheSection)
         << "nothing shows focus before a key is pressed";
     scene->press(Qt::Key_Down);
     EXPECT_EQ(scene->focusedName(), u"pestaña-movies"_s);
+}
+
+// In a window too narrow for every tab, the row scrolls so that the tab of the section shown is
+// whole, whether the section changes or the window narrows under it.
+TEST_F(ShellScene, TheTabOfTheSectionStaysWholeInANarrowWindow)
+{
+    const auto wholeInRow = [&](const QString &name) {
+        QQuickItem *row = scene->find(u"pestañas"_s);
+        QQuickItem *tab = scene->find(u"pestaña-"_s + name);
+        if (!row || !tab)
+            return false;
+        const QRectF r = tab->mapRectToItem(row, QRectF(0, 0, tab->width(), tab->height()));
+        return r.left() >= -0.5 && r.right() <= row->width() + 0.5;
+    };
+    screens.controller().setSection(AppSection::series);
+    Scene::settle(100ms);
+    scene->window()->resize(700, 720);
+    Scene::settle(200ms);
+    EXPECT_TRUE(wholeInRow(u"series"_s)) << "after the window narrowed";
+    screens.controller().setSection(AppSection::live);
+    Scene::settle(200ms);
+    EXPECT_TRUE(wholeInRow(u"live"_s)) << "after a change of section";
 }
 
 TEST_F(ShellScene, EscapeGoesHome)

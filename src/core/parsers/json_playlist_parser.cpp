@@ -8,7 +8,9 @@
 #include "core/util/json_helpers.h"
 #include "core/util/json_stream.h"
 #include "core/util/number_format.h"
+#include "core/util/parallel.h"
 #include "core/util/text.h"
+#include "core/util/text_block.h"
 
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/value.hpp>
@@ -16,8 +18,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace json_playlist_parser {
 
@@ -95,17 +99,45 @@ std::string_view lowerKey(std::string_view key, std::string &buffer)
     return buffer;
 }
 
-void fillSlots(const json::Object &object, Slots &slots, std::string &buffer)
+// The key and the value of an object's member, in either form an object is read in.
+std::string_view keyOf(const boost::json::key_value_pair &member)
+{
+    return {member.key().data(), member.key().size()};
+}
+const json::Value &valueOf(const boost::json::key_value_pair &member)
+{
+    return member.value();
+}
+
+// A member of an object of a large text: its scalar value read, an array or object stood in for
+// by an empty one of its kind and read only when the walk goes into it.
+struct SpanMember
+{
+    std::string_view key;
+    const json::Value *value;
+    json_stream::WholeText::Span span;
+};
+std::string_view keyOf(const SpanMember &member)
+{
+    return member.key;
+}
+const json::Value &valueOf(const SpanMember &member)
+{
+    return *member.value;
+}
+
+template <typename Members>
+void fillSlots(const Members &members, Slots &slots, std::string &buffer)
 {
     slots.fill(nullptr);
-    for (const auto &member : object) {
-        const std::string_view key(member.key().data(), member.key().size());
+    for (const auto &member : members) {
+        const std::string_view key = keyOf(member);
         // No known key is longer than 14 bytes; lower-casing shortens a key at most threefold.
         if (key.size() > 48)
             continue;
         const int k = keyIndex(lowerKey(key, buffer));
         if (k >= 0)
-            slots[size_t(k)] = &member.value();
+            slots[size_t(k)] = &valueOf(member);
     }
 }
 
@@ -264,9 +296,21 @@ bool isContainerKey(std::string_view key, std::string &buffer)
 class Walker
 {
 public:
-    explicit Walker(PlaylistParseResult &result)
+    // The entries are numbered on from `before`; with `countOnly` they are only counted.
+    explicit Walker(PlaylistParseResult &result, qint64 before = 0, bool countOnly = false)
         : m_result(result)
+        , m_count(before)
+        , m_countOnly(countOnly)
     {}
+
+    // The number of the last entry.
+    qint64 count() const { return m_count; }
+    // Entries read apart (by other walkers, numbered on from this one's count) added after its own.
+    void append(QList<MediaItem> &&items)
+    {
+        m_count += items.size();
+        m_result.items.append(std::move(items));
+    }
 
     void walk(const json::Value &v, const std::optional<QString> &group)
     {
@@ -274,15 +318,20 @@ public:
             for (const auto &e : v.get_array())
                 walk(e, group);
         } else if (v.is_object()) {
-            walkObject(v.get_object(), group);
+            walkMembers(v.get_object(), group,
+                        [this](const boost::json::key_value_pair &member, const std::optional<QString> &g) {
+                            walk(member.value(), g);
+                        });
         }
     }
 
-private:
-    void walkObject(const json::Object &object, const std::optional<QString> &inherited)
+    // An object: one entry when it carries an address, else one per member holding an address,
+    // else what its lists and objects hold (`descend`), named after their keys.
+    template <typename Members, typename Descend>
+    void walkMembers(const Members &members, const std::optional<QString> &inherited, const Descend &descend)
     {
         Slots slots;
-        fillSlots(object, slots, m_buffer);
+        fillSlots(members, slots, m_buffer);
 
         if (const auto address = firstText(slots, kAddressKeys)) {
             if (auto uri = playlist_utils::makeUrl(*address)) {
@@ -292,56 +341,68 @@ private:
         }
 
         bool paired = false;
-        for (const auto &member : object) {
-            if (!member.value().is_string())
+        for (const auto &member : members) {
+            if (!valueOf(member).is_string())
                 continue;
-            const auto &value = member.value().get_string();
+            const auto &value = valueOf(member).get_string();
             if (!startsWithHttp(std::string_view(value.data(), value.size())))
                 continue;
             auto uri = playlist_utils::makeUrl(toQString(value));
             if (!uri)
                 continue;
-            addPair(toQString(member.key()), std::move(*uri), inherited);
+            addPair(json::toQString(keyOf(member)), std::move(*uri), inherited);
             paired = true;
         }
         if (paired)
             return;
 
-        for (const auto &member : object) {
-            const json::Value &value = member.value();
+        for (const auto &member : members) {
+            const json::Value &value = valueOf(member);
             if (!value.is_array() && !value.is_object())
                 continue;
-            const std::string_view key(member.key().data(), member.key().size());
+            const std::string_view key = keyOf(member);
             if (isContainerKey(key, m_buffer))
-                walk(value, inherited);
+                descend(member, inherited);
             else
-                walk(value, json::toQString(key));
+                descend(member, json::toQString(key));
         }
     }
 
+private:
     void addEntry(const Slots &slots, Uri uri, const std::optional<QString> &inherited)
     {
         ++m_count;
-        MediaItemFields f;
-        f.streamID = QString::number(m_count);
-        f.name = firstText(slots, kNameKeys).value_or(QStringLiteral("Elemento ") + f.streamID);
+        if (m_countOnly)
+            return;
+        const QString number = QString::number(m_count);
+        const std::optional<QString> ownName = firstText(slots, kNameKeys);
+        const QString name = ownName.value_or(QStringLiteral("Elemento ") + number);
         const QString group =
             firstText(slots, kGroupKeys).value_or(inherited.value_or(playlist_utils::kNoCategory.toString()));
+        const playlist_utils::SharedTexts::Group &g = groupOf(group);
 
+        MediaItemFields f;
         std::optional<MediaKind> kind;
         if (const auto t = firstText(slots, kKindKeys))
             kind = kindFromText(text::toLower(*t));
-        f.kind = kind.value_or(playlist_utils::classify(group, f.name, uri));
-        f.id = wireString(f.kind) + u'-' + f.streamID;
+        f.kind = kind.value_or(playlist_utils::classify(g.words, name, uri));
+        const std::optional<QString> guide = firstText(slots, kGuideKeys);
+        // The entry's own short texts share one allocation.
+        const QString wire = wireString(f.kind);
+        TextBlock block(2 * number.size() + wire.size() + 1 + name.size() + (guide ? guide->size() : 0), 4);
+        f.streamID = block.add(number);
+        f.name = block.add(name);
+        f.id = block.add({wire, u"-", number});
+        if (guide)
+            f.epgChannelID = block.add(*guide);
         if (const auto logo = firstText(slots, kLogoKeys))
             f.logo = playlist_utils::makeUrl(*logo);
-        f.categoryID = playlist_utils::categoryIdFor(group);
-        f.groupTitle = group;
-        const QString ext = playlist_utils::pathExtensionOf(uri);
+        f.categoryID = g.categoryId;
+        f.groupTitle = g.title;
+        const QStringView ext = playlist_utils::pathExtensionView(uri);
         if (!ext.isEmpty())
-            f.containerExtension = ext;
+            f.containerExtension = m_shared.extension(ext);
         f.directURL = std::move(uri);
-        f.epgChannelID = firstText(slots, kGuideKeys);
         f.number = firstInteger(slots, kNumberKeys);
         f.rating = firstReal(slots, kRatingKeys);
         f.plot = firstText(slots, kPlotKeys);
@@ -353,30 +414,187 @@ private:
     void addPair(QString name, Uri uri, const std::optional<QString> &inherited)
     {
         ++m_count;
+        if (m_countOnly)
+            return;
+        // An absent group is classified as the empty one and named kNoCategory, as the shared
+        // texts read the empty text.
+        const playlist_utils::SharedTexts::Group &g = inherited ? groupOf(*inherited) : m_shared.group({});
         MediaItemFields f;
-        f.kind = playlist_utils::classify(inherited.value_or(QString()), name, uri);
+        f.kind = playlist_utils::classify(g.words, name, uri);
         f.streamID = QString::number(m_count);
         f.id = wireString(f.kind) + u'-' + f.streamID;
-        const QString group = inherited.value_or(playlist_utils::kNoCategory.toString());
-        f.categoryID = playlist_utils::categoryIdFor(group);
-        f.groupTitle = group;
-        const QString ext = playlist_utils::pathExtensionOf(uri);
+        f.categoryID = g.categoryId;
+        f.groupTitle = g.title;
+        const QStringView ext = playlist_utils::pathExtensionView(uri);
         if (!ext.isEmpty())
-            f.containerExtension = ext;
+            f.containerExtension = m_shared.extension(ext);
         f.directURL = std::move(uri);
         f.name = std::move(name);
         m_result.items.append(MediaItem(std::move(f)));
     }
 
+    // The group named `title` as it stands; a list under the empty key keeps its empty title.
+    const playlist_utils::SharedTexts::Group &groupOf(const QString &title)
+    {
+        if (!title.isEmpty())
+            return m_shared.group(title);
+        m_emptyGroup = {title, playlist_utils::categoryIdFor(title), playlist_utils::wordsOf(title)};
+        return m_emptyGroup;
+    }
+
     PlaylistParseResult &m_result;
     qint64 m_count = 0;
+    bool m_countOnly = false;
     std::string m_buffer;
+    playlist_utils::SharedTexts m_shared;
+    playlist_utils::SharedTexts::Group m_emptyGroup;
+};
+
+// The walk over a text held whole, its document never built. The small values it comes to are
+// gathered in the order of the text and read together, on several threads when they are many:
+// first how many entries each piece of them holds, which numbers the pieces after it, then its
+// entries.
+class TextWalker
+{
+public:
+    using Span = json_stream::WholeText::Span;
+
+    TextWalker(json_stream::WholeText &text, Walker &walker, const Reading &reading)
+        : m_text(text)
+        , m_walker(walker)
+        , m_reading(reading)
+    {}
+
+    void walk(Span value)
+    {
+        m_groups.push_back(std::nullopt);
+        gather(value, 0);
+        readGathered();
+    }
+
+private:
+    // A small value to read, with the group its entries fall in (an index into m_groups).
+    struct Small
+    {
+        Span span;
+        size_t group;
+    };
+
+    void gather(Span value, size_t group)
+    {
+        const char lead = m_text.leadOf(value);
+        if (lead != '{' && lead != '[')
+            return;
+        if (value.size() < m_reading.wholeBelow)
+            m_gathered.push_back(Small{value, group});
+        else if (lead == '[')
+            m_text.forEachElement(value, [&](Span element) { gather(element, group); });
+        else
+            walkObject(value, group);
+    }
+
+    void walkObject(Span object, size_t inherited)
+    {
+        // Its own entries, if it has any, come after those of what was gathered before it.
+        readGathered();
+        static const json::Value kArrayStandIn(boost::json::array_kind);
+        static const json::Value kObjectStandIn(boost::json::object_kind);
+        const std::vector<json_stream::WholeText::Member> members = m_text.members(object);
+        std::vector<json::Value> scalars;
+        scalars.reserve(members.size()); // never moves: the members point into it
+        std::vector<SpanMember> views;
+        views.reserve(members.size());
+        for (const auto &member : members) {
+            const char lead = m_text.leadOf(member.value);
+            const json::Value *value = nullptr;
+            if (lead == '[') {
+                value = &kArrayStandIn;
+            } else if (lead == '{') {
+                value = &kObjectStandIn;
+            } else {
+                m_text.read(member.value, [&scalars](const json::Value &v) {
+                    scalars.emplace_back(v, boost::json::storage_ptr());
+                });
+                value = &scalars.back();
+            }
+            views.push_back(SpanMember{member.key, value, member.value});
+        }
+        m_walker.walkMembers(views, m_groups[inherited],
+                             [&](const SpanMember &member, const std::optional<QString> &group) {
+                                 size_t index = inherited;
+                                 if (group != m_groups[inherited]) {
+                                     m_groups.push_back(group);
+                                     index = m_groups.size() - 1;
+                                 }
+                                 gather(member.span, index);
+                             });
+    }
+
+    void readGathered()
+    {
+        if (m_gathered.empty())
+            return;
+        std::vector<size_t> starts;
+        size_t bytes = m_reading.pieceBytes;
+        for (size_t k = 0; k < m_gathered.size(); ++k) {
+            if (bytes >= m_reading.pieceBytes) {
+                starts.push_back(k);
+                bytes = 0;
+            }
+            bytes += m_gathered[k].span.size();
+        }
+        const auto readPiece = [&](size_t k, Walker &walker) {
+            json_stream::WholeText::Reader reader(m_text);
+            const size_t end = k + 1 < starts.size() ? starts[k + 1] : m_gathered.size();
+            for (size_t e = starts[k]; e < end; ++e) {
+                const std::optional<QString> &group = m_groups[m_gathered[e].group];
+                reader.read(m_gathered[e].span, [&](const json::Value &v) { walker.walk(v, group); });
+            }
+        };
+        if (starts.size() == 1) {
+            readPiece(0, m_walker);
+        } else {
+            struct Piece
+            {
+                qint64 count = 0;
+                PlaylistParseResult result;
+            };
+            std::vector<Piece> pieces(starts.size());
+            parallel::forEach(qsizetype(pieces.size()), [&](qsizetype k) {
+                PlaylistParseResult none;
+                Walker counter(none, 0, true);
+                readPiece(size_t(k), counter);
+                pieces[size_t(k)].count = counter.count();
+            });
+            qint64 before = m_walker.count();
+            std::vector<qint64> firsts(pieces.size());
+            for (size_t k = 0; k < pieces.size(); ++k) {
+                firsts[k] = before;
+                before += pieces[k].count;
+            }
+            parallel::forEach(qsizetype(pieces.size()), [&](qsizetype k) {
+                Piece &piece = pieces[size_t(k)];
+                piece.result.items.reserve(piece.count);
+                Walker walker(piece.result, firsts[size_t(k)]);
+                readPiece(size_t(k), walker);
+            });
+            for (Piece &piece : pieces)
+                m_walker.append(std::move(piece.result.items));
+        }
+        m_gathered.clear();
+    }
+
+    json_stream::WholeText &m_text;
+    Walker &m_walker;
+    const Reading m_reading;
+    std::deque<std::optional<QString>> m_groups; // references stay valid as it grows
+    std::vector<Small> m_gathered;
 };
 
 // Reads the document of well-formed UTF-8 bytes. A list is read one element at a time (each in
-// a small arena of its own); anything else as one document, in an arena of large blocks that
-// goes as a whole once the walk is done.
-PlaylistParseResult readUtf8(const QByteArray &utf8)
+// a small arena of its own), any other valid text a member or an element at a time; only a text
+// that is valid once a lone surrogate escape is mended is read as one document.
+PlaylistParseResult readUtf8(const QByteArray &utf8, const Reading &reading = {})
 {
     PlaylistParseResult result;
     const auto invalid = [&result] {
@@ -386,17 +604,27 @@ PlaylistParseResult readUtf8(const QByteArray &utf8)
     };
     {
         Walker walker(result);
-        const json_stream::ArrayScan scan = json_stream::forEachElement(
-            QList<QByteArray>{utf8}, [&walker](const json::Value &element) { walker.walk(element, std::nullopt); });
+        const json_stream::ArrayScan scan =
+            json_stream::forEachElement(QList<QByteArray>{utf8}, [&walker](const json::Value &element) {
+                walker.walk(element, std::nullopt);
+            });
         if (scan == json_stream::ArrayScan::invalid)
             return invalid();
         if (scan == json_stream::ArrayScan::notArray) {
-            // A document takes a few times its text; the first block holds most of it.
-            boost::json::monotonic_resource arena(size_t(utf8.size()) * 2 + 4096, big_block::hugePageResource());
-            const auto value = json::parse(utf8, boost::json::storage_ptr(&arena));
-            if (!value || !value->is_object())
-                return invalid();
-            walker.walk(*value, std::nullopt);
+            if (auto text =
+                    json_stream::WholeText::open(std::string_view(utf8.constData(), size_t(utf8.size())))) {
+                if (text->leadOf(text->root()) != '{')
+                    return invalid();
+                TextWalker(*text, walker, reading).walk(text->root());
+            } else {
+                // A document takes a few times its text; the first block holds most of it.
+                boost::json::monotonic_resource arena(size_t(utf8.size()) * 2 + 4096,
+                                                      big_block::hugePageResource());
+                const auto value = json::parse(utf8, boost::json::storage_ptr(&arena));
+                if (!value || !value->is_object())
+                    return invalid();
+                walker.walk(*value, std::nullopt);
+            }
         }
     }
     if (result.items.isEmpty())
@@ -414,6 +642,11 @@ PlaylistParseResult parse(QStringView text)
 PlaylistParseResult parse(const PlaylistBytes &bytes)
 {
     return readUtf8(bytes.utf8());
+}
+
+PlaylistParseResult parse(QStringView text, const Reading &reading)
+{
+    return readUtf8(text::trimmedView(text).toUtf8(), reading);
 }
 
 } // namespace json_playlist_parser

@@ -4,6 +4,8 @@
 
 #include <QStringView>
 
+#include <cstddef>
+
 class PlaylistBytes;
 
 // The reader of playlists published as JSON: arrays of channel objects, objects of named lists,
@@ -16,5 +18,17 @@ namespace json_playlist_parser {
 PlaylistParseResult parse(QStringView text);
 // The same from the bytes of the text.
 PlaylistParseResult parse(const PlaylistBytes &bytes);
+
+// How a large text is read, its document never built whole: the same entries come out whatever
+// the sizes. The tests read small texts as large ones with small sizes.
+struct Reading
+{
+    // Objects and lists from this many bytes on are read a member or an element at a time,
+    // smaller ones as documents of their own.
+    size_t wholeBelow = 64 * 1024;
+    // The small values are read on several threads in pieces of about this many bytes.
+    size_t pieceBytes = 256 * 1024;
+};
+PlaylistParseResult parse(QStringView text, const Reading &reading);
 
 } // namespace json_playlist_parser

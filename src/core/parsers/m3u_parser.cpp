@@ -10,8 +10,8 @@
 #include <QThreadPool>
 
 #include <algorithm>
-#include <functional>
 #include <array>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string_view>
@@ -110,54 +110,6 @@ Attributes entryAttributes(QStringView line)
     return a;
 }
 
-// Texts many items carry: one shared copy per distinct value keeps 200k-entry lists small.
-class SharedTexts
-{
-public:
-    struct Group
-    {
-        QString title;
-        QString categoryId;
-        playlist_utils::WordSet words;
-    };
-
-    // The group of an entry, keyed by its trimmed text (a view of the text being read); the
-    // classification sees the group as written, the catalogue the default name for an empty one.
-    const Group &group(QStringView trimmed)
-    {
-        if (m_lastGroup && m_lastGroupKey == trimmed)
-            return *m_lastGroup;
-        auto it = m_groups.find(trimmed);
-        if (it == m_groups.end()) {
-            const QString title =
-                trimmed.isEmpty() ? playlist_utils::kNoCategory.toString() : trimmed.toString();
-            it = m_groups.insert(trimmed, Group{title, playlist_utils::categoryIdFor(title),
-                                                playlist_utils::wordsOf(trimmed)});
-        }
-        m_lastGroupKey = trimmed;
-        m_lastGroup = &it.value();
-        return *m_lastGroup;
-    }
-
-    QString extension(QStringView ext)
-    {
-        for (const QString &e : m_extensions) {
-            if (e == ext)
-                return e;
-        }
-        QString e = ext.toString();
-        if (m_extensions.size() < 16)
-            m_extensions.append(e);
-        return e;
-    }
-
-private:
-    QHash<QStringView, Group> m_groups; // node-based: references stay valid as it grows
-    QStringView m_lastGroupKey;
-    const Group *m_lastGroup = nullptr;
-    QList<QString> m_extensions;
-};
-
 // A running number in decimal.
 class Decimal
 {
@@ -207,7 +159,8 @@ struct Pending
 };
 
 // The entry numbered n for an address line; none when the line makes no URI.
-std::optional<MediaItem> buildEntry(quint64 n, const Pending &p, QStringView address, SharedTexts &shared)
+std::optional<MediaItem> buildEntry(quint64 n, const Pending &p, QStringView address,
+                                    playlist_utils::SharedTexts &shared)
 {
     const Decimal number(n);
     // The title, else the attribute tvg-name as written, else "Canal " + n.
@@ -228,7 +181,8 @@ std::optional<MediaItem> buildEntry(quint64 n, const Pending &p, QStringView add
     MediaItemFields f;
     f.streamID = block.add(number.view());
     f.name = named ? block.add(name) : block.add({playlist_utils::kChannelPrefix, number.view()});
-    const SharedTexts::Group &g = shared.group(p.group ? text::trimmedView(*p.group) : QStringView());
+    const playlist_utils::SharedTexts::Group &g =
+        shared.group(p.group ? text::trimmedView(*p.group) : QStringView());
     f.kind = playlist_utils::classify(g.words, f.name, *uri);
     f.id = block.add({Wire(f.kind).view(), u"-", number.view()});
     if (!logo.isEmpty())
@@ -258,7 +212,7 @@ QList<MediaItem> readPiece(QStringView piece, qint64 before, qint64 expected)
     QList<MediaItem> items;
     if (expected > 0)
         items.reserve(expected);
-    SharedTexts shared;
+    playlist_utils::SharedTexts shared;
     Pending pending;
     qint64 n = before;
     text_scan::Lines lines(piece);

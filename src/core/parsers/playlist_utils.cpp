@@ -317,6 +317,35 @@ QString safePercentDecode(const QString &text)
     return safePercentDecode(QStringView(text));
 }
 
+const SharedTexts::Group &SharedTexts::group(QStringView text)
+{
+    if (m_last && m_lastKey == text)
+        return *m_last;
+    auto it = m_groups.find(text);
+    if (it == m_groups.end()) {
+        const QString title = text.isEmpty() ? kNoCategory.toString() : text.toString();
+        // The key is a view of the kept title (its characters never move), or the empty text.
+        const QStringView key = text.isEmpty() ? QStringView() : QStringView(title);
+        it = m_groups.insert(key, Group{title, categoryIdFor(title), wordsOf(text)});
+    }
+    // A value may move when the table grows, never before the next call.
+    m_lastKey = it.key();
+    m_last = &it.value();
+    return *m_last;
+}
+
+QString SharedTexts::extension(QStringView ext)
+{
+    for (const QString &e : m_extensions) {
+        if (e == ext)
+            return e;
+    }
+    QString e = ext.toString();
+    if (m_extensions.size() < 16)
+        m_extensions.append(e);
+    return e;
+}
+
 QString categoryIdFor(QStringView groupName)
 {
     QString slug = text::toLower(groupName);

@@ -5,6 +5,7 @@
 #include "core/models/media_item.h"
 #include "core/util/uri.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -28,6 +29,31 @@ MediaKind classify(QStringView group, QStringView title, const Uri &uri);
 using WordSet = quint32;
 WordSet wordsOf(QStringView text);
 MediaKind classify(WordSet groupWords, QStringView title, const Uri &uri);
+
+// Texts many entries of a list carry, one shared copy per distinct value: it keeps lists of
+// hundreds of thousands of entries small. One per reader and thread.
+class SharedTexts
+{
+public:
+    struct Group
+    {
+        QString title;
+        QString categoryId;
+        WordSet words = 0;
+    };
+
+    // The group named `text` (trimmed by the caller): its title, the empty text read as
+    // kNoCategory; its id after that title; the words of the text as written, for classify.
+    const Group &group(QStringView text);
+    // One copy of an address's extension ("ts").
+    QString extension(QStringView ext);
+
+private:
+    QHash<QStringView, Group> m_groups; // keyed by views of the titles kept in it
+    QStringView m_lastKey;
+    const Group *m_last = nullptr;
+    QList<QString> m_extensions;
+};
 
 // True for titles such as "S01E02", "s1 e3", "2x05" or "Temporada 2 Capítulo 4".
 bool looksLikeEpisode(QStringView title);

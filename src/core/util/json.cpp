@@ -5,6 +5,7 @@
 
 #include <QByteArrayView>
 
+#include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/parse_options.hpp>
 
@@ -69,7 +70,8 @@ char32_t decodeAt(const unsigned char *p, size_t len)
     }
 }
 
-// Removes white space and byte-order marks at both ends of well-formed UTF-8.
+} // namespace
+
 std::string_view trimUtf8(std::string_view s)
 {
     auto *begin = reinterpret_cast<const unsigned char *>(s.data());
@@ -91,8 +93,6 @@ std::string_view trimUtf8(std::string_view s)
     }
     return std::string_view(reinterpret_cast<const char *>(begin), size_t(end - begin));
 }
-
-} // namespace
 
 bool isValidUtf8(std::string_view bytes)
 {
@@ -209,7 +209,47 @@ std::optional<Value> parseText(QByteArrayView bytes, int maxDepth, bool trim,
     return result;
 }
 
+// Takes every event of the parser and keeps nothing: the text is only checked.
+struct CheckOnly
+{
+    static constexpr std::size_t max_array_size = std::size_t(-1);
+    static constexpr std::size_t max_object_size = std::size_t(-1);
+    static constexpr std::size_t max_string_size = std::size_t(-1);
+    static constexpr std::size_t max_key_size = std::size_t(-1);
+    using error_code = boost::system::error_code;
+    using string_view = boost::json::string_view;
+
+    bool on_document_begin(error_code &) { return true; }
+    bool on_document_end(error_code &) { return true; }
+    bool on_array_begin(error_code &) { return true; }
+    bool on_array_end(std::size_t, error_code &) { return true; }
+    bool on_object_begin(error_code &) { return true; }
+    bool on_object_end(std::size_t, error_code &) { return true; }
+    bool on_string_part(string_view, std::size_t, error_code &) { return true; }
+    bool on_string(string_view, std::size_t, error_code &) { return true; }
+    bool on_key_part(string_view, std::size_t, error_code &) { return true; }
+    bool on_key(string_view, std::size_t, error_code &) { return true; }
+    bool on_number_part(string_view, error_code &) { return true; }
+    bool on_int64(std::int64_t, string_view, error_code &) { return true; }
+    bool on_uint64(std::uint64_t, string_view, error_code &) { return true; }
+    bool on_double(double, string_view, error_code &) { return true; }
+    bool on_bool(bool, error_code &) { return true; }
+    bool on_null(error_code &) { return true; }
+    bool on_comment_part(string_view, error_code &) { return true; }
+    bool on_comment(string_view, error_code &) { return true; }
+};
+
 } // namespace
+
+bool isValidText(std::string_view text, int maxDepth)
+{
+    boost::json::parse_options options;
+    options.max_depth = size_t(maxDepth);
+    boost::json::basic_parser<CheckOnly> parser(options);
+    boost::system::error_code ec;
+    const size_t used = parser.write_some(false, text.data(), text.size(), ec);
+    return !ec && used == text.size();
+}
 
 std::optional<Value> parse(QByteArrayView bytes, int maxDepth)
 {

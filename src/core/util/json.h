@@ -31,6 +31,14 @@ std::string sanitizeUtf8(std::string_view bytes);
 // when it has none. Escapes are recognised inside strings only.
 std::optional<std::string> replaceLoneSurrogateEscapes(std::string_view text);
 
+// Well-formed UTF-8 without the white space and byte-order marks at both ends, as parse() trims it.
+std::string_view trimUtf8(std::string_view s);
+
+// True when the text, taken as it stands (nothing repaired or trimmed), is one JSON value nesting
+// no deeper than `maxDepth`; no document is built. Boost.JSON's own reading: a lone surrogate
+// escape makes it false.
+bool isValidText(std::string_view text, int maxDepth = kMaxDepth);
+
 // Parses outside bytes: decoded as UTF-8 with malformed sequences replaced, white space and a
 // byte-order mark removed at both ends, a lone surrogate escape read as U+FFFD. None when the
 // text is not valid JSON or nests too deeply.

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace json_stream {
@@ -321,12 +322,15 @@ qsizetype followingLength(Cursor &c)
     return std::min<qsizetype>(qsizetype(window.size()), kNumberLookahead);
 }
 
+} // namespace
+
 // Reads elements with one parser, each into a fresh arena.
 class ElementReader
 {
 public:
-    ElementReader()
-        : m_parser(boost::json::storage_ptr(), options())
+    // An element of a list nests one level less than the list allows.
+    explicit ElementReader(int maxDepth = json::kMaxDepth - 1)
+        : m_parser(boost::json::storage_ptr(), options(maxDepth))
     {}
 
     // False when the text is not valid JSON.
@@ -374,10 +378,10 @@ public:
     std::string scratch;
 
 private:
-    static boost::json::parse_options options()
+    static boost::json::parse_options options(int maxDepth)
     {
         boost::json::parse_options o;
-        o.max_depth = size_t(json::kMaxDepth - 1); // the list itself is one level
+        o.max_depth = size_t(maxDepth);
         return o;
     }
 
@@ -386,6 +390,8 @@ private:
     std::string m_padded;
     alignas(std::max_align_t) unsigned char m_arena[16 * 1024];
 };
+
+namespace {
 
 // The cursor past "[", or none when the trimmed text does not start with it.
 bool openList(Cursor &c)
@@ -443,6 +449,162 @@ ArrayScan forEachElement(QList<QByteArray> pieces, const std::function<void(cons
         return std::exchange(pieces[at++], QByteArray());
     };
     return forEachElement(next, element);
+}
+
+// ---- a text held whole ----------------------------------------------------------------------
+
+namespace {
+
+// Past the string whose opening quote is at `i`: at the first quote after it that an even
+// number of backslashes precedes.
+size_t skipString(std::string_view s, size_t i)
+{
+    const char *p = s.data();
+    const size_t n = s.size();
+    ++i;
+    while (i < n) {
+        const void *q = std::memchr(p + i, '"', n - i);
+        if (!q)
+            return n;
+        const size_t at = size_t(static_cast<const char *>(q) - p);
+        size_t backslashes = 0;
+        while (at - backslashes > i && p[at - backslashes - 1] == '\\')
+            ++backslashes;
+        if (backslashes % 2 == 0)
+            return at + 1;
+        i = at + 1;
+    }
+    return n;
+}
+
+size_t skipSpace(std::string_view s, size_t i)
+{
+    while (i < s.size() && isJsonSpace(static_cast<unsigned char>(s[i])))
+        ++i;
+    return i;
+}
+
+// Past the value that starts at `i` of a valid text.
+size_t skipValue(std::string_view s, size_t i)
+{
+    const size_t n = s.size();
+    const char first = s[i];
+    if (first == '"')
+        return skipString(s, i);
+    if (first != '{' && first != '[') {
+        while (i < n && s[i] != ',' && s[i] != ']' && s[i] != '}' &&
+               !isJsonSpace(static_cast<unsigned char>(s[i])))
+            ++i;
+        return i;
+    }
+    int depth = 0;
+    while (i < n) {
+        const char c = s[i];
+        if (c == '"') {
+            i = skipString(s, i);
+            continue;
+        }
+        if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (--depth == 0)
+                return i + 1;
+        }
+        ++i;
+    }
+    return n;
+}
+
+} // namespace
+
+WholeText::WholeText(std::string_view text)
+    : m_text(text)
+{}
+
+WholeText::~WholeText() = default;
+WholeText::WholeText(WholeText &&) noexcept = default;
+
+std::optional<WholeText> WholeText::open(std::string_view utf8)
+{
+    const std::string_view text = json::trimUtf8(utf8);
+    if (text.empty() || !json::isValidText(text))
+        return std::nullopt;
+    return WholeText(text);
+}
+
+std::vector<WholeText::Member> WholeText::members(Span object) const
+{
+    std::vector<Member> out;
+    std::unordered_map<std::string, size_t> seen;
+    size_t i = skipSpace(m_text, object.begin + 1);
+    while (i < object.end && m_text[i] == '"') {
+        const size_t keyEnd = skipString(m_text, i);
+        std::string key;
+        const std::string_view token = m_text.substr(i, keyEnd - i);
+        if (token.find('\\') == std::string_view::npos) {
+            key.assign(token.substr(1, token.size() - 2));
+        } else {
+            const auto value = json::parseDocument(QByteArrayView(token.data(), qsizetype(token.size())));
+            if (value && value->is_string())
+                key.assign(value->get_string().data(), value->get_string().size());
+        }
+        i = skipSpace(m_text, skipSpace(m_text, keyEnd) + 1); // past ":"
+        const size_t valueEnd = skipValue(m_text, i);
+        const Span value{i, valueEnd};
+        i = skipSpace(m_text, valueEnd);
+        if (i < object.end && m_text[i] == ',')
+            i = skipSpace(m_text, i + 1);
+        const auto [at, fresh] = seen.try_emplace(key, out.size());
+        if (fresh)
+            out.push_back(Member{std::move(key), value});
+        else
+            out[at->second].value = value;
+    }
+    return out;
+}
+
+void WholeText::forEachElement(Span array, const std::function<void(Span)> &element) const
+{
+    size_t i = skipSpace(m_text, array.begin + 1);
+    while (i < array.end && m_text[i] != ']') {
+        const size_t end = skipValue(m_text, i);
+        element(Span{i, end});
+        i = skipSpace(m_text, end);
+        if (i < array.end && m_text[i] == ',')
+            i = skipSpace(m_text, i + 1);
+    }
+}
+
+std::vector<WholeText::Span> WholeText::elements(Span array) const
+{
+    std::vector<Span> out;
+    forEachElement(array, [&out](Span element) { out.push_back(element); });
+    return out;
+}
+
+void WholeText::read(Span value, const std::function<void(const json::Value &)> &use)
+{
+    if (!m_reader)
+        m_reader = std::make_unique<Reader>(*this);
+    m_reader->read(value, use);
+}
+
+WholeText::Reader::Reader(const WholeText &text)
+    : m_text(text.m_text)
+    , m_reader(std::make_unique<ElementReader>(json::kMaxDepth))
+{}
+
+WholeText::Reader::~Reader() = default;
+
+void WholeText::Reader::read(Span value, const std::function<void(const json::Value &)> &use)
+{
+    std::string_view text = m_text.substr(value.begin, value.size());
+    // Read alone, a number near the end of the span needs the text that followed it (see
+    // kNumberLookahead).
+    if (endsNearLongFraction(text))
+        text =
+            m_reader->padded(text, qsizetype(std::min(m_text.size() - value.end, size_t(kNumberLookahead))));
+    m_reader->read(text, use);
 }
 
 } // namespace json_stream

@@ -10,8 +10,13 @@
 #include <QByteArray>
 #include <QList>
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace json_stream {
 
@@ -33,5 +38,68 @@ using PieceSource = std::function<std::optional<QByteArray>()>;
 // array, hands each element to `element` in order. The element is gone once `element` returns.
 ArrayScan forEachElement(const PieceSource &next, const std::function<void(const json::Value &)> &element);
 ArrayScan forEachElement(QList<QByteArray> pieces, const std::function<void(const json::Value &)> &element);
+
+// A large JSON text held whole in memory, read a value at a time without ever building the
+// document of the whole: an object's members and an array's elements as spans of the text, and a
+// span read alone into the very value the whole document holds there (numbers included).
+class WholeText
+{
+public:
+    struct Span
+    {
+        size_t begin = 0;
+        size_t end = 0;
+        size_t size() const { return end - begin; }
+    };
+    struct Member
+    {
+        std::string key; // decoded
+        Span value;
+    };
+
+    // The well-formed UTF-8 text as json::parse() reads it (white space and byte-order marks
+    // trimmed at both ends, the same nesting limit); none when it is not valid JSON as it stands,
+    // which includes a lone surrogate escape (json::parse() reads those, the caller falls back
+    // to it). The text must outlive this value.
+    static std::optional<WholeText> open(std::string_view utf8);
+
+    Span root() const { return {0, m_text.size()}; }
+    // The first byte of the value: '{', '[', '"' or that of a number, true, false or null.
+    char leadOf(Span value) const { return m_text[value.begin]; }
+
+    // The members of the object in the order the document keeps them: a repeated key once, in
+    // its first place, with its last value.
+    std::vector<Member> members(Span object) const;
+    // Each element of the array, in order.
+    void forEachElement(Span array, const std::function<void(Span)> &element) const;
+    std::vector<Span> elements(Span array) const;
+    // The value of the span; it is gone once `use` returns.
+    void read(Span value, const std::function<void(const json::Value &)> &use);
+
+    // Reads spans of the text for one thread at a time; several may read one text at once.
+    class Reader
+    {
+    public:
+        explicit Reader(const WholeText &text);
+        ~Reader();
+        Reader(const Reader &) = delete;
+        Reader &operator=(const Reader &) = delete;
+
+        void read(Span value, const std::function<void(const json::Value &)> &use);
+
+    private:
+        std::string_view m_text;
+        std::unique_ptr<class ElementReader> m_reader;
+    };
+
+    WholeText(WholeText &&) noexcept;
+    ~WholeText();
+
+private:
+    explicit WholeText(std::string_view text);
+
+    std::string_view m_text;
+    std::unique_ptr<Reader> m_reader;
+};
 
 } // namespace json_stream

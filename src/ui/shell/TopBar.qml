@@ -23,15 +23,18 @@ Rectangle {
 
     color: Theme.panel
 
-    // The tab of the section shown stays in view when the tab row scrolls.
+    // The tab of the section shown stays in view when the tab row scrolls: after a change of
+    // section, and whenever the row or its tabs change size (the window is resized, the labels
+    // arrive or shorten).
+    function revealSelectedTab() {
+        const tab = bar.tabFor(bar.shell.section)
+        if (tab)
+            FocusNavigator.reveal(tab)
+    }
     Connections {
         target: bar.shell
         function onSectionChanged() {
-            Qt.callLater(() => {
-                const tab = bar.tabFor(bar.shell.section)
-                if (tab)
-                    FocusNavigator.reveal(tab)
-            })
+            Qt.callLater(bar.revealSelectedTab)
         }
     }
     implicitHeight: mainRow.height + (showSearchRow ? searchRow.height : 0) + 1
@@ -124,6 +127,8 @@ Rectangle {
                 interactive: contentWidth > width
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
+                onWidthChanged: Qt.callLater(bar.revealSelectedTab)
+                onContentWidthChanged: Qt.callLater(bar.revealSelectedTab)
 
                 Row {
                     id: tabsLine

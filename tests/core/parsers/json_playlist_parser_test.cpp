@@ -203,3 +203,85 @@ TEST(JsonPlaylistParserTest, DeepNestingIsRefused)
     EXPECT_TRUE(r.items.isEmpty());
     EXPECT_EQ(r.warnings, QList{ParseWarning(ParseWarningCode::invalidJson)});
 }
+
+// Large texts are read a member or an element at a time, the small values among them on several
+// threads: whatever the sizes, the entries are those of the whole document, numbered alike.
+TEST(JsonPlaylistParserTest, ReadingInPiecesGivesTheSameEntries)
+{
+    QString big = u"{\"Deportes\": ["_qs;
+    for (int k = 0; k < 300; ++k) {
+        if (k == 150)
+            big += u"7], \"Noticias\": [7, null, "_qs;
+        big += u"{\"name\": \"Canal %1\", \"url\": \"http://h.example/%1.ts\", \"rating\": %2.5}, "_qs.arg(k)
+                   .arg(k % 10);
+    }
+    big += u"{\"url\": \"http://h.example/sin-nombre\"}]}"_qs;
+
+    const std::vector<QString> texts{
+        big,
+        u"{\"A\": [{\"url\": \"http://h.example/1\"}], \"B\": [{\"url\": \"http://h.example/2\"}], "
+        u"\"A\": [{\"url\": \"http://h.example/3\"}, {\"url\": \"http://h.example/4\"}]}"_qs,
+        u"{\"live\": {\"Deportes\": [{\"url\": \"http://h.example/1\", \"group\": \"Propio\"}], \"Cine\": "
+        u"[[{\"link\": \"http://h.example/2.mkv\"}], {\"sub\": [{\"src\": \"http://h.example/3\"}]}]}, "
+        u"\"movies\": [{\"title\": \"Una\", \"file\": \"http://h.example/4.mp4\", \"type\": \"movie\"}]}"_qs,
+        u"{\"url\": \"http://h.example/top\", \"name\": \"Arriba\", \"items\": [{\"url\": \"http://h.example/1\"}]}"_qs,
+        u"{\"URL\": \"http://h.example/a\", \"url\": [{\"url\": \"http://h.example/1\"}]}"_qs,
+        u"{\"Uno\": \"http://h.example/1\", \"Dos\": \"https://h.example/2\", \"list\": [{\"url\": "
+        u"\"http://h.example/3\"}]}"_qs,
+        u"{\"Dep\\u00f3rtes \\\"en vivo\\\" \\\\ 24h\": [{\"url\": \"http://h.example/1\"}], \"\": "
+        u"[{\"url\": "
+        u"\"http://h.example/2\"}, {\"x\": \"http://h.example/3\"}]}"_qs,
+        u"{\"G\": [{\"url\": \"http://h.example/1\", \"rating\": 28888888888888.8880}], \"r\": "
+        u"28888888888888.8880, \"more\": \"text after it\"}"_qs,
+        u"{\"G\": [{\"url\": \"http://h.example/1\", \"rating\": 28888888888888.8880}]}"_qs,
+        u"\ufeff \u00a0{\"G\": [{\"url\": \"http://h.example/1\", \"name\": \"a\\ud800b\"}]}\u2003"_qs,
+        u"\u2003{\"G\": [{\"url\": \"http://h.example/1\"}]} \n"_qs,
+        u"{\"G\": [{\"url\": \"http://h.example/1\"}], \"H\": [}"_qs,
+        u"{\"G\": [{\"url\": \"http://h.example/1\"}]} {}"_qs,
+        u"{\"G\": [1, \"x\", null, true, {\"url\": \"http://h.example/1\"}, []], \"n\": -0.0e+3}"_qs,
+    };
+    const json_playlist_parser::Reading whole{size_t(-1), size_t(-1)};
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.left(120).toStdString());
+        const PlaylistParseResult expected = json_playlist_parser::parse(text, whole);
+        for (const json_playlist_parser::Reading reading :
+             {json_playlist_parser::Reading{}, json_playlist_parser::Reading{1, 1},
+              json_playlist_parser::Reading{40, 1}, json_playlist_parser::Reading{120, 300}}) {
+            SCOPED_TRACE(std::to_string(reading.wholeBelow) + " / " + std::to_string(reading.pieceBytes));
+            const PlaylistParseResult r = json_playlist_parser::parse(text, reading);
+            EXPECT_EQ(r.items, expected.items);
+            EXPECT_EQ(r.warnings, expected.warnings);
+        }
+    }
+
+    // What the whole document holds, as a check of the reference itself.
+    const PlaylistParseResult r = json_playlist_parser::parse(big, json_playlist_parser::Reading{1, 1});
+    ASSERT_EQ(r.items.size(), 301);
+    EXPECT_EQ(r.items[0].id(), u"live-1"_qs);
+    EXPECT_EQ(r.items[150].groupTitle(), u"Noticias"_qs);
+    EXPECT_EQ(r.items[300].name(), u"Elemento 301"_qs);
+    EXPECT_EQ(r.items[299].rating(), 9.5);
+    const PlaylistParseResult duplicated =
+        json_playlist_parser::parse(texts[1], json_playlist_parser::Reading{1, 1});
+    ASSERT_EQ(duplicated.items.size(), 3);
+    EXPECT_EQ(duplicated.items[0].directURL()->toString(), u"http://h.example/3"_qs);
+    EXPECT_EQ(duplicated.items[2].groupTitle(), u"B"_qs);
+}
+
+TEST(JsonPlaylistParserTest, NestingAtTheLimitIsReadInPieces)
+{
+    for (int depth : {127, 128, 129}) {
+        SCOPED_TRACE(depth);
+        QString text;
+        for (int k = 1; k < depth; ++k)
+            text += u"{\"a\":"_qs;
+        text += u"{\"url\": \"http://h.example/1\"}"_qs;
+        for (int k = 1; k < depth; ++k)
+            text += u'}';
+        const PlaylistParseResult whole = json_playlist_parser::parse(text, {size_t(-1), size_t(-1)});
+        EXPECT_EQ(whole.items.size(), depth <= 128 ? 1 : 0);
+        const PlaylistParseResult pieces = json_playlist_parser::parse(text, {1, 1});
+        EXPECT_EQ(pieces.items, whole.items);
+        EXPECT_EQ(pieces.warnings, whole.warnings);
+    }
+}
