@@ -3,6 +3,8 @@
 #include "core/models/json_write.h"
 #include "core/util/json_helpers.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 using namespace json_helpers;
@@ -12,6 +14,66 @@ using media_item_detail::Payload;
 namespace media_item_detail {
 
 constinit const Details kNoDetails{};
+
+namespace {
+
+bool sameText(const std::optional<QString> &a, const std::optional<QString> &b)
+{
+    if (a.has_value() != b.has_value())
+        return false;
+    if (!a)
+        return true;
+    // The entries of a group usually carry one shared string: the pointer settles it.
+    if (a->constData() == b->constData() && a->size() == b->size())
+        return true;
+    return *a == *b;
+}
+
+// A record outlives its items in the cache below, so it keeps no text over memory it does not own.
+void own(std::optional<QString> &text)
+{
+    if (text && !text->isEmpty() && !text->data_ptr().d_ptr())
+        text = QString(text->constData(), text->size());
+}
+
+} // namespace
+
+QExplicitlySharedDataPointer<const Group> sharedGroup(std::optional<QString> categoryID,
+                                                      std::optional<QString> groupTitle,
+                                                      std::optional<QString> containerExtension)
+{
+    using Pointer = QExplicitlySharedDataPointer<const Group>;
+    if (!categoryID && !groupTitle && !containerExtension) {
+        // Never freed: every item without the three shares it, and it holds no resources.
+        static const Group *const none = [] {
+            auto *g = new Group;
+            g->ref.ref();
+            return g;
+        }();
+        return Pointer(none);
+    }
+    // The records made last on this thread, the latest first. Items are made on several threads
+    // at once, each with a cache of its own; the records themselves are immutable and their
+    // reference counts atomic, so they go between threads like the items.
+    thread_local std::array<Pointer, 4> recent;
+    for (size_t i = 0; i < recent.size() && recent[i]; ++i) {
+        const Group &g = *recent[i];
+        if (sameText(g.categoryID, categoryID) && sameText(g.groupTitle, groupTitle) &&
+            sameText(g.containerExtension, containerExtension)) {
+            std::rotate(recent.begin(), recent.begin() + qsizetype(i), recent.begin() + qsizetype(i) + 1);
+            return recent.front();
+        }
+    }
+    for (std::optional<QString> *text : {&categoryID, &groupTitle, &containerExtension})
+        own(*text);
+    auto *made = new Group;
+    made->categoryID = std::move(categoryID);
+    made->groupTitle = std::move(groupTitle);
+    made->containerExtension = std::move(containerExtension);
+    std::move_backward(recent.begin(), recent.end() - 1, recent.end());
+    recent.front() = Pointer(made);
+    return recent.front();
+}
 
 } // namespace media_item_detail
 
@@ -27,7 +89,7 @@ Payload *emptyPayload()
 {
     // Never freed: every default item shares it, and it holds no resources.
     static Payload *const empty = [] {
-        auto *p = new Payload;
+        auto *p = new Payload(media_item_detail::sharedGroup({}, {}, {}));
         p->ref.ref();
         return p;
     }();
@@ -45,7 +107,8 @@ MediaItem::MediaItem(Payload *payload)
 {}
 
 MediaItem::MediaItem(MediaItemFields f)
-    : MediaItem(new Payload)
+    : MediaItem(new Payload(media_item_detail::sharedGroup(std::move(f.categoryID), std::move(f.groupTitle),
+                                                           std::move(f.containerExtension))))
 {
     // A real that is not finite cannot be stored (the cache would read it back as absent).
     for (std::optional<double> *real : {&f.rating, &f.durationSeconds, &f.addedAt}) {
@@ -58,12 +121,10 @@ MediaItem::MediaItem(MediaItemFields f)
     p->streamID = std::move(f.streamID);
     p->name = std::move(f.name);
     p->logo = std::move(f.logo);
-    p->categoryID = std::move(f.categoryID);
-    p->groupTitle = std::move(f.groupTitle);
     p->directURL = std::move(f.directURL);
-    p->containerExtension = std::move(f.containerExtension);
     p->epgChannelID = std::move(f.epgChannelID);
-    p->number = f.number;
+    p->hasNumber = f.number.has_value();
+    p->number = f.number.value_or(0);
     if (hasDetails(f)) {
         p->details.reset(new Details{f.rating, std::move(f.plot), std::move(f.year), std::move(f.cast),
                                      std::move(f.director), std::move(f.genre), f.durationSeconds, f.addedAt,
@@ -75,9 +136,9 @@ const MediaItemFields MediaItem::fields() const
 {
     const Details &x = d->detailsOrNone();
     return MediaItemFields{d->id,           d->streamID,  d->name,
-                           d->kind,         d->logo,      d->categoryID,
-                           d->groupTitle,   d->directURL, d->containerExtension,
-                           d->epgChannelID, d->number,    x.rating,
+                           d->kind,         d->logo,      categoryID(),
+                           groupTitle(),    d->directURL, containerExtension(),
+                           d->epgChannelID, number(),     x.rating,
                            x.plot,          x.year,       x.cast,
                            x.director,      x.genre,      x.durationSeconds,
                            x.addedAt,       x.backdrop};
@@ -86,17 +147,17 @@ const MediaItemFields MediaItem::fields() const
 MediaItem MediaItem::copyWith(std::optional<QString> newId, std::optional<QString> newName,
                               std::optional<MediaKind> newKind, std::optional<QString> newGroupTitle) const
 {
-    auto *p = new Payload;
+    auto *p = new Payload(newGroupTitle ? media_item_detail::sharedGroup(
+                                              categoryID(), std::move(newGroupTitle), containerExtension())
+                                        : d->group);
     MediaItem copy(p);
     p->kind = newKind.value_or(d->kind);
+    p->hasNumber = d->hasNumber;
     p->id = newId ? std::move(*newId) : d->id;
     p->streamID = d->streamID;
     p->name = newName ? std::move(*newName) : d->name;
     p->logo = d->logo;
-    p->categoryID = d->categoryID;
-    p->groupTitle = newGroupTitle ? std::move(newGroupTitle) : d->groupTitle;
     p->directURL = d->directURL;
-    p->containerExtension = d->containerExtension;
     p->epgChannelID = d->epgChannelID;
     p->number = d->number;
     if (d->details)

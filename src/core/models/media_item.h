@@ -65,25 +65,48 @@ struct Details
 // Every field absent.
 extern const Details kNoDetails;
 
+// The fields the entries of one group have in common. Every reader gives a group's entries one
+// after another, so a run of them keeps one of these instead of a copy of its texts each.
+struct Group : QSharedData
+{
+    std::optional<QString> categoryID;
+    std::optional<QString> groupTitle;
+    std::optional<QString> containerExtension;
+};
+
+// The record of the given values: one of the last few made on this thread when it holds the same
+// values, else a new one. Every item is made through here.
+QExplicitlySharedDataPointer<const Group> sharedGroup(std::optional<QString> categoryID,
+                                                      std::optional<QString> groupTitle,
+                                                      std::optional<QString> containerExtension);
+
 // The fields that go through every item of a list when it is split into categories come first,
 // beside the reference count.
 struct Payload : QSharedData
 {
-    MediaKind kind = MediaKind::live;
-    std::optional<QString> categoryID;
-    std::optional<QString> groupTitle;
+    explicit Payload(QExplicitlySharedDataPointer<const Group> g)
+        : group(std::move(g))
+    {}
+
+    // A byte each, beside the reference count; hasNumber says whether `number` holds one.
+    MediaKind kind : 8 = MediaKind::live;
+    bool hasNumber = false;
+    QExplicitlySharedDataPointer<const Group> group; // never null
     QString id;
     QString streamID;
     QString name;
     std::optional<Uri> logo;
     std::optional<Uri> directURL;
-    std::optional<QString> containerExtension;
     std::optional<QString> epgChannelID;
-    std::optional<qint64> number;
+    qint64 number = 0;
     std::unique_ptr<const Details> details; // none when every one of its fields is absent
 
     const Details &detailsOrNone() const { return details ? *details : kNoDetails; }
 };
+
+// Lists hold one payload per entry, by the hundred thousand: within 256 bytes it takes the
+// allocator's 256-byte size class; a few bytes more and every entry costs 320 or 384.
+static_assert(sizeof(Payload) <= 256, "a payload over 256 bytes takes a larger size class");
 
 } // namespace media_item_detail
 
@@ -101,9 +124,13 @@ public:
     const MediaItemFields fields() const;
     auto props() const
     {
-        return std::tie(id(), streamID(), name(), d->kind, logo(), categoryID(), groupTitle(), directURL(),
-                        containerExtension(), epgChannelID(), number(), rating(), plot(), year(), cast(),
-                        director(), genre(), durationSeconds(), addedAt(), backdrop());
+        // The kind and the number are kept packed, so they come as values between the references.
+        return std::tuple_cat(
+            std::tie(id(), streamID(), name()), std::make_tuple(kind()),
+            std::tie(logo(), categoryID(), groupTitle(), directURL(), containerExtension(), epgChannelID()),
+            std::make_tuple(number()),
+            std::tie(rating(), plot(), year(), cast(), director(), genre(), durationSeconds(), addedAt(),
+                     backdrop()));
     }
     bool sharesPayloadWith(const MediaItem &other) const { return d == other.d; }
 
@@ -112,12 +139,15 @@ public:
     const QString &name() const { return d->name; }
     MediaKind kind() const { return d->kind; }
     const std::optional<Uri> &logo() const { return d->logo; }
-    const std::optional<QString> &categoryID() const { return d->categoryID; }
-    const std::optional<QString> &groupTitle() const { return d->groupTitle; }
+    const std::optional<QString> &categoryID() const { return d->group->categoryID; }
+    const std::optional<QString> &groupTitle() const { return d->group->groupTitle; }
     const std::optional<Uri> &directURL() const { return d->directURL; }
-    const std::optional<QString> &containerExtension() const { return d->containerExtension; }
+    const std::optional<QString> &containerExtension() const { return d->group->containerExtension; }
     const std::optional<QString> &epgChannelID() const { return d->epgChannelID; }
-    const std::optional<qint64> &number() const { return d->number; }
+    std::optional<qint64> number() const
+    {
+        return d->hasNumber ? std::optional<qint64>(d->number) : std::nullopt;
+    }
     const std::optional<double> &rating() const { return d->detailsOrNone().rating; }
     const std::optional<QString> &plot() const { return d->detailsOrNone().plot; }
     const std::optional<QString> &year() const { return d->detailsOrNone().year; }

@@ -255,10 +255,10 @@ std::optional<Uri> Uri::parseText(QStringView text, const QString *shared)
             }
         }
 
-        u.m_authorityStart = qint32(authorityStart);
+        // The start of the authority and the port separator follow from the scheme and the host.
+        Q_ASSERT(authorityStart == u.authorityStart());
         u.m_hostStart = qint32(hostStart);
         u.m_hostEnd = qint32(hostEnd);
-        u.m_portStart = qint32(portStart);
         pos = authorityEnd;
     }
 
@@ -291,39 +291,54 @@ QStringView Uri::scheme() const
     return QStringView(m_text).first(m_schemeEnd);
 }
 
+qsizetype Uri::portSeparator() const
+{
+    if (!hasAuthority())
+        return -1;
+    // A host name ends at the separator or at the end of the authority; an IP literal at its "]",
+    // which the separator follows if there is one.
+    qsizetype at = m_hostEnd;
+    if (at < m_pathStart && m_text.at(at) == u']')
+        ++at;
+    return at < m_pathStart ? at : -1;
+}
+
 QStringView Uri::authority() const
 {
-    if (m_authorityStart < 0)
+    if (!hasAuthority())
         return {};
-    return QStringView(m_text).sliced(m_authorityStart, m_pathStart - m_authorityStart);
+    const qsizetype start = authorityStart();
+    return QStringView(m_text).sliced(start, m_pathStart - start);
 }
 
 QStringView Uri::userInfo() const
 {
-    if (m_authorityStart < 0)
+    if (!hasAuthority())
         return {};
     // A host begins right after "//" or "@"; an IP literal one further, after "[".
+    const qsizetype start = authorityStart();
     qsizetype hostMark = m_hostStart;
     if (hostMark > 0 && m_text.at(hostMark - 1) == u'[')
         --hostMark;
-    if (hostMark == m_authorityStart)
+    if (hostMark == start)
         return {};
-    return QStringView(m_text).sliced(m_authorityStart, hostMark - 1 - m_authorityStart);
+    return QStringView(m_text).sliced(start, hostMark - 1 - start);
 }
 
 QStringView Uri::host() const
 {
-    if (m_authorityStart < 0)
+    if (!hasAuthority())
         return {};
     return QStringView(m_text).sliced(m_hostStart, m_hostEnd - m_hostStart);
 }
 
 std::optional<int> Uri::port() const
 {
-    if (m_portStart < 0 || m_portStart == m_pathStart)
+    const qsizetype separator = portSeparator();
+    if (separator < 0 || separator + 1 == m_pathStart)
         return std::nullopt;
     int value = 0;
-    for (qsizetype k = m_portStart; k < m_pathStart; ++k)
+    for (qsizetype k = separator + 1; k < m_pathStart; ++k)
         value = value * 10 + (m_text.at(k).unicode() - '0');
     return value;
 }
@@ -360,7 +375,7 @@ QByteArray Uri::toEncoded() const
 
     // An "@" inside the user information is escaped: readers such as QUrl split at the first one.
     const QStringView info = userInfo();
-    const qsizetype infoStart = info.isEmpty() ? 0 : m_authorityStart;
+    const qsizetype infoStart = info.isEmpty() ? 0 : authorityStart();
     const qsizetype infoEnd = infoStart + info.size();
     const auto kept = [&](qsizetype i) {
         const char16_t c = s[i];

@@ -26,7 +26,7 @@ public:
 
     bool hasScheme() const { return m_schemeEnd > 0; }
     QStringView scheme() const; // lower case, without ":"
-    bool hasAuthority() const { return m_authorityStart >= 0; }
+    bool hasAuthority() const { return m_hostStart >= 0; }
     QStringView authority() const;
     QStringView userInfo() const; // empty when absent
     QStringView host() const;     // without the brackets of an IPv6 literal
@@ -47,15 +47,18 @@ public:
 private:
     static std::optional<Uri> parseText(QStringView text, const QString *shared);
 
+    // Where the authority begins and where its port separator is follow from the positions kept:
+    // catalogue items hold two addresses each by the hundred thousand, so every position counts.
+    qsizetype authorityStart() const { return m_schemeEnd > 0 ? m_schemeEnd + 3 : 2; } // after "//"
+    qsizetype portSeparator() const; // the ":" before a port; -1 when there is none
+
     QString m_text;
-    qint32 m_schemeEnd = 0;       // index of ":" after the scheme; 0 when there is no scheme
-    qint32 m_authorityStart = -1; // after "//"; -1 when there is no authority
-    qint32 m_hostStart = -1;      // inside the brackets of an IP literal
-    qint32 m_hostEnd = -1;        // at ":", "]" or the end of the authority
-    qint32 m_portStart = -1;      // after ":"; -1 when no port separator
-    qint32 m_pathStart = 0;       // after the scheme and the authority
-    qint32 m_queryStart = -1;     // after "?"
-    qint32 m_fragmentStart = -1;  // after "#"
+    qint32 m_schemeEnd = 0;      // index of ":" after the scheme; 0 when there is no scheme
+    qint32 m_hostStart = -1;     // inside the brackets of an IP literal; -1 when there is no authority
+    qint32 m_hostEnd = -1;       // at ":", "]" or the end of the authority
+    qint32 m_pathStart = 0;      // after the scheme and the authority
+    qint32 m_queryStart = -1;    // after "?"
+    qint32 m_fragmentStart = -1; // after "#"
 };
 
 size_t qHash(const Uri &u, size_t seed = 0) noexcept;

@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -136,6 +139,9 @@ TEST(MediaItem, CopyWithReplacesOnlyWhatIsGiven)
     f.name = QStringLiteral("A");
     f.kind = MediaKind::movie;
     f.plot = QStringLiteral("P");
+    f.categoryID = QStringLiteral("7");
+    f.containerExtension = QStringLiteral("mkv");
+    f.number = 0;
     const MediaItem item(f);
 
     EXPECT_EQ(item.copyWith(), item);
@@ -151,6 +157,142 @@ TEST(MediaItem, CopyWithReplacesOnlyWhatIsGiven)
     EXPECT_EQ(moved.kind(), MediaKind::series);
     EXPECT_EQ(moved.groupTitle(), QStringLiteral("G"));
     EXPECT_EQ(moved.name(), QStringLiteral("A"));
+    EXPECT_EQ(moved.categoryID(), QStringLiteral("7")) << "the group's other fields stay";
+    EXPECT_EQ(moved.containerExtension(), QStringLiteral("mkv"));
+    EXPECT_EQ(moved.number(), 0);
+    EXPECT_EQ(item.groupTitle(), std::nullopt) << "the original keeps its group";
+
+    // A copy equals, and hashes as, the same item made afresh.
+    f.id = QStringLiteral("series-1");
+    f.kind = MediaKind::series;
+    f.groupTitle = QStringLiteral("G");
+    EXPECT_EQ(moved, MediaItem(f));
+    EXPECT_EQ(qHash(moved), qHash(MediaItem(f)));
+}
+
+// Entries that follow one another share their group's texts when, and only when, all three agree.
+TEST(MediaItem, EntriesKeepTheirOwnGroupFields)
+{
+    const QString sports = QStringLiteral("Deportes HD");
+    struct Group
+    {
+        std::optional<QString> categoryID;
+        std::optional<QString> groupTitle;
+        std::optional<QString> containerExtension;
+    };
+    const std::vector<Group> groups = {
+        {QStringLiteral("1"), sports, QStringLiteral("ts")},
+        {QStringLiteral("1"), sports, QStringLiteral("ts")}, // the same again, from strings of its own
+        {QStringLiteral("1"), sports, QStringLiteral("m3u8")},
+        {QStringLiteral("1"), sports, std::nullopt},
+        // A text that begins where the last one does: the same address, a shorter text.
+        {QStringLiteral("1"), QString::fromRawData(sports.constData(), 8), std::nullopt},
+        {QStringLiteral("1"), QStringLiteral("Deportes"), std::nullopt},
+        {QStringLiteral("2"), sports, std::nullopt},
+        {std::nullopt, sports, std::nullopt},
+        {std::nullopt, std::nullopt, QStringLiteral("ts")},
+        {std::nullopt, std::nullopt, std::nullopt},
+        {QString(), std::nullopt, std::nullopt},
+        {std::nullopt, QString(), std::nullopt},
+        {std::nullopt, std::nullopt, QString()},
+        {QStringLiteral("1"), sports, QStringLiteral("ts")}, // back to the first, many groups later
+    };
+    std::vector<MediaItem> items;
+    for (size_t i = 0; i < groups.size(); ++i) {
+        MediaItemFields f;
+        f.id = QStringLiteral("live-%1").arg(i);
+        f.categoryID = groups[i].categoryID;
+        f.groupTitle = groups[i].groupTitle;
+        f.containerExtension = groups[i].containerExtension;
+        items.emplace_back(std::move(f));
+    }
+    for (size_t i = 0; i < groups.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(items[i].categoryID(), groups[i].categoryID);
+        EXPECT_EQ(items[i].groupTitle(), groups[i].groupTitle);
+        EXPECT_EQ(items[i].containerExtension(), groups[i].containerExtension);
+        const MediaItem back = MediaItem::fromJson(json_write::toValue(items[i]).as_object());
+        if (groups[i].categoryID != QString() && groups[i].groupTitle != QString() &&
+            groups[i].containerExtension != QString()) {
+            EXPECT_EQ(back, items[i]);
+            EXPECT_EQ(qHash(back), qHash(items[i]));
+        }
+    }
+    EXPECT_EQ(&items[1].groupTitle(), &items[0].groupTitle()) << "one copy for a run of one group";
+    EXPECT_NE(&items[2].groupTitle(), &items[1].groupTitle());
+}
+
+// A text over memory it does not own lives only as long as that memory, which may go with the
+// last item made from it.
+TEST(MediaItem, GroupTextsOverBorrowedMemoryAreCopied)
+{
+    auto buffer = std::make_unique<QString>(QStringLiteral("Cine de autor"));
+    MediaItemFields f;
+    f.groupTitle = QString::fromRawData(buffer->constData(), buffer->size());
+    std::optional<MediaItem> item(std::in_place, f);
+    buffer.reset();
+    item.reset();
+    f.groupTitle = QStringLiteral("Cine de autor");
+    EXPECT_EQ(MediaItem(f).groupTitle(), QStringLiteral("Cine de autor"));
+    f.groupTitle = QStringLiteral("Cine de barrio");
+    EXPECT_EQ(MediaItem(f).groupTitle(), QStringLiteral("Cine de barrio"));
+}
+
+// Items are made on several threads at once (a playlist is read in pieces).
+TEST(MediaItem, ItemsMadeOnSeveralThreadsKeepTheirGroups)
+{
+    constexpr int kThreads = 4;
+    constexpr int kItems = 20000;
+    const auto groupOf = [](int thread, int i) {
+        return QStringLiteral("g%1-%2").arg(thread).arg(i / 3 % 7);
+    };
+    std::vector<std::vector<MediaItem>> made(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kItems; ++i) {
+                MediaItemFields f;
+                f.id = QString::number(i);
+                f.categoryID = groupOf(t, i);
+                f.groupTitle = groupOf(t, i);
+                made[size_t(t)].emplace_back(std::move(f));
+            }
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    // Copied and dropped on this thread: the records go with the last of their items.
+    std::vector<MediaItem> all;
+    for (int i = 0; i < kItems; ++i) {
+        for (int t = 0; t < kThreads; ++t) {
+            const MediaItem &item = made[size_t(t)][size_t(i)];
+            ASSERT_EQ(item.categoryID(), groupOf(t, i)) << t << " " << i;
+            ASSERT_EQ(item.groupTitle(), groupOf(t, i)) << t << " " << i;
+            all.push_back(item);
+        }
+    }
+    made.clear();
+    for (size_t i = 0; i < all.size(); i += 997)
+        EXPECT_EQ(all[i].groupTitle(), groupOf(int(i % kThreads), int(i / kThreads))) << i;
+}
+
+// The number's presence is kept apart from its value.
+TEST(MediaItem, NumbersKeepTheirPresence)
+{
+    const std::vector<std::optional<qint64>> numbers = {
+        std::nullopt, 0, -1, 1, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
+    std::vector<MediaItem> items;
+    for (const auto &n : numbers)
+        items.push_back(MediaItem(MediaItemFields{.id = QStringLiteral("live-1"), .number = n}));
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(items[i].number(), numbers[i]);
+        EXPECT_EQ(items[i].fields().number, numbers[i]);
+        EXPECT_EQ(items[i].copyWith(QStringLiteral("live-2")).number(), numbers[i]);
+        EXPECT_EQ(MediaItem::fromJson(json_write::toValue(items[i]).as_object()), items[i]);
+        for (size_t j = 0; j < numbers.size(); ++j)
+            EXPECT_EQ(items[i] == items[j], i == j) << j;
+    }
 }
 
 TEST(MediaCategory, JsonForm)
