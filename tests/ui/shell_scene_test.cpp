@@ -110,11 +110,12 @@ TEST_F(ShellScene, TheTabOfTheSectionStaysWholeInANarrowWindow)
     screens.controller().setSection(AppSection::series);
     Scene::settle(100ms);
     scene->window()->resize(700, 720);
-    Scene::settle(200ms);
-    EXPECT_TRUE(wholeInRow(u"series"_s)) << "after the window narrowed";
+    // The row settles once its tabs have taken their compact sizes.
+    EXPECT_TRUE(test_support::waitUntil([&] { return wholeInRow(u"series"_s); }, 3s))
+        << "after the window narrowed";
     screens.controller().setSection(AppSection::live);
-    Scene::settle(200ms);
-    EXPECT_TRUE(wholeInRow(u"live"_s)) << "after a change of section";
+    EXPECT_TRUE(test_support::waitUntil([&] { return wholeInRow(u"live"_s); }, 3s))
+        << "after a change of section";
 }
 
 TEST_F(ShellScene, EscapeGoesHome)
