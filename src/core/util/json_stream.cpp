@@ -575,13 +575,6 @@ void WholeText::forEachElement(Span array, const std::function<void(Span)> &elem
     }
 }
 
-std::vector<WholeText::Span> WholeText::elements(Span array) const
-{
-    std::vector<Span> out;
-    forEachElement(array, [&out](Span element) { out.push_back(element); });
-    return out;
-}
-
 void WholeText::read(Span value, const std::function<void(const json::Value &)> &use)
 {
     if (!m_reader)

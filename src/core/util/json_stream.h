@@ -72,7 +72,6 @@ public:
     std::vector<Member> members(Span object) const;
     // Each element of the array, in order.
     void forEachElement(Span array, const std::function<void(Span)> &element) const;
-    std::vector<Span> elements(Span array) const;
     // The value of the span; it is gone once `use` returns.
     void read(Span value, const std::function<void(const json::Value &)> &use);
 
