@@ -11,7 +11,8 @@
 // - the first open of a stream in a fresh process against the mpv program's whole run to its
 //   first frame;
 // - the program's window with an empty data folder against the smallest Qt Quick program, to
-//   the first frame each renders (under the X server of $DISPLAY, or an Xvfb started here).
+//   the first frame each draws (under the X server of $DISPLAY, or an Xvfb started here), and
+//   the program to the first frame that shows its shell.
 #include "bench_data.h"
 #include "playlist_bench_data.h"
 
@@ -77,6 +78,8 @@ struct ChildOptions
     bool twoCores = false;
     // When set, the run ends (and the child is killed) at the first output line that holds it.
     std::string untilLine;
+    // When set, the run ends (and the child is killed) once the output so far satisfies it.
+    std::function<bool(const std::string &output)> until;
     std::chrono::seconds limit{120};
 };
 
@@ -183,13 +186,15 @@ ChildRun runChild(const ChildOptions &o)
         if (n <= 0)
             break;
         run.output.append(buffer, size_t(n));
-        if (!o.untilLine.empty() && run.output.find(o.untilLine) != std::string::npos) {
+        if ((!o.untilLine.empty() && run.output.find(o.untilLine) != std::string::npos)
+            || (o.until && o.until(run.output))) {
             awaited = true;
             break;
         }
     }
     const auto ended = SteadyClock::now();
-    if (!o.untilLine.empty()) {
+    const bool waits = !o.untilLine.empty() || o.until;
+    if (waits) {
         run.peakResidentMB = double(highWaterMark(pid)) / 1e6;
         ::kill(pid, SIGKILL);
     }
@@ -198,14 +203,16 @@ ChildRun runChild(const ChildOptions &o)
     if (::waitpid(pid, &status, 0) < 0)
         return run;
     run.wallSeconds = std::chrono::duration<double>(ended - started).count();
-    run.figures = figuresOf(run.output);
+    // Only a child that runs to its end reports figures; the others are stopped midway.
+    if (!waits)
+        run.figures = figuresOf(run.output);
     // A child that ran to its end says its own (the rusage of a forked child counts the memory
     // this process had before the exec).
     if (const auto it = run.figures.find("peak_rss_MB"); it != run.figures.end()) {
         run.peakResidentMB = it->second;
         run.figures.erase(it);
     }
-    run.ok = o.untilLine.empty() ? WIFEXITED(status) && WEXITSTATUS(status) == 0 : awaited;
+    run.ok = waits ? awaited : WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }
 
@@ -409,28 +416,68 @@ void BM_MpvCliToFirstFrame(benchmark::State &state)
 
 // ---- the window ------------------------------------------------------------------------------
 
-// The first frame a Qt Quick window renders, as the scene graph's timing log reports it.
+// The scene graph's log of a Qt Quick window: each frame it renders ends in a "frame rendered"
+// line, and a frame before the window is ready to be drawn says it skipped its rendering.
 ChildOptions windowRun(std::vector<std::string> argv, const QString &home)
 {
     const std::string h = home.toStdString();
     return ChildOptions{.argv = std::move(argv),
-                        .env = {"QT_LOGGING_RULES=qt.scenegraph.time.renderloop.debug=true", "HOME=" + h,
-                                "XDG_DATA_HOME=" + h + "/data", "XDG_CONFIG_HOME=" + h + "/config",
+                        .env = {"QT_LOGGING_RULES=qt.scenegraph.renderloop.debug=true;"
+                                "qt.scenegraph.time.renderloop.debug=true;palimor.startup.debug=true",
+                                "HOME=" + h, "XDG_DATA_HOME=" + h + "/data", "XDG_CONFIG_HOME=" + h + "/config",
                                 "XDG_CACHE_HOME=" + h + "/cache", "QT_QPA_PLATFORM=xcb"},
-                        .untilLine = "rendered",
                         .limit = 60s};
+}
+
+// Whether the log holds a frame that was drawn: a "frame rendered" line whose frame did not skip.
+bool drewAFrame(const std::string &log)
+{
+    size_t frameStart = 0;
+    for (;;) {
+        const size_t rendered = log.find("frame rendered", frameStart);
+        if (rendered == std::string::npos)
+            return false;
+        if (log.substr(frameStart, rendered - frameStart).find("skipping render") == std::string::npos)
+            return true;
+        frameStart = rendered + 1;
+    }
+}
+
+// The program with a new empty home each time: its first start.
+ChildRun programWindow(ChildOptions options)
+{
+    Data &d = data();
+    QDir(d.emptyHome).removeRecursively();
+    QDir().mkpath(d.emptyHome);
+    return runChild(options);
 }
 
 void BM_WindowShownEmptyDataFolder(benchmark::State &state)
 {
     Data &d = data();
     for (auto _ : state) {
-        // A new empty home each time: the first start of the program.
-        QDir(d.emptyHome).removeRecursively();
-        QDir().mkpath(d.emptyHome);
-        const ChildRun run = runChild(windowRun({PALIMOR_PROGRAM}, d.emptyHome));
+        ChildOptions options = windowRun({PALIMOR_PROGRAM}, d.emptyHome);
+        options.until = drewAFrame;
+        const ChildRun run = programWindow(options);
         if (!run.ok) {
             state.SkipWithError(("the window did not show: " + run.output.substr(0, 600)).c_str());
+            return;
+        }
+        state.SetIterationTime(run.wallSeconds);
+        state.counters["peak_rss_MB"] = run.peakResidentMB;
+    }
+}
+
+// The same start to the first frame that shows the shell's pages.
+void BM_ShellShownEmptyDataFolder(benchmark::State &state)
+{
+    Data &d = data();
+    for (auto _ : state) {
+        ChildOptions options = windowRun({PALIMOR_PROGRAM}, d.emptyHome);
+        options.untilLine = "The shell is on screen";
+        const ChildRun run = programWindow(options);
+        if (!run.ok) {
+            state.SkipWithError(("the shell did not show: " + run.output.substr(0, 600)).c_str());
             return;
         }
         state.SetIterationTime(run.wallSeconds);
@@ -441,7 +488,9 @@ void BM_WindowShownEmptyDataFolder(benchmark::State &state)
 void BM_WindowShownSmallestQtQuickProgram(benchmark::State &state)
 {
     Data &d = data();
-    measure(state, windowRun({beside("palimor-minimal-quick")}, d.emptyHome));
+    ChildOptions options = windowRun({beside("palimor-minimal-quick")}, d.emptyHome);
+    options.until = drewAFrame;
+    measure(state, options);
 }
 
 template <typename F>
@@ -526,6 +575,7 @@ int main(int argc, char **argv)
     fresh("BM_FirstOpenHlsFreshProcessNothingAhead", BM_FirstOpenHlsFreshProcessNothingAhead);
     fresh("BM_MpvCliToFirstFrame", BM_MpvCliToFirstFrame);
     fresh("BM_WindowShownEmptyDataFolder", BM_WindowShownEmptyDataFolder);
+    fresh("BM_ShellShownEmptyDataFolder", BM_ShellShownEmptyDataFolder);
     fresh("BM_WindowShownSmallestQtQuickProgram", BM_WindowShownSmallestQtQuickProgram);
 
     benchmark::Initialize(&argc, argv);

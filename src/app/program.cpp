@@ -2,8 +2,10 @@
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
+#include <QQmlProperty>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QTranslator>
@@ -37,6 +39,23 @@ Q_IMPORT_QML_PLUGIN(Palimor_PlayerPlugin)
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcStartup, "palimor.startup")
+
+// Told when the window has drawn its first frame with the shell.
+class ShellWatch : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+public Q_SLOTS:
+    void changed()
+    {
+        qCDebug(lcStartup, "The shell is on screen");
+        mpv_library::loadAhead();
+    }
+};
 
 // Shows the reason start-up stopped, in a window of its own; closing it ends the program.
 void showFailure(QQmlApplicationEngine &engine, const QString &message)
@@ -101,9 +120,10 @@ QCoro::Task<> start(QQmlApplicationEngine &engine, DeploymentConfig config,
     engine.load(QUrl(u"qrc:/qt/qml/Palimor/Ui/theme/PalimorApp.qml"_s));
     if (!engine.rootObjects().isEmpty()) {
         if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {
-            // The player library is opened once the window has drawn its first frame: before it,
-            // it would delay that frame; after it, the first stream does not wait for it.
-            QObject::connect(window, &QQuickWindow::frameSwapped, window, [] { mpv_library::loadAhead(); });
+            // The player library is opened once the shell is on screen: before it, it would
+            // compete with the window's first frames; after it, the first stream does not wait.
+            auto *watch = new ShellWatch(window);
+            QQmlProperty(window, u"shellDrawn"_s).connectNotifySignal(watch, SLOT(changed()));
             if (hooks.windowCreated)
                 hooks.windowCreated(*window, *services);
         }
@@ -156,3 +176,5 @@ int program::run(int argc, char *argv[], const Hooks &hooks)
     const int code = app.exec();
     return failed ? 1 : code;
 }
+
+#include "program.moc"

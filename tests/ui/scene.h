@@ -34,6 +34,8 @@ public:
             m_window->show();
             m_window->requestActivate();
             (void)QTest::qWaitForWindowExposed(m_window);
+            // The shell comes in the frames after the window's first.
+            (void)test_support::waitUntil([this] { return m_window->property("shellDrawn").toBool(); });
         }
     }
 

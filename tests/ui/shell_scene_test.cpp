@@ -3,9 +3,12 @@
 #include "ui/theme/theme.h"
 
 #include <QGuiApplication>
+#include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 Q_IMPORT_QML_PLUGIN(Palimor_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Palimor_PlayerPlugin)
@@ -181,6 +184,39 @@ TEST(ShellText, KeepsItsSizesWhateverTheDesktopFontSize)
     const double normal = homeTabWidth(10);
     ASSERT_GT(normal, 0);
     EXPECT_EQ(homeTabWidth(15), normal) << "a desktop text size of 150 % changes nothing";
+}
+
+} // namespace
+
+namespace {
+
+// The window draws its first frame before the shell's pages are made, and says when a frame
+// with the shell has been drawn.
+TEST(ShellStart, TheWindowDrawsBeforeTheShellIsMade)
+{
+    test_support::InterfaceLanguage spanish{AppLanguage::spanish};
+    Screens screens;
+    QQmlApplicationEngine engine;
+    ui_engine::prepare(engine, *screens.services);
+    engine.setInitialProperties({{u"services"_s, QVariant::fromValue(screens.services.get())}});
+    engine.load(QUrl(u"qrc:/qt/qml/Palimor/Ui/theme/PalimorApp.qml"_s));
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    ASSERT_NE(window, nullptr);
+    std::atomic<int> frames{0};
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [&] { ++frames; }, Qt::DirectConnection);
+
+    EXPECT_EQ(window->property("shell").value<QObject *>(), nullptr) << "no page before the first frame";
+    EXPECT_FALSE(window->property("shellDrawn").toBool());
+    EXPECT_EQ(Scene::findIn(window->contentItem(), u"pestaña-home"_s), nullptr);
+
+    window->show();
+    ASSERT_TRUE(test_support::waitUntil([&] { return window->property("shellDrawn").toBool(); }));
+    EXPECT_NE(window->property("shell").value<QObject *>(), nullptr);
+    EXPECT_NE(Scene::findIn(window->contentItem(), u"pestaña-home"_s), nullptr);
+    EXPECT_GE(frames.load(), 2) << "one frame without the shell, one with it";
+    window->close();
 }
 
 } // namespace

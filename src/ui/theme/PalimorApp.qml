@@ -66,10 +66,33 @@ ApplicationWindow {
             anchors.fill: parent
             focus: true
             property RootShell shell: null
-            initialItem: RootShell {
-                services: window.services
-                Component.onCompleted: stack.shell = this
+        }
+    }
+
+    // The shell is made once the window has drawn its first frame: the window appears in the
+    // theme's colour at once, and the pages fill it in the frames after. shellDrawn is set by
+    // the first frame that shows the shell: one synchronised after the shell was made (a frame
+    // drawn again on exposure shows the scene as it was).
+    readonly property bool shellDrawn: shellStage === 3
+    property int shellStage: 0 // 1: made, 2: in the scene, 3: drawn
+    Component {
+        id: shellPage
+        RootShell {}
+    }
+    Connections {
+        target: window
+        enabled: !window.shellDrawn
+        function onFrameSwapped() {
+            if (window.shellStage === 0) {
+                stack.shell = stack.push(shellPage, {services: window.services}, StackView.Immediate)
+                window.shellStage = 1
+            } else if (window.shellStage === 2) {
+                window.shellStage = 3
             }
+        }
+        function onAfterAnimating() {
+            if (window.shellStage === 1)
+                window.shellStage = 2
         }
     }
 
