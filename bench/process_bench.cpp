@@ -27,6 +27,7 @@
 #include "support/run_task.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -261,23 +262,25 @@ struct Data
         views = root.filePath(QStringLiteral("views"));
         emptyHome = root.filePath(QStringLiteral("home"));
         const bool made = !kept.isEmpty() && QFile::exists(QDir(views).filePath(QStringLiteral("playlists.json")));
+        // A kept catalogue older than the controller's refresh age would be loaded again from its
+        // list, which the folder does not have: it is made anew.
+        const bool viewsMade = made && youngerThanAnHour(views);
+        if (made && !viewsMade)
+            QDir(views).removeRecursively();
         for (const QString &d : {playlists, catalogue, views, emptyHome})
             QDir().mkpath(d);
-        if (made)
-            return;
-        write(QStringLiteral("m3u-200k.m3u"), playlist_bench_data::m3u(200'000));
-        write(QStringLiteral("m3u-1m.m3u"), playlist_bench_data::m3u(1'000'000));
-        write(QStringLiteral("json-100k.json"), playlist_bench_data::json(100'000));
-
         const auto secrets = [] {
             return std::make_shared<SecureSecretStore>(std::make_shared<MemorySecretBackend>());
         };
-        {
+        if (!made) {
+            write(QStringLiteral("m3u-200k.m3u"), playlist_bench_data::m3u(200'000));
+            write(QStringLiteral("m3u-1m.m3u"), playlist_bench_data::m3u(1'000'000));
+            write(QStringLiteral("json-100k.json"), playlist_bench_data::json(100'000));
             UserData store(std::make_shared<DirectoryJsonFiles>(catalogue), secrets());
             test_support::runTask(store.saveCatalog(QStringLiteral("bench"), content(100'000)),
                                   std::chrono::minutes(2));
         }
-        {
+        if (!viewsMade) {
             UserData store(std::make_shared<DirectoryJsonFiles>(views), secrets());
             Playlist p;
             p.name = QStringLiteral("Lista");
@@ -287,6 +290,13 @@ struct Data
             test_support::runTask(store.saveCatalog(p.id, content(200'000)), std::chrono::minutes(2));
             test_support::runTask(store.flush(), std::chrono::minutes(1));
         }
+    }
+
+    static bool youngerThanAnHour(const QString &folder)
+    {
+        const QFileInfoList caches =
+            QDir(folder).entryInfoList({QStringLiteral("cache-*.json")}, QDir::Files, QDir::Time);
+        return !caches.isEmpty() && caches.first().lastModified().secsTo(QDateTime::currentDateTime()) < 3600;
     }
 
     void write(const QString &name, const QByteArray &bytes) const
