@@ -453,46 +453,36 @@ bool drewAFrame(const std::string &log)
     }
 }
 
-// The program with a new empty home each time: its first start.
-ChildRun programWindow(ChildOptions options)
-{
-    Data &d = data();
-    QDir(d.emptyHome).removeRecursively();
-    QDir().mkpath(d.emptyHome);
-    return runChild(options);
-}
-
-void BM_WindowShownEmptyDataFolder(benchmark::State &state)
+// The program, each time with a new empty home: its first start.
+void measureFirstStart(benchmark::State &state, ChildOptions options, const std::string &failure)
 {
     Data &d = data();
     for (auto _ : state) {
-        ChildOptions options = windowRun({PALIMOR_PROGRAM}, d.emptyHome);
-        options.until = drewAFrame;
-        const ChildRun run = programWindow(options);
+        QDir(d.emptyHome).removeRecursively();
+        QDir().mkpath(d.emptyHome);
+        const ChildRun run = runChild(options);
         if (!run.ok) {
-            state.SkipWithError(("the window did not show: " + run.output.substr(0, 600)).c_str());
+            state.SkipWithError((failure + ": " + run.output.substr(0, 600)).c_str());
             return;
         }
         state.SetIterationTime(run.wallSeconds);
         state.counters["peak_rss_MB"] = run.peakResidentMB;
     }
+}
+
+void BM_WindowShownEmptyDataFolder(benchmark::State &state)
+{
+    ChildOptions options = windowRun({PALIMOR_PROGRAM}, data().emptyHome);
+    options.until = drewAFrame;
+    measureFirstStart(state, options, "the window did not show");
 }
 
 // The same start to the first frame that shows the shell's pages.
 void BM_ShellShownEmptyDataFolder(benchmark::State &state)
 {
-    Data &d = data();
-    for (auto _ : state) {
-        ChildOptions options = windowRun({PALIMOR_PROGRAM}, d.emptyHome);
-        options.untilLine = "The shell is on screen";
-        const ChildRun run = programWindow(options);
-        if (!run.ok) {
-            state.SkipWithError(("the shell did not show: " + run.output.substr(0, 600)).c_str());
-            return;
-        }
-        state.SetIterationTime(run.wallSeconds);
-        state.counters["peak_rss_MB"] = run.peakResidentMB;
-    }
+    ChildOptions options = windowRun({PALIMOR_PROGRAM}, data().emptyHome);
+    options.untilLine = "The shell is on screen";
+    measureFirstStart(state, options, "the shell did not show");
 }
 
 void BM_WindowShownSmallestQtQuickProgram(benchmark::State &state)
