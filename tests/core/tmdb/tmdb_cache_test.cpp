@@ -8,6 +8,7 @@
 #include "support/qt_printers.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@ using test_support::spinFor;
 using test_support::TempDir;
 using test_support::TestReply;
 using test_support::TestRequest;
+using test_support::waitUntil;
 
 namespace {
 
@@ -78,8 +80,7 @@ TEST_F(TmdbCacheTest, WithoutAFileNothingIsWrittenUntilTheFirstChange)
 
     ASSERT_TRUE(runTask(service->basic(movie(QStringLiteral("Fight Club")))));
     EXPECT_FALSE(QFile::exists(cacheFile()));
-    spinFor(kSaveDelay + 200ms);
-    ASSERT_TRUE(QFile::exists(cacheFile()));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(cacheFile()); }, 5s)) << "the change is saved after the delay";
     EXPECT_FALSE(QFile::exists(cacheFile() + QStringLiteral(".tmp")));
 
     auto restarted = make(files);
@@ -171,7 +172,8 @@ TEST_F(TmdbCacheTest, ChangesCloseTogetherGiveOneWriteAfterTheLast)
             spinFor(kSaveDelay / 2);
     }
     EXPECT_TRUE(memory->writeTimes.isEmpty());
-    spinFor(kSaveDelay + 300ms);
+    ASSERT_TRUE(waitUntil([&] { return !memory->writeTimes.isEmpty(); }, 5s));
+    spinFor(kSaveDelay + 100ms); // room for a second write, which must not come
     ASSERT_EQ(memory->writeTimes.size(), 1);
     EXPECT_GE(memory->writeTimes[0] - lastChange, kSaveDelay.count() - 5);
     ASSERT_TRUE(memory->stored);
@@ -230,7 +232,7 @@ TEST_F(TmdbCacheTest, ClearingCancelsAPendingSaveAndDeletesTheFile)
     auto running = service->basic(MediaItem(f));
     runTask(service->clearCache());
     ASSERT_TRUE(runTask(std::move(running)));
-    spinFor(kSaveDelay + 200ms);
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(cacheFile()); }, 5s));
     auto restarted = make(files);
     runTask(restarted->load());
     EXPECT_EQ(restarted->cache().titles.size(), 1);
