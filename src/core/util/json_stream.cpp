@@ -7,7 +7,6 @@
 #include <boost/json/parser.hpp>
 
 #include <algorithm>
-#include <cstring>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -148,6 +147,64 @@ void skipJsonSpace(Cursor &c)
         c.advance();
 }
 
+// How far the scan of a value has come: its nesting, whether it is inside a string, and whether
+// the byte before was the backslash of an escape there.
+struct ValueScan
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+};
+
+// Goes on with the scan of a value over the next `n` bytes of its text: the index in them just past
+// the value's end (a scalar ends before the ",", "]", "}" or white space after it), or -1 when the
+// value goes on past them.
+qsizetype scanValue(const char *p, qsizetype n, ValueScan &scan)
+{
+    qsizetype i = 0;
+    while (i < n) {
+        if (scan.escaped) {
+            scan.escaped = false;
+            ++i;
+            continue;
+        }
+        if (scan.inString) {
+            // Most of a catalogue is text: jump to the next quote or backslash.
+            const char *q = p + i;
+            const char *stop = p + n;
+            while (q < stop && *q != '"' && *q != '\\')
+                ++q;
+            i = q - p;
+            if (i >= n)
+                return -1;
+            ++i;
+            if (*q == '\\') {
+                scan.escaped = true;
+                continue;
+            }
+            scan.inString = false;
+            if (scan.depth == 0)
+                return i;
+            continue;
+        }
+        const char ch = p[i];
+        if (ch == '"') {
+            scan.inString = true;
+        } else if (ch == '{' || ch == '[') {
+            ++scan.depth;
+        } else if (ch == '}' || ch == ']') {
+            if (scan.depth == 0)
+                return i;
+            if (--scan.depth == 0)
+                return i + 1;
+        } else if (scan.depth == 0 && (ch == ',' || isJsonSpace(static_cast<unsigned char>(ch)))) {
+            return i;
+        }
+        ++i;
+    }
+    return -1;
+}
+
 // Moves the cursor from the first byte of an element to just past its end. With `scratch`, the
 // element's bytes are gathered there, or `view` points at them when they lie in one piece. False
 // when the text ends first.
@@ -156,57 +213,13 @@ bool takeElement(Cursor &c, std::string *scratch, std::string_view &view)
     if (scratch)
         scratch->clear();
     bool gathered = false;
-    int depth = 0;
-    bool inString = false;
+    ValueScan scan;
     for (;;) {
         if (c.atEnd())
             return false;
         const char *p = c.data();
         const qsizetype n = c.left();
-        qsizetype i = 0;
-        qsizetype end = -1; // the element ends before index `end` of this piece
-        while (i < n) {
-            if (inString) {
-                // Most of a catalogue is text: jump to the next quote or backslash.
-                const char *q = p + i;
-                const char *stop = p + n;
-                while (q < stop && *q != '"' && *q != '\\')
-                    ++q;
-                i = q - p;
-                if (i >= n)
-                    break;
-                if (*q == '\\') {
-                    i += 2; // the escaped character, possibly in the next piece
-                    continue;
-                }
-                inString = false;
-                ++i;
-                if (depth == 0) {
-                    end = i;
-                    break;
-                }
-                continue;
-            }
-            const char ch = p[i];
-            if (ch == '"') {
-                inString = true;
-            } else if (ch == '{' || ch == '[') {
-                ++depth;
-            } else if (ch == '}' || ch == ']') {
-                if (depth == 0) {
-                    end = i;
-                    break;
-                }
-                if (--depth == 0) {
-                    end = i + 1;
-                    break;
-                }
-            } else if (depth == 0 && (ch == ',' || isJsonSpace(static_cast<unsigned char>(ch)))) {
-                end = i;
-                break;
-            }
-            ++i;
-        }
+        const qsizetype end = scanValue(p, n, scan);
         if (end >= 0) {
             if (scratch) {
                 if (!gathered) {
@@ -224,14 +237,6 @@ bool takeElement(Cursor &c, std::string *scratch, std::string_view &view)
             gathered = true;
         }
         c.skip(n);
-        // An escape that straddles the end of the piece: its character opens the next one.
-        if (i > n) {
-            if (c.atEnd())
-                return false;
-            if (scratch)
-                scratch->append(c.data(), 1);
-            c.advance();
-        }
     }
 }
 
@@ -455,28 +460,6 @@ ArrayScan forEachElement(QList<QByteArray> pieces, const std::function<void(cons
 
 namespace {
 
-// Past the string whose opening quote is at `i`: at the first quote after it that an even
-// number of backslashes precedes.
-size_t skipString(std::string_view s, size_t i)
-{
-    const char *p = s.data();
-    const size_t n = s.size();
-    ++i;
-    while (i < n) {
-        const void *q = std::memchr(p + i, '"', n - i);
-        if (!q)
-            return n;
-        const size_t at = size_t(static_cast<const char *>(q) - p);
-        size_t backslashes = 0;
-        while (at - backslashes > i && p[at - backslashes - 1] == '\\')
-            ++backslashes;
-        if (backslashes % 2 == 0)
-            return at + 1;
-        i = at + 1;
-    }
-    return n;
-}
-
 size_t skipSpace(std::string_view s, size_t i)
 {
     while (i < s.size() && isJsonSpace(static_cast<unsigned char>(s[i])))
@@ -484,35 +467,12 @@ size_t skipSpace(std::string_view s, size_t i)
     return i;
 }
 
-// Past the value that starts at `i` of a valid text.
+// Past the value (or the key) that starts at `i` of a valid text.
 size_t skipValue(std::string_view s, size_t i)
 {
-    const size_t n = s.size();
-    const char first = s[i];
-    if (first == '"')
-        return skipString(s, i);
-    if (first != '{' && first != '[') {
-        while (i < n && s[i] != ',' && s[i] != ']' && s[i] != '}' &&
-               !isJsonSpace(static_cast<unsigned char>(s[i])))
-            ++i;
-        return i;
-    }
-    int depth = 0;
-    while (i < n) {
-        const char c = s[i];
-        if (c == '"') {
-            i = skipString(s, i);
-            continue;
-        }
-        if (c == '{' || c == '[') {
-            ++depth;
-        } else if (c == '}' || c == ']') {
-            if (--depth == 0)
-                return i + 1;
-        }
-        ++i;
-    }
-    return n;
+    ValueScan scan;
+    const qsizetype end = scanValue(s.data() + i, qsizetype(s.size() - i), scan);
+    return end < 0 ? s.size() : i + size_t(end);
 }
 
 } // namespace
@@ -538,7 +498,7 @@ std::vector<WholeText::Member> WholeText::members(Span object) const
     std::unordered_map<std::string, size_t> seen;
     size_t i = skipSpace(m_text, object.begin + 1);
     while (i < object.end && m_text[i] == '"') {
-        const size_t keyEnd = skipString(m_text, i);
+        const size_t keyEnd = skipValue(m_text, i);
         std::string key;
         const std::string_view token = m_text.substr(i, keyEnd - i);
         if (token.find('\\') == std::string_view::npos) {
