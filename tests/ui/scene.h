@@ -39,6 +39,13 @@ public:
         }
     }
 
+    ~Scene()
+    {
+        const QList<QObject *> roots = m_engine.rootObjects();
+        qDeleteAll(roots);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     QQuickWindow *window() const { return m_window; }
     bool loaded() const { return m_window != nullptr; }
 
