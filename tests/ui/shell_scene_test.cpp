@@ -121,6 +121,32 @@ TEST_F(ShellScene, TheTabOfTheSectionStaysWholeInANarrowWindow)
         << "after a change of section";
 }
 
+// When the tab of the section fits from the row's start, the row stays there: the first tabs are
+// not cut to bring the selected one to the middle.
+TEST_F(ShellScene, TheTabRowScrollsOnlyAsFarAsTheSelectedTabNeeds)
+{
+    QQuickItem *group = scene->find(u"pestañas"_s);
+    ASSERT_NE(group, nullptr);
+    QQuickItem *row = nullptr; // the scrolling row inside the group
+    for (QQuickItem *child : group->childItems()) {
+        if (child->property("contentX").isValid())
+            row = child;
+    }
+    ASSERT_NE(row, nullptr);
+    screens.controller().setSection(AppSection::movies);
+    Scene::settle(400ms);
+    ASSERT_GT(row->property("contentWidth").toDouble(), row->width()) << "the row has to scroll here";
+    QQuickItem *movies = scene->find(u"pestaña-movies"_s);
+    ASSERT_NE(movies, nullptr);
+    const QRectF inRow = movies->mapRectToItem(row, QRectF(0, 0, movies->width(), movies->height()));
+    EXPECT_GE(inRow.left(), -0.5);
+    EXPECT_LE(inRow.right(), row->width() + 0.5);
+    auto *content = row->property("contentItem").value<QQuickItem *>();
+    ASSERT_LE(movies->mapToItem(content, QPointF(movies->width(), 0)).x(), row->width())
+        << "the tab fits without scrolling";
+    EXPECT_EQ(row->property("contentX").toDouble(), 0.0);
+}
+
 TEST_F(ShellScene, EscapeGoesHome)
 {
     screens.controller().setSection(AppSection::series);

@@ -23,18 +23,27 @@ Rectangle {
 
     color: Theme.panel
 
-    // The tab of the section shown stays in view when the tab row scrolls: after a change of
-    // section, and whenever the row or its tabs change size (the window is resized, the labels
-    // arrive or shorten).
-    function revealSelectedTab() {
+    // The tab of the section shown stays whole when the tab row scrolls, the row moving as little
+    // as it must: after a change of section from where the row is, and whenever the row or its
+    // tabs change size (the window is resized, the labels arrive or shorten) from the row's start,
+    // so that a scroll made at a narrower width does not stay to cut the first tabs.
+    function revealSelectedTab(fromStart) {
         const tab = bar.tabFor(bar.shell.section)
-        if (tab)
-            FocusNavigator.reveal(tab)
+        if (!tab)
+            return
+        const left = tab.mapToItem(tabsLine, 0, 0).x
+        const right = left + tab.width
+        let x = fromStart ? 0 : tabRow.contentX
+        if (right > x + tabRow.width)
+            x = right - tabRow.width
+        if (left < x)
+            x = left
+        tabRow.contentX = Math.min(Math.max(x, 0), Math.max(0, tabRow.contentWidth - tabRow.width))
     }
     Connections {
         target: bar.shell
         function onSectionChanged() {
-            Qt.callLater(bar.revealSelectedTab)
+            Qt.callLater(bar.revealSelectedTab, false)
         }
     }
     implicitHeight: mainRow.height + (showSearchRow ? searchRow.height : 0) + 1
@@ -127,8 +136,8 @@ Rectangle {
                 interactive: contentWidth > width
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
-                onWidthChanged: Qt.callLater(bar.revealSelectedTab)
-                onContentWidthChanged: Qt.callLater(bar.revealSelectedTab)
+                onWidthChanged: Qt.callLater(bar.revealSelectedTab, true)
+                onContentWidthChanged: Qt.callLater(bar.revealSelectedTab, true)
 
                 Row {
                     id: tabsLine
