@@ -3,6 +3,7 @@
 #include "data/image_loader.h"
 #include "ui/widgets/art_image_provider.h"
 
+#include "support/declared_png.h"
 #include "support/http_test_server.h"
 #include "support/qt_printers.h"
 #include "support/run_task.h"
@@ -12,6 +13,8 @@
 #include <QImage>
 #include <QQuickImageResponse>
 #include <QQuickTextureFactory>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -199,6 +202,70 @@ TEST_F(ArtImageProviderTest, CancelledRequestFinishesOnceAndLeavesTheLoadAlone)
     EXPECT_FALSE(loader.hasFailed(server.url(u"/slow.png"_s)));
     response.reset();
     EXPECT_EQ(load(server.url(u"/slow.png"_s)).size, QSize(400, 600));
+}
+
+// A picture's header is believed before anything is decoded: past the pixel limit the picture is
+// refused whatever size is asked for, and it then counts as missing for the rest of the run.
+TEST_F(ArtImageProviderTest, PicturesDeclaringTooManyPixelsAreRefusedUndecoded)
+{
+    struct Case
+    {
+        quint32 width;
+        quint32 height;
+        bool refused;
+    };
+    const std::vector<Case> cases{
+        {40000, 40000, true}, {8193, 8192, true},
+        {100000, 700, true},                        // a long strip counts by its pixels too
+        {8192, 8192, false},  {16384, 4096, false}, // as many pixels as the limit allows, in another shape
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        const QByteArray path =
+            "/declared-" + QByteArray::number(c.width) + "x" + QByteArray::number(c.height);
+        server.route(path, TestReply::text(test_support::declaredPng(c.width, c.height), "image/png"));
+        const QString address = server.url(QString::fromLatin1(path));
+        // Asked for at a card's size, which a decoder could otherwise read the picture down to.
+        const Result result = load(address, QSize(200, 300));
+        EXPECT_TRUE(result.size.isEmpty()) << "the crafted data is never a whole picture";
+        EXPECT_EQ(result.error.startsWith(u"Carátula demasiado grande"_s), c.refused)
+            << result.error.toStdString();
+        EXPECT_TRUE(loader.hasFailed(address));
+    }
+    // Without a requested size it is refused all the same.
+    server.route("/huge-again.png", TestReply::text(test_support::declaredPng(40000, 40000), "image/png"));
+    EXPECT_TRUE(load(server.url(u"/huge-again.png"_s)).error.startsWith(u"Carátula demasiado grande"_s));
+}
+
+// Pictures are decoded on workers of their own: with every thread of the shared pool busy (a
+// catalogue being read, the user's data being saved), a poster still arrives.
+TEST_F(ArtImageProviderTest, PicturesDoNotWaitForTheSharedPool)
+{
+    QThreadPool *shared = QThreadPool::globalInstance();
+    QSemaphore started;
+    QSemaphore release;
+    const int threads = shared->maxThreadCount();
+    for (int i = 0; i < threads; ++i) {
+        shared->start([&] {
+            started.release();
+            release.acquire();
+        });
+    }
+    ASSERT_TRUE(started.tryAcquire(threads, 10000));
+
+    const QString id = art_image::source(server.url(u"/poster.png"_s), loader.generation())
+                           .mid(QStringLiteral("image://art/").size());
+    std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(id, QSize(100, 150)));
+    bool finished = false;
+    QObject::connect(response.get(), &QQuickImageResponse::finished, [&] { finished = true; });
+    const bool arrived = waitUntil([&] { return finished; }, 5s);
+    release.release(threads);
+    shared->waitForDone();
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(response->errorString(), QString());
+    std::unique_ptr<QQuickTextureFactory> texture(response->textureFactory());
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->textureSize(), QSize(100, 150));
 }
 
 } // namespace

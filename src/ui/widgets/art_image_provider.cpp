@@ -13,6 +13,7 @@
 #include <QMutex>
 #include <QPointer>
 #include <QQuickTextureFactory>
+#include <QThreadPool>
 #include <QtConcurrentRun>
 
 #include <atomic>
@@ -69,34 +70,6 @@ QString unavailableText(const QString &address)
 } // namespace art_image
 
 namespace {
-
-struct Decoded
-{
-    QImage image;
-    QString error;
-};
-
-Decoded decode(const QByteArray &bytes, QSize requested)
-{
-    QByteArray data = bytes;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize original = reader.size();
-    if (original.isValid()) {
-        const QSize target = ArtImageProvider::decodeSize(original, requested);
-        if (target != original)
-            reader.setScaledSize(target);
-    }
-    Decoded out;
-    if (!reader.read(&out.image)) {
-        out.image = QImage();
-        out.error = reader.errorString();
-        if (out.error.isEmpty())
-            out.error = QStringLiteral("Formato de imagen desconocido");
-    }
-    return out;
-}
 
 class ArtImageResponse;
 
@@ -172,7 +145,8 @@ QCoro::Task<> load(ImageLoader *loader, QString address, QSize requested, std::s
         job->finish({}, art_image::unavailableText(address));
         co_return;
     }
-    Decoded decoded = co_await QtConcurrent::run(decode, std::move(*bytes), requested);
+    ArtImageProvider::Decoded decoded = co_await QtConcurrent::run(
+        &ArtImageProvider::decodePool(), &ArtImageProvider::decode, std::move(*bytes), requested);
     if (decoded.image.isNull()) {
         if (guard)
             guard->markFailed(address);
@@ -201,6 +175,48 @@ QSize ArtImageProvider::decodeSize(const QSize &original, const QSize &requested
         return original;
     return QSize(std::max(1, int(std::lround(original.width() * ratio))),
                  std::max(1, int(std::lround(original.height() * ratio))));
+}
+
+ArtImageProvider::Decoded ArtImageProvider::decode(const QByteArray &bytes, const QSize &requested)
+{
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // The size as the header states it; nothing is decoded yet.
+    const QSize original = reader.size();
+    Decoded out;
+    if (original.isValid() && qint64(original.width()) * original.height() > kMaxPixels) {
+        out.error = QStringLiteral("Carátula demasiado grande (%1 × %2 px)")
+                        .arg(original.width())
+                        .arg(original.height());
+        return out;
+    }
+    // A size the header does not tell is read as it is, within the reader's allocation limit.
+    if (original.isValid()) {
+        const QSize target = decodeSize(original, requested);
+        if (target != original)
+            reader.setScaledSize(target);
+    }
+    if (!reader.read(&out.image)) {
+        out.image = QImage();
+        out.error = reader.errorString();
+        if (out.error.isEmpty())
+            out.error = QStringLiteral("Formato de imagen desconocido");
+    }
+    return out;
+}
+
+QThreadPool &ArtImageProvider::decodePool()
+{
+    // Made on first use and kept: pictures are decoded until the process ends.
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        p->setObjectName(QStringLiteral("artwork-decoding"));
+        return p;
+    }();
+    return *pool;
 }
 
 QQuickImageResponse *ArtImageProvider::requestImageResponse(const QString &id, const QSize &requestedSize)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QQuickAsyncImageProvider>
 #include <QString>
 #include <QStringView>
@@ -7,6 +8,7 @@
 #include <optional>
 
 class ImageLoader;
+class QThreadPool;
 
 // Network pictures for the screens: `image://art/<generation>/<address>` loads the address
 // through the artwork loader, so QML never fetches anything itself. The address travels as
@@ -30,15 +32,28 @@ QString unavailableText(const QString &address);
 
 } // namespace art_image
 
-// Loads on the loader's thread (the one that runs the interface), decodes on a worker. A picture
-// whose bytes do not decode is marked failed in the loader, so it is not tried again in this run.
-// A requested size (an Image's sourceSize) decodes the picture smaller, keeping its proportions
-// and still covering the requested box; a picture is never enlarged.
+// Loads on the loader's thread (the one that runs the interface), decodes on the provider's own
+// workers. A picture whose bytes do not decode, or whose header declares more than kMaxPixels, is
+// marked failed in the loader, so it is not tried again in this run. A requested size (an Image's
+// sourceSize) decodes the picture smaller, keeping its proportions and still covering the
+// requested box; a picture is never enlarged.
 //
 // The loader must outlive every engine the provider is installed in.
 class ArtImageProvider final : public QQuickAsyncImageProvider
 {
 public:
+    // The most pixels a picture's header may declare (8192 × 8192). A few megabytes of PNG can
+    // declare 40000 × 40000; decoding that costs over 20 s of processor even when it is read down
+    // to a card's size, since every row is inflated.
+    static constexpr qint64 kMaxPixels = qint64(8192) * 8192;
+
+    struct Decoded
+    {
+        QImage image;
+        // Why there is no image; empty with one.
+        QString error;
+    };
+
     explicit ArtImageProvider(ImageLoader &loader);
 
     // Called on the image reader's thread.
@@ -46,6 +61,12 @@ public:
 
     // The size a picture of `original` pixels is decoded at for a requested size.
     static QSize decodeSize(const QSize &original, const QSize &requested);
+    // The picture in `bytes` at the size decodeSize() gives; refused from its header alone when it
+    // declares more than kMaxPixels. Safe on any thread.
+    static Decoded decode(const QByteArray &bytes, const QSize &requested);
+    // The workers that decode: two, apart from the global pool, so that the catalogue's work and
+    // the saves of the user's data never wait behind pictures.
+    static QThreadPool &decodePool();
 
 private:
     ImageLoader &m_loader;
