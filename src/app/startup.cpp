@@ -8,6 +8,7 @@
 #include "core/tmdb/tmdb_service.h"
 #include "core/util/address_credentials.h"
 #include "core/util/clock.h"
+#include "core/util/private_files.h"
 #include "data/app_data_directory.h"
 #include "data/cache_prefs.h"
 #include "data/deployment_config.h"
@@ -22,8 +23,11 @@
 #include "state/sync_manager.h"
 #include "state/update_checker.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QtConcurrentRun>
 #include <QtDebug>
 
 namespace startup {
@@ -89,6 +93,19 @@ std::shared_ptr<JsonFileStore> folderFiles(const QString &folder)
     return std::make_shared<DirectoryJsonFiles>(folder);
 }
 
+// What earlier versions left readable by every user of the machine (the data folder with its
+// history and caches, the downloaded videos and the list of downloads) is closed once. The
+// artwork cache may hold thousands of files, so the walk runs on a worker and nobody waits.
+void tightenInBackground(const QString &dataFolder, const DownloadManager &downloads)
+{
+    const QString downloadsFolder = downloads.folder();
+    // The facility keeps its task list beside the downloads folder.
+    const QString taskList = QDir(QFileInfo(downloadsFolder).path())
+                                 .filePath(QString::fromLatin1(DownloadFacility::kTaskListFile));
+    const QStringList paths{dataFolder, downloadsFolder, taskList};
+    (void)QtConcurrent::run([paths] { private_files::tighten(paths); });
+}
+
 } // namespace
 
 StartupError::StartupError(const QString &text, const std::string &cause)
@@ -122,6 +139,7 @@ QCoro::Task<std::unique_ptr<AppController>> wire(DeploymentConfig config, Enviro
     } catch (const std::exception &e) {
         throw StartupError(dataFolderMessage(), e.what());
     }
+    tightenInBackground(folder, *environment.downloads);
 
     // The user data store. A secure store that cannot be reached reads as empty and does not stop
     // it; storing a secret later tells the user.

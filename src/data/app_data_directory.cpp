@@ -1,5 +1,7 @@
 #include "data/app_data_directory.h"
 
+#include "core/util/private_files.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -11,7 +13,8 @@ QCoro::Task<QString> appDataDirectory()
 {
     const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
                              .filePath(QStringLiteral("PalimorDURUPlayer"));
-    if (!QDir().mkpath(path))
+    // The user's history and caches: for the user alone.
+    if (!private_files::makeFolder(path))
         throw std::runtime_error("cannot create the data folder");
     co_return path;
 }

@@ -9,6 +9,7 @@
 #include "core/util/json.h"
 #include "core/util/json_helpers.h"
 #include "core/util/json_writer.h"
+#include "core/util/private_files.h"
 #include "core/util/uri.h"
 
 #include <QCoroFuture>
@@ -459,7 +460,8 @@ QCoro::Task<> DownloadFacility::transfer(std::shared_ptr<Entry> entry, std::shar
         QString failure;
         bool finished = false;
         try {
-            if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+            // What the user downloads is the user's alone: the folder and every file.
+            if (!private_files::makeFolder(QFileInfo(path).absolutePath()))
                 throw FileWriteFailure();
             const qint64 have = continueFile ? QFileInfo(path).size() : 0;
             HttpRequest request;
@@ -503,7 +505,7 @@ QCoro::Task<> DownloadFacility::transfer(std::shared_ptr<Entry> entry, std::shar
             QFile file(path);
             const QIODevice::OpenMode mode =
                 appending ? QIODevice::Append : (QIODevice::WriteOnly | QIODevice::Truncate);
-            if (!file.open(mode | QIODevice::Unbuffered))
+            if (!file.open(mode | QIODevice::Unbuffered, private_files::kFilePermissions))
                 throw FileWriteFailure();
             const qint64 offset = appending ? have : 0;
             const std::optional<qint64> length = response.contentLength();

@@ -3,6 +3,7 @@
 #include "core/net/http_client.h"
 #include "core/net/http_client_factory.h"
 #include "core/util/file_system_error.h"
+#include "core/util/private_files.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -357,7 +358,8 @@ ImageLoader::~ImageLoader() = default;
 void ImageLoader::attach(const QString &dataFolder)
 {
     const QString folder = QDir(dataFolder).filePath(QStringLiteral("ImageCache"));
-    if (!QDir().mkpath(folder))
+    // The files show what the user browsed; each is made for its owner alone (mkstemp).
+    if (!private_files::makeFolder(folder))
         throw FileSystemError(FileSystemError::Reason::other,
                               QStringLiteral("The artwork cache folder could not be created."));
     m_directory = folder;

@@ -17,6 +17,7 @@
 #include "state/update_checker.h"
 
 #include "support/fake_xtream_panel.h"
+#include "support/file_modes.h"
 #include "support/http_test_server.h"
 #include "support/interface_language.h"
 #include "support/qt_printers.h"
@@ -30,6 +31,8 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 using test_support::runTask;
@@ -202,6 +205,52 @@ TEST_F(StartupTest, DownloadManagerThatCannotStartLeavesTheRestRunning)
 }
 
 // Without the data folder nothing else is wired and the user is told why.
+// Folders and files that an earlier version left readable by everyone are the user's alone once
+// the program has started; what a link points at is left as it is.
+TEST_F(StartupTest, TightensWhatEarlierVersionsLeftOpen)
+{
+    using test_support::modeOf;
+    using test_support::setMode;
+    dataFolder.writeFile(u"recents.json"_s, "[]");
+    dataFolder.writeFile(u"ImageCache/0123456789abcdef"_s, "picture");
+    dataFolder.writeFile(u"ImageCache/run.sh"_s, "#!/bin/sh");
+    base.writeFile(u"Downloads/p1_movie-1.mp4"_s, "video");
+    base.writeFile(QString::fromLatin1(DownloadFacility::kTaskListFile), "[]");
+    test_support::TempDir outside;
+    outside.writeFile(u"shared.txt"_s, "not ours");
+    ASSERT_TRUE(QFile::link(outside.filePath(u"shared.txt"_s), dataFolder.filePath(u"link"_s)));
+    const struct
+    {
+        QString path;
+        int before;
+        const char *after;
+    } cases[] = {
+        {dataFolder.path(), 0755, "0700"},
+        {dataFolder.filePath(u"recents.json"_s), 0644, "0600"},
+        {dataFolder.filePath(u"ImageCache"_s), 0755, "0700"},
+        {dataFolder.filePath(u"ImageCache/0123456789abcdef"_s), 0664, "0600"},
+        {dataFolder.filePath(u"ImageCache/run.sh"_s), 0755, "0700"}, // the owner keeps what it had
+        {base.filePath(u"Downloads"_s), 0755, "0700"},
+        {base.filePath(u"Downloads/p1_movie-1.mp4"_s), 0644, "0600"},
+        {base.filePath(QString::fromLatin1(DownloadFacility::kTaskListFile)), 0644, "0600"},
+        {outside.filePath(u"shared.txt"_s), 0644, "0644"},
+    };
+    for (const auto &c : cases)
+        setMode(c.path, c.before);
+
+    const auto controller = wire(environment());
+    ASSERT_TRUE(controller);
+    // The walk runs on a worker while the window comes up.
+    EXPECT_TRUE(test_support::waitUntil([&] {
+        return std::all_of(std::begin(cases), std::end(cases),
+                           [](const auto &c) { return modeOf(c.path) == c.after; });
+    }));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(modeOf(c.path), c.after);
+    }
+}
+
 TEST_F(StartupTest, MissingDataFolderStopsWithAMessage)
 {
     test_support::InterfaceLanguage english(AppLanguage::english);

@@ -1,4 +1,5 @@
 #include "data/app_data_directory.h"
+#include "support/file_modes.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 
@@ -44,6 +45,15 @@ TEST_F(AppDataDirectoryTest, CreatesTheFolderAndItsParents)
     const QString path = runTask(app_data_directory::appDataDirectory());
     EXPECT_EQ(path, home.filePath(QStringLiteral(".qttest/share/palimor-duru-player/PalimorDURUPlayer")));
     EXPECT_TRUE(QFileInfo(path).isDir());
+}
+
+// Only the user reads what the program keeps; the folders above it are made as usual.
+TEST_F(AppDataDirectoryTest, TheFolderIsTheUsersAlone)
+{
+    test_support::UsualUmask umask;
+    const QString path = runTask(app_data_directory::appDataDirectory());
+    EXPECT_EQ(test_support::modeOf(path), "0700");
+    EXPECT_EQ(test_support::modeOf(QFileInfo(path).path()), "0755");
 }
 
 TEST_F(AppDataDirectoryTest, KeepsAnExistingFolderAndItsFiles)

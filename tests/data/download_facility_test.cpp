@@ -1,5 +1,6 @@
 #include "data/download_facility.h"
 
+#include "support/file_modes.h"
 #include "support/http_test_server.h"
 #include "support/qt_printers.h"
 #include "support/run_task.h"
@@ -238,6 +239,37 @@ TEST_F(DownloadFacilityTest, CancelForgetsTheTaskAndDeletesItsFile)
     EXPECT_FALSE(runTask(facility->cancelTaskWithId(QStringLiteral("p1_movie-1"))));
 }
 
+// Downloaded videos, the file of one under way and the task list are the user's alone.
+TEST_F(DownloadFacilityTest, FilesAreTheUsersAlone)
+{
+    test_support::UsualUmask umask;
+    const QByteArray whole = body(150'000);
+    server.route("/stalls.mp4", partial(whole, 50'000, true));
+    server.route("/whole.mp4", TestReply::text(whole, "video/mp4"));
+    auto facility = make();
+    ASSERT_TRUE(runTask(facility->enqueue(task("/stalls.mp4", QStringLiteral("p1_movie-1")))));
+    ASSERT_TRUE(runTask(facility->enqueue(task("/whole.mp4", QStringLiteral("p1_movie-2")))));
+    ASSERT_TRUE(waitUntil([&] {
+        return reached(Status::complete) && file().size() == 50'000 &&
+               base.exists(QString::fromLatin1(DownloadFacility::kTaskListFile));
+    }));
+
+    const struct
+    {
+        const char *path;
+        const char *mode;
+    } cases[] = {
+        {"Downloads", "0700"},
+        {"Downloads/p1_movie-1.mp4", "0600"}, // still arriving
+        {"Downloads/p1_movie-2.mp4", "0600"},
+        {DownloadFacility::kTaskListFile, "0600"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(test_support::modeOf(base.filePath(QString::fromLatin1(c.path))), c.mode);
+    }
+}
+
 TEST_F(DownloadFacilityTest, RefusesNamesThatLeaveTheFolder)
 {
     auto facility = make();
@@ -264,7 +296,8 @@ TEST_F(DownloadFacilityTest, UnfinishedTasksSurviveARestartWithoutTheirPasswords
         // The list is written behind the enqueues: wait for the one that holds both.
         ASSERT_TRUE(waitUntil([&] {
             try {
-                return base.readFile(QString::fromLatin1(DownloadFacility::kTaskListFile)).contains("\"xtream\"");
+                return base.readFile(QString::fromLatin1(DownloadFacility::kTaskListFile))
+                    .contains("\"xtream\"");
             } catch (const std::exception &) {
                 return false; // not written yet
             }

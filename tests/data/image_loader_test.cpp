@@ -3,6 +3,7 @@
 #include "core/net/http_client.h"
 #include "core/net/http_client_factory.h"
 #include "core/util/file_system_error.h"
+#include "support/file_modes.h"
 #include "support/http_test_server.h"
 #include "support/qt_printers.h"
 #include "support/run_task.h"
@@ -539,4 +540,19 @@ TEST(ImageLoaderClient, IsMadeByTheInstalledFactoryWithTheLoadersLimits)
     EXPECT_EQ(defaults.maxBytes(), 500'000'000);
     EXPECT_EQ(defaults.userAgent(), QStringLiteral("VLC/3.0.20 LibVLC/3.0.20"));
     EXPECT_EQ(&ImageLoader::shared(), &ImageLoader::shared());
+}
+
+// The cache shows what the user browsed: its folder and its files are the user's alone.
+TEST_F(ImageLoaderTest, TheCacheIsTheUsersAlone)
+{
+    test_support::UsualUmask umask;
+    TempDir folder;
+    ImageLoader own{quickOptions()};
+    own.attach(folder.path());
+    EXPECT_EQ(test_support::modeOf(own.directory()), "0700");
+    const QString address = server.url(QStringLiteral("/poster.png"));
+    ASSERT_TRUE(runTask(own.bytes(address)));
+    settle();
+    ASSERT_TRUE(QFileInfo::exists(own.filePath(address)));
+    EXPECT_EQ(test_support::modeOf(own.filePath(address)), "0600");
 }

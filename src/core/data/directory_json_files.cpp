@@ -2,6 +2,7 @@
 
 #include "core/util/json.h"
 #include "core/util/json_writer.h"
+#include "core/util/private_files.h"
 
 #include <boost/json/monotonic_resource.hpp>
 
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 QString DataFiles::catalog(const QString &playlistId)
@@ -73,12 +75,18 @@ private:
 // error text, empty on success. Runs on a worker: it touches nothing shared.
 QString replaceFile(const QString &folder, const QString &path, const QByteArray &bytes)
 {
-    if (!QDir().mkpath(folder))
+    if (!private_files::makeFolder(folder))
         return QStringLiteral("cannot create the data folder");
     const QString temporary = path + QStringLiteral(".tmp");
     QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, private_files::kFilePermissions))
         return QStringLiteral("cannot open a temporary file: ") + file.errorString();
+    // A leftover temporary file keeps the mode it was made with: the rename would pass it on.
+    if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
+        file.close();
+        QFile::remove(temporary);
+        return QStringLiteral("cannot make a temporary file private");
+    }
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString error = file.errorString();
         file.close();

@@ -37,7 +37,8 @@ public:
 // replace the file by a rename, so a crash leaves the old or the new file, never a broken one;
 // writes of one file are queued one after another, even across instances. Catalogue caches
 // ("cache-" names) are encoded on a worker; files above 262,144 bytes are decoded on one.
-// A missing or damaged file reads as nothing.
+// A missing or damaged file reads as nothing. The folder (when a write makes it) and the files are
+// for their owner only.
 class DirectoryJsonFiles : public JsonFileStore
 {
 public:

@@ -3,6 +3,7 @@
 #include "core/util/json.h"
 #include "core/util/json_writer.h"
 
+#include "support/file_modes.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 
@@ -150,6 +151,28 @@ TEST_F(FileStoreTest, WritesOfOneNameDoNotOverlap)
     for (auto &w : writes)
         runTask(std::move(w));
     EXPECT_EQ(runTask(files.read(QStringLiteral("cache-order.json"))), v("[\"last\"]"));
+}
+
+// The data folder holds the user's history and caches: the folder a write creates and every file
+// it writes are the user's alone, a leftover temporary file of an earlier version included.
+TEST_F(FileStoreTest, FilesAndTheFolderAreTheUsersAlone)
+{
+    test_support::UsualUmask umask;
+    runTask(files.write(QStringLiteral("settings.json"), v("{}")));
+    EXPECT_EQ(test_support::modeOf(folder()), "0700");
+    EXPECT_EQ(test_support::modeOf(QFileInfo(folder()).path()), "0755") << "a parent is made as usual";
+
+    const QString leftover = QDir(folder()).filePath(QStringLiteral("recents.json.tmp"));
+    QFile old(leftover);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    test_support::setMode(leftover, 0644);
+    // A catalogue cache goes through the worker; the others are encoded in place.
+    for (const QString &name : {QStringLiteral("recents.json"), QStringLiteral("cache-abc.json")}) {
+        SCOPED_TRACE(name.toStdString());
+        runTask(files.write(name, v("[1]")));
+        EXPECT_EQ(test_support::modeOf(QDir(folder()).filePath(name)), "0600");
+    }
 }
 
 TEST_F(FileStoreTest, CatalogueFileName)
