@@ -228,4 +228,44 @@ TEST_F(Cache, CleaningOnDemand)
     EXPECT_TRUE(model.measured());
 }
 
+// "Todo" runs every cleaning whatever became of the ones before it, tells the user at the end
+// what could not be cleaned, and still records the run as the last cleaning.
+TEST_F(Cache, EveryCleaningRunsAndTheFailuresAreToldTogether)
+{
+    // An artwork folder that cannot be listed (a link to itself) and a title-data file that cannot
+    // be deleted (a folder with something in it).
+    const QString images = screens.harness.images.directory();
+    ASSERT_TRUE(QDir(images).removeRecursively());
+    ASSERT_TRUE(QFile::link(images, images));
+    ASSERT_TRUE(QDir().mkpath(folder().filePath(u"tmdb-cache.json/kept"_s)));
+    show();
+    QSignalSpy messages(&model, &CacheModel::message);
+    QSignalSpy cleaned(&model, &CacheModel::cleaned);
+    const auto clean = [&](CacheModel::Cleaning what) {
+        const int before = cleaned.count();
+        model.clean(what);
+        EXPECT_TRUE(waitUntil([&] { return cleaned.count() == before + 1; }));
+        screens.harness.waitIdle();
+    };
+    const int reads = screens.harness.reads(screens.playlist);
+
+    clean(CacheModel::Everything);
+    EXPECT_EQ(screens.harness.reads(screens.playlist), reads + 1) << "the catalogue was cleaned all the same";
+    EXPECT_EQ(prefs().lastCleaned(), screens.harness.clock.now());
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.at(0).at(0).toString(), u"No se pudo limpiar: Carátulas, Datos de títulos."_s);
+
+    // One cleaning on its own tells its failure too, in the interface's language.
+    screens.storeLanguage(AppLanguage::english);
+    clean(CacheModel::Artwork);
+    ASSERT_EQ(messages.count(), 2);
+    EXPECT_EQ(messages.at(1).at(0).toString(), u"Couldn't clean: Artwork."_s);
+
+    // Once nothing stands in the way, nothing is told.
+    ASSERT_TRUE(QFile::remove(images));
+    ASSERT_TRUE(QDir(folder().filePath(u"tmdb-cache.json"_s)).removeRecursively());
+    clean(CacheModel::Everything);
+    EXPECT_EQ(messages.count(), 2);
+}
+
 } // namespace

@@ -93,6 +93,7 @@ constexpr text_table::Row kRows[] = {
     {u"No se pudo conectar con el servidor", u"Couldn't connect to the server"},
     {u"No se pudo descargar", u"Couldn't download"},
     {u"No se pudo guardar el archivo", u"Couldn't save the file"},
+    {u"No se pudo limpiar:", u"Couldn't clean:"},
     {u"Nunca", u"Never"},
     {u"Pausada.", u"Paused."},
     {u"Próxima", u"Next"},

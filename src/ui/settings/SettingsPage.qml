@@ -30,6 +30,7 @@ FocusScope {
         id: cache
         services: page.services
         active: page.visible
+        onMessage: (text) => notice.show(text)
     }
     Component.onDestruction: {
         cache.active = false

@@ -286,32 +286,53 @@ QCoro::Task<> CacheModel::runClean(Cleaning what)
     QPointer<CacheModel> self(this);
     QPointer<AppController> controller = m_services->controller();
     QPointer<ImageLoader> images = m_services->images();
-    // Failures are those of the caches' owners; the menu reports nothing.
-    try {
-        if ((what == Artwork || what == Everything) && images) {
+    // Every cleaning asked for runs, whatever became of the ones before it; the user is told at
+    // the end what could not be cleaned, by the names the legend gives the caches.
+    QStringList failed;
+    if ((what == Artwork || what == Everything) && images) {
+        try {
             auto clearing = images->clear();
             co_await std::move(clearing);
+        } catch (const std::exception &e) {
+            qWarning("The artwork cache could not be cleaned: %s", e.what());
+            failed.append(localized::tr(u"Carátulas"));
         }
-        if (what == Everything && controller) {
+    }
+    if (what == Everything && controller) {
+        try {
             auto clearing = controller->clearTitleData();
             co_await std::move(clearing);
+        } catch (const std::exception &e) {
+            qWarning("The title data could not be cleaned: %s", e.what());
+            failed.append(localized::tr(u"Datos de títulos"));
         }
-        if ((what == Catalogue || what == Everything) && controller) {
+    }
+    if ((what == Catalogue || what == Everything) && controller) {
+        try {
             auto clearing = controller->clearCatalogCache();
             co_await std::move(clearing);
+        } catch (const std::exception &e) {
+            qWarning("The catalogue cache could not be cleaned: %s", e.what());
+            failed.append(localized::tr(u"Catálogo"));
         }
-        if (what == Everything && controller) {
-            // Only a full cleaning moves the next automatic one.
-            CachePrefs &prefs = controller->prefs();
-            prefs.setLastCleaned(prefs.clock().now());
+    }
+    if (what == Everything && controller) {
+        // Only a full cleaning moves the next automatic one. The run counts once it has ended,
+        // also when a part of it failed: what could be cleaned was, and the user is told the rest.
+        CachePrefs &prefs = controller->prefs();
+        prefs.setLastCleaned(prefs.clock().now());
+        try {
             auto saving = prefs.save();
             co_await std::move(saving);
+        } catch (const std::exception &e) {
+            qWarning("The time of the last cleaning could not be saved: %s", e.what());
         }
-    } catch (const std::exception &e) {
-        qWarning("A cache could not be cleaned: %s", e.what());
     }
     if (!self)
         co_return;
+    if (!failed.isEmpty())
+        Q_EMIT message(localized::tr(u"No se pudo limpiar:") + u' ' + failed.join(QStringLiteral(", ")) +
+                       u'.');
     Q_EMIT prefsChanged();
     refreshUsage();
     Q_EMIT cleaned();

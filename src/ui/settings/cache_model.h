@@ -83,7 +83,8 @@ public:
     // "−" (a negative step) or "+" of the limit: 100 MB at a time within 100..5000.
     Q_INVOKABLE void stepLimit(int direction);
     Q_INVOKABLE void setInterval(int interval);
-    // Cleaning as an int; nothing asks first.
+    // Cleaning as an int; nothing asks first. Every cleaning asked for runs even when one before
+    // it fails; what could not be cleaned comes as a message at the end.
     Q_INVOKABLE void clean(int what);
     Q_INVOKABLE void copyDataFolder() const;
     // Measures now.
@@ -105,6 +106,8 @@ Q_SIGNALS:
     void measuredOnce();
     // A cleaning ended.
     void cleaned();
+    // What a cleaning could not clean, in the user's words ("No se pudo limpiar: Carátulas.").
+    void message(const QString &text);
 
 private:
     QCoro::Task<> measure(quint64 generation);
