@@ -540,6 +540,7 @@ PlaybackSource AppController::sourceFor(const Uri &address, bool isLive, const s
 
 QCoro::Task<std::optional<PlaybackJob>> AppController::jobFor(MediaItem item)
 {
+    refuseBlocked(item);
     if (!m_selectedPlaylistId)
         co_return std::nullopt;
     const QString playlistId = *m_selectedPlaylistId;
@@ -611,6 +612,7 @@ QCoro::Task<std::optional<PlaybackJob>> AppController::jobFor(MediaItem item)
 
 QCoro::Task<std::optional<PlaybackJob>> AppController::jobForEpisode(Episode episode, MediaItem series)
 {
+    refuseBlocked(series);
     const std::optional<Playlist> playlist = selectedPlaylist();
     if (!playlist)
         co_return std::nullopt;
@@ -667,7 +669,8 @@ QCoro::Task<QList<PlaybackRequest>> AppController::nextEpisodes(QString playlist
         if (item.id() == seriesItemId)
             series = item; // the last one of that id
     }
-    if (!series)
+    // Nothing of a series parental control hides is fetched ahead.
+    if (!series || (parentalActive() && isItemBlocked(*series)))
         co_return QList<PlaybackRequest>{};
 
     // The account is taken once: the user may switch playlists while the series information

@@ -136,6 +136,9 @@ public:
     // or set until it does; parental control meanwhile stays closed.
     bool parentalPinUnreadable() const;
     bool isItemBlocked(const MediaItem &item) const;
+    // Throws BlockedContentError for an item parental control hides right now: while the lock is
+    // closed nothing of it is opened or played, whichever screen asks.
+    void refuseBlocked(const MediaItem &item) const;
     // How many items parental control hides, whether or not the lock is open.
     qsizetype blockedCount() const { return m_blockedIds.size(); }
     // Stores the PIN, switches parental control on and leaves the lock open for this run.
@@ -169,12 +172,14 @@ public:
     // an offline copy is preferred and on-demand media resume where they were left. None when no
     // address can be made. Throws XtreamError badServerUrl for a server address that does not read,
     // and RefusedAddressError for an address that is neither a network stream nor a file of a
-    // local-file list or an offline copy.
+    // local-file list or an offline copy, and BlockedContentError for an item parental control hides.
     QCoro::Task<std::optional<PlaybackJob>> jobFor(MediaItem item);
     // The job of an episode of a series of the selected Xtream account; none for other playlists.
+    // Throws BlockedContentError while parental control hides the series.
     QCoro::Task<std::optional<PlaybackJob>> jobForEpisode(Episode episode, MediaItem series);
     // Requests for up to `count` episodes that follow the given one, across seasons, leaving out
-    // those with an offline copy; empty unless the playlist is the selected one and has the series.
+    // those with an offline copy; empty unless the playlist is the selected one and has the series,
+    // and while parental control hides the series.
     QCoro::Task<QList<PlaybackRequest>> nextEpisodes(QString playlistId, QString seriesItemId, qint64 season,
                                                      qint64 episode, int count);
 

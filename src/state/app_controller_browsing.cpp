@@ -2,6 +2,7 @@
 
 #include "core/catalog/genre_text.h"
 #include "core/data/user_data.h"
+#include "core/models/blocked_content_error.h"
 #include "core/models/parental_settings.h"
 #include "core/tmdb/tmdb_service.h"
 #include "core/util/natural_sort.h"
@@ -49,6 +50,12 @@ bool AppController::parentalPinUnreadable() const
 bool AppController::isItemBlocked(const MediaItem &item) const
 {
     return m_blockedIds.contains(item.id());
+}
+
+void AppController::refuseBlocked(const MediaItem &item) const
+{
+    if (parentalActive() && isItemBlocked(item))
+        throw BlockedContentError();
 }
 
 void AppController::rebuildBlocked()
