@@ -437,6 +437,15 @@ void AppController::rebuildLibraries()
         isBlocked = [this](const MediaItem &item) { return isItemBlocked(item); };
     m_homeFeed = HomeFeed::build(*content, excluded, isBlocked, m_libraries.seenMovies,
                                  m_libraries.seenSeries, clock());
+
+    // Every screen reads the user's lists from here (the home rows, the counts beside the library
+    // sections), so the blocked items leave them here while the lock is closed.
+    if (isBlocked) {
+        for (QList<MediaItem> *list :
+             {&m_libraries.favorites, &m_libraries.watchLater, &m_libraries.continueWatching,
+              &m_libraries.seenSeries, &m_libraries.seenMovies})
+            list->removeIf(isBlocked);
+    }
 }
 
 QCoro::Task<std::optional<XtreamClient>> AppController::api()

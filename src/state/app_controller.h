@@ -87,6 +87,8 @@ public:
     const QString &searchApplied() const { return m_searchApplied; }
     const std::optional<QString> &genre() const { return m_genre; }
     const VisibleResult &visible() const { return m_visible; }
+    // The user's lists of the selected playlist, without the blocked items while parental control
+    // is active.
     const ResolvedLibraries &libraries() const { return m_libraries; }
     const HomeFeed &homeFeed() const { return m_homeFeed; }
     const FoldedTitles &foldedTitles() const { return m_foldedTitles; }

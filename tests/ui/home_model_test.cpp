@@ -442,6 +442,56 @@ TEST(HomeModel, ContinueWatchingCards)
     EXPECT_FALSE(s.data().recentEntry(s.playlistId(), u"ep-205"_s));
 }
 
+// A title parental control hides leaves the continue-watching row while the lock is closed, comes
+// back when it opens, and leaves again at once when it is closed.
+TEST(HomeModel, ContinueWatchingLeavesOutBlockedTitlesWhileTheLockIsClosed)
+{
+    test_support::InterfaceLanguage spanish(AppLanguage::spanish);
+    Screens s;
+    s.open(contentOf({{MediaKind::movie, u"Película"_s},
+                      {MediaKind::movie, u"Cine XXX"_s},
+                      {MediaKind::series, u"Serie vetada"_s, std::nullopt, true, u"c9"_s}}));
+    AppSettings settings = s.controller().settings();
+    settings.parental.blockedCategoryIds = {u"c9"_s};
+    s.controller().updateSettings(settings);
+    for (const QString &id : {u"movie-0"_s, u"movie-1"_s, u"ep-7"_s}) {
+        const bool episode = id.startsWith(u"ep");
+        s.data().recordProgress(
+            PlaybackRequest{.url = *Uri::parse(u"http://127.0.0.1:9/"_s + id),
+                            .title = id,
+                            .kind = episode ? MediaKind::series : MediaKind::movie,
+                            .playlistID = s.playlistId(),
+                            .itemID = id,
+                            .seriesItemID = episode ? std::optional(u"series-2"_s) : std::nullopt},
+            600, 3000);
+        s.harness.clock.advance(60s);
+    }
+    runTask(s.controller().setParentalPin(u"1234"_s));
+    HomeModel home;
+    home.setServices(s.services.get());
+    ASSERT_EQ(home.continueWatching()->count(), 3) << "the lock is open for who set the PIN";
+
+    struct Step
+    {
+        bool unlocked;
+        QStringList shown;
+    };
+    const Step steps[] = {
+        {false, {u"Película"_s}},
+        {true, {u"Serie vetada"_s, u"Cine XXX"_s, u"Película"_s}},
+        {false, {u"Película"_s}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.unlocked);
+        if (step.unlocked)
+            s.controller().setParentalUnlocked(true);
+        else
+            s.controller().lockParental();
+        EXPECT_EQ(shownNames(*home.continueWatching()), step.shown);
+        EXPECT_EQ(home.continueInfo().size(), step.shown.size());
+    }
+}
+
 TEST(HomeModel, PremieresRowFollowsTheKindThatHasAny)
 {
     test_support::InterfaceLanguage spanish(AppLanguage::spanish);
