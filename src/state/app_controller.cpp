@@ -3,6 +3,7 @@
 #include "core/catalog/item_list_index.h"
 #include "core/data/user_data.h"
 #include "core/l10n/localized.h"
+#include "core/models/blocked_content_error.h"
 #include "core/text/error_text.h"
 #include "core/tmdb/tmdb_service.h"
 #include "core/util/address_credentials.h"
@@ -13,6 +14,7 @@
 #include "data/download_manager.h"
 #include "data/image_loader.h"
 #include "state/epg_store.h"
+#include "state/offline_job.h"
 #include "state/settings_listenable.h"
 
 #include <QCoroFuture>
@@ -528,6 +530,17 @@ std::optional<Uri> AppController::offline(const QString &playlistId, const QStri
     if (!file)
         return std::nullopt;
     return Uri::parse(QUrl::fromLocalFile(*file).toString(QUrl::FullyEncoded));
+}
+
+std::optional<PlaybackJob> AppController::jobForDownload(const DownloadRecord &record) const
+{
+    if (isDownloadBlocked(record))
+        throw BlockedContentError();
+    // A file deleted outside the program plays nothing.
+    const std::optional<QString> file = downloads().localFile(record);
+    if (!file)
+        return std::nullopt;
+    return offline_job::jobOf(record, *file, m_data->recentEntry(record.playlistID, record.itemID));
 }
 
 PlaybackSource AppController::sourceFor(const Uri &address, bool isLive, const std::optional<double> &resume,

@@ -29,6 +29,7 @@
 class CachePrefs;
 class Clock;
 class DownloadManager;
+struct DownloadRecord;
 class EpgStore;
 class ImageLoader;
 class QTimer;
@@ -141,6 +142,11 @@ public:
     // Throws BlockedContentError for an item parental control hides right now: while the lock is
     // closed nothing of it is opened or played, whichever screen asks.
     void refuseBlocked(const MediaItem &item) const;
+    // Whether parental control hides a download right now. Its item (the series, for an episode)
+    // is judged by the catalogue of the download's own playlist as it would be were that playlist
+    // selected; a download whose playlist's catalogue is not loaded (a removed playlist, one not
+    // read yet) cannot be cleared and stays hidden while the lock is closed.
+    bool isDownloadBlocked(const DownloadRecord &record) const;
     // How many items parental control hides, whether or not the lock is open.
     qsizetype blockedCount() const { return m_blockedIds.size(); }
     // Stores the PIN, switches parental control on and leaves the lock open for this run.
@@ -182,6 +188,9 @@ public:
     // Requests for up to `count` episodes that follow the given one, across seasons, leaving out
     // those with an offline copy; empty unless the playlist is the selected one and has the series,
     // and while parental control hides the series.
+    // The job that plays a finished download's file offline from where it was left; none when the
+    // file is gone. Throws BlockedContentError for a download parental control hides.
+    std::optional<PlaybackJob> jobForDownload(const DownloadRecord &record) const;
     QCoro::Task<QList<PlaybackRequest>> nextEpisodes(QString playlistId, QString seriesItemId, qint64 season,
                                                      qint64 episode, int count);
 
