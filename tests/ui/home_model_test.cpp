@@ -593,6 +593,51 @@ TEST(GlobalSearchModel, SectionsTotalsAndSuggestions)
     EXPECT_EQ(results.first()->count(), 0);
 }
 
+// The search finds no blocked title while the lock is closed, finds it as soon as the lock opens,
+// and loses it again when the lock closes.
+TEST(GlobalSearchModel, BlockedTitlesAreNotFoundWhileTheLockIsClosed)
+{
+    test_support::InterfaceLanguage spanish(AppLanguage::spanish);
+    Screens s;
+    s.open(contentOf({{MediaKind::movie, u"Noche tranquila"_s},
+                      {MediaKind::movie, u"Noche XXX"_s},
+                      {MediaKind::series, u"Noche vetada"_s, std::nullopt, true, u"c9"_s}}));
+    AppSettings settings = s.controller().settings();
+    settings.language = AppLanguage::spanish;
+    settings.parental.blockedCategoryIds = {u"c9"_s};
+    s.controller().updateSettings(settings);
+    runTask(s.controller().setParentalPin(u"1234"_s));
+    GlobalSearchModel results;
+    results.setServices(s.services.get());
+    results.setQuery(u"noche"_s);
+
+    struct Step
+    {
+        bool unlocked;
+        QStringList movies;
+        QStringList series;
+    };
+    const Step steps[] = {
+        {false, {u"Noche tranquila"_s}, {}},
+        {true, {u"Noche XXX"_s, u"Noche tranquila"_s}, {u"Noche vetada"_s}},
+        {false, {u"Noche tranquila"_s}, {}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.unlocked);
+        if (step.unlocked)
+            s.controller().setParentalUnlocked(true);
+        else
+            s.controller().lockParental();
+        ASSERT_EQ(results.outcome(), GlobalSearchModel::Hits);
+        EXPECT_EQ(results.firstTitle(), u"Películas"_s);
+        EXPECT_EQ(shownNames(*results.first()), step.movies);
+        EXPECT_EQ(results.firstTotal(), QString::number(step.movies.size()));
+        EXPECT_EQ(shownNames(*results.second()), step.series);
+    }
+    results.setQuery(u"xxx"_s);
+    EXPECT_EQ(results.outcome(), GlobalSearchModel::NoHits);
+}
+
 TEST(GlobalSearchModel, SuggestionsAreThreeOfEachKind)
 {
     test_support::InterfaceLanguage spanish(AppLanguage::spanish);
