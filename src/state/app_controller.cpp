@@ -3,6 +3,7 @@
 #include "core/catalog/item_list_index.h"
 #include "core/data/user_data.h"
 #include "core/l10n/localized.h"
+#include "core/models/blocked_content_error.h"
 #include "core/text/error_text.h"
 #include "core/tmdb/tmdb_service.h"
 #include "core/util/address_credentials.h"
@@ -13,6 +14,7 @@
 #include "data/download_manager.h"
 #include "data/image_loader.h"
 #include "state/epg_store.h"
+#include "state/offline_job.h"
 #include "state/settings_listenable.h"
 
 #include <QCoroFuture>
@@ -437,6 +439,15 @@ void AppController::rebuildLibraries()
         isBlocked = [this](const MediaItem &item) { return isItemBlocked(item); };
     m_homeFeed = HomeFeed::build(*content, excluded, isBlocked, m_libraries.seenMovies,
                                  m_libraries.seenSeries, clock());
+
+    // Every screen reads the user's lists from here (the home rows, the counts beside the library
+    // sections), so the blocked items leave them here while the lock is closed.
+    if (isBlocked) {
+        for (QList<MediaItem> *list :
+             {&m_libraries.favorites, &m_libraries.watchLater, &m_libraries.continueWatching,
+              &m_libraries.seenSeries, &m_libraries.seenMovies})
+            list->removeIf(isBlocked);
+    }
 }
 
 QCoro::Task<std::optional<XtreamClient>> AppController::api()
@@ -521,6 +532,17 @@ std::optional<Uri> AppController::offline(const QString &playlistId, const QStri
     return Uri::parse(QUrl::fromLocalFile(*file).toString(QUrl::FullyEncoded));
 }
 
+std::optional<PlaybackJob> AppController::jobForDownload(const DownloadRecord &record) const
+{
+    if (isDownloadBlocked(record))
+        throw BlockedContentError();
+    // A file deleted outside the program plays nothing.
+    const std::optional<QString> file = downloads().localFile(record);
+    if (!file)
+        return std::nullopt;
+    return offline_job::jobOf(record, *file, m_data->recentEntry(record.playlistID, record.itemID));
+}
+
 PlaybackSource AppController::sourceFor(const Uri &address, bool isLive, const std::optional<double> &resume,
                                         const std::optional<Uri> &fallback, bool localFileAllowed,
                                         const QString &password) const
@@ -540,6 +562,7 @@ PlaybackSource AppController::sourceFor(const Uri &address, bool isLive, const s
 
 QCoro::Task<std::optional<PlaybackJob>> AppController::jobFor(MediaItem item)
 {
+    refuseBlocked(item);
     if (!m_selectedPlaylistId)
         co_return std::nullopt;
     const QString playlistId = *m_selectedPlaylistId;
@@ -611,6 +634,7 @@ QCoro::Task<std::optional<PlaybackJob>> AppController::jobFor(MediaItem item)
 
 QCoro::Task<std::optional<PlaybackJob>> AppController::jobForEpisode(Episode episode, MediaItem series)
 {
+    refuseBlocked(series);
     const std::optional<Playlist> playlist = selectedPlaylist();
     if (!playlist)
         co_return std::nullopt;
@@ -667,7 +691,8 @@ QCoro::Task<QList<PlaybackRequest>> AppController::nextEpisodes(QString playlist
         if (item.id() == seriesItemId)
             series = item; // the last one of that id
     }
-    if (!series)
+    // Nothing of a series parental control hides is fetched ahead.
+    if (!series || (parentalActive() && isItemBlocked(*series)))
         co_return QList<PlaybackRequest>{};
 
     // The account is taken once: the user may switch playlists while the series information

@@ -29,6 +29,7 @@
 class CachePrefs;
 class Clock;
 class DownloadManager;
+struct DownloadRecord;
 class EpgStore;
 class ImageLoader;
 class QTimer;
@@ -87,6 +88,8 @@ public:
     const QString &searchApplied() const { return m_searchApplied; }
     const std::optional<QString> &genre() const { return m_genre; }
     const VisibleResult &visible() const { return m_visible; }
+    // The user's lists of the selected playlist, without the blocked items while parental control
+    // is active.
     const ResolvedLibraries &libraries() const { return m_libraries; }
     const HomeFeed &homeFeed() const { return m_homeFeed; }
     const FoldedTitles &foldedTitles() const { return m_foldedTitles; }
@@ -136,6 +139,14 @@ public:
     // or set until it does; parental control meanwhile stays closed.
     bool parentalPinUnreadable() const;
     bool isItemBlocked(const MediaItem &item) const;
+    // Throws BlockedContentError for an item parental control hides right now: while the lock is
+    // closed nothing of it is opened or played, whichever screen asks.
+    void refuseBlocked(const MediaItem &item) const;
+    // Whether parental control hides a download right now. Its item (the series, for an episode)
+    // is judged by the catalogue of the download's own playlist as it would be were that playlist
+    // selected; a download whose playlist's catalogue is not loaded (a removed playlist, one not
+    // read yet) cannot be cleared and stays hidden while the lock is closed.
+    bool isDownloadBlocked(const DownloadRecord &record) const;
     // How many items parental control hides, whether or not the lock is open.
     qsizetype blockedCount() const { return m_blockedIds.size(); }
     // Stores the PIN, switches parental control on and leaves the lock open for this run.
@@ -169,12 +180,17 @@ public:
     // an offline copy is preferred and on-demand media resume where they were left. None when no
     // address can be made. Throws XtreamError badServerUrl for a server address that does not read,
     // and RefusedAddressError for an address that is neither a network stream nor a file of a
-    // local-file list or an offline copy.
+    // local-file list or an offline copy, and BlockedContentError for an item parental control hides.
     QCoro::Task<std::optional<PlaybackJob>> jobFor(MediaItem item);
     // The job of an episode of a series of the selected Xtream account; none for other playlists.
+    // Throws BlockedContentError while parental control hides the series.
     QCoro::Task<std::optional<PlaybackJob>> jobForEpisode(Episode episode, MediaItem series);
     // Requests for up to `count` episodes that follow the given one, across seasons, leaving out
-    // those with an offline copy; empty unless the playlist is the selected one and has the series.
+    // those with an offline copy; empty unless the playlist is the selected one and has the series,
+    // and while parental control hides the series.
+    // The job that plays a finished download's file offline from where it was left; none when the
+    // file is gone. Throws BlockedContentError for a download parental control hides.
+    std::optional<PlaybackJob> jobForDownload(const DownloadRecord &record) const;
     QCoro::Task<QList<PlaybackRequest>> nextEpisodes(QString playlistId, QString seriesItemId, qint64 season,
                                                      qint64 episode, int count);
 

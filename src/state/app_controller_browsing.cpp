@@ -1,7 +1,10 @@
 // The browsing side of the controller: the visible items of the section and parental filtering.
 
 #include "core/catalog/genre_text.h"
+#include "core/catalog/item_list_index.h"
 #include "core/data/user_data.h"
+#include "core/models/blocked_content_error.h"
+#include "core/models/download_record.h"
 #include "core/models/parental_settings.h"
 #include "core/tmdb/tmdb_service.h"
 #include "core/util/natural_sort.h"
@@ -18,6 +21,37 @@ namespace {
 bool looksAdult(const std::optional<QString> &text)
 {
     return text && ParentalSettings::looksAdult(*text);
+}
+
+// Whether parental control hides the item: its category is blocked by hand or, with adult content
+// hidden, its category's name (panel items carry only their category's id), its own name, its
+// group title or its genre looks adult.
+bool hiddenBy(const ParentalSettings &parental, const MediaItem &item, bool inAdultCategory)
+{
+    if (item.categoryID() && parental.blockedCategoryIds.contains(*item.categoryID()))
+        return true;
+    return parental.hideAdult && (inAdultCategory || ParentalSettings::looksAdult(item.name()) ||
+                                  looksAdult(item.groupTitle()) || looksAdult(item.genre()));
+}
+
+// The same for the item of this id among a catalogue's items of a kind; an id the catalogue does
+// not hold is not hidden, as with the selected playlist's.
+bool hiddenIn(const ParentalSettings &parental, const PlaylistContent &content, MediaKind kind,
+              const QString &itemId)
+{
+    const QList<MediaItem> items = content.items(kind);
+    const qsizetype at = ItemListIndex::of(items)->lastPositionOf(itemId);
+    if (at < 0)
+        return false;
+    const MediaItem &item = items.at(at);
+    bool inAdultCategory = false;
+    if (parental.hideAdult && item.categoryID()) {
+        const QList<MediaCategory> categories = content.categories(kind);
+        inAdultCategory = std::any_of(categories.begin(), categories.end(), [&](const MediaCategory &c) {
+            return c.id == *item.categoryID() && ParentalSettings::looksAdult(c.name);
+        });
+    }
+    return hiddenBy(parental, item, inAdultCategory);
 }
 
 constexpr qsizetype kFeaturedChannels = 14;
@@ -51,6 +85,28 @@ bool AppController::isItemBlocked(const MediaItem &item) const
     return m_blockedIds.contains(item.id());
 }
 
+void AppController::refuseBlocked(const MediaItem &item) const
+{
+    if (parentalActive() && isItemBlocked(item))
+        throw BlockedContentError();
+}
+
+bool AppController::isDownloadBlocked(const DownloadRecord &record) const
+{
+    if (!parentalActive())
+        return false;
+    // An episode goes with its series.
+    const std::optional<QString> itemId =
+        record.kind == MediaKind::series ? record.seriesItemID : std::optional<QString>(record.itemID);
+    const auto content = m_contents.constFind(record.playlistID);
+    // Nothing tells what it is: it is not shown until the lock opens.
+    if (!itemId || content == m_contents.constEnd())
+        return true;
+    if (record.playlistID == m_selectedPlaylistId)
+        return m_blockedIds.contains(*itemId);
+    return hiddenIn(settings().parental, *content, record.kind, *itemId);
+}
+
 void AppController::rebuildBlocked()
 {
     const ParentalSettings &parental = settings().parental;
@@ -68,13 +124,8 @@ void AppController::rebuildBlocked()
                 }
             }
             for (const MediaItem &item : content->items(kind)) {
-                const bool byCategory =
-                    item.categoryID() && (parental.blockedCategoryIds.contains(*item.categoryID()) ||
-                                          hiddenCategories.contains(*item.categoryID()));
-                const bool byName =
-                    parental.hideAdult && (ParentalSettings::looksAdult(item.name()) ||
-                                           looksAdult(item.groupTitle()) || looksAdult(item.genre()));
-                if (byCategory || byName)
+                if (hiddenBy(parental, item,
+                             item.categoryID() && hiddenCategories.contains(*item.categoryID())))
                     blocked.insert(item.id());
             }
         }

@@ -312,6 +312,66 @@ TEST(AppControllerBrowsing, OpeningAndClosingTheLockRecomputesAndNotifiesAtOnce)
     EXPECT_EQ(h.notifications, before) << "no change, no notification";
 }
 
+// The user's lists (and the counts the shell shows beside them) leave out the blocked items while
+// the lock is closed, and take them back as soon as it opens.
+TEST(AppControllerBrowsing, TheLibraryListsLeaveOutBlockedItemsWhileTheLockIsClosed)
+{
+    Harness h;
+    const Playlist p = h.store(u"Lista"_s, m3u({}),
+                               catalogueOf({{MediaKind::movie, u"Noche XXX"_s},
+                                            {MediaKind::movie, u"Otra"_s},
+                                            {MediaKind::series, u"Serie XXX"_s},
+                                            {MediaKind::series, u"Serie"_s}}));
+    runTask(h.controller->start());
+    for (const QString &id : {u"movie-0"_s, u"movie-1"_s, u"series-2"_s, u"series-3"_s}) {
+        h.data().toggleFavorite(p.id, id);
+        // Watching takes a title off the watch-later list: it goes there afterwards.
+        h.data().setWatched(true, p.id, id);
+        h.data().toggleWatchLater(p.id, id);
+        h.data().recordProgress(
+            PlaybackRequest{.url = *Uri::parse(u"http://127.0.0.1:9/"_s + id),
+                            .title = id,
+                            .kind = id.startsWith(u"movie") ? MediaKind::movie : MediaKind::series,
+                            .playlistID = p.id,
+                            .itemID = id},
+            600, 3000);
+        h.clock.advance(60s);
+    }
+    runTask(h.controller->setParentalPin(u"1234"_s));
+
+    struct Step
+    {
+        bool unlocked;
+        QStringList movies;
+        QStringList series;
+    };
+    const Step steps[] = {
+        {false, {u"Otra"_s}, {u"Serie"_s}},
+        {true, {u"Noche XXX"_s, u"Otra"_s}, {u"Serie"_s, u"Serie XXX"_s}},
+        {false, {u"Otra"_s}, {u"Serie"_s}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.unlocked);
+        if (step.unlocked)
+            h.controller->setParentalUnlocked(true);
+        else
+            h.controller->lockParental();
+        const ResolvedLibraries &libraries = h.controller->libraries();
+        const auto sorted = [](const QList<MediaItem> &items) {
+            QStringList out = names(items);
+            out.sort();
+            return out;
+        };
+        QStringList all = step.movies + step.series;
+        all.sort();
+        EXPECT_EQ(sorted(libraries.favorites), all);
+        EXPECT_EQ(sorted(libraries.watchLater), all);
+        EXPECT_EQ(sorted(libraries.continueWatching), all);
+        EXPECT_EQ(names(libraries.seenMovies), step.movies);
+        EXPECT_EQ(names(libraries.seenSeries), step.series);
+    }
+}
+
 // A secure store that cannot be read keeps parental control closed: the PIN may be there.
 TEST(AppControllerBrowsing, AnUnreadablePinKeepsBlockedItemsHidden)
 {

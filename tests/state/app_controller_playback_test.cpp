@@ -1,6 +1,7 @@
 #include "support/controller_harness.h"
 #include "support/fake_xtream_panel.h"
 
+#include "core/models/blocked_content_error.h"
 #include "core/models/download_record.h"
 #include "core/models/json_write.h"
 #include "core/util/address_policy.h"
@@ -282,6 +283,65 @@ TEST(AppControllerPlayback, EpisodesAreRecordedUnderTheirSeriesWithSeasonAndNumb
     EXPECT_EQ(job->request.logo, kSeries.logo());
     EXPECT_EQ(job->source.url.toString(), a.streamPath(u"series"_s, u"12.mkv"_s));
     EXPECT_FALSE(job->source.isLive);
+}
+
+// While the lock is closed nothing of a blocked category is played, whichever screen asks: no
+// channel, no film, no episode of a series, and no offline copy of one; the smart downloads fetch
+// no episode of it either. With the lock open all of it plays again.
+TEST(AppControllerPlayback, NothingOfABlockedCategoryPlaysWhileTheLockIsClosed)
+{
+    Account a;
+    const auto inCategory = [](const QString &category) {
+        return [category](MediaItemFields &f) { f.categoryID = category; };
+    };
+    const MediaItem series = itemOf(MediaKind::series, u"12"_s, u"Dark"_s, inCategory(u"9"_s));
+    const MediaItem channel = itemOf(MediaKind::live, u"7"_s, u"Siete"_s, inCategory(u"9"_s));
+    const MediaItem film = itemOf(MediaKind::movie, u"5"_s, u"Cinco"_s, inCategory(u"9"_s));
+    const MediaItem free = itemOf(MediaKind::movie, u"6"_s, u"Seis"_s, inCategory(u"1"_s));
+    PlaylistContent content;
+    content.setItems(MediaKind::series, {series});
+    content.setItems(MediaKind::live, {channel});
+    content.setItems(MediaKind::movie, {film, free});
+    content.setUpdatedAt(a.h.clock.now());
+    runTask(a.h.data().saveCatalog(a.playlist.id, content));
+    a.downloaded({film.id()});
+    runTask(a.h.controller->start());
+    AppSettings s = a.h.controller->settings();
+    s.parental.blockedCategoryIds = {u"9"_s};
+    a.h.controller->updateSettings(s);
+    runTask(a.h.controller->setParentalPin(u"1234"_s));
+    a.h.controller->lockParental();
+    ASSERT_TRUE(a.h.controller->parentalActive());
+
+    Episode episode;
+    episode.episodeID = u"12"_s;
+    episode.seasonNumber = 1;
+    episode.episodeNumber = 2;
+    struct Case
+    {
+        const char *what;
+        std::function<QCoro::Task<std::optional<PlaybackJob>>()> job;
+    };
+    const Case blocked[] = {
+        {"a channel", [&] { return a.h.controller->jobFor(channel); }},
+        {"a film with an offline copy", [&] { return a.h.controller->jobFor(film); }},
+        {"an episode of the series", [&] { return a.h.controller->jobForEpisode(episode, series); }},
+    };
+    for (const Case &c : blocked) {
+        SCOPED_TRACE(c.what);
+        EXPECT_THROW(runTask(c.job()), BlockedContentError);
+    }
+    EXPECT_TRUE(runTask(a.h.controller->jobFor(free))) << "a film of another category plays";
+    const qsizetype asked = a.panel.server().requests().size();
+    EXPECT_TRUE(runTask(a.h.controller->nextEpisodes(a.playlist.id, series.id(), 1, 1, 2)).isEmpty());
+    EXPECT_EQ(a.panel.server().requests().size(), asked) << "the series is not even looked up";
+
+    a.h.controller->setParentalUnlocked(true);
+    for (const Case &c : blocked) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(runTask(c.job()));
+    }
+    EXPECT_EQ(runTask(a.h.controller->nextEpisodes(a.playlist.id, series.id(), 1, 1, 2)).size(), 2);
 }
 
 TEST(AppControllerPlayback, NextEpisodesCrossIntoTheNextSeasonAndSkipThoseOnDisk)

@@ -17,7 +17,7 @@ namespace ui_fixture {
 class DownloadScreens
 {
 public:
-    DownloadScreens() { screens.open(catalogueOf({})); }
+    explicit DownloadScreens(const PlaylistContent &content = catalogueOf({})) { screens.open(content); }
 
     // A record of the selected playlist in a state, with its file on disk when done.
     DownloadRecord stored(const QString &itemId, DownloadState state, qint64 bytes = 0)

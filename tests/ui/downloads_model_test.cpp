@@ -2,14 +2,17 @@
 // steppers' limits, the failed tab and offline playback.
 #include "download_fixture.h"
 
+#include "state/offline_job.h"
 #include "ui/downloads/downloads_model.h"
 #include "ui/downloads/downloads_rules.h"
 #include "ui/player/player_launcher.h"
 #include "ui/player/player_page_model.h"
+#include "ui/widgets/item_opener.h"
 #include "ui/widgets/keyed_rows_model.h"
 
 #include <QFile>
 #include <QPointer>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -131,7 +134,7 @@ TEST(DownloadsRules, StorageAndReadyLines)
     EXPECT_EQ(downloads_rules::readyLine(r, barely, true), u"Visto · 2.5 MB"_s);
 }
 
-TEST(DownloadsRules, AnOfflineJobPlaysTheFileWhereItWasLeft)
+TEST(OfflineJob, PlaysTheFileWhereItWasLeft)
 {
     DownloadRecord r = episodeRecord(u"p"_s, u"Serie"_s, 2, 5);
     r.subtitle = u"La vuelta"_s;
@@ -140,7 +143,7 @@ TEST(DownloadsRules, AnOfflineJobPlaysTheFileWhereItWasLeft)
     RecentEntry left;
     left.position = 754.3456;
     left.duration = 2400;
-    const PlaybackJob job = downloads_rules::offlineJob(r, u"/datos/Downloads/p_episode-205.mkv"_s, left);
+    const PlaybackJob job = offline_job::jobOf(r, u"/datos/Downloads/p_episode-205.mkv"_s, left);
     EXPECT_EQ(job.request.url.toString(), u"file:///datos/Downloads/p_episode-205.mkv"_s);
     EXPECT_EQ(job.request.title, u"Serie · T2E5"_s);
     EXPECT_EQ(job.request.progressKey, r.id);
@@ -158,8 +161,8 @@ TEST(DownloadsRules, AnOfflineJobPlaysTheFileWhereItWasLeft)
 
     r.seriesName.reset();
     r.title = u"Película"_s;
-    EXPECT_EQ(downloads_rules::offlineJob(r, u"/x.mp4"_s, std::nullopt).request.title, u"Película"_s);
-    EXPECT_EQ(downloads_rules::offlineJob(r, u"/x.mp4"_s, std::nullopt).source.start, std::chrono::milliseconds(0));
+    EXPECT_EQ(offline_job::jobOf(r, u"/x.mp4"_s, std::nullopt).request.title, u"Película"_s);
+    EXPECT_EQ(offline_job::jobOf(r, u"/x.mp4"_s, std::nullopt).source.start, std::chrono::milliseconds(0));
 }
 
 struct DownloadsPage : ::testing::Test
@@ -313,5 +316,121 @@ TEST_F(DownloadsPage, OfflinePlayOpensTheFileAndNothingWhenItIsGone)
     EXPECT_TRUE(pages.at(0)->entry().source.localFileAllowed);
     EXPECT_TRUE(pages.at(0)->entry().source.url.toString().startsWith(u"file:///"_s));
     EXPECT_EQ(pages.at(0)->title(), u"film"_s);
+    pages.at(0)->close();
+}
+
+// While the lock is closed the page neither lists nor plays a download parental control hides: a
+// film of the selected playlist that is blocked, an episode of a blocked series in any state, a
+// blocked film of another playlist, and one of a playlist whose catalogue is not known here (it
+// cannot be cleared). Opening the lock shows them all; closing it hides them again at once.
+TEST(DownloadsPageParental, BlockedDownloadsAreNeitherListedNorPlayedWhileTheLockIsClosed)
+{
+    DownloadScreens fx(catalogueOf({{MediaKind::movie, u"Noche XXX"_s},
+                                    {MediaKind::movie, u"Película"_s},
+                                    {MediaKind::series, u"Serie"_s, u"c9"_s}}));
+    Screens &screens = fx.screens;
+    screens.storeLanguage(AppLanguage::spanish);
+    const Playlist other = screens.harness.store(u"Otra"_s, m3u({}, {u"Otra XXX"_s, u"Libre"_s}));
+    runTask(screens.controller().refresh(other.id, true));
+    const auto otherId = [&](const QString &name) {
+        for (const MediaItem &item : screens.controller().contents().value(other.id).items(MediaKind::movie))
+            if (item.name() == name)
+                return item.id();
+        ADD_FAILURE() << name.toStdString();
+        return QString();
+    };
+    const auto episode = [&](const QString &itemId, DownloadState state) {
+        DownloadRecord r = fx.stored(itemId, state, 1'000'000);
+        r.kind = MediaKind::series;
+        r.seriesItemID = u"series-2"_s;
+        r.seriesName = u"Serie"_s;
+        return r;
+    };
+    const auto elsewhere = [&](const QString &playlistId, const QString &itemId) {
+        DownloadRecord r = fx.stored(itemId, DownloadState::done, 1'000'000);
+        r.playlistID = playlistId;
+        r.id = DownloadRecord::makeId(playlistId, itemId);
+        r.fileName = DownloadManager::taskId(r.id) + u".mp4"_s;
+        return r;
+    };
+    const DownloadRecord blockedFilm = fx.stored(u"movie-0"_s, DownloadState::done, 1'000'000);
+    const DownloadRecord film = fx.stored(u"movie-1"_s, DownloadState::done, 1'000'000);
+    const DownloadRecord readyEpisode = episode(u"episode-11"_s, DownloadState::done);
+    const DownloadRecord pausedEpisode = episode(u"episode-12"_s, DownloadState::paused);
+    const DownloadRecord failedEpisode = episode(u"episode-13"_s, DownloadState::failed);
+    const DownloadRecord otherBlocked = elsewhere(other.id, otherId(u"Otra XXX"_s));
+    const DownloadRecord otherFree = elsewhere(other.id, otherId(u"Libre"_s));
+    const DownloadRecord unknown = elsewhere(u"borrada"_s, u"movie-1"_s);
+    fx.start(
+        {blockedFilm, film, readyEpisode, pausedEpisode, failedEpisode, otherBlocked, otherFree, unknown});
+    AppSettings settings = screens.controller().settings();
+    settings.parental.blockedCategoryIds = {u"c9"_s};
+    screens.controller().updateSettings(settings);
+    runTask(screens.controller().setParentalPin(u"1234"_s));
+    DownloadsModel model;
+    model.setServices(screens.services.get());
+
+    const auto ready = [&] {
+        QStringList out;
+        for (const QVariantMap &group : model.groups()->rows())
+            for (const QVariant &item : group.value(u"items"_s).toList())
+                out.append(item.toMap().value(u"id"_s).toString());
+        out.sort();
+        return out;
+    };
+    const auto keys = [](const KeyedRowsModel *rows) {
+        QStringList out;
+        for (const QVariantMap &row : rows->rows())
+            out.append(row.value(u"key"_s).toString());
+        return out;
+    };
+    QStringList allReady{blockedFilm.id, film.id, readyEpisode.id, otherBlocked.id, otherFree.id, unknown.id};
+    allReady.sort();
+    QStringList shownReady{film.id, otherFree.id};
+    shownReady.sort();
+    struct Step
+    {
+        bool unlocked;
+        QStringList ready;
+        QStringList inProgress;
+        QStringList failed;
+        QString readyLine;
+    };
+    const Step steps[] = {
+        {false, shownReady, {}, {}, u"2 títulos · 6.0 MB"_s},
+        {true, allReady, {pausedEpisode.id}, {failedEpisode.id}, u"6 títulos · 6.0 MB"_s},
+        {false, shownReady, {}, {}, u"2 títulos · 6.0 MB"_s},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.unlocked);
+        if (step.unlocked)
+            screens.controller().setParentalUnlocked(true);
+        else
+            screens.controller().lockParental();
+        EXPECT_EQ(ready(), step.ready);
+        EXPECT_EQ(keys(model.inProgress()), step.inProgress);
+        EXPECT_EQ(keys(model.failed()), step.failed);
+        EXPECT_EQ(model.failedCount(), step.failed.size());
+        EXPECT_EQ(model.readyLine(), step.readyLine) << "the space in use is the disk's";
+    }
+
+    // Still locked: a blocked download is not played offline, whatever still names it.
+    QList<QPointer<PlayerPageModel>> pages;
+    QObject::connect(&screens.services->player(), &PlayerLauncher::pageRequested,
+                     [&](PlayerPageModel *page) { pages.append(page); });
+    QSignalSpy messages(&screens.services->opener(), &ItemOpener::message);
+    for (const DownloadRecord &r : {blockedFilm, readyEpisode, otherBlocked, unknown}) {
+        SCOPED_TRACE(r.id.toStdString());
+        messages.clear();
+        runTask(model.playedOffline(r.id));
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages.at(0).at(0).toString(),
+                  u"Este contenido está bloqueado por el control parental."_s);
+    }
+    EXPECT_TRUE(pages.isEmpty());
+    EXPECT_FALSE(screens.data().recentEntry(screens.playlistId(), blockedFilm.itemID)) << "nothing recorded";
+    model.playOffline(otherFree.id);
+    ASSERT_TRUE(test_support::waitUntil([&] { return !pages.isEmpty(); }));
+    EXPECT_EQ(pages.at(0)->title(), otherFree.title);
     pages.at(0)->close();
 }

@@ -442,6 +442,56 @@ TEST(HomeModel, ContinueWatchingCards)
     EXPECT_FALSE(s.data().recentEntry(s.playlistId(), u"ep-205"_s));
 }
 
+// A title parental control hides leaves the continue-watching row while the lock is closed, comes
+// back when it opens, and leaves again at once when it is closed.
+TEST(HomeModel, ContinueWatchingLeavesOutBlockedTitlesWhileTheLockIsClosed)
+{
+    test_support::InterfaceLanguage spanish(AppLanguage::spanish);
+    Screens s;
+    s.open(contentOf({{MediaKind::movie, u"Película"_s},
+                      {MediaKind::movie, u"Cine XXX"_s},
+                      {MediaKind::series, u"Serie vetada"_s, std::nullopt, true, u"c9"_s}}));
+    AppSettings settings = s.controller().settings();
+    settings.parental.blockedCategoryIds = {u"c9"_s};
+    s.controller().updateSettings(settings);
+    for (const QString &id : {u"movie-0"_s, u"movie-1"_s, u"ep-7"_s}) {
+        const bool episode = id.startsWith(u"ep");
+        s.data().recordProgress(
+            PlaybackRequest{.url = *Uri::parse(u"http://127.0.0.1:9/"_s + id),
+                            .title = id,
+                            .kind = episode ? MediaKind::series : MediaKind::movie,
+                            .playlistID = s.playlistId(),
+                            .itemID = id,
+                            .seriesItemID = episode ? std::optional(u"series-2"_s) : std::nullopt},
+            600, 3000);
+        s.harness.clock.advance(60s);
+    }
+    runTask(s.controller().setParentalPin(u"1234"_s));
+    HomeModel home;
+    home.setServices(s.services.get());
+    ASSERT_EQ(home.continueWatching()->count(), 3) << "the lock is open for who set the PIN";
+
+    struct Step
+    {
+        bool unlocked;
+        QStringList shown;
+    };
+    const Step steps[] = {
+        {false, {u"Película"_s}},
+        {true, {u"Serie vetada"_s, u"Cine XXX"_s, u"Película"_s}},
+        {false, {u"Película"_s}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.unlocked);
+        if (step.unlocked)
+            s.controller().setParentalUnlocked(true);
+        else
+            s.controller().lockParental();
+        EXPECT_EQ(shownNames(*home.continueWatching()), step.shown);
+        EXPECT_EQ(home.continueInfo().size(), step.shown.size());
+    }
+}
+
 TEST(HomeModel, PremieresRowFollowsTheKindThatHasAny)
 {
     test_support::InterfaceLanguage spanish(AppLanguage::spanish);
@@ -541,6 +591,51 @@ TEST(GlobalSearchModel, SectionsTotalsAndSuggestions)
     s.harness.waitIdle();
     EXPECT_EQ(results.outcome(), GlobalSearchModel::NoHits);
     EXPECT_EQ(results.first()->count(), 0);
+}
+
+// The search finds no blocked title while the lock is closed, finds it as soon as the lock opens,
+// and loses it again when the lock closes.
+TEST(GlobalSearchModel, BlockedTitlesAreNotFoundWhileTheLockIsClosed)
+{
+    test_support::InterfaceLanguage spanish(AppLanguage::spanish);
+    Screens s;
+    s.open(contentOf({{MediaKind::movie, u"Noche tranquila"_s},
+                      {MediaKind::movie, u"Noche XXX"_s},
+                      {MediaKind::series, u"Noche vetada"_s, std::nullopt, true, u"c9"_s}}));
+    AppSettings settings = s.controller().settings();
+    settings.language = AppLanguage::spanish;
+    settings.parental.blockedCategoryIds = {u"c9"_s};
+    s.controller().updateSettings(settings);
+    runTask(s.controller().setParentalPin(u"1234"_s));
+    GlobalSearchModel results;
+    results.setServices(s.services.get());
+    results.setQuery(u"noche"_s);
+
+    struct Step
+    {
+        bool unlocked;
+        QStringList movies;
+        QStringList series;
+    };
+    const Step steps[] = {
+        {false, {u"Noche tranquila"_s}, {}},
+        {true, {u"Noche XXX"_s, u"Noche tranquila"_s}, {u"Noche vetada"_s}},
+        {false, {u"Noche tranquila"_s}, {}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.unlocked);
+        if (step.unlocked)
+            s.controller().setParentalUnlocked(true);
+        else
+            s.controller().lockParental();
+        ASSERT_EQ(results.outcome(), GlobalSearchModel::Hits);
+        EXPECT_EQ(results.firstTitle(), u"Películas"_s);
+        EXPECT_EQ(shownNames(*results.first()), step.movies);
+        EXPECT_EQ(results.firstTotal(), QString::number(step.movies.size()));
+        EXPECT_EQ(shownNames(*results.second()), step.series);
+    }
+    results.setQuery(u"xxx"_s);
+    EXPECT_EQ(results.outcome(), GlobalSearchModel::NoHits);
 }
 
 TEST(GlobalSearchModel, SuggestionsAreThreeOfEachKind)

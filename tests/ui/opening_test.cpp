@@ -254,6 +254,118 @@ TEST(Opening, AChannelWhoseAddressIsRefusedIsToldWhy)
     EXPECT_TRUE(pages.shown.isEmpty());
 }
 
+namespace {
+
+// A list whose channels play their own addresses, with parental control on and its lock closed:
+// with adult content hidden, "Canal XXX", "Noche XXX" and "Serie XXX" are blocked.
+struct LockedList
+{
+    LockedList()
+    {
+        screens.harness.lists.texts.insert(u"Lista.m3u"_s, {});
+        PlaylistContent content = catalogueOf({{MediaKind::live, u"Uno"_s},
+                                               {MediaKind::live, u"Canal XXX"_s},
+                                               {MediaKind::live, u"Dos"_s},
+                                               {MediaKind::movie, u"Noche XXX"_s},
+                                               {MediaKind::series, u"Serie XXX"_s},
+                                               {MediaKind::movie, u"Película"_s}});
+        QList<MediaItem> live;
+        for (const MediaItem &i : content.items(MediaKind::live)) {
+            MediaItemFields f = i.fields();
+            f.directURL = Uri::parse(u"http://127.0.0.1:9/live/"_s + f.streamID + u".ts"_s);
+            live.append(MediaItem(f));
+        }
+        content.setItems(MediaKind::live, live);
+        screens.open(content);
+        screens.storeLanguage(AppLanguage::spanish);
+        test_support::runTask(screens.controller().setParentalPin(u"1234"_s));
+        screens.controller().lockParental();
+    }
+
+    MediaItem named(MediaKind kind, const QString &name)
+    {
+        for (const MediaItem &i : screens.controller().currentContent()->items(kind))
+            if (i.name() == name)
+                return i;
+        ADD_FAILURE() << name.toStdString();
+        return {};
+    }
+
+    test_support::InterfaceLanguage spanish{AppLanguage::spanish};
+    Screens screens;
+};
+
+} // namespace
+
+// Whatever screen still holds a blocked item, opening it while the lock is closed opens nothing
+// and says why; with the lock open it opens as any other.
+TEST(Opening, ABlockedItemOpensNothingWhileTheLockIsClosed)
+{
+    LockedList list;
+    Pages pages(list.screens.services->player());
+    QList<QPointer<DetailModel>> titles;
+    QObject::connect(&list.screens.services->opener(), &ItemOpener::titlePageRequested,
+                     [&](DetailModel *page) { titles.append(page); });
+    QSignalSpy messages(&list.screens.services->opener(), &ItemOpener::message);
+    const MediaItem blocked[] = {list.named(MediaKind::live, u"Canal XXX"_s),
+                                 list.named(MediaKind::movie, u"Noche XXX"_s),
+                                 list.named(MediaKind::series, u"Serie XXX"_s)};
+    for (const MediaItem &item : blocked) {
+        SCOPED_TRACE(item.name().toStdString());
+        messages.clear();
+        test_support::runTask(list.screens.services->opener().openMediaItem(item));
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages.at(0).at(0).toString(),
+                  u"Este contenido está bloqueado por el control parental."_s);
+    }
+    EXPECT_TRUE(pages.shown.isEmpty());
+    EXPECT_TRUE(titles.isEmpty());
+    {
+        test_support::InterfaceLanguage english{AppLanguage::english};
+        messages.clear();
+        test_support::runTask(list.screens.services->opener().openMediaItem(blocked[1]));
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages.at(0).at(0).toString(), u"This content is blocked by parental control."_s);
+    }
+
+    list.screens.controller().setParentalUnlocked(true);
+    list.screens.services->opener().open(blocked[0]);
+    ASSERT_TRUE(test_support::waitUntil([&] { return !pages.shown.isEmpty(); }));
+    EXPECT_EQ(pages.shown.at(0)->title(), u"Canal XXX"_s);
+    list.screens.services->opener().open(blocked[1]);
+    ASSERT_EQ(titles.size(), 1);
+    titles.at(0)->close();
+}
+
+// The queue of a channel holds the visible channels, which leave out the blocked ones while the
+// lock is closed; a queue made while it was open cannot move onto a blocked channel once it closes.
+TEST(Opening, AChannelQueueNeverPlaysABlockedChannelWhileTheLockIsClosed)
+{
+    LockedList list;
+    AppController &controller = list.screens.controller();
+    controller.setSection(AppSection::live);
+    const detail_screen::PlaybackServices services{&controller, &list.screens.harness.downloads,
+                                                   &list.screens.harness.guide};
+    const MediaItem two = list.named(MediaKind::live, u"Dos"_s);
+    const std::optional<PlayerQueue> locked =
+        detail_screen::channelQueue(services, controller.visible().items, two);
+    ASSERT_TRUE(locked);
+    EXPECT_EQ(locked->count, 2);
+    EXPECT_EQ(locked->index, 1);
+    EXPECT_EQ(locked->labelAt(0), u"Uno"_s);
+
+    controller.setParentalUnlocked(true);
+    const std::optional<PlayerQueue> open =
+        detail_screen::channelQueue(services, controller.visible().items, two);
+    ASSERT_TRUE(open);
+    ASSERT_EQ(open->count, 3);
+    ASSERT_EQ(open->labelAt(1), u"Canal XXX"_s);
+    EXPECT_TRUE(test_support::runTask(open->entryAt(1)));
+    controller.lockParental();
+    EXPECT_EQ(test_support::runTask(open->entryAt(1)), std::nullopt);
+    EXPECT_TRUE(test_support::runTask(open->entryAt(0))) << "the others still play";
+}
+
 TEST(Opening, FilmsAndSeriesOpenTheirTitlePage)
 {
     Screens screens;

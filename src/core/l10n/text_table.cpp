@@ -802,6 +802,7 @@ constexpr text_table::Row kRows[] = {
     {u"Siguiente episodio", u"Next episode"},
     {u"Terminado", u"Finished"},
     {u"No se pudo preparar la reproducción.", u"Playback couldn't be prepared."},
+    {u"Este contenido está bloqueado por el control parental.", u"This content is blocked by parental control."},
     {u"Creación", u"Created by"},
     {u"Dirección", u"Directed by"},
     {u"A continuación:", u"Up next:"},

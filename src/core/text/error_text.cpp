@@ -1,6 +1,7 @@
 #include "core/text/error_text.h"
 
 #include "core/l10n/localized.h"
+#include "core/models/blocked_content_error.h"
 #include "core/net/network_error.h"
 #include "core/parsers/parse_warning.h"
 #include "core/util/address_policy.h"
@@ -37,6 +38,8 @@ QString errorText(const std::exception &error)
         return tr(u"No hay memoria suficiente para leer estos datos.");
     if (const auto *file = dynamic_cast<const FileSystemError *>(&error))
         return tr(u"No se pudo leer el archivo:") + u' ' + file->message();
+    if (dynamic_cast<const BlockedContentError *>(&error))
+        return tr(u"Este contenido está bloqueado por el control parental.");
     if (const auto *refused = dynamic_cast<const RefusedAddressError *>(&error)) {
         // clang-format off
         if (refused->use == RefusedAddressError::Use::download)

@@ -16,7 +16,8 @@ struct XtreamAccountInfo;
 namespace error_text {
 
 // Any error: the content sources' own, time-outs, lost connections, answers beyond their limits
-// (too large, too slow), memory running out, unreadable files; anything else by its message.
+// (too large, too slow), memory running out, unreadable files, content parental control hides;
+// anything else by its message.
 QString errorText(const std::exception &error);
 QString errorText(const std::exception_ptr &error);
 

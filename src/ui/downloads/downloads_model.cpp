@@ -74,6 +74,13 @@ DownloadManager *DownloadsModel::manager() const
     return m_services ? m_services->downloads() : nullptr;
 }
 
+QList<DownloadRecord> DownloadsModel::shown(QList<DownloadRecord> records) const
+{
+    if (const AppController *controller = m_services ? m_services->controller() : nullptr)
+        records.removeIf([controller](const DownloadRecord &r) { return controller->isDownloadBlocked(r); });
+    return records;
+}
+
 void DownloadsModel::notify(const QString &text) const
 {
     if (m_services)
@@ -90,7 +97,7 @@ void DownloadsModel::setShowFailed(bool show)
 
 int DownloadsModel::failedCount() const
 {
-    return manager() ? manager()->failedCount() : 0;
+    return manager() ? int(shown(manager()->failedList()).size()) : 0;
 }
 
 QString DownloadsModel::failedTabLabel() const
@@ -110,7 +117,9 @@ QString DownloadsModel::failedBanner() const
 QString DownloadsModel::storageLine() const
 {
     DownloadManager *m = manager();
-    return m ? downloads_rules::storageLine(m->bytesOnDisk(), m->preferences().limitGB, m->finished().size())
+    // The space in use is the disk's, hidden downloads included; the titles are those listed.
+    return m ? downloads_rules::storageLine(m->bytesOnDisk(), m->preferences().limitGB,
+                                            shown(m->finished()).size())
              : QString();
 }
 
@@ -157,12 +166,12 @@ int DownloadsModel::simultaneous() const
 
 bool DownloadsModel::empty() const
 {
-    return !manager() || manager()->all().isEmpty();
+    return !manager() || shown(manager()->all()).isEmpty();
 }
 
 bool DownloadsModel::hasReady() const
 {
-    return manager() && !manager()->finished().isEmpty();
+    return manager() && !shown(manager()->finished()).isEmpty();
 }
 
 QString DownloadsModel::readyLine() const
@@ -170,7 +179,7 @@ QString DownloadsModel::readyLine() const
     DownloadManager *m = manager();
     if (!m)
         return {};
-    return downloads_rules::titlesCount(m->finished().size()) + QStringLiteral(" · ") +
+    return downloads_rules::titlesCount(shown(m->finished()).size()) + QStringLiteral(" · ") +
            DownloadManager::format(m->bytesOnDisk());
 }
 
@@ -180,7 +189,7 @@ void DownloadsModel::refresh()
     const UserData *data = m_services && m_services->controller() ? &m_services->controller()->data() : nullptr;
     QList<QVariantMap> progress, groups, failed;
     if (m) {
-        for (const DownloadRecord &r : m->unfinished()) {
+        for (const DownloadRecord &r : shown(m->unfinished())) {
             QVariantMap row = rowOf(r);
             const bool determinate = r.state == DownloadState::downloading || r.state == DownloadState::paused;
             row.insert(QStringLiteral("determinate"), determinate);
@@ -191,7 +200,7 @@ void DownloadsModel::refresh()
             row.insert(QStringLiteral("canResume"), r.state == DownloadState::paused);
             progress.append(row);
         }
-        for (const downloads_rules::Group &group : downloads_rules::groups(m->finished())) {
+        for (const downloads_rules::Group &group : downloads_rules::groups(shown(m->finished()))) {
             QVariantList items;
             for (const DownloadRecord &r : group.records) {
                 const std::optional<RecentEntry> history =
@@ -209,7 +218,7 @@ void DownloadsModel::refresh()
                            {QStringLiteral("seriesName"), group.seriesName.value_or(QString())},
                            {QStringLiteral("items"), items}});
         }
-        for (const DownloadRecord &r : m->failedList()) {
+        for (const DownloadRecord &r : shown(m->failedList())) {
             QVariantMap row = rowOf(r);
             row.insert(QStringLiteral("message"), r.errorText ? *r.errorText : localized::tr(u"Falló la descarga"));
             row.insert(QStringLiteral("expanded"), m_expandedLogs.contains(r.id));
@@ -354,7 +363,6 @@ void DownloadsModel::playOffline(const QString &id)
 
 QCoro::Task<> DownloadsModel::playedOffline(QString id)
 {
-    QPointer<DownloadsModel> self(this);
     DownloadManager *m = manager();
     if (!m || !m_services || !m_services->controller())
         co_return;
@@ -365,12 +373,16 @@ QCoro::Task<> DownloadsModel::playedOffline(QString id)
     }
     if (!record)
         co_return;
-    // A file deleted outside the program plays nothing.
-    const std::optional<QString> file = m->localFile(*record);
-    if (!file || !self)
+    std::optional<PlaybackJob> job;
+    try {
+        // None for a file deleted outside the program: that plays nothing.
+        job = m_services->controller()->jobForDownload(*record);
+    } catch (const std::exception &e) {
+        notify(error_text::errorText(e));
         co_return;
-    const std::optional<RecentEntry> history =
-        m_services->controller()->data().recentEntry(record->playlistID, record->itemID);
+    }
+    if (!job)
+        co_return;
     QPointer<UiServices> services = m_services;
-    co_await services->opener().playJob(downloads_rules::offlineJob(*record, *file, history));
+    co_await services->opener().playJob(std::move(job));
 }

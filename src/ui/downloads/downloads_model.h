@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -9,6 +10,7 @@
 
 class DownloadManager;
 class KeyedRowsModel;
+struct DownloadRecord;
 #include "ui/widgets/ui_services.h"
 
 // The downloads page: the storage in use and its limit, the smart-download settings, the
@@ -107,6 +109,8 @@ Q_SIGNALS:
 
 private:
     DownloadManager *manager() const;
+    // The records the page shows: while the parental lock is closed, those it hides are left out.
+    QList<DownloadRecord> shown(QList<DownloadRecord> records) const;
     void refresh();
     void savePreferences();
     QCoro::Task<> saving();

@@ -2,7 +2,6 @@
 
 #include "core/models/download_record.h"
 #include "core/models/recent_entry.h"
-#include "state/playback_job.h"
 
 #include <QList>
 #include <QString>
@@ -39,9 +38,5 @@ QList<Group> groups(const QList<DownloadRecord> &finishedNewestFirst);
 
 // The line under a ready title: "Viendo · 40 % · 2.5 MB", "Visto · 2.5 MB", "Sin ver · 2.5 MB".
 QString readyLine(const DownloadRecord &record, const std::optional<RecentEntry> &history, bool watched);
-
-// The job that plays a downloaded file from where the user left it.
-PlaybackJob offlineJob(const DownloadRecord &record, const QString &filePath,
-                       const std::optional<RecentEntry> &history);
 
 } // namespace downloads_rules

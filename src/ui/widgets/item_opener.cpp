@@ -84,6 +84,12 @@ QCoro::Task<> ItemOpener::openTitlePage(MediaItem item)
 {
     if (!m_services || !m_services->controller())
         co_return;
+    try {
+        m_services->controller()->refuseBlocked(item);
+    } catch (const std::exception &e) {
+        showMessage(error_text::errorText(e));
+        co_return;
+    }
     QPointer<DetailModel> page = new DetailModel(m_services, std::move(item), this);
     // Gone once the page has closed, after QML let go of it.
     connect(page, &DetailModel::closed, page, &QObject::deleteLater);

@@ -15,8 +15,9 @@ class MediaItem;
 class UiServices;
 
 // Where an item picked in any grid or row goes: channels and radio stations play at once with
-// the visible items of their kind as a queue, films and series open their title page. Every
-// playback of the program goes through playJob().
+// the visible items of their kind as a queue, films and series open their title page; an item
+// parental control hides opens nothing while its lock is closed. Every playback of the program
+// goes through playJob().
 class ItemOpener : public QObject
 {
     Q_OBJECT
