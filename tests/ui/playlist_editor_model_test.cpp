@@ -7,6 +7,7 @@
 
 #include "support/fake_xtream_panel.h"
 #include "support/http_test_server.h"
+#include "support/interface_language.h"
 #include "support/wait_until.h"
 
 #include <QDir>
@@ -133,6 +134,32 @@ TEST_F(Editor, CanSaveByKind)
          {},
          u"lists.example/a.m3u"_s,
          false},
+        // It parses, with the scheme "lists.example".
+        {"host and port without a scheme",
+         PlaylistKind::remoteUrl,
+         u"P"_s,
+         {},
+         {},
+         {},
+         u"lists.example:8080/a.m3u"_s,
+         false},
+        {"a scheme that is not fetched",
+         PlaylistKind::remoteUrl,
+         u"P"_s,
+         {},
+         {},
+         {},
+         u"ftp://lists.example/a.m3u"_s,
+         false},
+        {"no host", PlaylistKind::remoteUrl, u"P"_s, {}, {}, {}, u"http:/a.m3u"_s, false},
+        {"capital scheme",
+         PlaylistKind::remoteUrl,
+         u"P"_s,
+         {},
+         {},
+         {},
+         u"HTTPS://Lists.example/a.m3u"_s,
+         true},
         {"no address", PlaylistKind::remoteUrl, u"P"_s, {}, {}, {}, {}, false},
         {"the other kind's fields do not count",
          PlaylistKind::remoteUrl,
@@ -243,6 +270,48 @@ TEST_F(Editor, TheTipShowsForAddressesThatCarryAnXtreamLogin)
     editor.setListAddress(cases[0].address);
     editor.setKind(int(PlaylistKind::xtream));
     EXPECT_FALSE(editor.showXtreamTip()) << "only under a list address";
+}
+
+// A list address that cannot be fetched says why, in the interface's language, and is neither
+// tested nor saved.
+TEST_F(Editor, AnAddressThatCannotBeFetchedSaysWhy)
+{
+    struct Case
+    {
+        QString address;
+        bool hint;
+    };
+    const Case cases[] = {
+        {u"servidor.example:8080/lista.m3u"_s, true},
+        {u"rtmp://servidor.example/lista"_s, true},
+        {u"servidor.example/lista.m3u"_s, true},
+        {u" http://servidor.example:8080/lista.m3u "_s, false},
+        {u"   "_s, false},
+    };
+    editor.setKind(int(PlaylistKind::remoteUrl));
+    editor.setName(u"Lista"_s);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        editor.setListAddress(c.address);
+        EXPECT_EQ(editor.addressHint(),
+                  c.hint ? u"Escribe la dirección completa, empezando por http:// o https://."_s : QString());
+        EXPECT_EQ(editor.canSave(), !c.hint && !c.address.trimmed().isEmpty());
+    }
+
+    editor.setListAddress(cases[0].address);
+    int ended = 0;
+    QObject::connect(&editor, &PlaylistEditorModel::finished, [&] { ++ended; });
+    editor.test();
+    editor.save();
+    test_support::spinFor(20ms);
+    EXPECT_EQ(ended, 0) << "neither a test nor a save starts";
+    EXPECT_FALSE(editor.hasReport());
+    EXPECT_TRUE(screens.data().playlists().isEmpty());
+
+    test_support::InterfaceLanguage english{AppLanguage::english};
+    EXPECT_EQ(editor.addressHint(), u"Type the full address, starting with http:// or https://."_s);
+    editor.setKind(int(PlaylistKind::xtream));
+    EXPECT_EQ(editor.addressHint(), QString()) << "only under a list address";
 }
 
 TEST_F(Editor, ConversionFillsTheAccountAndClearsTheReport)

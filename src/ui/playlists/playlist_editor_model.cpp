@@ -6,6 +6,7 @@
 #include "core/parsers/playlist_utils.h"
 #include "core/text/error_text.h"
 #include "core/util/address_credentials.h"
+#include "core/util/address_policy.h"
 #include "core/util/text.h"
 #include "core/util/uri.h"
 #include "core/util/uuid.h"
@@ -21,10 +22,12 @@
 
 namespace {
 
+// Lists are fetched over http and https only. A text without "http://" may still parse with a
+// scheme of its own ("servidor.com:8080/lista.m3u" reads as the scheme "servidor.com").
 bool hasAddress(const QString &text)
 {
     const auto address = Uri::parse(text::trimmed(text));
-    return address && address->hasScheme();
+    return address && address_policy::mayDownload(*address);
 }
 
 template <typename E>
@@ -40,6 +43,8 @@ PlaylistEditorModel::PlaylistEditorModel(QObject *parent)
     : QObject(parent)
 {
     connect(Localized::shared(), &Localized::languageChanged, this, &PlaylistEditorModel::formatsChanged);
+    connect(Localized::shared(), &Localized::languageChanged, this, &PlaylistEditorModel::addressHintChanged);
+    connect(this, &PlaylistEditorModel::formChanged, this, &PlaylistEditorModel::addressHintChanged);
 }
 
 PlaylistEditorModel::~PlaylistEditorModel() = default;
@@ -116,6 +121,14 @@ bool PlaylistEditorModel::canSave() const
         return m_pickedPath || (m_existing && m_existing->localFileName);
     }
     return false;
+}
+
+QString PlaylistEditorModel::addressHint() const
+{
+    if (m_kind != PlaylistKind::remoteUrl || text::trimmed(m_listAddress).isEmpty() ||
+        hasAddress(m_listAddress))
+        return QString();
+    return localized::tr(u"Escribe la dirección completa, empezando por http:// o https://.");
 }
 
 bool PlaylistEditorModel::showXtreamTip() const

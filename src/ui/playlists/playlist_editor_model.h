@@ -38,6 +38,8 @@ class PlaylistEditorModel : public QObject
     Q_PROPERTY(QString shownFileName READ shownFileName NOTIFY formChanged)
     Q_PROPERTY(bool canSave READ canSave NOTIFY formChanged)
     Q_PROPERTY(bool canTest READ canTest NOTIFY stateChanged)
+    // Why the list address typed cannot be tested or saved; empty when it can or none is typed.
+    Q_PROPERTY(QString addressHint READ addressHint NOTIFY addressHintChanged)
     // The list address carries the login of an Xtream account.
     Q_PROPERTY(bool showXtreamTip READ showXtreamTip NOTIFY formChanged)
     // {value, label} of the four formats, in the picker's order.
@@ -79,6 +81,7 @@ public:
     QString shownFileName() const { return m_shownFileName.value_or(QString()); }
     bool canSave() const;
     bool canTest() const { return canSave() && !m_testing; }
+    QString addressHint() const;
     bool showXtreamTip() const;
     QVariantList formats() const;
     bool testing() const { return m_testing; }
@@ -111,6 +114,7 @@ Q_SIGNALS:
     void servicesChanged();
     void formChanged();
     void formatsChanged();
+    void addressHintChanged();
     void stateChanged();
     // The dialog closes: the playlist is being stored.
     void closeRequested();
