@@ -633,4 +633,62 @@ TEST_F(Editor, AFailedCopyStopsTheSaveWithTheDialogOpen)
     EXPECT_EQ(screens.data().playlistWithId(stored.id)->localFileName, stored.localFileName);
 }
 
+// The secure store cannot take the password: the dialog stays open with everything typed, says
+// why in the user's words, and nothing is stored anywhere; once the store works, the same dialog
+// saves.
+TEST_F(Editor, ASecureStoreThatFailsKeepsTheDialogAndWhatWasTyped)
+{
+    const QString password = u"s3cr3t.Pw7"_s;
+    screens.harness.secretBackend->setFailing(true);
+    editor.setName(u"Cuenta"_s);
+    editor.setServer(u"http://127.0.0.1:9"_s);
+    editor.setUsername(u"ana"_s);
+    editor.setPassword(password);
+    int closed = 0;
+    int noticed = 0;
+    QObject::connect(&editor, &PlaylistEditorModel::closeRequested, [&] { ++closed; });
+    QObject::connect(&editor, &PlaylistEditorModel::saveFailed, [&] { ++noticed; });
+    finish(&PlaylistEditorModel::save);
+
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(noticed, 0) << "the dialog itself tells";
+    EXPECT_TRUE(editor.shown());
+    EXPECT_EQ(editor.name(), u"Cuenta"_s);
+    EXPECT_EQ(editor.server(), u"http://127.0.0.1:9"_s);
+    EXPECT_EQ(editor.username(), u"ana"_s);
+    EXPECT_EQ(editor.password(), password);
+    EXPECT_FALSE(editor.reportOk());
+    EXPECT_EQ(editor.reportText(), u"No se pudo guardar la contraseña: el almacén seguro del sistema no está "
+                                   u"disponible. Desbloquéalo e inténtalo de nuevo."_s);
+    EXPECT_TRUE(screens.data().playlists().isEmpty());
+    for (const QString &name : dataFiles()) {
+        QFile file(QDir(screens.harness.dir.path()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains(password.toUtf8())) << name.toStdString();
+    }
+
+    // A stored account keeps what it had when its new password cannot be stored.
+    screens.harness.secretBackend->setFailing(false);
+    finish(&PlaylistEditorModel::save);
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(editor.shown());
+    ASSERT_EQ(screens.data().playlists().size(), 1);
+    const Playlist stored = screens.data().playlists().constFirst();
+    EXPECT_EQ(screens.harness.secretBackend->entries().value(u"palimor."_s + stored.id), password);
+
+    editor.begin(stored.id);
+    ASSERT_TRUE(waitUntil([&] { return editor.password() == password; }));
+    screens.harness.secretBackend->setFailing(true);
+    editor.setName(u"Cuenta nueva"_s);
+    editor.setPassword(u"otra"_s);
+    finish(&PlaylistEditorModel::save);
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(editor.shown());
+    EXPECT_EQ(editor.password(), u"otra"_s);
+    EXPECT_FALSE(editor.reportOk());
+    EXPECT_EQ(screens.data().playlistWithId(stored.id)->name, u"Cuenta"_s);
+    screens.harness.secretBackend->setFailing(false);
+    EXPECT_EQ(screens.harness.secretBackend->entries().value(u"palimor."_s + stored.id), password);
+}
+
 } // namespace

@@ -840,6 +840,7 @@ constexpr text_table::Row kRows[] = {
     {u"El almacén seguro del sistema no está disponible y no se puede comprobar el PIN. Desbloquéalo e inténtalo de nuevo.", u"The system's secure store is not available, so the PIN cannot be checked. Unlock it and try again."},
     {u"El almacén seguro del sistema no está disponible: no se puede leer el PIN, así que el contenido bloqueado sigue escondido.", u"The system's secure store is not available: the PIN cannot be read, so blocked content stays hidden."},
     {u"No se pudo guardar el PIN: el almacén seguro del sistema no está disponible.", u"The PIN could not be saved: the system's secure store is not available."},
+    {u"No se pudo guardar la contraseña: el almacén seguro del sistema no está disponible. Desbloquéalo e inténtalo de nuevo.", u"The password could not be saved: the system's secure store is not available. Unlock it and try again."},
     {u"La conexión tardó demasiado.", u"The connection took too long."},
     {u"Sin conexión con el servidor.", u"No connection to the server."},
     {u"No se pudo establecer una conexión segura con el servidor.", u"A secure connection to the server could not be made."},

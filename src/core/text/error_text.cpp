@@ -1,5 +1,6 @@
 #include "core/text/error_text.h"
 
+#include "core/data/secret_store.h"
 #include "core/l10n/localized.h"
 #include "core/net/network_error.h"
 #include "core/parsers/parse_warning.h"
@@ -57,6 +58,13 @@ QString errorText(const std::exception &error)
         return tr(u"Falló la comunicación con el servidor.");
     if (dynamic_cast<const OutOfMemoryError *>(&error))
         return tr(u"No hay memoria suficiente para leer estos datos.");
+    // The store's own text names the desktop's services ("D-Bus", "Secret Service"): not the
+    // user's words.
+    if (dynamic_cast<const SecretStoreError *>(&error)) {
+        // clang-format off
+        return tr(u"No se pudo guardar la contraseña: el almacén seguro del sistema no está disponible. Desbloquéalo e inténtalo de nuevo.");
+        // clang-format on
+    }
     if (const auto *file = dynamic_cast<const FileSystemError *>(&error))
         return tr(u"No se pudo leer el archivo:") + u' ' + file->message();
     if (const auto *refused = dynamic_cast<const RefusedAddressError *>(&error)) {

@@ -424,16 +424,35 @@ QCoro::Task<> PlaylistEditorModel::runSave(quint64 generation)
     const Playlist candidate = draft(id, localName);
     const QString password = m_kind == PlaylistKind::xtream ? m_password : QString();
     const bool adding = !m_existing;
-    m_saving = false;
-    dismiss();
-    Q_EMIT closeRequested();
+    // The dialog stays open until the playlist and its password are stored: when the secure store
+    // cannot take the password, nothing is stored and everything typed is still there.
+    std::optional<QString> failure;
     try {
-        auto storing = adding ? controller->addPlaylist(candidate, password)
-                              : controller->updatePlaylist(candidate, password);
+        auto storing = adding ? controller->storeNewPlaylist(candidate, password)
+                              : controller->storeChangedPlaylist(candidate, password);
         co_await std::move(storing);
     } catch (const std::exception &e) {
-        if (self)
-            Q_EMIT saveFailed(error_text::errorText(e));
+        failure = error_text::errorText(e);
+    }
+    if (!self)
+        co_return;
+    m_saving = false;
+    if (failure) {
+        if (stillShown(generation))
+            setReport(Report{false, *failure});
+        else
+            Q_EMIT saveFailed(*failure);
+        Q_EMIT finished();
+        co_return;
+    }
+    if (stillShown(generation)) {
+        dismiss();
+        Q_EMIT closeRequested();
+    }
+    // The load runs on in the controller, whose error reports a failure.
+    if (controller) {
+        auto loading = controller->refresh(candidate.id, true);
+        co_await std::move(loading);
     }
     if (self)
         Q_EMIT finished();

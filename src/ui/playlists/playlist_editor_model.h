@@ -102,7 +102,9 @@ public:
     Q_INVOKABLE void convertToXtream();
     // The connection test; the report follows.
     Q_INVOKABLE void test();
-    // Stores the playlist (after copying a picked file) and closes the dialog.
+    // Stores the playlist (after copying a picked file), then closes the dialog while it loads.
+    // When it cannot be stored (the secure store refuses the password), the dialog stays open with
+    // everything typed and the reason in the report.
     Q_INVOKABLE void save();
 
     // The playlist to test or store, under `id`.
@@ -118,7 +120,7 @@ Q_SIGNALS:
     void stateChanged();
     // The dialog closes: the playlist is being stored.
     void closeRequested();
-    // The playlist could not be stored after the dialog closed.
+    // The playlist could not be stored after the dialog was dismissed during the save.
     void saveFailed(const QString &message);
     // A test or a save ended (also when its answer was dropped).
     void finished();

@@ -36,8 +36,8 @@ TEST(TextTable, HasEachOfItsKeysOnce)
         seen.insert(row.spanish);
     }
     // The table's rows plus the texts the program added since.
-    EXPECT_EQ(text_table::rows().size(), 837u);
-    EXPECT_EQ(seen.size(), 837);
+    EXPECT_EQ(text_table::rows().size(), 838u);
+    EXPECT_EQ(seen.size(), 838);
 }
 
 TEST(TextTable, GivesTheFixedEnglishTexts)

@@ -1,3 +1,4 @@
+#include "core/data/secret_store.h"
 #include "core/net/network_error.h"
 #include "core/parsers/parse_warning.h"
 #include "core/text/error_text.h"
@@ -105,6 +106,13 @@ TEST(ErrorText, EveryKindOfError)
         {"tls", textOf(TlsError(QStringLiteral("Certificate rejected for host panel.example"))),
          u"No se pudo establecer una conexión segura con el servidor.",
          u"A secure connection to the server could not be made."},
+        {"secure store",
+         textOf(SecretStoreError("cannot write to the secure store: The name org.freedesktop.secrets was not "
+                                 "provided by any .service files (dbus-launch)")),
+         u"No se pudo guardar la contraseña: el almacén seguro del sistema no está disponible. "
+         u"Desbloquéalo e inténtalo de nuevo.",
+         u"The password could not be saved: the system's secure store is not available. Unlock it and try "
+         u"again."},
         {"film database", textOf(TmdbError::http(500)), u"TmdbError(TmdbErrorKind.http, 500)",
          u"TmdbError(TmdbErrorKind.http, 500)"},
         {"refused to play",
