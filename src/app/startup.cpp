@@ -55,12 +55,14 @@ QCoro::Task<std::optional<RescuedAddress>> rescueDownload(QString url, QString u
     co_return result;
 }
 
-// The masked address of a download made in an earlier run, with the playlist's password again.
-QCoro::Task<Uri> completeDownloadAddress(QPointer<UserData> store, QString playlistId, Uri masked)
+// The masked address of a download made in an earlier run, with the playlist's password again,
+// or the list's own address of the item.
+QCoro::Task<Uri> completeDownloadAddress(QPointer<UserData> store, QString playlistId, QString itemId,
+                                         Uri masked)
 {
     if (!store)
         throw std::runtime_error("the application is closing");
-    auto completing = store->completeAddress(std::move(playlistId), std::move(masked));
+    auto completing = store->completeAddress(std::move(playlistId), std::move(masked), std::move(itemId));
     co_return co_await completing;
 }
 
@@ -172,8 +174,9 @@ QCoro::Task<std::unique_ptr<AppController>> wire(DeploymentConfig config, Enviro
         downloads.setStreamRescue(&rescueDownload);
         // Needed from the start on: downloads left from the last run resume with their full address.
         const QPointer<UserData> store(data.get());
-        downloads.setAddressCompleter([store](QString playlistId, Uri masked) {
-            return completeDownloadAddress(store, std::move(playlistId), std::move(masked));
+        downloads.setAddressCompleter([store](QString playlistId, QString itemId, Uri masked) {
+            return completeDownloadAddress(store, std::move(playlistId), std::move(itemId),
+                                           std::move(masked));
         });
         downloads.setAddressMasker([store](const QString &playlistId, const Uri &address) {
             return store ? store->maskedAddress(playlistId, address) : address_credentials::mask(address);

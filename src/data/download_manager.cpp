@@ -650,7 +650,7 @@ QCoro::Task<> DownloadManager::launch(QString id)
     Uri address = m_fullAddresses.value(id, r->remoteURL);
     if (address_credentials::isMasked(address) && m_completer) {
         try {
-            auto completing = m_completer(r->playlistID, address);
+            auto completing = m_completer(r->playlistID, r->itemID, address);
             address = co_await completing;
         } catch (...) {
         }

@@ -52,8 +52,8 @@ public:
     };
     using StreamRescue =
         std::function<QCoro::Task<std::optional<RescuedAddress>>(QString url, QString userAgent)>;
-    // The full address of a masked one of a playlist.
-    using AddressCompleter = std::function<QCoro::Task<Uri>(QString playlistId, Uri masked)>;
+    // The full address of a masked one of a playlist's item.
+    using AddressCompleter = std::function<QCoro::Task<Uri>(QString playlistId, QString itemId, Uri masked)>;
     // An address of a playlist as it may be written down, its password masked wherever it stands.
     using AddressMasker = std::function<Uri(const QString &playlistId, const Uri &address)>;
     // Requests for at most `count` episodes of a series of a playlist that follow the given season

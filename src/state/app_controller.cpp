@@ -239,14 +239,10 @@ QCoro::Task<> AppController::addPlaylist(Playlist playlist, QString password)
 {
     QPointer<AppController> self(this);
     const QString id = playlist.id;
-    auto add = m_data->addPlaylist(std::move(playlist), std::move(password));
-    co_await std::move(add);
+    auto store = storeNewPlaylist(std::move(playlist), std::move(password));
+    co_await std::move(store);
     if (!self)
         co_return;
-    m_selectedPlaylistId = id;
-    m_categoryId = library_view::kAllCategories.toString();
-    afterContentChange();
-    Q_EMIT changed();
     auto reload = refresh(id, true);
     co_await std::move(reload);
 }
@@ -255,13 +251,36 @@ QCoro::Task<> AppController::updatePlaylist(Playlist playlist, QString password)
 {
     QPointer<AppController> self(this);
     const QString id = playlist.id;
+    auto store = storeChangedPlaylist(std::move(playlist), std::move(password));
+    co_await std::move(store);
+    if (!self)
+        co_return;
+    auto reload = refresh(id, true);
+    co_await std::move(reload);
+}
+
+QCoro::Task<> AppController::storeNewPlaylist(Playlist playlist, QString password)
+{
+    QPointer<AppController> self(this);
+    const QString id = playlist.id;
+    auto add = m_data->addPlaylist(std::move(playlist), std::move(password));
+    co_await std::move(add);
+    if (!self)
+        co_return;
+    m_selectedPlaylistId = id;
+    m_categoryId = library_view::kAllCategories.toString();
+    afterContentChange();
+    Q_EMIT changed();
+}
+
+QCoro::Task<> AppController::storeChangedPlaylist(Playlist playlist, QString password)
+{
+    QPointer<AppController> self(this);
     auto update = m_data->updatePlaylist(std::move(playlist), std::move(password));
     co_await std::move(update);
     if (!self)
         co_return;
     Q_EMIT changed();
-    auto reload = refresh(id, true);
-    co_await std::move(reload);
 }
 
 QCoro::Task<> AppController::removePlaylist(QString playlistId)

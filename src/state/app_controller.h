@@ -161,8 +161,14 @@ public:
     // starts its reload when its catalogue has gone stale.
     QCoro::Task<> start();
     void selectPlaylist(const QString &playlistId);
+    // Stores the playlist, then loads it. The first step alone is storeNewPlaylist() or
+    // storeChangedPlaylist(): it throws SecretStoreError, storing nothing, when the password
+    // cannot go to the secure store.
     QCoro::Task<> addPlaylist(Playlist playlist, QString password);
     QCoro::Task<> updatePlaylist(Playlist playlist, QString password);
+    // The new playlist is stored and selected, not yet loaded.
+    QCoro::Task<> storeNewPlaylist(Playlist playlist, QString password);
+    QCoro::Task<> storeChangedPlaylist(Playlist playlist, QString password);
     QCoro::Task<> removePlaylist(QString playlistId);
     // Reloads the playlist's catalogue unless one is fresh (or `force`) or a reload already runs.
     // Never throws: a failure of the selected playlist is reported through error().

@@ -426,4 +426,107 @@ TEST_F(StartupTest, ASessionLeavesNoPasswordInTheProgramsFolders)
     EXPECT_GE(files, 8);
 }
 
+// The stream addresses of a list may carry secrets of their own, which are not the playlist's
+// password: the history, the downloads and the task list keep them masked, the catalogue cache
+// keeps the list's addresses so that they play, and a download cut by a restart finds its full
+// address again in the list.
+TEST_F(StartupTest, AListsOwnSecretsStayOutOfTheStoredRecordsAndComeBackForTheDownload)
+{
+    test_support::HttpTestServer server;
+    const QString host = server.url(QString());
+    const QString moviePath = u"/movie/201.mp4"_s;
+    const QString secretQuery = u"?token=T0k3n.a&api_key=K3y.b&SIG=S1g.c"_s;
+    const QByteArray list = "#EXTM3U\n"
+                            "#EXTINF:-1 group-title=\"Cine\",Peli\n" +
+                            (host + moviePath + secretQuery).toUtf8() + "\n";
+    server.route("/lista.m3u", test_support::TestReply::text(list));
+    // The first transfer stalls until the program quits.
+    test_support::TestReply stalled;
+    stalled.raw = "HTTP/1.1 200 OK\r\nContent-Length: 600000\r\n\r\n" + QByteArray(1000, 'x');
+    stalled.stallAfterHead = true;
+    server.route(moviePath.toUtf8(), stalled);
+
+    const auto waitIdle = [](AppController &c) {
+        for (int i = 0; i < 2000 && !c.loadingIds().isEmpty(); ++i)
+            test_support::spinFor(std::chrono::milliseconds(5));
+        ASSERT_TRUE(c.loadingIds().isEmpty());
+    };
+    const auto movieOf = [](const AppController &c, const QString &playlistId) {
+        return c.contents().value(playlistId).items(MediaKind::movie).value(0);
+    };
+    const auto stateOf = [this](const QString &playlistId, const QString &itemId) {
+        const auto r = downloads->record(playlistId, itemId);
+        return r ? std::optional(r->state) : std::nullopt;
+    };
+
+    QString listId, movieId;
+    {
+        const auto controller = wire(environment());
+        Playlist remote;
+        remote.name = u"Lista"_s;
+        remote.kind = PlaylistKind::remoteUrl;
+        remote.sourceURLString = server.url(u"/lista.m3u"_s);
+        listId = remote.id;
+        runTask(controller->addPlaylist(remote, QString()));
+        waitIdle(*controller);
+        const MediaItem movie = movieOf(*controller, listId);
+        movieId = movie.id();
+        ASSERT_FALSE(movieId.isEmpty());
+        const auto job = runTask(controller->jobFor(movie));
+        ASSERT_TRUE(job);
+        EXPECT_EQ(job->source.url.toString(), host + moviePath + secretQuery);
+        controller->data().recordProgress(job->request, 600, 5400);
+        runTask(downloads->enqueue(job->request));
+        ASSERT_TRUE(
+            test_support::waitUntil([&] { return stateOf(listId, movieId) == DownloadState::downloading; }));
+        runTask(controller->data().flush());
+    }
+    downloads.reset();
+    facility.reset();
+    test_support::spinFor(std::chrono::milliseconds(200));
+
+    const QByteArrayList secrets{"T0k3n.a", "K3y.b", "S1g.c"};
+    for (const QString &name : {u"recents.json"_s, u"downloads.json"_s}) {
+        const QByteArray bytes = dataFolder.readFile(name);
+        EXPECT_FALSE(bytes.isEmpty()) << name.toStdString();
+        for (const QByteArray &secret : secrets)
+            EXPECT_FALSE(bytes.contains(secret)) << name.toStdString() << " holds " << secret.constData();
+    }
+    const QByteArray tasks = base.readFile(QString::fromLatin1(DownloadFacility::kTaskListFile));
+    EXPECT_TRUE(tasks.contains("201.mp4")) << tasks.toStdString();
+    for (const QByteArray &secret : secrets)
+        EXPECT_FALSE(tasks.contains(secret)) << "the task list holds " << secret.constData();
+    EXPECT_TRUE(dataFolder.readFile(u"cache-"_s + listId + u".json"_s).contains("token=T0k3n.a"))
+        << "the catalogue keeps the list's own addresses";
+
+    // Started again: the download goes on with the list's full address.
+    test_support::TestReply video;
+    video.generatedSize = 600'000;
+    server.route(moviePath.toUtf8(), video);
+    server.clearRequests();
+    DownloadFacilityOptions options;
+    options.baseDirectory = base.path();
+    facility = std::make_unique<DownloadFacility>(options);
+    downloads = std::make_unique<DownloadManager>(*facility);
+    {
+        const auto controller = wire(environment());
+        runTask(controller->start());
+        waitIdle(*controller);
+        ASSERT_TRUE(
+            test_support::waitUntil([&] { return stateOf(listId, movieId) == DownloadState::paused; }));
+        runTask(downloads->resume(listId + u'|' + movieId));
+        ASSERT_TRUE(test_support::waitUntil([&] { return stateOf(listId, movieId) == DownloadState::done; },
+                                            std::chrono::seconds(20)));
+        ASSERT_GE(server.requestCount(moviePath.toUtf8()), 1);
+        EXPECT_EQ(server.requests().last().target, (moviePath + secretQuery).toUtf8());
+        // The history's line plays from the list.
+        ASSERT_EQ(controller->data().recents().size(), 1);
+        const auto job = runTask(controller->jobFor(movieOf(*controller, listId)));
+        ASSERT_TRUE(job);
+        EXPECT_EQ(job->request.remoteURL.value_or(Uri()).toString(), host + moviePath + secretQuery);
+        runTask(controller->data().flush());
+    }
+    test_support::spinFor(std::chrono::milliseconds(200));
+}
+
 } // namespace

@@ -530,7 +530,8 @@ TEST_F(DownloadManagerTest, PasswordsStayOutOfTheStoredListsAndComeBackForTheDow
     // ... with it, it is.
     server.route("/movie/ana/s3cret/7.mkv", video());
     QList<std::pair<QString, QString>> asked;
-    manager->setAddressCompleter([&](QString playlistId, Uri masked) -> QCoro::Task<Uri> {
+    manager->setAddressCompleter([&](QString playlistId, QString itemId, Uri masked) -> QCoro::Task<Uri> {
+        EXPECT_EQ(itemId, QStringLiteral("movie-7"));
         asked.append({playlistId, masked.toString()});
         co_return address_credentials::complete(masked, QStringLiteral("s3cret"));
     });
@@ -636,7 +637,7 @@ TEST_F(DownloadManagerTest, ADownloadDeletedDuringItsLaunchLeavesNoTaskAndNoFile
     open();
     bool hold = true;
     int asked = 0;
-    manager->setAddressCompleter([&](QString, Uri masked) -> QCoro::Task<Uri> {
+    manager->setAddressCompleter([&](QString, QString, Uri masked) -> QCoro::Task<Uri> {
         ++asked;
         while (hold) {
             test_support::Delay pause{5ms};

@@ -274,6 +274,11 @@ TEST(MaskedTextTest, AddressesInMessagesLoseTheirPasswords)
          QStringLiteral("(http://p.example/jane/***/101;http://q.example/x?pwd=***)")},
         {QStringLiteral("http://p.example/go?next=http://p.example/live/jane/s3cret/1.ts"),
          QStringLiteral("http://p.example/go?next=http://p.example/live/jane/***/1.ts")},
+        // Secrets that are not the account's password, named by their parameter.
+        {QStringLiteral("HTTP error 403 for https://cdn.example/a.m3u8?access_token=t0k&auth=a1 "
+                        "(https://cdn.example/b.ts?KEY=k2&n=1)"),
+         QStringLiteral("HTTP error 403 for https://cdn.example/a.m3u8?access_token=***&auth=*** "
+                        "(https://cdn.example/b.ts?KEY=***&n=1)")},
         // The playlist's password wherever an address holds it.
         {QStringLiteral(
              "Opening http://p.example/timeshift/jane/s3cret/60/7.ts and http://c.example/a.m3u8?k=s3cret"),

@@ -186,6 +186,18 @@ QList<Page> pages()
              },
          .pending = [](Scene &scene) { return editorPending(scene, true); },
          .reopenPerLook = true},
+        // A list address without "http://": why it cannot be tested or saved.
+        {.name = u"editor-url-no-scheme"_s,
+         .section = AppSection::playlists,
+         .prepare =
+             [](Scene &scene) {
+                 openEditor(scene, {});
+                 fill(scene, {{u"kind"_s, int(PlaylistKind::remoteUrl)},
+                              {u"name"_s, u"Lista"_s},
+                              {u"listAddress"_s, u"servidor.ejemplo:8080/lista.m3u"_s}});
+             },
+         .pending = [](Scene &scene) { return editorPending(scene, false); },
+         .reopenPerLook = true},
         // The stored channel list, tested: its copy in the data folder is read.
         {.name = u"editor-file"_s,
          .section = AppSection::playlists,

@@ -7,6 +7,7 @@
 
 #include "support/fake_xtream_panel.h"
 #include "support/http_test_server.h"
+#include "support/interface_language.h"
 #include "support/wait_until.h"
 
 #include <QDir>
@@ -133,6 +134,32 @@ TEST_F(Editor, CanSaveByKind)
          {},
          u"lists.example/a.m3u"_s,
          false},
+        // It parses, with the scheme "lists.example".
+        {"host and port without a scheme",
+         PlaylistKind::remoteUrl,
+         u"P"_s,
+         {},
+         {},
+         {},
+         u"lists.example:8080/a.m3u"_s,
+         false},
+        {"a scheme that is not fetched",
+         PlaylistKind::remoteUrl,
+         u"P"_s,
+         {},
+         {},
+         {},
+         u"ftp://lists.example/a.m3u"_s,
+         false},
+        {"no host", PlaylistKind::remoteUrl, u"P"_s, {}, {}, {}, u"http:/a.m3u"_s, false},
+        {"capital scheme",
+         PlaylistKind::remoteUrl,
+         u"P"_s,
+         {},
+         {},
+         {},
+         u"HTTPS://Lists.example/a.m3u"_s,
+         true},
         {"no address", PlaylistKind::remoteUrl, u"P"_s, {}, {}, {}, {}, false},
         {"the other kind's fields do not count",
          PlaylistKind::remoteUrl,
@@ -243,6 +270,48 @@ TEST_F(Editor, TheTipShowsForAddressesThatCarryAnXtreamLogin)
     editor.setListAddress(cases[0].address);
     editor.setKind(int(PlaylistKind::xtream));
     EXPECT_FALSE(editor.showXtreamTip()) << "only under a list address";
+}
+
+// A list address that cannot be fetched says why, in the interface's language, and is neither
+// tested nor saved.
+TEST_F(Editor, AnAddressThatCannotBeFetchedSaysWhy)
+{
+    struct Case
+    {
+        QString address;
+        bool hint;
+    };
+    const Case cases[] = {
+        {u"servidor.example:8080/lista.m3u"_s, true},
+        {u"rtmp://servidor.example/lista"_s, true},
+        {u"servidor.example/lista.m3u"_s, true},
+        {u" http://servidor.example:8080/lista.m3u "_s, false},
+        {u"   "_s, false},
+    };
+    editor.setKind(int(PlaylistKind::remoteUrl));
+    editor.setName(u"Lista"_s);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        editor.setListAddress(c.address);
+        EXPECT_EQ(editor.addressHint(),
+                  c.hint ? u"Escribe la dirección completa, empezando por http:// o https://."_s : QString());
+        EXPECT_EQ(editor.canSave(), !c.hint && !c.address.trimmed().isEmpty());
+    }
+
+    editor.setListAddress(cases[0].address);
+    int ended = 0;
+    QObject::connect(&editor, &PlaylistEditorModel::finished, [&] { ++ended; });
+    editor.test();
+    editor.save();
+    test_support::spinFor(20ms);
+    EXPECT_EQ(ended, 0) << "neither a test nor a save starts";
+    EXPECT_FALSE(editor.hasReport());
+    EXPECT_TRUE(screens.data().playlists().isEmpty());
+
+    test_support::InterfaceLanguage english{AppLanguage::english};
+    EXPECT_EQ(editor.addressHint(), u"Type the full address, starting with http:// or https://."_s);
+    editor.setKind(int(PlaylistKind::xtream));
+    EXPECT_EQ(editor.addressHint(), QString()) << "only under a list address";
 }
 
 TEST_F(Editor, ConversionFillsTheAccountAndClearsTheReport)
@@ -562,6 +631,64 @@ TEST_F(Editor, AFailedCopyStopsTheSaveWithTheDialogOpen)
         << editor.reportText().toStdString();
     EXPECT_EQ(readAll(old), "#EXTM3U\nVIEJA\n");
     EXPECT_EQ(screens.data().playlistWithId(stored.id)->localFileName, stored.localFileName);
+}
+
+// The secure store cannot take the password: the dialog stays open with everything typed, says
+// why in the user's words, and nothing is stored anywhere; once the store works, the same dialog
+// saves.
+TEST_F(Editor, ASecureStoreThatFailsKeepsTheDialogAndWhatWasTyped)
+{
+    const QString password = u"s3cr3t.Pw7"_s;
+    screens.harness.secretBackend->setFailing(true);
+    editor.setName(u"Cuenta"_s);
+    editor.setServer(u"http://127.0.0.1:9"_s);
+    editor.setUsername(u"ana"_s);
+    editor.setPassword(password);
+    int closed = 0;
+    int noticed = 0;
+    QObject::connect(&editor, &PlaylistEditorModel::closeRequested, [&] { ++closed; });
+    QObject::connect(&editor, &PlaylistEditorModel::saveFailed, [&] { ++noticed; });
+    finish(&PlaylistEditorModel::save);
+
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(noticed, 0) << "the dialog itself tells";
+    EXPECT_TRUE(editor.shown());
+    EXPECT_EQ(editor.name(), u"Cuenta"_s);
+    EXPECT_EQ(editor.server(), u"http://127.0.0.1:9"_s);
+    EXPECT_EQ(editor.username(), u"ana"_s);
+    EXPECT_EQ(editor.password(), password);
+    EXPECT_FALSE(editor.reportOk());
+    EXPECT_EQ(editor.reportText(), u"No se pudo guardar la contraseña: el almacén seguro del sistema no está "
+                                   u"disponible. Desbloquéalo e inténtalo de nuevo."_s);
+    EXPECT_TRUE(screens.data().playlists().isEmpty());
+    for (const QString &name : dataFiles()) {
+        QFile file(QDir(screens.harness.dir.path()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains(password.toUtf8())) << name.toStdString();
+    }
+
+    // A stored account keeps what it had when its new password cannot be stored.
+    screens.harness.secretBackend->setFailing(false);
+    finish(&PlaylistEditorModel::save);
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(editor.shown());
+    ASSERT_EQ(screens.data().playlists().size(), 1);
+    const Playlist stored = screens.data().playlists().constFirst();
+    EXPECT_EQ(screens.harness.secretBackend->entries().value(u"palimor."_s + stored.id), password);
+
+    editor.begin(stored.id);
+    ASSERT_TRUE(waitUntil([&] { return editor.password() == password; }));
+    screens.harness.secretBackend->setFailing(true);
+    editor.setName(u"Cuenta nueva"_s);
+    editor.setPassword(u"otra"_s);
+    finish(&PlaylistEditorModel::save);
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(editor.shown());
+    EXPECT_EQ(editor.password(), u"otra"_s);
+    EXPECT_FALSE(editor.reportOk());
+    EXPECT_EQ(screens.data().playlistWithId(stored.id)->name, u"Cuenta"_s);
+    screens.harness.secretBackend->setFailing(false);
+    EXPECT_EQ(screens.harness.secretBackend->entries().value(u"palimor."_s + stored.id), password);
 }
 
 } // namespace

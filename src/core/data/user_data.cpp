@@ -87,6 +87,19 @@ std::string utf8(const QString &s)
     return s.toStdString();
 }
 
+// The direct address of the first item with that id, kinds in catalogue order.
+std::optional<Uri> itemAddress(const PlaylistContent &content, const QString &itemId)
+{
+    for (const MediaKind kind : enumValues<MediaKind>()) {
+        const QList<MediaItem> items = content.items(kind);
+        for (const MediaItem &item : items) {
+            if (item.id() == itemId)
+                return item.directURL();
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 void UserData::KeySet::add(const QString &k)
@@ -215,7 +228,9 @@ std::pair<Playlist, QString> UserData::separateSecret(Playlist playlist, QString
     if (const auto address = Uri::parse(text::trimmedView(playlist.sourceURLString))) {
         if (const auto carried = address_credentials::passwordIn(*address); carried && password.isEmpty())
             password = *carried;
-        if (const Uri masked = address_credentials::mask(*address, password); masked != *address)
+        // Only what the stored password gives back is masked: the list must load again. A second,
+        // different secret in the address cannot be restored from the one password and stays.
+        if (const Uri masked = address_credentials::maskKnown(*address, password); masked != *address)
             playlist.sourceURLString = masked.toString();
     }
     return {std::move(playlist), std::move(password)};
@@ -279,7 +294,7 @@ QCoro::Task<std::optional<QString>> UserData::storedPassword(Playlist playlist)
     co_return stored.value;
 }
 
-QCoro::Task<Uri> UserData::completeAddress(QString playlistId, Uri address)
+QCoro::Task<Uri> UserData::completeAddress(QString playlistId, Uri address, QString itemId)
 {
     if (!address_credentials::isMasked(address))
         co_return address;
@@ -287,6 +302,17 @@ QCoro::Task<Uri> UserData::completeAddress(QString playlistId, Uri address)
     if (!playlist)
         co_return address;
     const QString secret = co_await password(*playlist);
+    // A list's item may carry secrets of its own (a token, a signature) that no stored password
+    // gives back: the list's own address for the item, when it is the one that was masked.
+    if (!itemId.isEmpty() && playlist->kind != PlaylistKind::xtream) {
+        auto loading = loadCatalog(playlistId);
+        const std::optional<PlaylistContent> content = co_await std::move(loading);
+        if (const std::optional<Uri> listed = content ? itemAddress(*content, itemId) : std::nullopt) {
+            const Uri full = secret.isEmpty() ? *listed : address_credentials::complete(*listed, secret);
+            if (!address_credentials::isMasked(full) && maskedAddress(playlistId, full) == address)
+                co_return full;
+        }
+    }
     // Without a password the mask stays: an address with an empty segment would only fail later.
     co_return secret.isEmpty() ? address : address_credentials::complete(address, secret);
 }

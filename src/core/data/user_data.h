@@ -84,7 +84,9 @@ public:
     QCoro::Task<std::optional<QString>> storedPassword(Playlist playlist);
     QCoro::Task<> removePlaylist(QString id);
     // An address of the playlist with its masked password filled in again, ready to be opened.
-    QCoro::Task<Uri> completeAddress(QString playlistId, Uri address);
+    // With the item's id, an item of a list is found again in the playlist's catalogue cache when
+    // its address is the masked one: the secrets of a list's own addresses are not the password.
+    QCoro::Task<Uri> completeAddress(QString playlistId, Uri address, QString itemId = {});
     // The address as it may be kept or shown: every password the shared helper finds masked, and
     // the playlist's own password wherever it stands, once it has been read (password()).
     Uri maskedAddress(const QString &playlistId, const Uri &address) const;

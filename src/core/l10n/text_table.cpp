@@ -842,6 +842,17 @@ constexpr text_table::Row kRows[] = {
     {u"El almacén seguro del sistema no está disponible y no se puede comprobar el PIN. Desbloquéalo e inténtalo de nuevo.", u"The system's secure store is not available, so the PIN cannot be checked. Unlock it and try again."},
     {u"El almacén seguro del sistema no está disponible: no se puede leer el PIN, así que el contenido bloqueado sigue escondido.", u"The system's secure store is not available: the PIN cannot be read, so blocked content stays hidden."},
     {u"No se pudo guardar el PIN: el almacén seguro del sistema no está disponible.", u"The PIN could not be saved: the system's secure store is not available."},
+    {u"No se pudo guardar la contraseña: el almacén seguro del sistema no está disponible. Desbloquéalo e inténtalo de nuevo.", u"The password could not be saved: the system's secure store is not available. Unlock it and try again."},
+    {u"La conexión tardó demasiado.", u"The connection took too long."},
+    {u"Sin conexión con el servidor.", u"No connection to the server."},
+    {u"No se pudo establecer una conexión segura con el servidor.", u"A secure connection to the server could not be made."},
+    {u"Solo se pueden usar direcciones que empiezan por http:// o https://.", u"Only addresses that start with http:// or https:// can be used."},
+    {u"El servidor redirigió demasiadas veces.", u"The server redirected too many times."},
+    {u"El servidor redirigió a una dirección que no es http ni https.", u"The server redirected to an address that is not http or https."},
+    {u"El servidor mandó una respuesta no válida.", u"The server sent an invalid response."},
+    {u"La petición se canceló.", u"The request was cancelled."},
+    {u"Falló la comunicación con el servidor.", u"Communication with the server failed."},
+    {u"Escribe la dirección completa, empezando por http:// o https://.", u"Type the full address, starting with http:// or https://."},
 };
 // clang-format on
 

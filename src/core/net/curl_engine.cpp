@@ -100,12 +100,15 @@ std::exception_ptr errorFor(const Transfer &t, CURLcode code)
     case CURLE_USE_SSL_FAILED:
         return std::make_exception_ptr(TlsError(message));
     case CURLE_UNSUPPORTED_PROTOCOL:
+        return std::make_exception_ptr(ProtocolError(message, ProtocolError::Reason::unsupportedScheme));
     case CURLE_URL_MALFORMAT:
+        return std::make_exception_ptr(ProtocolError(message, ProtocolError::Reason::badAddress));
+    case CURLE_TOO_MANY_REDIRECTS:
+        return std::make_exception_ptr(ProtocolError(message, ProtocolError::Reason::tooManyRedirects));
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_BAD_CONTENT_ENCODING:
     case CURLE_HTTP2:
     case CURLE_HTTP2_STREAM:
-    case CURLE_TOO_MANY_REDIRECTS:
         return std::make_exception_ptr(ProtocolError(message));
     default:
         return std::make_exception_ptr(NetworkError(message));

@@ -26,14 +26,15 @@ Target targetOf(const QString &url)
 {
     const auto uri = Uri::parse(url);
     if (!uri || !uri->hasScheme())
-        throw ProtocolError(QStringLiteral("The address is not valid."));
+        throw ProtocolError(QStringLiteral("The address is not valid."), ProtocolError::Reason::badAddress);
     Target t;
     t.scheme = uri->scheme().toString();
     if (t.scheme != u"http" && t.scheme != u"https")
-        throw ProtocolError(QStringLiteral("Only http and https addresses can be fetched."));
+        throw ProtocolError(QStringLiteral("Only http and https addresses can be fetched."),
+                            ProtocolError::Reason::unsupportedScheme);
     t.host = text::toLower(uri->host());
     if (t.host.isEmpty())
-        throw ProtocolError(QStringLiteral("The address has no host."));
+        throw ProtocolError(QStringLiteral("The address has no host."), ProtocolError::Reason::badAddress);
     t.port = uri->port().value_or(t.scheme == u"https" ? 443 : 80);
     t.encoded = uri->toEncoded();
     return t;
@@ -134,14 +135,16 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         if (!follow || !isRedirect(response.statusCode()) || response.redirectUrl().isEmpty())
             co_return response;
         if (redirects >= m_options.maxRedirects)
-            throw ProtocolError(QStringLiteral("The server redirected too many times."));
+            throw ProtocolError(QStringLiteral("The server redirected too many times."),
+                                ProtocolError::Reason::tooManyRedirects);
         const QString next = response.redirectUrl();
         response.cancel();
         const auto nextUri = Uri::parse(next);
         const QString scheme = nextUri ? nextUri->scheme().toString() : QString();
         if (scheme != u"http" && scheme != u"https")
             throw ProtocolError(
-                QStringLiteral("The server redirected to an address that is not http or https."));
+                QStringLiteral("The server redirected to an address that is not http or https."),
+                ProtocolError::Reason::badRedirect);
         const int status = response.statusCode();
         if (status == 303 || ((status == 301 || status == 302) && request.method == "POST")) {
             if (request.method != "HEAD")

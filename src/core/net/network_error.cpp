@@ -30,6 +30,11 @@ bool SocketError::isLookupError() const
     return lower.contains(u"lookup") || lower.contains(u"no address");
 }
 
+ProtocolError::ProtocolError(const QString &message, Reason reason)
+    : NetworkError(message)
+    , reason(reason)
+{}
+
 RequestCancelled::RequestCancelled()
     : NetworkError(QStringLiteral("The request was cancelled."))
 {}

@@ -47,11 +47,18 @@ struct RequestCancelled : NetworkError
     RequestCancelled();
 };
 
-// The server's answer could not be followed or read: a redirect to a protocol other than
-// http or https, too many redirects, a malformed response.
+// The address cannot be fetched, or the server's answer could not be followed or read.
 struct ProtocolError : NetworkError
 {
-    using NetworkError::NetworkError;
+    enum class Reason {
+        badAddress,        // not an address, or one without a host
+        unsupportedScheme, // neither http nor https
+        tooManyRedirects,
+        badRedirect, // to a protocol other than http or https
+        badAnswer,   // a malformed response
+    };
+    explicit ProtocolError(const QString &message, Reason reason = Reason::badAnswer);
+    Reason reason;
 };
 
 // The server answered with a status outside 200..299 where only a successful answer can be read.

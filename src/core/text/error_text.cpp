@@ -1,5 +1,6 @@
 #include "core/text/error_text.h"
 
+#include "core/data/secret_store.h"
 #include "core/l10n/localized.h"
 #include "core/models/blocked_content_error.h"
 #include "core/net/network_error.h"
@@ -34,8 +35,37 @@ QString errorText(const std::exception &error)
         return trf(u"La respuesta del servidor es demasiado grande: más de %d MB.", {large->limit / 1'000'000});
     if (const auto *status = dynamic_cast<const HttpStatusError *>(&error))
         return xtreamErrorText(XtreamError::http(status->status));
+    // The engine's own messages are libcurl's, in English: never shown.
+    if (dynamic_cast<const TlsError *>(&error))
+        return tr(u"No se pudo establecer una conexión segura con el servidor.");
+    if (const auto *protocol = dynamic_cast<const ProtocolError *>(&error)) {
+        switch (protocol->reason) {
+        case ProtocolError::Reason::badAddress:
+            return tr(u"La dirección no es válida.");
+        case ProtocolError::Reason::unsupportedScheme:
+            return tr(u"Solo se pueden usar direcciones que empiezan por http:// o https://.");
+        case ProtocolError::Reason::tooManyRedirects:
+            return tr(u"El servidor redirigió demasiadas veces.");
+        case ProtocolError::Reason::badRedirect:
+            return tr(u"El servidor redirigió a una dirección que no es http ni https.");
+        case ProtocolError::Reason::badAnswer:
+            break;
+        }
+        return tr(u"El servidor mandó una respuesta no válida.");
+    }
+    if (dynamic_cast<const RequestCancelled *>(&error))
+        return tr(u"La petición se canceló.");
+    if (dynamic_cast<const NetworkError *>(&error))
+        return tr(u"Falló la comunicación con el servidor.");
     if (dynamic_cast<const OutOfMemoryError *>(&error))
         return tr(u"No hay memoria suficiente para leer estos datos.");
+    // The store's own text names the desktop's services ("D-Bus", "Secret Service"): not the
+    // user's words.
+    if (dynamic_cast<const SecretStoreError *>(&error)) {
+        // clang-format off
+        return tr(u"No se pudo guardar la contraseña: el almacén seguro del sistema no está disponible. Desbloquéalo e inténtalo de nuevo.");
+        // clang-format on
+    }
     if (const auto *file = dynamic_cast<const FileSystemError *>(&error))
         return tr(u"No se pudo leer el archivo:") + u' ' + file->message();
     if (dynamic_cast<const BlockedContentError *>(&error))

@@ -36,13 +36,41 @@ bool isStreamKind(QStringView segment)
            segment.compare(u"vod", Qt::CaseInsensitive) == 0;
 }
 
-bool isPasswordName(QStringView name)
+bool isAsciiUpper(QChar c)
 {
-    for (QStringView known : {u"password", u"pass", u"pwd", u"token"}) {
-        if (name.compare(known, Qt::CaseInsensitive) == 0)
+    return c >= u'A' && c <= u'Z';
+}
+
+bool isAsciiLower(QChar c)
+{
+    return c >= u'a' && c <= u'z';
+}
+
+// Names of parameters that carry a secret: the word itself ("key", "Token") or a compound whose
+// last word is one ("access_token", "api-key", "X-Amz-Signature", "apiKey").
+bool isSecretWord(QStringView word)
+{
+    for (QStringView known : {u"password", u"passwd", u"pass", u"pwd", u"token", u"auth", u"key", u"apikey",
+                              u"sig", u"signature", u"secret"}) {
+        if (word.compare(known, Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
+}
+
+bool isPasswordName(QStringView name)
+{
+    // Words are separated by "_", "-" or "." or begin at a capital after a small letter.
+    qsizetype lastWord = 0;
+    for (qsizetype i = 1; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c == u'_' || c == u'-' || c == u'.')
+            lastWord = i + 1;
+        else if (isAsciiUpper(c) && isAsciiLower(name[i - 1]))
+            lastWord = i;
+    }
+    // Written together in small letters: "accesstoken", "authtoken".
+    return isSecretWord(name.sliced(lastWord)) || name.endsWith(u"token", Qt::CaseInsensitive);
 }
 
 bool isAsciiDigit(QChar c)

@@ -7,13 +7,17 @@
 
 #include <optional>
 
-// Addresses that carry an account password: Xtream stream addresses ("<server>/<kind>/<user>/
-// <password>/<file>" with the kind live, movie, series or vod, and "/<user>/<password>/<id>"
-// without a kind), query parameters named password, pass, pwd or token, and user info
-// ("user:password@host"). Where the password of a playlist is known, every path segment, query
-// value or user-info password that equals it counts too, wherever it stands. Every address the
-// program keeps on disk or shows goes through mask(); whatever plays or downloads it goes through
-// complete() with the password from the secure store.
+// Addresses that carry an account password or another secret: Xtream stream addresses
+// ("<server>/<kind>/<user>/<password>/<file>" with the kind live, movie, series or vod, and
+// "/<user>/<password>/<id>" without a kind), user info ("user:password@host"), and query
+// parameters whose name is a secret's, in any letter case: password, passwd, pass, pwd, token,
+// auth, key, apikey, sig, signature, secret, or a compound ending in one of them
+// ("access_token", "api_key", "X-Amz-Signature", "apiKey"). Where the password of a playlist is
+// known, every path segment, query value or user-info password that equals it counts too, wherever
+// it stands. Every address the program keeps on disk or shows goes through mask(); whatever plays
+// or downloads it goes through complete() with the password from the secure store. A secret that
+// is not the playlist's password cannot be completed that way: an address that must open again
+// keeps it (maskKnown()) or is found again in the playlist's own list.
 namespace address_credentials {
 
 // What stands in for a password in a masked address.

@@ -107,6 +107,13 @@ Column {
                 onTextEdited: form.editor.listAddress = text
             }
         }
+        HintLine {
+            objectName: "aviso-dirección"
+            width: form.width
+            wide: form.wide
+            visible: text !== ""
+            text: form.editor.addressHint
+        }
         FormatPicker {
             width: form.width
             editor: form.editor

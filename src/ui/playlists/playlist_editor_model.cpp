@@ -6,6 +6,7 @@
 #include "core/parsers/playlist_utils.h"
 #include "core/text/error_text.h"
 #include "core/util/address_credentials.h"
+#include "core/util/address_policy.h"
 #include "core/util/text.h"
 #include "core/util/uri.h"
 #include "core/util/uuid.h"
@@ -21,10 +22,12 @@
 
 namespace {
 
+// Lists are fetched over http and https only. A text without "http://" may still parse with a
+// scheme of its own ("servidor.com:8080/lista.m3u" reads as the scheme "servidor.com").
 bool hasAddress(const QString &text)
 {
     const auto address = Uri::parse(text::trimmed(text));
-    return address && address->hasScheme();
+    return address && address_policy::mayDownload(*address);
 }
 
 template <typename E>
@@ -40,6 +43,8 @@ PlaylistEditorModel::PlaylistEditorModel(QObject *parent)
     : QObject(parent)
 {
     connect(Localized::shared(), &Localized::languageChanged, this, &PlaylistEditorModel::formatsChanged);
+    connect(Localized::shared(), &Localized::languageChanged, this, &PlaylistEditorModel::addressHintChanged);
+    connect(this, &PlaylistEditorModel::formChanged, this, &PlaylistEditorModel::addressHintChanged);
 }
 
 PlaylistEditorModel::~PlaylistEditorModel() = default;
@@ -116,6 +121,14 @@ bool PlaylistEditorModel::canSave() const
         return m_pickedPath || (m_existing && m_existing->localFileName);
     }
     return false;
+}
+
+QString PlaylistEditorModel::addressHint() const
+{
+    if (m_kind != PlaylistKind::remoteUrl || text::trimmed(m_listAddress).isEmpty() ||
+        hasAddress(m_listAddress))
+        return QString();
+    return localized::tr(u"Escribe la dirección completa, empezando por http:// o https://.");
 }
 
 bool PlaylistEditorModel::showXtreamTip() const
@@ -411,16 +424,35 @@ QCoro::Task<> PlaylistEditorModel::runSave(quint64 generation)
     const Playlist candidate = draft(id, localName);
     const QString password = m_kind == PlaylistKind::xtream ? m_password : QString();
     const bool adding = !m_existing;
-    m_saving = false;
-    dismiss();
-    Q_EMIT closeRequested();
+    // The dialog stays open until the playlist and its password are stored: when the secure store
+    // cannot take the password, nothing is stored and everything typed is still there.
+    std::optional<QString> failure;
     try {
-        auto storing = adding ? controller->addPlaylist(candidate, password)
-                              : controller->updatePlaylist(candidate, password);
+        auto storing = adding ? controller->storeNewPlaylist(candidate, password)
+                              : controller->storeChangedPlaylist(candidate, password);
         co_await std::move(storing);
     } catch (const std::exception &e) {
-        if (self)
-            Q_EMIT saveFailed(error_text::errorText(e));
+        failure = error_text::errorText(e);
+    }
+    if (!self)
+        co_return;
+    m_saving = false;
+    if (failure) {
+        if (stillShown(generation))
+            setReport(Report{false, *failure});
+        else
+            Q_EMIT saveFailed(*failure);
+        Q_EMIT finished();
+        co_return;
+    }
+    if (stillShown(generation)) {
+        dismiss();
+        Q_EMIT closeRequested();
+    }
+    // The load runs on in the controller, whose error reports a failure.
+    if (controller) {
+        auto loading = controller->refresh(candidate.id, true);
+        co_await std::move(loading);
     }
     if (self)
         Q_EMIT finished();

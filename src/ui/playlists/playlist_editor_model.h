@@ -38,6 +38,8 @@ class PlaylistEditorModel : public QObject
     Q_PROPERTY(QString shownFileName READ shownFileName NOTIFY formChanged)
     Q_PROPERTY(bool canSave READ canSave NOTIFY formChanged)
     Q_PROPERTY(bool canTest READ canTest NOTIFY stateChanged)
+    // Why the list address typed cannot be tested or saved; empty when it can or none is typed.
+    Q_PROPERTY(QString addressHint READ addressHint NOTIFY addressHintChanged)
     // The list address carries the login of an Xtream account.
     Q_PROPERTY(bool showXtreamTip READ showXtreamTip NOTIFY formChanged)
     // {value, label} of the four formats, in the picker's order.
@@ -79,6 +81,7 @@ public:
     QString shownFileName() const { return m_shownFileName.value_or(QString()); }
     bool canSave() const;
     bool canTest() const { return canSave() && !m_testing; }
+    QString addressHint() const;
     bool showXtreamTip() const;
     QVariantList formats() const;
     bool testing() const { return m_testing; }
@@ -99,7 +102,9 @@ public:
     Q_INVOKABLE void convertToXtream();
     // The connection test; the report follows.
     Q_INVOKABLE void test();
-    // Stores the playlist (after copying a picked file) and closes the dialog.
+    // Stores the playlist (after copying a picked file), then closes the dialog while it loads.
+    // When it cannot be stored (the secure store refuses the password), the dialog stays open with
+    // everything typed and the reason in the report.
     Q_INVOKABLE void save();
 
     // The playlist to test or store, under `id`.
@@ -111,10 +116,11 @@ Q_SIGNALS:
     void servicesChanged();
     void formChanged();
     void formatsChanged();
+    void addressHintChanged();
     void stateChanged();
     // The dialog closes: the playlist is being stored.
     void closeRequested();
-    // The playlist could not be stored after the dialog closed.
+    // The playlist could not be stored after the dialog was dismissed during the save.
     void saveFailed(const QString &message);
     // A test or a save ended (also when its answer was dropped).
     void finished();

@@ -272,6 +272,73 @@ TEST_F(UserDataTest, PasswordsLiveInTheSecureStoreOnly)
               QStringLiteral("http://panel.example.com:8080/movie/ana/s3cr3t/m.mkv"));
 }
 
+// A list's item keeps secrets of its own masked in the history and the downloads; its full
+// address comes back from the catalogue cache, and only when the list still gives that address.
+TEST_F(UserDataTest, AListsOwnSecretsComeBackFromItsCatalogue)
+{
+    const auto item = [](const QString &id, const QString &address) {
+        MediaItemFields f;
+        f.id = id;
+        f.streamID = id;
+        f.name = id;
+        f.kind = MediaKind::movie;
+        f.directURL = Uri::parse(address);
+        return MediaItem(f);
+    };
+    const QString full = QStringLiteral("http://cdn.example.com/v/1.mp4?token=T0k&sig=S1g");
+    Playlist list;
+    list.id = Q;
+    list.kind = PlaylistKind::remoteUrl;
+    list.sourceURLString = QStringLiteral("http://lists.example.com/lista.m3u");
+    runTask(store->addPlaylist(list, QString()));
+    PlaylistContent content;
+    content.setItems(MediaKind::movie, {item(QStringLiteral("movie-1"), full),
+                                        item(QStringLiteral("movie-2"),
+                                             QStringLiteral("http://cdn.example.com/v/2.mp4?token=New"))});
+    runTask(store->saveCatalog(Q, content));
+
+    PlaybackRequest request;
+    request.url = *Uri::parse(full);
+    request.title = QStringLiteral("Uno");
+    request.kind = MediaKind::movie;
+    request.playlistID = Q;
+    request.itemID = QStringLiteral("movie-1");
+    store->recordProgress(request, 10, 100);
+    const Uri masked = store->recentEntry(Q, QStringLiteral("movie-1"))->url;
+    EXPECT_EQ(masked.toString(), QStringLiteral("http://cdn.example.com/v/1.mp4?token=***&sig=***"));
+    EXPECT_EQ(file(QStringLiteral("recents.json")).find("T0k"), std::string::npos);
+
+    const struct
+    {
+        const char *what;
+        QString itemId;
+        QString address; // what the store gives for `masked`
+    } cases[] = {
+        {"found in the list", QStringLiteral("movie-1"), full},
+        // The list moved on: another address under the id is never taken for it.
+        {"another address under the id", QStringLiteral("movie-2"), masked.toString()},
+        {"not in the list", QStringLiteral("movie-9"), masked.toString()},
+        {"without an id", QString(), masked.toString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(runTask(store->completeAddress(Q, masked, c.itemId)).toString(), c.address);
+    }
+
+    // A list address with a key moves it to the secure store; the address still loads.
+    Playlist keyed;
+    keyed.id = QStringLiteral("pl-3");
+    keyed.kind = PlaylistKind::remoteUrl;
+    keyed.sourceURLString = QStringLiteral("http://lists.example.com/l.m3u?api_key=K3y.9&sig=S1g.8");
+    runTask(store->addPlaylist(keyed, QString()));
+    const QString stored = store->playlistWithId(keyed.id)->sourceURLString;
+    EXPECT_EQ(stored, QStringLiteral("http://lists.example.com/l.m3u?api_key=***&sig=S1g.8"))
+        << "only what the one stored password gives back";
+    EXPECT_EQ(runTask(store->completeAddress(keyed.id, *Uri::parse(stored))).toString(),
+              keyed.sourceURLString);
+    EXPECT_EQ(file(QStringLiteral("playlists.json")).find("K3y.9"), std::string::npos);
+}
+
 TEST_F(UserDataTest, AFailingSecureStoreLeavesNoPhantomPlaylist)
 {
     backend->setFailing(true);

@@ -23,8 +23,6 @@ namespace {
 const QSet<QString> &untranslatedTexts()
 {
     static const QSet<QString> texts{
-        QStringLiteral("La conexión tardó demasiado."),
-        QStringLiteral("Sin conexión con el servidor."),
         QStringLiteral("La dirección del servidor no es válida. Usa el formato http://servidor:puerto"),
         QStringLiteral("descarga(s) fallaron."),
         QStringLiteral("Espacio usado"),

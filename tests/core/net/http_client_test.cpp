@@ -212,10 +212,33 @@ TEST_F(HttpClientTest, FollowsRedirectsOverHttpAndHttpsOnly)
         SCOPED_TRACE(path);
         const auto error = errorOf<ProtocolError>(get(client, server.url(QString::fromLatin1(path))));
         EXPECT_FALSE(error.message().contains(u"passwd"));
+        EXPECT_EQ(error.reason, ProtocolError::Reason::badRedirect);
     }
     server.clearRequests();
-    errorOf<ProtocolError>(get(client, server.url(QStringLiteral("/loop"))));
+    EXPECT_EQ(errorOf<ProtocolError>(get(client, server.url(QStringLiteral("/loop")))).reason,
+              ProtocolError::Reason::tooManyRedirects);
     EXPECT_EQ(server.requestCount("/loop"), 6); // the first request and five redirects
+}
+
+// Addresses that are never sent say why, so that the user can be told.
+TEST_F(HttpClientTest, RefusesAddressesItCannotFetch)
+{
+    using Reason = ProtocolError::Reason;
+    const struct
+    {
+        const char *address;
+        Reason reason;
+    } cases[] = {
+        {"servidor.example:8080/lista.m3u", Reason::unsupportedScheme}, // the scheme "servidor.example"
+        {"ftp://127.0.0.1/lista.m3u", Reason::unsupportedScheme},
+        {"http:lista.m3u", Reason::badAddress},
+        {"lista.m3u", Reason::badAddress},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(errorOf<ProtocolError>(get(client, QString::fromLatin1(c.address))).reason, c.reason);
+    }
+    EXPECT_EQ(server.requestCount(), 0);
 }
 
 TEST_F(HttpClientTest, RedirectNotFollowedWhenTurnedOff)

@@ -1,3 +1,4 @@
+#include "core/data/secret_store.h"
 #include "core/net/network_error.h"
 #include "core/parsers/parse_warning.h"
 #include "core/text/error_text.h"
@@ -72,11 +73,11 @@ TEST(ErrorText, EveryKindOfError)
         {"decoding", textOf(XtreamError(XtreamErrorKind::decoding)),
          u"No se pudo interpretar la respuesta del servidor.", u"The server response could not be read."},
         {"time-out", textOf(TimeoutError(TimeoutError::Phase::total, QStringLiteral("Timed out"))),
-         u"La conexión tardó demasiado.", u"La conexión tardó demasiado."},
+         u"La conexión tardó demasiado.", u"The connection took too long."},
         {"body time-out", textOf(TimeoutError(TimeoutError::Phase::idle, QStringLiteral("Timed out"))),
-         u"La conexión tardó demasiado.", u"La conexión tardó demasiado."},
+         u"La conexión tardó demasiado.", u"The connection took too long."},
         {"socket", textOf(SocketError(QStringLiteral("Connection refused"), false, 111)),
-         u"Sin conexión con el servidor.", u"Sin conexión con el servidor."},
+         u"Sin conexión con el servidor.", u"No connection to the server."},
         {"too slow", textOf(TimeoutError(TimeoutError::Phase::slow, QStringLiteral("Too slow"))),
          u"El servidor envía los datos demasiado despacio.", u"The server is sending the data too slowly."},
         {"too large", textOf(BodyTooLargeError(512LL * 1024 * 1024)),
@@ -102,8 +103,16 @@ TEST(ErrorText, EveryKindOfError)
          u"No se pudo leer el archivo: Permission denied", u"The file could not be read: Permission denied"},
         {"plain exception", textOf(std::runtime_error("Exception: La lista está vacía")),
          u"La lista está vacía", u"La lista está vacía"},
-        {"other", textOf(TlsError(QStringLiteral("Certificate rejected for host panel.example"))),
-         u"Certificate rejected for host panel.example", u"Certificate rejected for host panel.example"},
+        {"tls", textOf(TlsError(QStringLiteral("Certificate rejected for host panel.example"))),
+         u"No se pudo establecer una conexión segura con el servidor.",
+         u"A secure connection to the server could not be made."},
+        {"secure store",
+         textOf(SecretStoreError("cannot write to the secure store: The name org.freedesktop.secrets was not "
+                                 "provided by any .service files (dbus-launch)")),
+         u"No se pudo guardar la contraseña: el almacén seguro del sistema no está disponible. "
+         u"Desbloquéalo e inténtalo de nuevo.",
+         u"The password could not be saved: the system's secure store is not available. Unlock it and try "
+         u"again."},
         {"film database", textOf(TmdbError::http(500)), u"TmdbError(TmdbErrorKind.http, 500)",
          u"TmdbError(TmdbErrorKind.http, 500)"},
         {"refused to play",
@@ -125,6 +134,36 @@ TEST(ErrorText, EveryKindOfError)
         {"caught as a pointer",
          [] { return error_text::errorText(std::make_exception_ptr(XtreamError::http(404))); },
          u"El servidor respondió con el código HTTP 404.", u"The server replied with HTTP code 404."},
+    });
+}
+
+// Whatever the HTTP engine fails with is said in the user's words, never in libcurl's.
+TEST(ErrorText, EveryFailureOfTheHttpEngine)
+{
+    using Reason = ProtocolError::Reason;
+    const auto protocol = [](Reason reason) { return textOf(ProtocolError(QStringLiteral("raw"), reason)); };
+    check({
+        {"not an address", protocol(Reason::badAddress), u"La dirección no es válida.",
+         u"The address is not valid."},
+        {"not http", protocol(Reason::unsupportedScheme),
+         u"Solo se pueden usar direcciones que empiezan por http:// o https://.",
+         u"Only addresses that start with http:// or https:// can be used."},
+        {"redirect loop", protocol(Reason::tooManyRedirects), u"El servidor redirigió demasiadas veces.",
+         u"The server redirected too many times."},
+        {"redirect elsewhere", protocol(Reason::badRedirect),
+         u"El servidor redirigió a una dirección que no es http ni https.",
+         u"The server redirected to an address that is not http or https."},
+        {"malformed answer", protocol(Reason::badAnswer), u"El servidor mandó una respuesta no válida.",
+         u"The server sent an invalid response."},
+        {"cancelled", textOf(RequestCancelled()), u"La petición se canceló.", u"The request was cancelled."},
+        {"anything else of the engine", textOf(NetworkError(QStringLiteral("Failure when receiving data"))),
+         u"Falló la comunicación con el servidor.", u"Communication with the server failed."},
+        {"lookup", textOf(SocketError(QStringLiteral("Could not resolve host: x.invalid"), true)),
+         u"Sin conexión con el servidor.", u"No connection to the server."},
+        {"connect time-out", textOf(TimeoutError(TimeoutError::Phase::connect, QStringLiteral("Timeout"))),
+         u"La conexión tardó demasiado.", u"The connection took too long."},
+        {"head time-out", textOf(TimeoutError(TimeoutError::Phase::head, QStringLiteral("Timeout"))),
+         u"La conexión tardó demasiado.", u"The connection took too long."},
     });
 }
 

@@ -63,6 +63,50 @@ TEST(AddressCredentials, MaskAndComplete)
     }
 }
 
+// Query parameters are secret by their name, in any letter case: the words themselves and the
+// compounds that end in one.
+TEST(AddressCredentials, SecretParameterNames)
+{
+    const struct
+    {
+        const char *query;
+        const char *masked;
+    } cases[] = {
+        {"access_token=abc9", "access_token=***"},
+        {"auth=abc9", "auth=***"},
+        {"key=abc9", "key=***"},
+        {"KEY=abc9", "KEY=***"},
+        {"api_key=abc9", "api_key=***"},
+        {"apikey=abc9", "apikey=***"},
+        {"apiKey=abc9", "apiKey=***"},
+        {"x-api-key=abc9", "x-api-key=***"},
+        {"sig=abc9", "sig=***"},
+        {"Signature=abc9", "Signature=***"},
+        {"X-Amz-Signature=abc9&X-Amz-Security-Token=def8", "X-Amz-Signature=***&X-Amz-Security-Token=***"},
+        {"accesstoken=abc9", "accesstoken=***"},
+        {"client_secret=abc9", "client_secret=***"},
+        {"passwd=abc9", "passwd=***"},
+        {"e=1&key=abc9&sig=def8&n=2", "e=1&key=***&sig=***&n=2"},
+        // Names that only contain a secret's letters stay.
+        {"keyword=abc9", "keyword=abc9"},
+        {"monkey=abc9", "monkey=abc9"},
+        {"key_id=abc9", "key_id=abc9"},
+        {"tokens=3", "tokens=3"},
+        {"signed=1", "signed=1"},
+        {"authority=abc9", "authority=abc9"},
+        {"key=", "key="},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.query);
+        const QString prefix = QStringLiteral("https://cdn.example.com/v/7.m3u8?");
+        const Uri address = *Uri::parse(prefix + QString::fromLatin1(c.query));
+        const Uri masked = mask(address);
+        EXPECT_EQ(masked.toString(), prefix + QString::fromLatin1(c.masked));
+        EXPECT_EQ(isMasked(masked), masked != address);
+        EXPECT_EQ(passwordIn(address).has_value(), masked != address);
+    }
+}
+
 TEST(AddressCredentials, CompletionEncodesThePasswordForItsPlace)
 {
     const struct
