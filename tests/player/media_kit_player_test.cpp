@@ -10,6 +10,7 @@
 #include "support/temp_dir.h"
 
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <QUrl>
 #include <atomic>
@@ -77,6 +78,37 @@ TEST(MediaKitPlayerTest, PlaysAFileToItsEndAndAgainFromTheStart)
     engine->play();
     ASSERT_TRUE(waitUntil([&] { return engine->position() < 2s; })) << engine->position().count();
     EXPECT_TRUE(reaches(*engine, PlaybackStatus::playing));
+}
+
+// A machine without a working sound device still plays the picture: the audio is decoded and
+// dropped, and the engine says that there is no sound instead of failing the source.
+TEST(MediaKitPlayerTest, WithoutAnAudioOutputThePicturePlaysWithoutSound)
+{
+    QTemporaryDir cacheDir;
+    MediaKitPlayer::Options options;
+    options.videoOutput = false;
+    options.audioDevice = QStringLiteral("alsa/palimor-no-such-device");
+    options.cacheDir = cacheDir.path();
+    MediaKitPlayer engine(options);
+    StatusLog statuses(engine);
+    runTask(engine.open(localSource(QStringLiteral("tracks.mkv"))));
+    ASSERT_TRUE(reaches(engine, PlaybackStatus::playing));
+    EXPECT_TRUE(waitUntil([&] { return engine.audioOutputFailed(); }));
+    EXPECT_EQ(engine.lastError(), std::nullopt);
+    EXPECT_TRUE(reaches(engine, PlaybackStatus::ended, 20s));
+    EXPECT_FALSE(statuses.contains(PlaybackStatus::failed)) << statuses.text().toStdString();
+    EXPECT_GT(engine.position(), 5s);
+    // The audio tracks stay selectable, for when sound comes back.
+    ASSERT_EQ(engine.audioTracks().size(), 2);
+    engine.selectAudio(engine.audioTracks()[1]);
+    EXPECT_EQ(engine.propertyText("aid"), QStringLiteral("2"));
+
+    // No sound on purpose (the engine of tests and probes) is not a missing output.
+    auto quiet = makeEngine();
+    runTask(quiet->open(localSource(QStringLiteral("clip.mp4"))));
+    ASSERT_TRUE(reaches(*quiet, PlaybackStatus::playing));
+    player_test::spin(300ms);
+    EXPECT_FALSE(quiet->audioOutputFailed());
 }
 
 TEST(MediaKitPlayerTest, PauseSeekAndResume)

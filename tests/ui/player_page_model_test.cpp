@@ -649,6 +649,26 @@ TEST_F(PlayerPage, FailurePanelDetailsAndCastMessage)
     EXPECT_FALSE(page->pipAvailable()) << "the desktop has no floating window";
 }
 
+// A sound device that cannot be opened leaves a playable picture: a notice, no failure.
+TEST_F(PlayerPage, AMissingAudioOutputIsANoticeNotAFailure)
+{
+    open(entry(u"Película"_s, sourceAt(u"http://vod.test/film.mkv"_s)));
+    QSignalSpy messages(page.get(), &PlayerPageModel::message);
+    playAt(2s, 10min);
+    engine->setAudioOutputFailed(true);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0][0].toString(), u"Sin sonido: no se pudo abrir la salida de audio."_s);
+    EXPECT_EQ(page->status(), PlaybackStatus::playing);
+    EXPECT_FALSE(page->failed());
+    EXPECT_TRUE(rescue.calls.isEmpty());
+
+    // Said again only when the sound came back and went again.
+    engine->setAudioOutputFailed(false);
+    EXPECT_EQ(messages.size(), 1);
+    engine->setAudioOutputFailed(true);
+    EXPECT_EQ(messages.size(), 2);
+}
+
 TEST_F(PlayerPage, ThePlayButtonAndTheClock)
 {
     open(entry(u"E"_s, sourceAt(u"http://vod.test/e.mkv"_s)));

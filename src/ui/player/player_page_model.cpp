@@ -121,6 +121,11 @@ void PlayerPageModel::start(QWindow *window)
                         &PalimorPlayer::tracksChanged, &PalimorPlayer::videoSizeChanged,
                         &PalimorPlayer::audioBitrateChanged, &PalimorPlayer::logChanged})
         m_listening.append(connect(engine, signal, this, [this] { refresh(); }));
+    // Without sound the picture plays on; the user hears why there is nothing to hear.
+    m_listening.append(connect(engine, &PalimorPlayer::audioOutputFailedChanged, this, [this] {
+        if (m_engine && m_engine->audioOutputFailed())
+            Q_EMIT message(localized::tr(u"Sin sonido: no se pudo abrir la salida de audio."));
+    }));
     m_listening.append(connect(engine, &PalimorPlayer::subtitleTextChanged, this, [this] {
         if (!m_engine || m_engine->subtitleText() == m_subtitleText)
             return;
