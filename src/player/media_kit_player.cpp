@@ -270,7 +270,7 @@ QCoro::Task<> MediaKitPlayer::open(PlaybackSource source)
     m_entryId = -1;
     m_selectedAudioId = m_selectedSubtitleId = m_selectedVideoId = QStringLiteral("auto");
     updateTracks();
-    m_machine.opened(source.password);
+    m_machine.opened(source.password, source.isLive);
 
     for (const mpv_options::Setting &setting :
          mpv_options::forOpen(source, m_options.networkTimeoutSeconds, m_defaultUserAgent)) {

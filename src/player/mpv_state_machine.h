@@ -25,13 +25,18 @@ public:
     static constexpr qsizetype kWarningLogLimit = 200;
     // Playback counts as started once the position passes this.
     static constexpr double kStartedPositionSeconds = 0.3;
+    // libmpv reaches the end of whatever it could read: an on-demand source that ends more than
+    // this many seconds and this share of its duration before its known duration broke off.
+    static constexpr double kEarlyEndSeconds = 10;
+    static constexpr double kEarlyEndShare = 0.05;
 
     // `onStatus` hears every change of the status, `onLog` every change of the log or the last error.
     void setListeners(std::function<void(PlaybackStatus)> onStatus, std::function<void()> onLog);
 
     // What the engine does. The password of the source's playlist, when it has one, is masked in
     // every address the log and the errors quote, from now on for the rest of the engine's life.
-    void opened(const std::optional<QString> &knownPassword = std::nullopt);
+    // A live source has no end of its own: wherever it ends, it ended.
+    void opened(const std::optional<QString> &knownPassword = std::nullopt, bool live = false);
     void pausedByUser();
     void resumedByUser();
     void seeked();
@@ -73,6 +78,7 @@ public:
 
 private:
     void handleError(const QString &text);
+    bool endsEarly() const;
     QString masked(QStringView text) const;
     void appendLine(const QString &line, qsizetype limit);
     void update();
@@ -96,6 +102,10 @@ private:
     bool m_cachePauseReported = false;
     bool m_pausedByUser = false;
     bool m_closed = false;
+    bool m_live = false;
+    // The last position and duration libmpv reported for the file of the last open.
+    std::optional<double> m_position;
+    double m_duration = 0;
 
     PlaybackStatus m_status = PlaybackStatus::idle;
     std::optional<QString> m_lastError;

@@ -9,6 +9,7 @@
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 
+#include <QSet>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -332,6 +333,55 @@ TEST(MediaKitPlayerTest, SourcesThatCannotPlayFailWithLibmpvsError)
         EXPECT_FALSE(statuses.contains(PlaybackStatus::playing)) << statuses.text().toStdString();
         EXPECT_TRUE(engine->lastError().value_or(QString()).contains(c.error))
             << engine->lastError().value_or(QStringLiteral("none")).toStdString();
+    }
+}
+
+// A server that goes away a twentieth of the way into a film: libmpv plays what it has and then
+// reaches an end that is not the film's. On demand that fails the source, so that the page can
+// rescue it and nothing counts the film as seen; a channel's end stays an end.
+TEST(MediaKitPlayerTest, AFilmCutOffByItsServerFailsInsteadOfEnding)
+{
+    const QByteArray bytes = player_test::mediaBytes(QStringLiteral("film.mp4"));
+    HttpTestServer server;
+    // The first answer promises the whole file and stops short; every later one finds nothing.
+    server.setHandler([bytes, served = std::make_shared<QSet<QByteArray>>()](
+                          const test_support::TestRequest &request) {
+        if (served->contains(request.path))
+            return TestReply::withStatus(404);
+        served->insert(request.path);
+        TestReply reply;
+        reply.raw = "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nAccept-Ranges: bytes\r\nContent-Length: " +
+                    QByteArray::number(bytes.size()) + "\r\n\r\n" + bytes.first(bytes.size() / 20);
+        return reply;
+    });
+
+    for (const bool live : {false, true}) {
+        SCOPED_TRACE(live ? "channel" : "film");
+        const test_support::InterfaceLanguage spanish(AppLanguage::spanish);
+        auto engine = makeEngine();
+        StatusLog statuses(*engine);
+        PlaybackSource source =
+            remote(server.url(live ? QStringLiteral("/live.mp4") : QStringLiteral("/film.mp4")));
+        source.isLive = live;
+        runTask(engine->open(source));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return engine->status() == PlaybackStatus::failed ||
+                       engine->status() == PlaybackStatus::ended;
+            },
+            40s))
+            << statuses.text().toStdString();
+        EXPECT_TRUE(statuses.contains(PlaybackStatus::playing)) << statuses.text().toStdString();
+        EXPECT_TRUE(near(engine->duration(), 90s, 100ms)) << engine->duration().count();
+        EXPECT_LT(engine->position(), 20s);
+        if (live) {
+            EXPECT_EQ(engine->status(), PlaybackStatus::ended);
+            EXPECT_EQ(engine->lastError(), std::nullopt);
+        } else {
+            EXPECT_FALSE(statuses.contains(PlaybackStatus::ended)) << statuses.text().toStdString();
+            EXPECT_EQ(engine->status(), PlaybackStatus::failed);
+            EXPECT_EQ(engine->lastError(), QStringLiteral("La emisión se cortó antes del final."));
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The engine's status decisions driven by made-up libmpv event sequences.
 #include "player/mpv_state_machine.h"
 
+#include "support/interface_language.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +178,43 @@ TEST(MpvStateMachineTest, StatusSequences)
         Recorder r;
         r.run(c.steps);
         EXPECT_EQ(r.text(), QString::fromUtf8(c.statuses));
+    }
+}
+
+// An end well before a known duration is a stream that broke off: on demand it fails the source
+// (more than 10 seconds and more than 5 % short of the duration). A live source's end, and an end
+// without a known duration, stay ends.
+TEST(MpvStateMachineTest, AnEndWellBeforeTheDurationFailsAnOnDemandSource)
+{
+    const test_support::InterfaceLanguage spanish(AppLanguage::spanish);
+    struct Case
+    {
+        const char *name;
+        bool live;
+        double duration;
+        double position;
+        bool fails;
+    };
+    const std::vector<Case> cases = {
+        {"a film cut off a tenth of the way", false, 40, 4, true},
+        {"the end of a film", false, 40, 39.96, false},
+        {"ten seconds short is still the end", false, 40, 30, false},
+        {"just over ten seconds short", false, 100, 89.9, true},
+        {"two hours, eight minutes short", false, 7200, 6720, true},
+        {"two hours, five minutes short is within 5 %", false, 7200, 6900, false},
+        {"duration unknown", false, 0, 4, false},
+        {"a channel cut off", true, 40, 4, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder r;
+        r.machine.opened(std::nullopt, c.live);
+        r.run({pauseIs(false), started(), coreIdle(true), duration(c.duration), width(320), position(0.5),
+               coreIdle(false), position(c.position), eof(true), pauseIs(true), coreIdle(true)});
+        EXPECT_EQ(r.text(),
+                  c.fails ? u"loading buffering playing failed"_s : u"loading buffering playing ended"_s);
+        EXPECT_EQ(r.machine.lastError(),
+                  c.fails ? std::optional(u"La emisión se cortó antes del final."_s) : std::nullopt);
     }
 }
 

@@ -157,6 +157,39 @@ TEST_F(PlayerPage, FailingAddressesAreRecoveredInOrderUntilThePanel)
     }
 }
 
+// A film whose stream broke off after it had played: rescued first, then the failure panel. A
+// rescued address goes on from where the film stopped, the progress stays and the film never
+// counts as finished.
+TEST_F(PlayerPage, AFilmCutOffMidwayIsRescuedFromWhereItStopped)
+{
+    const QString cutOff = u"La emisión se cortó antes del final."_s;
+    PlaybackSource film = sourceAt(u"http://vod.test/film.mkv"_s);
+    film.start = 12s;
+    // As the rescue makes it: the source at another address, its start kept.
+    const PlaybackSource redirected = film.withUrl(*Uri::parse(u"http://cdn.test/film.mkv"_s));
+    rescue.prepared = {redirected};
+    open(entry(u"Película"_s, film));
+    playAt(37s, 180s);
+    engine->fail(cutOff);
+    EXPECT_EQ(rescue.probedUrls(), QStringList{u"http://vod.test/film.mkv"_s});
+    ASSERT_EQ(engine->opened.size(), 2);
+    EXPECT_EQ(engine->opened[1].url, redirected.url);
+    EXPECT_EQ(engine->opened[1].start, 37s) << "where it stopped, not where it began";
+    EXPECT_FALSE(page->failed());
+
+    engine->setStatus(PlaybackStatus::playing);
+    engine->setPosition(52s);
+    engine->fail(cutOff);
+    EXPECT_EQ(engine->opened.size(), 2);
+    EXPECT_TRUE(page->failed());
+    EXPECT_EQ(page->failureText(), u"No se pudo reproducir\n"_s + cutOff);
+    page->close();
+    EXPECT_TRUE(finished.isEmpty());
+    ASSERT_EQ(progress.size(), 1);
+    EXPECT_DOUBLE_EQ(progress[0].position, 52);
+    EXPECT_DOUBLE_EQ(progress[0].duration, 180);
+}
+
 TEST_F(PlayerPage, TheFallbackIsTheEntrysSourceAtItsOtherAddressWithoutHeaders)
 {
     PlaybackSource source = sourceAt(u"http://panel.test/live/u/p/7.m3u8"_s, true, u"http://panel.test/live/u/p/7.ts"_s);

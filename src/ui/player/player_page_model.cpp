@@ -271,9 +271,18 @@ bool PlayerPageModel::retryFallback()
     if (!source.fallbackUrl || m_fallbackUsed)
         return false;
     m_fallbackUsed = true;
-    m_current = source.withUrl(*source.fallbackUrl);
+    m_current = goingOn(source.withUrl(*source.fallbackUrl));
     openCurrent();
     return true;
+}
+
+PlaybackSource PlayerPageModel::goingOn(PlaybackSource source) const
+{
+    // A stream that broke off after it had played: the film goes on where it stopped, and the
+    // progress saved from the new positions does not go back to where it began.
+    if (!source.isLive && m_position > 1s)
+        source.start = m_position;
+    return source;
 }
 
 QCoro::Task<> PlayerPageModel::rescue(PlaybackSource source, quint64 entryGeneration)
@@ -294,7 +303,7 @@ QCoro::Task<> PlayerPageModel::rescue(PlaybackSource source, quint64 entryGenera
     m_rescuing = false;
     if (rescued) {
         m_triedUrls.insert(rescued->url.toString());
-        m_current = std::move(*rescued);
+        m_current = goingOn(std::move(*rescued));
         openCurrent();
     } else if (!retryFallback()) {
         m_status = PlaybackStatus::failed;

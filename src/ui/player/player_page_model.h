@@ -241,6 +241,8 @@ private:
     bool retry();
     bool retryFallback();
     QCoro::Task<> rescue(PlaybackSource source, quint64 entryGeneration);
+    // The source a recovery opens: on demand, from where playback had got to.
+    PlaybackSource goingOn(PlaybackSource source) const;
     QCoro::Task<> move(int delta);
     void openCurrent();
     void showControlsFocused();

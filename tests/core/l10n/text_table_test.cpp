@@ -36,8 +36,8 @@ TEST(TextTable, HasEachOfItsKeysOnce)
         seen.insert(row.spanish);
     }
     // The table's rows plus the texts the program added since.
-    EXPECT_EQ(text_table::rows().size(), 828u);
-    EXPECT_EQ(seen.size(), 828);
+    EXPECT_EQ(text_table::rows().size(), 829u);
+    EXPECT_EQ(seen.size(), 829);
 }
 
 TEST(TextTable, GivesTheFixedEnglishTexts)
