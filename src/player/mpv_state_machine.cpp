@@ -182,13 +182,32 @@ void MpvStateMachine::positionChanged(double seconds)
         return;
     m_position = seconds;
     if (seconds > kStartedPositionSeconds)
-        m_hasStarted = true;
+        playbackStarted();
 }
 
 void MpvStateMachine::videoWidthChanged(qint64 width)
 {
     if (m_fileStarted && width > 0)
-        m_hasStarted = true;
+        playbackStarted();
+}
+
+void MpvStateMachine::playbackStarted()
+{
+    if (m_hasStarted)
+        return;
+    m_hasStarted = true;
+    if (!m_hasFailed)
+        return;
+    // libmpv got the source to play after all, through its own reconnection: the failure is
+    // over, and what failed it stays in the log as a warning.
+    m_hasFailed = false;
+    m_isLoading = false;
+    if (m_lastError)
+        appendLine(QStringLiteral("[aviso] ") + *m_lastError, kWarningLogLimit);
+    m_lastError.reset();
+    if (m_onLog)
+        m_onLog();
+    update();
 }
 
 void MpvStateMachine::logMessage(QStringView prefix, QStringView level, QStringView text)

@@ -16,6 +16,9 @@
 // Observations that arrive after an open but before the new file has started still describe the
 // previous file (its last positions, its end, its decoder errors); they neither start nor end
 // nor fail the new source.
+//
+// An error before playback started fails the source, but libmpv may still get it to play (it
+// reconnects by itself): once it really plays, the failure is over.
 class MpvStateMachine
 {
 public:
@@ -78,6 +81,8 @@ public:
 
 private:
     void handleError(const QString &text);
+    // The position or the picture shows that the file really plays; a failure before that is over.
+    void playbackStarted();
     bool endsEarly() const;
     QString masked(QStringView text) const;
     void appendLine(const QString &line, qsizetype limit);

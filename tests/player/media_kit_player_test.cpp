@@ -385,6 +385,26 @@ TEST(MediaKitPlayerTest, AFilmCutOffByItsServerFailsInsteadOfEnding)
     }
 }
 
+// The server refuses the first connection and is there a moment later: libmpv's own reconnection
+// plays the film, and the engine, which reported the refusal as a failure, reports the playback.
+TEST(MediaKitPlayerTest, ASourceThatPlaysAfterItsFailureIsPlayingAgain)
+{
+    const quint16 port = closedPort();
+    auto engine = makeEngine();
+    StatusLog statuses(*engine);
+    runTask(engine->open(remote(QStringLiteral("http://127.0.0.1:%1/clip.mp4").arg(port))));
+    ASSERT_TRUE(reaches(*engine, PlaybackStatus::failed));
+    EXPECT_TRUE(engine->lastError().value_or(QString()).contains(u"Connection refused"));
+
+    HttpTestServer server(HttpTestServer::Tls::off, port);
+    player_test::serveMedia(server);
+    ASSERT_TRUE(reaches(*engine, PlaybackStatus::playing, 20s));
+    EXPECT_EQ(engine->lastError(), std::nullopt);
+    EXPECT_TRUE(engine->log().join(u'\n').contains(u"[aviso] tcp: Connection to"))
+        << engine->log().join(u'\n').toStdString();
+    EXPECT_TRUE(reaches(*engine, PlaybackStatus::ended, 20s)) << statuses.text().toStdString();
+}
+
 TEST(MediaKitPlayerTest, LogAndErrorNeverShowTheAccountPassword)
 {
     HttpTestServer server;

@@ -259,6 +259,28 @@ TEST(MpvStateMachineTest, WhichErrorsFailASourceBeforePlaybackStarted)
     }
 }
 
+// libmpv reconnects by itself after the error that failed the source: once the position or the
+// picture shows that the file plays, the failure is over and its error is a warning of the log.
+TEST(MpvStateMachineTest, AFailureIsOverOnceTheFilePlaysAfterAll)
+{
+    const char *refused = "tcp: Connection to tcp://127.0.0.1:9 failed: Connection refused";
+    for (const Step &playing : {position(0.5), width(320)}) {
+        Recorder r;
+        r.run({opened(), pauseIs(false), started(), error("ffmpeg", refused), coreIdle(true), duration(6)});
+        ASSERT_EQ(r.machine.status(), PlaybackStatus::failed);
+        r.run({playing, coreIdle(false), position(1)});
+        EXPECT_EQ(r.text(), u"loading buffering failed buffering playing"_s);
+        EXPECT_EQ(r.machine.lastError(), std::nullopt);
+        EXPECT_EQ(r.machine.log().last(), u"[aviso] "_s + QString::fromUtf8(refused));
+    }
+
+    // 0.3 seconds exactly is not yet playback.
+    Recorder r;
+    r.run({opened(), started(), error("ffmpeg", refused), position(0.3)});
+    EXPECT_EQ(r.machine.status(), PlaybackStatus::failed);
+    EXPECT_EQ(r.machine.lastError(), QString::fromUtf8(refused));
+}
+
 TEST(MpvStateMachineTest, ErrorsAfterPlaybackStartedOnlyGrowTheLog)
 {
     for (const Step &started : {position(0.31), width(320)}) {

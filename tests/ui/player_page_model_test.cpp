@@ -230,6 +230,48 @@ TEST_F(PlayerPage, ASecondFailureDuringARescueChangesNothing)
     EXPECT_FALSE(page->rescuing());
 }
 
+// The engine got the stream to play after it had reported the failure (libmpv reconnected by
+// itself): the page drops the recovery it had started, whatever the rescue answers, and plays.
+TEST_F(PlayerPage, PlaybackThatStartsDuringARescueEndsTheRecovery)
+{
+    const std::vector<std::optional<PlaybackSource>> answers = {std::nullopt,
+                                                                sourceAt(u"http://10.0.0.1/film.mkv"_s)};
+    for (const std::optional<PlaybackSource> &answer : answers) {
+        SCOPED_TRACE(answer ? "an address" : "nothing");
+        engine = nullptr;
+        open(entry(u"Película"_s, sourceAt(u"http://vod.test/film.mkv"_s)));
+        engine->fail(u"tcp: Connection refused"_s);
+        ASSERT_TRUE(page->rescuing());
+        engine->setStatus(PlaybackStatus::buffering);
+        EXPECT_FALSE(page->rescuing());
+        playAt(2s, 10min);
+        EXPECT_FALSE(page->busy()) << "no spinner over the film";
+
+        rescue.calls.last()->answer(answer);
+        EXPECT_EQ(engine->opened.size(), 1) << "nothing opened over the film";
+        EXPECT_EQ(page->status(), PlaybackStatus::playing);
+        EXPECT_FALSE(page->failed());
+        EXPECT_FALSE(page->busy());
+    }
+}
+
+// Once the failure panel shows, playback that starts after all takes it away: the page plays.
+TEST_F(PlayerPage, PlaybackThatStartsAfterThePanelShowedTakesThePanelAway)
+{
+    rescue.prepared = {std::nullopt};
+    open(entry(u"Película"_s, sourceAt(u"http://vod.test/film.mkv"_s)), std::nullopt, {40ms, kNever, 20ms});
+    engine->fail(u"tcp: Connection refused"_s);
+    ASSERT_TRUE(page->failed());
+    engine->setStatus(PlaybackStatus::buffering);
+    playAt(12s, 10min);
+    EXPECT_FALSE(page->failed());
+    EXPECT_EQ(page->failureText(), QString());
+    EXPECT_EQ(page->playToolTip(), u"Pausa"_s);
+    EXPECT_TRUE(test_support::waitUntil([&] { return !page->controlsShown(); }, 2s))
+        << "they hide while it plays";
+    EXPECT_TRUE(test_support::waitUntil([&] { return !progress.isEmpty(); }, 2s)) << "progress is saved";
+}
+
 // A rescue that completes after the user moved on belongs to the entry that was left: it must
 // not open that entry's address over the new one, nor hold up the new entry's own recovery.
 TEST_F(PlayerPage, ARescueThatCompletesAfterAMoveIsDropped)

@@ -227,6 +227,11 @@ void PlayerPageModel::onStatus(PlaybackStatus status)
         refresh();
         return;
     }
+    if (status != PlaybackStatus::failed && m_rescuing) {
+        // The engine got the failing stream to play by itself: the rescue's answer is not needed.
+        m_rescuing = false;
+        ++m_rescueGeneration;
+    }
     if (status == PlaybackStatus::ended && !m_finished) {
         const quint64 generation = m_entryGeneration;
         m_finished = true;
@@ -261,7 +266,7 @@ bool PlayerPageModel::retry()
         return retryFallback();
     m_triedUrls.insert(url);
     m_rescuing = true;
-    (void)rescue(m_current, m_entryGeneration);
+    (void)rescue(m_current, m_entryGeneration, ++m_rescueGeneration);
     return true;
 }
 
@@ -285,7 +290,8 @@ PlaybackSource PlayerPageModel::goingOn(PlaybackSource source) const
     return source;
 }
 
-QCoro::Task<> PlayerPageModel::rescue(PlaybackSource source, quint64 entryGeneration)
+QCoro::Task<> PlayerPageModel::rescue(PlaybackSource source, quint64 entryGeneration,
+                                      quint64 rescueGeneration)
 {
     QPointer<PlayerPageModel> self(this);
     std::optional<PlaybackSource> rescued;
@@ -297,8 +303,8 @@ QCoro::Task<> PlayerPageModel::rescue(PlaybackSource source, quint64 entryGenera
         }
     }
     // The page is gone, or the user moved to another entry meanwhile: the answer is for an entry
-    // that no longer plays.
-    if (!self || m_closed || entryGeneration != m_entryGeneration)
+    // that no longer plays. Or the stream played meanwhile: it needs no answer.
+    if (!self || m_closed || entryGeneration != m_entryGeneration || rescueGeneration != m_rescueGeneration)
         co_return;
     m_rescuing = false;
     if (rescued) {

@@ -240,7 +240,7 @@ private:
     void onPosition(std::chrono::milliseconds position);
     bool retry();
     bool retryFallback();
-    QCoro::Task<> rescue(PlaybackSource source, quint64 entryGeneration);
+    QCoro::Task<> rescue(PlaybackSource source, quint64 entryGeneration, quint64 rescueGeneration);
     // The source a recovery opens: on demand, from where playback had got to.
     PlaybackSource goingOn(PlaybackSource source) const;
     QCoro::Task<> move(int delta);
@@ -285,6 +285,8 @@ private:
     // Counts the entries the page has played: a rescue or a wait started for one entry is dropped
     // when it completes for another.
     quint64 m_entryGeneration = 0;
+    // Counts the rescues: one whose stream played meanwhile is dropped when it completes.
+    quint64 m_rescueGeneration = 0;
     bool m_started = false;
     bool m_closed = false;
 
