@@ -359,8 +359,14 @@ void MediaKitPlayer::seek(std::chrono::milliseconds position)
 {
     if (m_disposed)
         return;
+    // libmpv pauses at the end of a file: a seek back from there plays on, as play does.
+    const bool fromTheEnd = m_machine.isCompleted();
     command({QByteArrayLiteral("seek"), mpv_options::seekTarget(position.count()).toUtf8(),
              QByteArrayLiteral("absolute")});
+    if (fromTheEnd) {
+        setProperty("pause", QStringLiteral("no"));
+        m_machine.resumedByUser();
+    }
     m_machine.seeked();
 }
 

@@ -138,6 +138,21 @@ TEST(MediaKitPlayerTest, PauseSeekAndResume)
     EXPECT_TRUE(reaches(*engine, PlaybackStatus::playing));
 }
 
+// libmpv pauses at the end of a file; a seek back from there plays on from the new position.
+TEST(MediaKitPlayerTest, ASeekBackFromTheEndPlaysOn)
+{
+    auto engine = makeEngine();
+    runTask(engine->open(localSource(QStringLiteral("clip.mp4"))));
+    ASSERT_TRUE(reaches(*engine, PlaybackStatus::ended, 20s));
+    StatusLog statuses(*engine);
+    engine->seek(2s);
+    ASSERT_TRUE(reaches(*engine, PlaybackStatus::playing));
+    EXPECT_TRUE(waitUntil([&] { return engine->position() > 2500ms && engine->position() < 4s; }))
+        << "it plays on from where it went: " << engine->position().count();
+    EXPECT_FALSE(statuses.contains(PlaybackStatus::failed)) << statuses.text().toStdString();
+    EXPECT_TRUE(reaches(*engine, PlaybackStatus::ended, 20s)) << "and to the end again";
+}
+
 TEST(MediaKitPlayerTest, StartPositionAppliesToItsOwnFile)
 {
     auto engine = makeEngine();

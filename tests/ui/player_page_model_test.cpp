@@ -429,6 +429,31 @@ TEST_F(PlayerPage, TheEndCallsOnFinishedOnceAndMovesOnUnlessCancelled)
     EXPECT_EQ(page->status(), PlaybackStatus::ended);
 }
 
+// After the end, a seek back starts a new viewing of the same film: its progress is saved again
+// and its next end counts again.
+TEST_F(PlayerPage, ASeekBackAfterTheEndSavesProgressAgain)
+{
+    open(entry(u"Película"_s, sourceAt(u"http://vod.test/film.mkv"_s)), std::nullopt, {kNever, kNever, 20ms});
+    playAt(2699s, 2700s);
+    engine->setStatus(PlaybackStatus::ended);
+    ASSERT_EQ(finished, QStringList{u"Película"_s});
+    EXPECT_TRUE(page->finished());
+
+    page->seekBy(-600);
+    ASSERT_EQ(engine->seeks, QList<std::chrono::milliseconds>{2099s});
+    engine->setPosition(2099s);
+    engine->setStatus(PlaybackStatus::playing);
+    EXPECT_FALSE(page->finished());
+    progress.clear();
+    ASSERT_TRUE(test_support::waitUntil([&] { return !progress.isEmpty(); }, 2s))
+        << "progress is saved again";
+    EXPECT_DOUBLE_EQ(progress.last().position, 2099);
+
+    engine->setPosition(2699s);
+    engine->setStatus(PlaybackStatus::ended);
+    EXPECT_EQ(finished, (QStringList{u"Película"_s, u"Película"_s}));
+}
+
 TEST_F(PlayerPage, ALiveChannelThatEndsMovesToTheNextChannel)
 {
     ScriptedQueue channels;
@@ -742,6 +767,47 @@ TEST_F(PlayerPage, AMissingAudioOutputIsANoticeNotAFailure)
     EXPECT_EQ(messages.size(), 1);
     engine->setAudioOutputFailed(true);
     EXPECT_EQ(messages.size(), 2);
+}
+
+// Over the failure panel only what acts is offered: no play button and no skips (nothing plays
+// to act on), and the queue's buttons only where there is a position to go to. The keys of those
+// buttons do nothing either.
+TEST_F(PlayerPage, OverTheFailurePanelOnlyWhatActsIsOffered)
+{
+    rescue.prepared = {std::nullopt};
+    open(entry(u"T1 · E2"_s, sourceAt(u"http://vod.test/e2.mkv"_s)), season(1));
+    EXPECT_TRUE(page->canPlay());
+    EXPECT_TRUE(page->canSeek());
+    engine->setDuration(45min);
+    engine->fail(u"stream: HTTP 403"_s);
+    ASSERT_TRUE(page->failed());
+    EXPECT_FALSE(page->canPlay());
+    EXPECT_FALSE(page->canSeek());
+    EXPECT_TRUE(page->hasPrevious());
+    EXPECT_TRUE(page->hasNext());
+
+    page->togglePlay();
+    page->seekBy(30);
+    for (int key :
+         {Qt::Key_MediaTogglePlayPause, Qt::Key_MediaPlay, Qt::Key_AudioForward, Qt::Key_AudioRewind})
+        page->handleKey(key);
+    EXPECT_EQ(engine->plays, 0);
+    EXPECT_EQ(engine->pauses, 0);
+    EXPECT_TRUE(engine->seeks.isEmpty());
+    EXPECT_EQ(page->flashText(), QString());
+
+    // The next episode still opens, and plays.
+    page->go(1);
+    ASSERT_EQ(page->index(), 2);
+    EXPECT_FALSE(page->failed());
+    EXPECT_TRUE(page->canPlay());
+    EXPECT_TRUE(page->canSeek());
+
+    // A live channel never offers the skips.
+    engine = nullptr;
+    open(entry(u"Canal"_s, sourceAt(u"http://panel.test/1.ts"_s, true)));
+    EXPECT_TRUE(page->canPlay());
+    EXPECT_FALSE(page->canSeek());
 }
 
 TEST_F(PlayerPage, ThePlayButtonAndTheClock)

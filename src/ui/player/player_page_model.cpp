@@ -227,6 +227,11 @@ void PlayerPageModel::onStatus(PlaybackStatus status)
         refresh();
         return;
     }
+    if (m_finished && (status == PlaybackStatus::playing || status == PlaybackStatus::buffering)) {
+        // Playing again after the end (a seek back, or play from the start): a new viewing of this
+        // entry, whose progress counts again and whose end is an end again.
+        m_finished = false;
+    }
     if (status != PlaybackStatus::failed && m_rescuing) {
         // The engine got the failing stream to play by itself: the rescue's answer is not needed.
         m_rescuing = false;
@@ -376,7 +381,7 @@ QCoro::Task<> PlayerPageModel::move(int delta)
 
 void PlayerPageModel::togglePlay()
 {
-    if (!m_engine || m_closed)
+    if (!m_engine || m_closed || !canPlay())
         return;
     if (playing())
         m_engine->pause();
@@ -387,7 +392,7 @@ void PlayerPageModel::togglePlay()
 
 void PlayerPageModel::seekBy(int seconds)
 {
-    if (!m_engine || m_closed)
+    if (!m_engine || m_closed || !canSeek())
         return;
     m_engine->seek(m_position + std::chrono::seconds(seconds));
 }
@@ -451,7 +456,7 @@ void PlayerPageModel::dragEnd()
     if (!m_dragging)
         return;
     m_dragging = false;
-    if (m_engine)
+    if (m_engine && canSeek())
         m_engine->seek(std::chrono::milliseconds(std::llround(m_dragValue)));
     bumpControls();
 }
@@ -524,12 +529,12 @@ bool PlayerPageModel::handleKey(int key)
         togglePlay();
         return true;
     }
-    if (key == Qt::Key_AudioForward && !live()) {
+    if (key == Qt::Key_AudioForward && canSeek()) {
         seekBy(30);
         flash(QStringLiteral("+30 s"));
         return true;
     }
-    if (key == Qt::Key_AudioRewind && !live()) {
+    if (key == Qt::Key_AudioRewind && canSeek()) {
         seekBy(-10);
         flash(QStringLiteral("\u221210 s"));
         return true;
@@ -622,6 +627,8 @@ PlayerPageModel::StateView PlayerPageModel::stateView() const
 {
     StateView v;
     v.status = int(m_status);
+    v.canPlay = canPlay();
+    v.canSeek = canSeek();
     v.busy = busy();
     v.detailsOpen = m_detailsOpen;
     v.controlsShown = controlsShown();

@@ -56,6 +56,10 @@ class PlayerPageModel : public QObject
     // Playing or buffering: the play button pauses.
     Q_PROPERTY(bool playing READ playing NOTIFY stateChanged)
     Q_PROPERTY(QString playToolTip READ playToolTip NOTIFY stateChanged)
+    // The play/pause button, and on demand the skip buttons and the seek bar: they act on a source
+    // that plays, so they leave while the failure panel shows.
+    Q_PROPERTY(bool canPlay READ canPlay NOTIFY stateChanged)
+    Q_PROPERTY(bool canSeek READ canSeek NOTIFY stateChanged)
     // The spinner: opening, buffering, a rescue or a queue move under way.
     Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
     Q_PROPERTY(bool failed READ failed NOTIFY stateChanged)
@@ -161,6 +165,8 @@ public:
     int statusValue() const { return int(m_status); }
     bool playing() const { return m_status == PlaybackStatus::playing || m_status == PlaybackStatus::buffering; }
     QString playToolTip() const { return m_stateView.playToolTip; }
+    bool canPlay() const { return !failed(); }
+    bool canSeek() const { return !live() && !failed(); }
     bool busy() const;
     bool failed() const { return m_status == PlaybackStatus::failed; }
     QString failureText() const { return m_stateView.failureText; }
@@ -222,6 +228,7 @@ private:
     struct StateView
     {
         int status = 0;
+        bool canPlay = true, canSeek = true;
         bool busy = false, detailsOpen = false, controlsShown = true, healthVisible = false,
              nextVisible = false, pipAvailable = false, pipActive = false;
         QString playToolTip, failureText, detailsLabel, logText;
