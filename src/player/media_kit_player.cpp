@@ -39,6 +39,7 @@ enum Observed : uint64_t {
     kTrackList,
     kAudioBitrate,
     kSubText,
+    kCurrentAo,
 };
 
 struct Observation
@@ -60,6 +61,7 @@ constexpr Observation kObservations[] = {
     {kTrackList, "track-list", MPV_FORMAT_NODE},
     {kAudioBitrate, "audio-bitrate", MPV_FORMAT_DOUBLE},
     {kSubText, "sub-text", MPV_FORMAT_STRING},
+    {kCurrentAo, "current-ao", MPV_FORMAT_STRING},
 };
 
 // A libmpv node of texts (a list or a map) whose storage lives as long as the builder.
@@ -204,8 +206,15 @@ MediaKitPlayer::MediaKitPlayer(const Options &options, QObject *parent)
     mpv_set_option_string(raw, "load-scripts", "no");
     mpv_set_option_string(raw, "ytdl", "no");
     mpv_set_option_string(raw, "cache-dir", cacheDir.toUtf8().constData());
-    if (!m_options.audioOutput)
+    if (!m_options.audioOutput) {
         mpv_set_option_string(raw, "ao", "null");
+    } else {
+        // A sound device that cannot be opened would end every file with "no sound": libmpv
+        // plays on through its null output instead, and "current-ao" tells the page.
+        mpv_set_option_string(raw, "audio-fallback-to-null", "yes");
+        if (!m_options.audioDevice.isEmpty())
+            mpv_set_option_string(raw, "audio-device", m_options.audioDevice.toUtf8().constData());
+    }
     if (mpv_initialize(raw) < 0)
         throw std::runtime_error("libmpv could not start");
 
@@ -261,7 +270,7 @@ QCoro::Task<> MediaKitPlayer::open(PlaybackSource source)
     m_entryId = -1;
     m_selectedAudioId = m_selectedSubtitleId = m_selectedVideoId = QStringLiteral("auto");
     updateTracks();
-    m_machine.opened(source.password);
+    m_machine.opened(source.password, source.isLive);
 
     for (const mpv_options::Setting &setting :
          mpv_options::forOpen(source, m_options.networkTimeoutSeconds, m_defaultUserAgent)) {
@@ -350,8 +359,14 @@ void MediaKitPlayer::seek(std::chrono::milliseconds position)
 {
     if (m_disposed)
         return;
+    // libmpv pauses at the end of a file: a seek back from there plays on, as play does.
+    const bool fromTheEnd = m_machine.isCompleted();
     command({QByteArrayLiteral("seek"), mpv_options::seekTarget(position.count()).toUtf8(),
              QByteArrayLiteral("absolute")});
+    if (fromTheEnd) {
+        setProperty("pause", QStringLiteral("no"));
+        m_machine.resumedByUser();
+    }
     m_machine.seeked();
 }
 
@@ -587,6 +602,12 @@ void MediaKitPlayer::handlePropertyChange(const mpv_event &event)
         break;
     case kSubText:
         setSubtitleText(has ? QString::fromUtf8(*static_cast<char *const *>(property->data)) : QString());
+        break;
+    case kCurrentAo:
+        // The output libmpv opened; none between files. "null" unasked is the fallback of a sound
+        // device that could not be opened.
+        if (has && m_options.audioOutput)
+            setAudioOutputFailed(qstrcmp(*static_cast<char *const *>(property->data), "null") == 0);
         break;
     default:
         break;

@@ -28,6 +28,8 @@ public:
         bool videoOutput = true;
         // Without it audio is decoded and discarded.
         bool audioOutput = true;
+        // libmpv's audio device ("alsa/<name>" and the like); empty: the system's own choice.
+        QString audioDevice;
         // Where libmpv keeps its disk cache; empty: the program's cache folder.
         QString cacheDir;
         // libmpv's network time-out for every open.

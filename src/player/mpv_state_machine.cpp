@@ -1,5 +1,6 @@
 #include "player/mpv_state_machine.h"
 
+#include "core/l10n/localized.h"
 #include "core/util/ecma_regex.h"
 #include "core/util/text.h"
 #include "player/masked_text.h"
@@ -12,7 +13,7 @@ void MpvStateMachine::setListeners(std::function<void(PlaybackStatus)> onStatus,
     m_onLog = std::move(onLog);
 }
 
-void MpvStateMachine::opened(const std::optional<QString> &knownPassword)
+void MpvStateMachine::opened(const std::optional<QString> &knownPassword, bool live)
 {
     if (knownPassword && !knownPassword->isEmpty() && !m_knownPasswords.contains(*knownPassword))
         m_knownPasswords.append(*knownPassword);
@@ -23,6 +24,9 @@ void MpvStateMachine::opened(const std::optional<QString> &knownPassword)
     m_isCompleted = false;
     m_fileStarted = false;
     m_pausedByUser = false;
+    m_live = live;
+    m_position.reset();
+    m_duration = 0;
     const bool hadError = m_lastError.has_value();
     m_lastError.reset();
     if (hadError && m_onLog)
@@ -142,14 +146,31 @@ void MpvStateMachine::eofReachedChanged(bool reached)
     if (reached) {
         m_isPlaying = false;
         m_isBuffering = false;
+        if (!m_hasFailed && endsEarly()) {
+            // The server went away and libmpv played what it had: a failure, not the end.
+            m_hasFailed = true;
+            m_isLoading = false;
+            m_lastError = localized::tr(u"La emisión se cortó antes del final.");
+            if (m_onLog)
+                m_onLog();
+        }
     }
     update();
+}
+
+bool MpvStateMachine::endsEarly() const
+{
+    if (m_live || !(m_duration > 0) || !m_position)
+        return false;
+    const double missing = m_duration - *m_position;
+    return missing > kEarlyEndSeconds && missing > kEarlyEndShare * m_duration;
 }
 
 void MpvStateMachine::durationChanged(double seconds)
 {
     if (!m_fileStarted)
         return;
+    m_duration = seconds;
     if (seconds > 0)
         m_isLoading = false;
     update();
@@ -157,14 +178,36 @@ void MpvStateMachine::durationChanged(double seconds)
 
 void MpvStateMachine::positionChanged(double seconds)
 {
-    if (m_fileStarted && seconds > kStartedPositionSeconds)
-        m_hasStarted = true;
+    if (!m_fileStarted)
+        return;
+    m_position = seconds;
+    if (seconds > kStartedPositionSeconds)
+        playbackStarted();
 }
 
 void MpvStateMachine::videoWidthChanged(qint64 width)
 {
     if (m_fileStarted && width > 0)
-        m_hasStarted = true;
+        playbackStarted();
+}
+
+void MpvStateMachine::playbackStarted()
+{
+    if (m_hasStarted)
+        return;
+    m_hasStarted = true;
+    if (!m_hasFailed)
+        return;
+    // libmpv got the source to play after all, through its own reconnection: the failure is
+    // over, and what failed it stays in the log as a warning.
+    m_hasFailed = false;
+    m_isLoading = false;
+    if (m_lastError)
+        appendLine(QStringLiteral("[aviso] ") + *m_lastError, kWarningLogLimit);
+    m_lastError.reset();
+    if (m_onLog)
+        m_onLog();
+    update();
 }
 
 void MpvStateMachine::logMessage(QStringView prefix, QStringView level, QStringView text)

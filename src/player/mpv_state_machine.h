@@ -16,6 +16,9 @@
 // Observations that arrive after an open but before the new file has started still describe the
 // previous file (its last positions, its end, its decoder errors); they neither start nor end
 // nor fail the new source.
+//
+// An error before playback started fails the source, but libmpv may still get it to play (it
+// reconnects by itself): once it really plays, the failure is over.
 class MpvStateMachine
 {
 public:
@@ -25,13 +28,18 @@ public:
     static constexpr qsizetype kWarningLogLimit = 200;
     // Playback counts as started once the position passes this.
     static constexpr double kStartedPositionSeconds = 0.3;
+    // libmpv reaches the end of whatever it could read: an on-demand source that ends more than
+    // this many seconds and this share of its duration before its known duration broke off.
+    static constexpr double kEarlyEndSeconds = 10;
+    static constexpr double kEarlyEndShare = 0.05;
 
     // `onStatus` hears every change of the status, `onLog` every change of the log or the last error.
     void setListeners(std::function<void(PlaybackStatus)> onStatus, std::function<void()> onLog);
 
     // What the engine does. The password of the source's playlist, when it has one, is masked in
     // every address the log and the errors quote, from now on for the rest of the engine's life.
-    void opened(const std::optional<QString> &knownPassword = std::nullopt);
+    // A live source has no end of its own: wherever it ends, it ended.
+    void opened(const std::optional<QString> &knownPassword = std::nullopt, bool live = false);
     void pausedByUser();
     void resumedByUser();
     void seeked();
@@ -73,6 +81,9 @@ public:
 
 private:
     void handleError(const QString &text);
+    // The position or the picture shows that the file really plays; a failure before that is over.
+    void playbackStarted();
+    bool endsEarly() const;
     QString masked(QStringView text) const;
     void appendLine(const QString &line, qsizetype limit);
     void update();
@@ -96,6 +107,10 @@ private:
     bool m_cachePauseReported = false;
     bool m_pausedByUser = false;
     bool m_closed = false;
+    bool m_live = false;
+    // The last position and duration libmpv reported for the file of the last open.
+    std::optional<double> m_position;
+    double m_duration = 0;
 
     PlaybackStatus m_status = PlaybackStatus::idle;
     std::optional<QString> m_lastError;

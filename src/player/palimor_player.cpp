@@ -84,6 +84,14 @@ void PalimorPlayer::setSubtitleText(QString text)
     Q_EMIT subtitleTextChanged();
 }
 
+void PalimorPlayer::setAudioOutputFailed(bool failed)
+{
+    if (failed == m_audioOutputFailed)
+        return;
+    m_audioOutputFailed = failed;
+    Q_EMIT audioOutputFailedChanged();
+}
+
 void PalimorPlayer::setLog(QStringList log, std::optional<QString> lastError)
 {
     if (log == m_log && lastError == m_lastError)

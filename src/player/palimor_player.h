@@ -72,6 +72,8 @@ public:
     VideoFit fit() const { return m_fit; }
     // The subtitle line to show now (libmpv draws none); empty between lines.
     const QString &subtitleText() const { return m_subtitleText; }
+    // No audio output could be opened: the media plays on without sound.
+    bool audioOutputFailed() const { return m_audioOutputFailed; }
     // Recent engine messages and warnings for the failure panel, oldest first, addresses masked.
     const QStringList &log() const { return m_log; }
     // The error that failed the current source, address masked.
@@ -89,6 +91,7 @@ Q_SIGNALS:
     void audioBitrateChanged();
     void fitChanged();
     void subtitleTextChanged();
+    void audioOutputFailedChanged();
     // The log or the last error.
     void logChanged();
 
@@ -104,6 +107,7 @@ protected:
     void setAudioBitrate(double bitsPerSecond);
     void setFitValue(VideoFit fit);
     void setSubtitleText(QString text);
+    void setAudioOutputFailed(bool failed);
     void setLog(QStringList log, std::optional<QString> lastError);
 
 private:
@@ -122,6 +126,7 @@ private:
     double m_audioBitrate = 0;
     VideoFit m_fit = VideoFit::fit;
     QString m_subtitleText;
+    bool m_audioOutputFailed = false;
     QStringList m_log;
     std::optional<QString> m_lastError;
 };

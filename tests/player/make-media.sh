@@ -20,6 +20,10 @@ x264=(-c:v libx264 -preset ultrafast -tune zerolatency -pix_fmt yuv420p)
 ff -f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine=frequency=440:sample_rate=48000 \
     -t 6 "${x264[@]}" -g 25 -c:a aac -b:a 64k -movflags +faststart clip.mp4
 
+# A minute and a half of a small film, for what happens before its end.
+ff -f lavfi -i testsrc=size=160x120:rate=25 -f lavfi -i sine=frequency=440:sample_rate=48000 \
+    -t 90 "${x264[@]}" -g 25 -c:a aac -b:a 32k -movflags +faststart film.mp4
+
 # Four coloured quarters (red, green / blue, white) for reading pixels back.
 ff -f lavfi -i color=c=red:s=160x120:r=25 -f lavfi -i color=c=lime:s=160x120:r=25 \
     -f lavfi -i color=c=blue:s=160x120:r=25 -f lavfi -i color=c=white:s=160x120:r=25 \

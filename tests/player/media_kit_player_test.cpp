@@ -9,7 +9,9 @@
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 
+#include <QSet>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <QUrl>
 #include <atomic>
@@ -79,6 +81,37 @@ TEST(MediaKitPlayerTest, PlaysAFileToItsEndAndAgainFromTheStart)
     EXPECT_TRUE(reaches(*engine, PlaybackStatus::playing));
 }
 
+// A machine without a working sound device still plays the picture: the audio is decoded and
+// dropped, and the engine says that there is no sound instead of failing the source.
+TEST(MediaKitPlayerTest, WithoutAnAudioOutputThePicturePlaysWithoutSound)
+{
+    QTemporaryDir cacheDir;
+    MediaKitPlayer::Options options;
+    options.videoOutput = false;
+    options.audioDevice = QStringLiteral("alsa/palimor-no-such-device");
+    options.cacheDir = cacheDir.path();
+    MediaKitPlayer engine(options);
+    StatusLog statuses(engine);
+    runTask(engine.open(localSource(QStringLiteral("tracks.mkv"))));
+    ASSERT_TRUE(reaches(engine, PlaybackStatus::playing));
+    EXPECT_TRUE(waitUntil([&] { return engine.audioOutputFailed(); }));
+    EXPECT_EQ(engine.lastError(), std::nullopt);
+    EXPECT_TRUE(reaches(engine, PlaybackStatus::ended, 20s));
+    EXPECT_FALSE(statuses.contains(PlaybackStatus::failed)) << statuses.text().toStdString();
+    EXPECT_GT(engine.position(), 5s);
+    // The audio tracks stay selectable, for when sound comes back.
+    ASSERT_EQ(engine.audioTracks().size(), 2);
+    engine.selectAudio(engine.audioTracks()[1]);
+    EXPECT_EQ(engine.propertyText("aid"), QStringLiteral("2"));
+
+    // No sound on purpose (the engine of tests and probes) is not a missing output.
+    auto quiet = makeEngine();
+    runTask(quiet->open(localSource(QStringLiteral("clip.mp4"))));
+    ASSERT_TRUE(reaches(*quiet, PlaybackStatus::playing));
+    player_test::spin(300ms);
+    EXPECT_FALSE(quiet->audioOutputFailed());
+}
+
 TEST(MediaKitPlayerTest, PauseSeekAndResume)
 {
     auto engine = makeEngine();
@@ -103,6 +136,21 @@ TEST(MediaKitPlayerTest, PauseSeekAndResume)
     engine->seek(-5s);
     ASSERT_TRUE(waitUntil([&] { return engine->position() < 1s; })) << engine->position().count();
     EXPECT_TRUE(reaches(*engine, PlaybackStatus::playing));
+}
+
+// libmpv pauses at the end of a file; a seek back from there plays on from the new position.
+TEST(MediaKitPlayerTest, ASeekBackFromTheEndPlaysOn)
+{
+    auto engine = makeEngine();
+    runTask(engine->open(localSource(QStringLiteral("clip.mp4"))));
+    ASSERT_TRUE(reaches(*engine, PlaybackStatus::ended, 20s));
+    StatusLog statuses(*engine);
+    engine->seek(2s);
+    ASSERT_TRUE(reaches(*engine, PlaybackStatus::playing));
+    EXPECT_TRUE(waitUntil([&] { return engine->position() > 2500ms && engine->position() < 4s; }))
+        << "it plays on from where it went: " << engine->position().count();
+    EXPECT_FALSE(statuses.contains(PlaybackStatus::failed)) << statuses.text().toStdString();
+    EXPECT_TRUE(reaches(*engine, PlaybackStatus::ended, 20s)) << "and to the end again";
 }
 
 TEST(MediaKitPlayerTest, StartPositionAppliesToItsOwnFile)
@@ -301,6 +349,75 @@ TEST(MediaKitPlayerTest, SourcesThatCannotPlayFailWithLibmpvsError)
         EXPECT_TRUE(engine->lastError().value_or(QString()).contains(c.error))
             << engine->lastError().value_or(QStringLiteral("none")).toStdString();
     }
+}
+
+// A server that goes away a twentieth of the way into a film: libmpv plays what it has and then
+// reaches an end that is not the film's. On demand that fails the source, so that the page can
+// rescue it and nothing counts the film as seen; a channel's end stays an end.
+TEST(MediaKitPlayerTest, AFilmCutOffByItsServerFailsInsteadOfEnding)
+{
+    const QByteArray bytes = player_test::mediaBytes(QStringLiteral("film.mp4"));
+    HttpTestServer server;
+    // The first answer promises the whole file and stops short; every later one finds nothing.
+    server.setHandler([bytes, served = std::make_shared<QSet<QByteArray>>()](
+                          const test_support::TestRequest &request) {
+        if (served->contains(request.path))
+            return TestReply::withStatus(404);
+        served->insert(request.path);
+        TestReply reply;
+        reply.raw = "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nAccept-Ranges: bytes\r\nContent-Length: " +
+                    QByteArray::number(bytes.size()) + "\r\n\r\n" + bytes.first(bytes.size() / 20);
+        return reply;
+    });
+
+    for (const bool live : {false, true}) {
+        SCOPED_TRACE(live ? "channel" : "film");
+        const test_support::InterfaceLanguage spanish(AppLanguage::spanish);
+        auto engine = makeEngine();
+        StatusLog statuses(*engine);
+        PlaybackSource source =
+            remote(server.url(live ? QStringLiteral("/live.mp4") : QStringLiteral("/film.mp4")));
+        source.isLive = live;
+        runTask(engine->open(source));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return engine->status() == PlaybackStatus::failed ||
+                       engine->status() == PlaybackStatus::ended;
+            },
+            40s))
+            << statuses.text().toStdString();
+        EXPECT_TRUE(statuses.contains(PlaybackStatus::playing)) << statuses.text().toStdString();
+        EXPECT_TRUE(near(engine->duration(), 90s, 100ms)) << engine->duration().count();
+        EXPECT_LT(engine->position(), 20s);
+        if (live) {
+            EXPECT_EQ(engine->status(), PlaybackStatus::ended);
+            EXPECT_EQ(engine->lastError(), std::nullopt);
+        } else {
+            EXPECT_FALSE(statuses.contains(PlaybackStatus::ended)) << statuses.text().toStdString();
+            EXPECT_EQ(engine->status(), PlaybackStatus::failed);
+            EXPECT_EQ(engine->lastError(), QStringLiteral("La emisión se cortó antes del final."));
+        }
+    }
+}
+
+// The server refuses the first connection and is there a moment later: libmpv's own reconnection
+// plays the film, and the engine, which reported the refusal as a failure, reports the playback.
+TEST(MediaKitPlayerTest, ASourceThatPlaysAfterItsFailureIsPlayingAgain)
+{
+    const quint16 port = closedPort();
+    auto engine = makeEngine();
+    StatusLog statuses(*engine);
+    runTask(engine->open(remote(QStringLiteral("http://127.0.0.1:%1/clip.mp4").arg(port))));
+    ASSERT_TRUE(reaches(*engine, PlaybackStatus::failed));
+    EXPECT_TRUE(engine->lastError().value_or(QString()).contains(u"Connection refused"));
+
+    HttpTestServer server(HttpTestServer::Tls::off, port);
+    player_test::serveMedia(server);
+    ASSERT_TRUE(reaches(*engine, PlaybackStatus::playing, 20s));
+    EXPECT_EQ(engine->lastError(), std::nullopt);
+    EXPECT_TRUE(engine->log().join(u'\n').contains(u"[aviso] tcp: Connection to"))
+        << engine->log().join(u'\n').toStdString();
+    EXPECT_TRUE(reaches(*engine, PlaybackStatus::ended, 20s)) << statuses.text().toStdString();
 }
 
 TEST(MediaKitPlayerTest, LogAndErrorNeverShowTheAccountPassword)

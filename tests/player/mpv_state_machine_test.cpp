@@ -1,6 +1,7 @@
 // The engine's status decisions driven by made-up libmpv event sequences.
 #include "player/mpv_state_machine.h"
 
+#include "support/interface_language.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +181,43 @@ TEST(MpvStateMachineTest, StatusSequences)
     }
 }
 
+// An end well before a known duration is a stream that broke off: on demand it fails the source
+// (more than 10 seconds and more than 5 % short of the duration). A live source's end, and an end
+// without a known duration, stay ends.
+TEST(MpvStateMachineTest, AnEndWellBeforeTheDurationFailsAnOnDemandSource)
+{
+    const test_support::InterfaceLanguage spanish(AppLanguage::spanish);
+    struct Case
+    {
+        const char *name;
+        bool live;
+        double duration;
+        double position;
+        bool fails;
+    };
+    const std::vector<Case> cases = {
+        {"a film cut off a tenth of the way", false, 40, 4, true},
+        {"the end of a film", false, 40, 39.96, false},
+        {"ten seconds short is still the end", false, 40, 30, false},
+        {"just over ten seconds short", false, 100, 89.9, true},
+        {"two hours, eight minutes short", false, 7200, 6720, true},
+        {"two hours, five minutes short is within 5 %", false, 7200, 6900, false},
+        {"duration unknown", false, 0, 4, false},
+        {"a channel cut off", true, 40, 4, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder r;
+        r.machine.opened(std::nullopt, c.live);
+        r.run({pauseIs(false), started(), coreIdle(true), duration(c.duration), width(320), position(0.5),
+               coreIdle(false), position(c.position), eof(true), pauseIs(true), coreIdle(true)});
+        EXPECT_EQ(r.text(),
+                  c.fails ? u"loading buffering playing failed"_s : u"loading buffering playing ended"_s);
+        EXPECT_EQ(r.machine.lastError(),
+                  c.fails ? std::optional(u"La emisión se cortó antes del final."_s) : std::nullopt);
+    }
+}
+
 TEST(MpvStateMachineTest, WhichErrorsFailASourceBeforePlaybackStarted)
 {
     struct Case
@@ -219,6 +257,28 @@ TEST(MpvStateMachineTest, WhichErrorsFailASourceBeforePlaybackStarted)
         else
             EXPECT_EQ(r.machine.lastError(), std::nullopt);
     }
+}
+
+// libmpv reconnects by itself after the error that failed the source: once the position or the
+// picture shows that the file plays, the failure is over and its error is a warning of the log.
+TEST(MpvStateMachineTest, AFailureIsOverOnceTheFilePlaysAfterAll)
+{
+    const char *refused = "tcp: Connection to tcp://127.0.0.1:9 failed: Connection refused";
+    for (const Step &playing : {position(0.5), width(320)}) {
+        Recorder r;
+        r.run({opened(), pauseIs(false), started(), error("ffmpeg", refused), coreIdle(true), duration(6)});
+        ASSERT_EQ(r.machine.status(), PlaybackStatus::failed);
+        r.run({playing, coreIdle(false), position(1)});
+        EXPECT_EQ(r.text(), u"loading buffering failed buffering playing"_s);
+        EXPECT_EQ(r.machine.lastError(), std::nullopt);
+        EXPECT_EQ(r.machine.log().last(), u"[aviso] "_s + QString::fromUtf8(refused));
+    }
+
+    // 0.3 seconds exactly is not yet playback.
+    Recorder r;
+    r.run({opened(), started(), error("ffmpeg", refused), position(0.3)});
+    EXPECT_EQ(r.machine.status(), PlaybackStatus::failed);
+    EXPECT_EQ(r.machine.lastError(), QString::fromUtf8(refused));
 }
 
 TEST(MpvStateMachineTest, ErrorsAfterPlaybackStartedOnlyGrowTheLog)

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -176,6 +177,60 @@ TEST_F(PlayerPageScene, AFilmThatCannotPlayShowsTheFailurePanelAndItsLog)
     const QRectF panelArea = panel->mapRectToScene(panel->boundingRect());
     const QRectF playArea = play->mapRectToScene(play->boundingRect());
     EXPECT_FALSE(panelArea.intersects(playArea)) << "the play button covers the panel";
+}
+
+// Over the failure panel the buttons that would do nothing are gone and the panel's own button
+// holds the focus: Return opens the log, Escape still closes the page.
+TEST_F(PlayerPageScene, TheFailurePanelKeepsOnlyTheButtonsThatActAndTheFocus)
+{
+    QPointer<PlayerPageModel> page = screens.services->player().show(
+        PlayerPageParams{entry(u"Película"_s, u"/movie/jane/s3cret/404.mkv"_s, false), std::nullopt, 60});
+    ASSERT_TRUE(test_support::waitUntil([&] { return page && page->failed(); }, 20s));
+    ASSERT_TRUE(pushed());
+    Scene::settle(100ms);
+    for (const QString &name :
+         {u"play"_s, u"retroceder"_s, u"avanzar"_s, u"barra"_s, u"anterior"_s, u"siguiente"_s}) {
+        QQuickItem *button = scene->find(name);
+        ASSERT_NE(button, nullptr) << name.toStdString();
+        EXPECT_FALSE(button->isVisible()) << name.toStdString();
+    }
+    EXPECT_TRUE(scene->find(u"volver"_s)->isVisible());
+    EXPECT_EQ(scene->focusedName(), u"ver-detalles"_s);
+    scene->press(Qt::Key_Return);
+    EXPECT_TRUE(page->detailsOpen());
+    scene->press(Qt::Key_Escape);
+    EXPECT_TRUE(test_support::waitUntil([&] { return page.isNull(); }, 5s)) << "the page closed";
+}
+
+// The first connection is refused and the server is there a moment later: libmpv plays the film
+// by itself, and the page takes the failure panel away and plays, its play button focused again.
+TEST_F(PlayerPageScene, AFilmThatPlaysAfterARefusedConnectionLosesThePanel)
+{
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        port = probe.serverPort();
+    }
+    PlayerEntry film;
+    film.title = u"Película"_s;
+    film.source.url = *Uri::parse(u"http://127.0.0.1:%1/hls/master.m3u8"_s.arg(port));
+    QPointer<PlayerPageModel> page =
+        screens.services->player().show(PlayerPageParams{film, std::nullopt, 60});
+    ASSERT_TRUE(test_support::waitUntil([&] { return page && page->failed(); }, 20s));
+    ASSERT_TRUE(pushed());
+    Scene::settle(100ms);
+    EXPECT_EQ(scene->focusedName(), u"ver-detalles"_s);
+
+    test_support::HttpTestServer late(test_support::HttpTestServer::Tls::off, port);
+    player_test::serveMedia(late);
+    ASSERT_TRUE(plays(page));
+    EXPECT_FALSE(page->failed());
+    Scene::settle(100ms);
+    EXPECT_FALSE(scene->find(u"fallo"_s)->isVisible());
+    EXPECT_TRUE(scene->find(u"play"_s)->isVisible());
+    EXPECT_EQ(scene->focusedName(), u"play"_s);
+    EXPECT_TRUE(showsPicture());
 }
 
 TEST_F(PlayerPageScene, KeysPauseSeekAndEscapeCloses)

@@ -21,6 +21,8 @@
 #include <QQmlExtensionPlugin>
 #include <QTemporaryDir>
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(Palimor_UiPlugin)
@@ -168,6 +170,46 @@ TEST_F(TitlesEndToEnd, AnEpisodePlayedToItsEndIsMarkedWatchedAndTheNextOneFollow
     ASSERT_TRUE(test_support::waitUntil([&] { return player.isNull(); }, 10s));
     EXPECT_TRUE(series->episodes()->rows().at(0).watched);
     EXPECT_EQ(series->seasonCounts(), u"2 episodios · 1 vistos"_s);
+}
+
+// The film's server goes away a twentieth of the way in: libmpv plays what it had, and the page
+// shows the failure panel rather than the end. The film is not marked watched and the history
+// keeps the point it reached.
+TEST_F(TitlesEndToEnd, AFilmCutOffByItsServerIsNotWatchedAndKeepsItsResumePoint)
+{
+    const QByteArray bytes = player_test::mediaBytes(u"film.mp4"_s);
+    auto served = std::make_shared<std::atomic_bool>(false);
+    panel.server().route("/movie/demo/clave/7.ts", [bytes, served](const test_support::TestRequest &request) {
+        // The rescue's probe of two bytes, and every request after the first, find nothing.
+        if (request.header("range") == QByteArray("bytes=0-1") || served->exchange(true))
+            return test_support::TestReply::withStatus(404);
+        test_support::TestReply reply;
+        reply.raw = "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: " +
+                    QByteArray::number(bytes.size()) + "\r\n\r\n" + bytes.first(bytes.size() / 20);
+        return reply;
+    });
+    DetailModel *film = openTitle(MediaKind::movie);
+    ASSERT_TRUE(film);
+    film->playMain();
+    ASSERT_TRUE(test_support::waitUntil([&] { return !players.isEmpty(); }));
+    QPointer<PlayerPageModel> player = players.at(0);
+    ASSERT_TRUE(plays(player));
+    ASSERT_TRUE(test_support::waitUntil([&] { return !player || player->failed(); }, 40s));
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->failureText(), u"No se pudo reproducir\nLa emisión se cortó antes del final."_s);
+    EXPECT_FALSE(player->finished());
+    const double reached = double(player->position().count()) / 1000.0;
+    EXPECT_GT(reached, 1);
+
+    scene->press(Qt::Key_Escape);
+    ASSERT_TRUE(test_support::waitUntil([&] { return player.isNull(); }, 10s));
+    const QString playlist = screens.playlistId();
+    EXPECT_FALSE(screens.data().isWatched(playlist, u"movie-7"_s));
+    const QList<RecentEntry> recents = screens.data().recents();
+    ASSERT_EQ(recents.size(), 1);
+    EXPECT_EQ(recents[0].itemID, u"movie-7"_s);
+    EXPECT_NEAR(recents[0].position, reached, 0.5);
+    EXPECT_NEAR(recents[0].duration, 90, 0.5);
 }
 
 TEST_F(TitlesEndToEnd, AFilmDownloadedFromItsPagePlaysFromTheDownloadsPage)

@@ -23,7 +23,6 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QTranslator>
 
@@ -80,16 +79,20 @@ void installToolkitTexts(QTranslator &translator)
 }
 
 // A grab of one colour is a window that drew nothing (no OpenGL, a page that failed to load).
+// The grid is fine enough to meet a line of text on a page that is black around it (the player's
+// failure panel).
 bool looksBlank(const QImage &image)
 {
     if (image.isNull())
         return true;
-    QSet<QRgb> colours;
-    for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 16; ++x)
-            colours.insert(image.pixel(x * (image.width() - 1) / 15, y * (image.height() - 1) / 15));
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); y += 4) {
+        for (int x = 0; x < image.width(); x += 4) {
+            if (image.pixel(x, y) != first)
+                return false;
+        }
     }
-    return colours.size() < 2;
+    return true;
 }
 
 } // namespace

@@ -511,7 +511,7 @@ QSslConfiguration serverTls(HttpTestServer::Tls tls)
 
 } // namespace
 
-HttpTestServer::HttpTestServer(Tls tls)
+HttpTestServer::HttpTestServer(Tls tls, quint16 port)
     : d(std::make_unique<Impl>())
 {
     d->tls = tls;
@@ -521,7 +521,7 @@ HttpTestServer::HttpTestServer(Tls tls)
     d->context = new QObject;
     d->context->moveToThread(&d->thread);
     Impl *impl = d.get();
-    d->onThread([impl, tls, config] {
+    d->onThread([impl, tls, config, port] {
         QTcpServer *server = nullptr;
         if (tls == Tls::off) {
             server = new QTcpServer(impl->context);
@@ -553,7 +553,7 @@ HttpTestServer::HttpTestServer(Tls tls)
             });
             server = ssl;
         }
-        if (!server->listen(QHostAddress::LocalHost, 0))
+        if (!server->listen(QHostAddress::LocalHost, port))
             return;
         impl->server = server;
         impl->port = server->serverPort();

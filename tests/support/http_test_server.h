@@ -94,7 +94,8 @@ class HttpTestServer
 public:
     enum class Tls { off, on, wrongName };
 
-    explicit HttpTestServer(Tls tls = Tls::off);
+    // `port` 0 takes any free port of 127.0.0.1.
+    explicit HttpTestServer(Tls tls = Tls::off, quint16 port = 0);
     ~HttpTestServer();
 
     quint16 port() const;

@@ -157,6 +157,39 @@ TEST_F(PlayerPage, FailingAddressesAreRecoveredInOrderUntilThePanel)
     }
 }
 
+// A film whose stream broke off after it had played: rescued first, then the failure panel. A
+// rescued address goes on from where the film stopped, the progress stays and the film never
+// counts as finished.
+TEST_F(PlayerPage, AFilmCutOffMidwayIsRescuedFromWhereItStopped)
+{
+    const QString cutOff = u"La emisión se cortó antes del final."_s;
+    PlaybackSource film = sourceAt(u"http://vod.test/film.mkv"_s);
+    film.start = 12s;
+    // As the rescue makes it: the source at another address, its start kept.
+    const PlaybackSource redirected = film.withUrl(*Uri::parse(u"http://cdn.test/film.mkv"_s));
+    rescue.prepared = {redirected};
+    open(entry(u"Película"_s, film));
+    playAt(37s, 180s);
+    engine->fail(cutOff);
+    EXPECT_EQ(rescue.probedUrls(), QStringList{u"http://vod.test/film.mkv"_s});
+    ASSERT_EQ(engine->opened.size(), 2);
+    EXPECT_EQ(engine->opened[1].url, redirected.url);
+    EXPECT_EQ(engine->opened[1].start, 37s) << "where it stopped, not where it began";
+    EXPECT_FALSE(page->failed());
+
+    engine->setStatus(PlaybackStatus::playing);
+    engine->setPosition(52s);
+    engine->fail(cutOff);
+    EXPECT_EQ(engine->opened.size(), 2);
+    EXPECT_TRUE(page->failed());
+    EXPECT_EQ(page->failureText(), u"No se pudo reproducir\n"_s + cutOff);
+    page->close();
+    EXPECT_TRUE(finished.isEmpty());
+    ASSERT_EQ(progress.size(), 1);
+    EXPECT_DOUBLE_EQ(progress[0].position, 52);
+    EXPECT_DOUBLE_EQ(progress[0].duration, 180);
+}
+
 TEST_F(PlayerPage, TheFallbackIsTheEntrysSourceAtItsOtherAddressWithoutHeaders)
 {
     PlaybackSource source = sourceAt(u"http://panel.test/live/u/p/7.m3u8"_s, true, u"http://panel.test/live/u/p/7.ts"_s);
@@ -195,6 +228,48 @@ TEST_F(PlayerPage, ASecondFailureDuringARescueChangesNothing)
     rescue.calls[0]->answer(std::nullopt);
     EXPECT_EQ(openedUrls(), (QStringList{u"http://panel.test/a.m3u8"_s, u"http://panel.test/a.ts"_s}));
     EXPECT_FALSE(page->rescuing());
+}
+
+// The engine got the stream to play after it had reported the failure (libmpv reconnected by
+// itself): the page drops the recovery it had started, whatever the rescue answers, and plays.
+TEST_F(PlayerPage, PlaybackThatStartsDuringARescueEndsTheRecovery)
+{
+    const std::vector<std::optional<PlaybackSource>> answers = {std::nullopt,
+                                                                sourceAt(u"http://10.0.0.1/film.mkv"_s)};
+    for (const std::optional<PlaybackSource> &answer : answers) {
+        SCOPED_TRACE(answer ? "an address" : "nothing");
+        engine = nullptr;
+        open(entry(u"Película"_s, sourceAt(u"http://vod.test/film.mkv"_s)));
+        engine->fail(u"tcp: Connection refused"_s);
+        ASSERT_TRUE(page->rescuing());
+        engine->setStatus(PlaybackStatus::buffering);
+        EXPECT_FALSE(page->rescuing());
+        playAt(2s, 10min);
+        EXPECT_FALSE(page->busy()) << "no spinner over the film";
+
+        rescue.calls.last()->answer(answer);
+        EXPECT_EQ(engine->opened.size(), 1) << "nothing opened over the film";
+        EXPECT_EQ(page->status(), PlaybackStatus::playing);
+        EXPECT_FALSE(page->failed());
+        EXPECT_FALSE(page->busy());
+    }
+}
+
+// Once the failure panel shows, playback that starts after all takes it away: the page plays.
+TEST_F(PlayerPage, PlaybackThatStartsAfterThePanelShowedTakesThePanelAway)
+{
+    rescue.prepared = {std::nullopt};
+    open(entry(u"Película"_s, sourceAt(u"http://vod.test/film.mkv"_s)), std::nullopt, {40ms, kNever, 20ms});
+    engine->fail(u"tcp: Connection refused"_s);
+    ASSERT_TRUE(page->failed());
+    engine->setStatus(PlaybackStatus::buffering);
+    playAt(12s, 10min);
+    EXPECT_FALSE(page->failed());
+    EXPECT_EQ(page->failureText(), QString());
+    EXPECT_EQ(page->playToolTip(), u"Pausa"_s);
+    EXPECT_TRUE(test_support::waitUntil([&] { return !page->controlsShown(); }, 2s))
+        << "they hide while it plays";
+    EXPECT_TRUE(test_support::waitUntil([&] { return !progress.isEmpty(); }, 2s)) << "progress is saved";
 }
 
 // A rescue that completes after the user moved on belongs to the entry that was left: it must
@@ -352,6 +427,31 @@ TEST_F(PlayerPage, TheEndCallsOnFinishedOnceAndMovesOnUnlessCancelled)
     EXPECT_EQ(page->index(), 3);
     EXPECT_EQ(finished.last(), u"T1 · E4"_s);
     EXPECT_EQ(page->status(), PlaybackStatus::ended);
+}
+
+// After the end, a seek back starts a new viewing of the same film: its progress is saved again
+// and its next end counts again.
+TEST_F(PlayerPage, ASeekBackAfterTheEndSavesProgressAgain)
+{
+    open(entry(u"Película"_s, sourceAt(u"http://vod.test/film.mkv"_s)), std::nullopt, {kNever, kNever, 20ms});
+    playAt(2699s, 2700s);
+    engine->setStatus(PlaybackStatus::ended);
+    ASSERT_EQ(finished, QStringList{u"Película"_s});
+    EXPECT_TRUE(page->finished());
+
+    page->seekBy(-600);
+    ASSERT_EQ(engine->seeks, QList<std::chrono::milliseconds>{2099s});
+    engine->setPosition(2099s);
+    engine->setStatus(PlaybackStatus::playing);
+    EXPECT_FALSE(page->finished());
+    progress.clear();
+    ASSERT_TRUE(test_support::waitUntil([&] { return !progress.isEmpty(); }, 2s))
+        << "progress is saved again";
+    EXPECT_DOUBLE_EQ(progress.last().position, 2099);
+
+    engine->setPosition(2699s);
+    engine->setStatus(PlaybackStatus::ended);
+    EXPECT_EQ(finished, (QStringList{u"Película"_s, u"Película"_s}));
 }
 
 TEST_F(PlayerPage, ALiveChannelThatEndsMovesToTheNextChannel)
@@ -647,6 +747,67 @@ TEST_F(PlayerPage, FailurePanelDetailsAndCastMessage)
     EXPECT_EQ(messages[0][0].toString(), u"Este aparato no puede transmitir a la TV (hace falta Google Cast)."_s);
     EXPECT_EQ(page->status(), before);
     EXPECT_FALSE(page->pipAvailable()) << "the desktop has no floating window";
+}
+
+// A sound device that cannot be opened leaves a playable picture: a notice, no failure.
+TEST_F(PlayerPage, AMissingAudioOutputIsANoticeNotAFailure)
+{
+    open(entry(u"Película"_s, sourceAt(u"http://vod.test/film.mkv"_s)));
+    QSignalSpy messages(page.get(), &PlayerPageModel::message);
+    playAt(2s, 10min);
+    engine->setAudioOutputFailed(true);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0][0].toString(), u"Sin sonido: no se pudo abrir la salida de audio."_s);
+    EXPECT_EQ(page->status(), PlaybackStatus::playing);
+    EXPECT_FALSE(page->failed());
+    EXPECT_TRUE(rescue.calls.isEmpty());
+
+    // Said again only when the sound came back and went again.
+    engine->setAudioOutputFailed(false);
+    EXPECT_EQ(messages.size(), 1);
+    engine->setAudioOutputFailed(true);
+    EXPECT_EQ(messages.size(), 2);
+}
+
+// Over the failure panel only what acts is offered: no play button and no skips (nothing plays
+// to act on), and the queue's buttons only where there is a position to go to. The keys of those
+// buttons do nothing either.
+TEST_F(PlayerPage, OverTheFailurePanelOnlyWhatActsIsOffered)
+{
+    rescue.prepared = {std::nullopt};
+    open(entry(u"T1 · E2"_s, sourceAt(u"http://vod.test/e2.mkv"_s)), season(1));
+    EXPECT_TRUE(page->canPlay());
+    EXPECT_TRUE(page->canSeek());
+    engine->setDuration(45min);
+    engine->fail(u"stream: HTTP 403"_s);
+    ASSERT_TRUE(page->failed());
+    EXPECT_FALSE(page->canPlay());
+    EXPECT_FALSE(page->canSeek());
+    EXPECT_TRUE(page->hasPrevious());
+    EXPECT_TRUE(page->hasNext());
+
+    page->togglePlay();
+    page->seekBy(30);
+    for (int key :
+         {Qt::Key_MediaTogglePlayPause, Qt::Key_MediaPlay, Qt::Key_AudioForward, Qt::Key_AudioRewind})
+        page->handleKey(key);
+    EXPECT_EQ(engine->plays, 0);
+    EXPECT_EQ(engine->pauses, 0);
+    EXPECT_TRUE(engine->seeks.isEmpty());
+    EXPECT_EQ(page->flashText(), QString());
+
+    // The next episode still opens, and plays.
+    page->go(1);
+    ASSERT_EQ(page->index(), 2);
+    EXPECT_FALSE(page->failed());
+    EXPECT_TRUE(page->canPlay());
+    EXPECT_TRUE(page->canSeek());
+
+    // A live channel never offers the skips.
+    engine = nullptr;
+    open(entry(u"Canal"_s, sourceAt(u"http://panel.test/1.ts"_s, true)));
+    EXPECT_TRUE(page->canPlay());
+    EXPECT_FALSE(page->canSeek());
 }
 
 TEST_F(PlayerPage, ThePlayButtonAndTheClock)

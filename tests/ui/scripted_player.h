@@ -67,6 +67,7 @@ public:
 
     // The script.
     using PalimorPlayer::setAudioBitrate;
+    using PalimorPlayer::setAudioOutputFailed;
     using PalimorPlayer::setBuffered;
     using PalimorPlayer::setDuration;
     using PalimorPlayer::setLog;

@@ -803,6 +803,8 @@ constexpr text_table::Row kRows[] = {
     {u"Terminado", u"Finished"},
     {u"No se pudo preparar la reproducción.", u"Playback couldn't be prepared."},
     {u"Este contenido está bloqueado por el control parental.", u"This content is blocked by parental control."},
+    {u"Sin sonido: no se pudo abrir la salida de audio.", u"No sound: the audio output couldn't be opened."},
+    {u"La emisión se cortó antes del final.", u"The stream was cut off before the end."},
     {u"Creación", u"Created by"},
     {u"Dirección", u"Directed by"},
     {u"A continuación:", u"Up next:"},

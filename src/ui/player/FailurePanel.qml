@@ -7,6 +7,7 @@ Item {
     id: panel
 
     required property PlayerPageModel model
+    property alias detailsButton: details
 
     implicitWidth: column.implicitWidth + 48
     implicitHeight: column.implicitHeight + 48
@@ -26,6 +27,7 @@ Item {
             elide: Text.ElideNone
         }
         PlayerTextButton {
+            id: details
             objectName: "ver-detalles"
             anchors.horizontalCenter: parent.horizontalCenter
             text: panel.model.detailsLabel

@@ -87,7 +87,7 @@ Item {
         PlayerButton {
             objectName: "retroceder"
             anchors.verticalCenter: parent.verticalCenter
-            visible: !controls.model.live
+            visible: controls.model.canSeek
             icon: "replay_10"
             iconSize: 34
             toolTip: qsTr("Retroceder 10 s")
@@ -98,6 +98,7 @@ Item {
             id: play
             objectName: "play"
             anchors.verticalCenter: parent.verticalCenter
+            visible: controls.model.canPlay
             icon: controls.model.playing ? "pause" : "play_arrow"
             iconSize: 46
             filled: true
@@ -108,7 +109,7 @@ Item {
         PlayerButton {
             objectName: "avanzar"
             anchors.verticalCenter: parent.verticalCenter
-            visible: !controls.model.live
+            visible: controls.model.canSeek
             icon: "forward_30"
             iconSize: 34
             toolTip: qsTr("Avanzar 30 s")
@@ -227,7 +228,7 @@ Item {
         }
         SeekBar {
             objectName: "barra"
-            visible: controls.model.timeline
+            visible: controls.model.timeline && controls.model.canSeek
             width: parent.width
             model: controls.model
             interactive: controls.interactive

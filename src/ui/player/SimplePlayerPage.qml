@@ -23,6 +23,20 @@ FocusScope {
         page.model.start(page.Window.window)
     }
 
+    // The play button leaves while the failure panel shows: the panel's button takes the focus,
+    // and hands it back to the play button when the stream plays after all.
+    // (Once the buttons have followed the change.)
+    readonly property bool failureShown: page.model.failed && !page.model.pipActive
+    onFailureShownChanged: Qt.callLater(page.placeFocus)
+    function placeFocus() {
+        const focused = page.Window.activeFocusItem
+        const lost = !focused || focused === page || (!focused.visible && FocusNavigator.isInside(focused, page))
+        if (page.failureShown && lost)
+            failure.detailsButton.forceActiveFocus(Qt.OtherFocusReason)
+        else if (!page.failureShown && focused && FocusNavigator.isInside(focused, failure))
+            controls.playButton.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
     StackView.onActivating: open()
     StackView.onRemoved: page.model.close()
     Component.onDestruction: if (page.model) page.model.close()
@@ -102,6 +116,7 @@ FocusScope {
         visible: running
     }
     FailurePanel {
+        id: failure
         objectName: "fallo"
         anchors.centerIn: parent
         visible: page.model.failed && !page.model.pipActive

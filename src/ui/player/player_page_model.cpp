@@ -121,6 +121,11 @@ void PlayerPageModel::start(QWindow *window)
                         &PalimorPlayer::tracksChanged, &PalimorPlayer::videoSizeChanged,
                         &PalimorPlayer::audioBitrateChanged, &PalimorPlayer::logChanged})
         m_listening.append(connect(engine, signal, this, [this] { refresh(); }));
+    // Without sound the picture plays on; the user hears why there is nothing to hear.
+    m_listening.append(connect(engine, &PalimorPlayer::audioOutputFailedChanged, this, [this] {
+        if (m_engine && m_engine->audioOutputFailed())
+            Q_EMIT message(localized::tr(u"Sin sonido: no se pudo abrir la salida de audio."));
+    }));
     m_listening.append(connect(engine, &PalimorPlayer::subtitleTextChanged, this, [this] {
         if (!m_engine || m_engine->subtitleText() == m_subtitleText)
             return;
@@ -222,6 +227,16 @@ void PlayerPageModel::onStatus(PlaybackStatus status)
         refresh();
         return;
     }
+    if (m_finished && (status == PlaybackStatus::playing || status == PlaybackStatus::buffering)) {
+        // Playing again after the end (a seek back, or play from the start): a new viewing of this
+        // entry, whose progress counts again and whose end is an end again.
+        m_finished = false;
+    }
+    if (status != PlaybackStatus::failed && m_rescuing) {
+        // The engine got the failing stream to play by itself: the rescue's answer is not needed.
+        m_rescuing = false;
+        ++m_rescueGeneration;
+    }
     if (status == PlaybackStatus::ended && !m_finished) {
         const quint64 generation = m_entryGeneration;
         m_finished = true;
@@ -256,7 +271,7 @@ bool PlayerPageModel::retry()
         return retryFallback();
     m_triedUrls.insert(url);
     m_rescuing = true;
-    (void)rescue(m_current, m_entryGeneration);
+    (void)rescue(m_current, m_entryGeneration, ++m_rescueGeneration);
     return true;
 }
 
@@ -266,12 +281,22 @@ bool PlayerPageModel::retryFallback()
     if (!source.fallbackUrl || m_fallbackUsed)
         return false;
     m_fallbackUsed = true;
-    m_current = source.withUrl(*source.fallbackUrl);
+    m_current = goingOn(source.withUrl(*source.fallbackUrl));
     openCurrent();
     return true;
 }
 
-QCoro::Task<> PlayerPageModel::rescue(PlaybackSource source, quint64 entryGeneration)
+PlaybackSource PlayerPageModel::goingOn(PlaybackSource source) const
+{
+    // A stream that broke off after it had played: the film goes on where it stopped, and the
+    // progress saved from the new positions does not go back to where it began.
+    if (!source.isLive && m_position > 1s)
+        source.start = m_position;
+    return source;
+}
+
+QCoro::Task<> PlayerPageModel::rescue(PlaybackSource source, quint64 entryGeneration,
+                                      quint64 rescueGeneration)
 {
     QPointer<PlayerPageModel> self(this);
     std::optional<PlaybackSource> rescued;
@@ -283,13 +308,13 @@ QCoro::Task<> PlayerPageModel::rescue(PlaybackSource source, quint64 entryGenera
         }
     }
     // The page is gone, or the user moved to another entry meanwhile: the answer is for an entry
-    // that no longer plays.
-    if (!self || m_closed || entryGeneration != m_entryGeneration)
+    // that no longer plays. Or the stream played meanwhile: it needs no answer.
+    if (!self || m_closed || entryGeneration != m_entryGeneration || rescueGeneration != m_rescueGeneration)
         co_return;
     m_rescuing = false;
     if (rescued) {
         m_triedUrls.insert(rescued->url.toString());
-        m_current = std::move(*rescued);
+        m_current = goingOn(std::move(*rescued));
         openCurrent();
     } else if (!retryFallback()) {
         m_status = PlaybackStatus::failed;
@@ -356,7 +381,7 @@ QCoro::Task<> PlayerPageModel::move(int delta)
 
 void PlayerPageModel::togglePlay()
 {
-    if (!m_engine || m_closed)
+    if (!m_engine || m_closed || !canPlay())
         return;
     if (playing())
         m_engine->pause();
@@ -367,7 +392,7 @@ void PlayerPageModel::togglePlay()
 
 void PlayerPageModel::seekBy(int seconds)
 {
-    if (!m_engine || m_closed)
+    if (!m_engine || m_closed || !canSeek())
         return;
     m_engine->seek(m_position + std::chrono::seconds(seconds));
 }
@@ -431,7 +456,7 @@ void PlayerPageModel::dragEnd()
     if (!m_dragging)
         return;
     m_dragging = false;
-    if (m_engine)
+    if (m_engine && canSeek())
         m_engine->seek(std::chrono::milliseconds(std::llround(m_dragValue)));
     bumpControls();
 }
@@ -504,12 +529,12 @@ bool PlayerPageModel::handleKey(int key)
         togglePlay();
         return true;
     }
-    if (key == Qt::Key_AudioForward && !live()) {
+    if (key == Qt::Key_AudioForward && canSeek()) {
         seekBy(30);
         flash(QStringLiteral("+30 s"));
         return true;
     }
-    if (key == Qt::Key_AudioRewind && !live()) {
+    if (key == Qt::Key_AudioRewind && canSeek()) {
         seekBy(-10);
         flash(QStringLiteral("\u221210 s"));
         return true;
@@ -602,6 +627,8 @@ PlayerPageModel::StateView PlayerPageModel::stateView() const
 {
     StateView v;
     v.status = int(m_status);
+    v.canPlay = canPlay();
+    v.canSeek = canSeek();
     v.busy = busy();
     v.detailsOpen = m_detailsOpen;
     v.controlsShown = controlsShown();

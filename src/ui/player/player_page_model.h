@@ -56,6 +56,10 @@ class PlayerPageModel : public QObject
     // Playing or buffering: the play button pauses.
     Q_PROPERTY(bool playing READ playing NOTIFY stateChanged)
     Q_PROPERTY(QString playToolTip READ playToolTip NOTIFY stateChanged)
+    // The play/pause button, and on demand the skip buttons and the seek bar: they act on a source
+    // that plays, so they leave while the failure panel shows.
+    Q_PROPERTY(bool canPlay READ canPlay NOTIFY stateChanged)
+    Q_PROPERTY(bool canSeek READ canSeek NOTIFY stateChanged)
     // The spinner: opening, buffering, a rescue or a queue move under way.
     Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
     Q_PROPERTY(bool failed READ failed NOTIFY stateChanged)
@@ -161,6 +165,8 @@ public:
     int statusValue() const { return int(m_status); }
     bool playing() const { return m_status == PlaybackStatus::playing || m_status == PlaybackStatus::buffering; }
     QString playToolTip() const { return m_stateView.playToolTip; }
+    bool canPlay() const { return !failed(); }
+    bool canSeek() const { return !live() && !failed(); }
     bool busy() const;
     bool failed() const { return m_status == PlaybackStatus::failed; }
     QString failureText() const { return m_stateView.failureText; }
@@ -222,6 +228,7 @@ private:
     struct StateView
     {
         int status = 0;
+        bool canPlay = true, canSeek = true;
         bool busy = false, detailsOpen = false, controlsShown = true, healthVisible = false,
              nextVisible = false, pipAvailable = false, pipActive = false;
         QString playToolTip, failureText, detailsLabel, logText;
@@ -240,7 +247,9 @@ private:
     void onPosition(std::chrono::milliseconds position);
     bool retry();
     bool retryFallback();
-    QCoro::Task<> rescue(PlaybackSource source, quint64 entryGeneration);
+    QCoro::Task<> rescue(PlaybackSource source, quint64 entryGeneration, quint64 rescueGeneration);
+    // The source a recovery opens: on demand, from where playback had got to.
+    PlaybackSource goingOn(PlaybackSource source) const;
     QCoro::Task<> move(int delta);
     void openCurrent();
     void showControlsFocused();
@@ -283,6 +292,8 @@ private:
     // Counts the entries the page has played: a rescue or a wait started for one entry is dropped
     // when it completes for another.
     quint64 m_entryGeneration = 0;
+    // Counts the rescues: one whose stream played meanwhile is dropped when it completes.
+    quint64 m_rescueGeneration = 0;
     bool m_started = false;
     bool m_closed = false;
 
