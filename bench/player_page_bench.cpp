@@ -279,7 +279,8 @@ void BM_PageFirstOpenHlsAgainstMpv(benchmark::State &state)
     state.SetLabel("cores " + child_process::describeCpus(cpus));
 }
 
-// Later opens of the page on the HLS address in one warm process.
+// Opens of the page on the HLS address in one process that has been up a while (libmpv opened
+// ahead, the window settled), one after the other.
 void BM_PageOpenHlsAgain(benchmark::State &state)
 {
     Stage &s = stage();
