@@ -1,13 +1,13 @@
-// One measured task of the application in a process of its own, started by palimor-process-bench: whatever the
-// process needs is met for the first time, as when a user starts the program (memory fresh from
-// the system, no index built, no code paged in). It prints its figures on one line as
-// "name=value" pairs and ends at once, without freeing what it made (the program keeps it).
+// One measured task of the application in a process of its own, started by palimor-process-bench: whatever
+// the process needs is met for the first time, as when a user starts the program (memory fresh from the
+// system, no index built, no code paged in). It prints its figures on one line as "name=value" pairs and ends
+// at once, without freeing what it made (the program keeps it).
 //
 //   palimor-cold views <folder>             the controller started on a stored catalogue: its
 //                                           first library lists and home rows, then repeated ones
-//   palimor-cold player <address> <ahead>   the first open of a stream to its first frame; with
-//                                           ahead=1 the player library is made ready first, as
-//                                           start-up does
+//   palimor-cold player <address>           the first open of a stream, at once, to its first
+//                                           frame (frame_ns: CLOCK_MONOTONIC, for the driver to
+//                                           time the process from its start), then a second one
 #include "cold_support.h"
 
 #include "core/catalog/catalog_loader.h"
@@ -22,7 +22,6 @@
 #include "data/download_manager.h"
 #include "data/image_loader.h"
 #include "player/media_kit_player.h"
-#include "player/mpv_library.h"
 #include "state/app_controller.h"
 #include "state/epg_store.h"
 
@@ -77,9 +76,9 @@ int views(const QString &folder)
     auto tmdb = std::make_unique<TmdbService>(TmdbSettings{}, std::make_shared<FileTmdbCacheStore>(folder),
                                               [] { return false; });
     UserData *store = data.get();
-    AppController controller(std::move(prefs), std::move(data),
-                             CatalogLoader(catalog_loader::dataFolderReader(folder)), std::move(tmdb),
-                             AppControllerServices{.images = &images, .guide = &guide, .downloads = &downloads});
+    AppController controller(
+        std::move(prefs), std::move(data), CatalogLoader(catalog_loader::dataFolderReader(folder)),
+        std::move(tmdb), AppControllerServices{.images = &images, .guide = &guide, .downloads = &downloads});
 
     // The start reads the catalogue on a worker; what it then does on the loop is the first
     // library lists, home rows and visible items of a catalogue nothing has seen yet.
@@ -102,19 +101,16 @@ int views(const QString &folder)
            " repeated_views_loop_ms=" + std::to_string(repeatedStall));
 }
 
-int player(const QString &address, bool ahead)
+int player(const QString &address)
 {
     QTemporaryDir cacheDir;
     MediaKitPlayer::Options options;
     options.videoOutput = false;
     options.audioOutput = false;
     options.cacheDir = cacheDir.path();
-    if (ahead) {
-        // What the program does once its window is up, before the user picks anything.
-        mpv_library::loadAhead();
-        test_support::spinFor(1500ms);
-    }
-    // From the user's choice: the engine made when the player page first shows, then the open.
+    // From the user's choice, made as soon as the process runs: the engine made when the player
+    // page first shows, then the open.
+    qint64 frameNs = 0;
     PlaybackSource source;
     source.url = *Uri::parse(address);
     source.isLive = address.endsWith(u".ts");
@@ -126,9 +122,15 @@ int player(const QString &address, bool ahead)
         test_support::runTask(engine->open(source), 20s);
         QElapsedTimer limit;
         limit.start();
-        while (!(engine->status() == PlaybackStatus::playing && engine->videoWidth()) && limit.elapsed() < 20000)
+        while (!(engine->status() == PlaybackStatus::playing && engine->videoWidth()) &&
+               limit.elapsed() < 20000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         const double ms = msSince(t);
+        // The steady clock is CLOCK_MONOTONIC, the driver's clock.
+        if (frameNs == 0)
+            frameNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
         const bool played = engine->status() == PlaybackStatus::playing;
         test_support::runTask(engine->dispose());
         return played ? ms : -1.0;
@@ -142,8 +144,8 @@ int player(const QString &address, bool ahead)
         std::fprintf(stderr, "the stream did not play\n");
         return 1;
     }
-    finish("open_to_frame_ms=" + std::to_string(first) + " engine_made_ms=" + std::to_string(made) +
-           " later_open_to_frame_ms=" + std::to_string(again));
+    finish("open_to_frame_ms=" + std::to_string(first) + " frame_ns=" + std::to_string(frameNs) +
+           " engine_made_ms=" + std::to_string(made) + " later_open_to_frame_ms=" + std::to_string(again));
 }
 
 } // namespace
@@ -156,8 +158,8 @@ int main(int argc, char **argv)
     const QString mode = args.value(0);
     if (mode == u"views" && args.size() == 2)
         return views(args[1]);
-    if (mode == u"player" && args.size() == 3)
-        return player(args[1], args[2] == u"1");
+    if (mode == u"player" && args.size() == 2)
+        return player(args[1]);
     std::fprintf(stderr, "usage: palimor-cold views|player ...\n");
     return 2;
 }

@@ -1,34 +1,18 @@
-// The home page over a catalogue of 200,000 movies, series and channels: a fresh program's first
-// frame with the home page's rows (the same measure as the shell's start-up figure, in a child
-// process the ui benchmark's driver starts), and a global-search keystroke, from the end of the
-// typing pause to the frame that shows the results. Runs on a display, beside ui_bench.cpp.
-#include "bench_support.h"
+// The home page over a stored catalogue of 200,000 movies, series and channels, each figure from
+// fresh processes of the program (ui_bench.cpp starts them and times them by its rule): the start
+// to the first frame that shows the home page's first row of cards, and a word typed into the
+// global search to the frame that shows the first row of its results, from the last key and
+// from the end of the typing pause. Runs on a display, beside ui_bench.cpp.
+#include "ui_bench.h"
 
-#include "core/data/directory_json_files.h"
-#include "core/data/memory_secret_backend.h"
-#include "core/data/secret_store.h"
-#include "core/data/user_data.h"
-#include "state/app_controller.h"
-#include "ui/widgets/ui_engine.h"
-#include "ui/widgets/ui_services.h"
+#include "core/models/media_item.h"
+#include "core/util/clock.h"
 
-#include "support/controller_harness.h"
-#include "support/wait_until.h"
+#include <QStringList>
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QProcess>
-#include <QQmlApplicationEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
-
-#include <atomic>
-
-using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
+using child_process::Pairs;
+using child_process::Run;
 
 namespace {
 
@@ -37,14 +21,16 @@ constexpr int kSeries = 50'000;
 constexpr int kChannels = 40'000;
 
 // Names made of a few common words, so that searches find many hits as in a real catalogue.
-const QStringList kWords = {u"noche"_s, u"amor"_s,   u"ciudad"_s, u"guerra"_s, u"casa"_s,  u"sombra"_s,
-                            u"rojo"_s,  u"último"_s, u"viaje"_s,  u"mar"_s,    u"fuego"_s, u"tiempo"_s,
+const QStringList kWords = {u"noche"_s, u"amor"_s,   u"ciudad"_s,   u"guerra"_s, u"casa"_s,  u"sombra"_s,
+                            u"rojo"_s,  u"último"_s, u"viaje"_s,    u"mar"_s,    u"fuego"_s, u"tiempo"_s,
                             u"reino"_s, u"lobo"_s,   u"silencio"_s, u"verano"_s};
-const QStringList kGenres = {u"Drama"_s, u"Acción, Aventura"_s, u"Comedia"_s, u"Crimen / Drama"_s, u"Terror"_s};
+const QStringList kGenres = {u"Drama"_s, u"Acción, Aventura"_s, u"Comedia"_s, u"Crimen / Drama"_s,
+                             u"Terror"_s};
 
 PlaylistContent homeCatalogue()
 {
     PlaylistContent content;
+    const QString logos = ui_bench::logoBase();
     int n = 0;
     const auto make = [&](MediaKind kind, int count, const QString &category) {
         QList<MediaItem> items;
@@ -54,15 +40,17 @@ PlaylistContent homeCatalogue()
             f.kind = kind;
             f.streamID = QString::number(n);
             f.id = wireString(kind) + u'-' + f.streamID;
-            f.name = kWords[n % kWords.size()] + u' ' + kWords[(n / 7) % kWords.size()] + u' ' + QString::number(i);
+            f.name = kWords[n % kWords.size()] + u' ' + kWords[(n / 7) % kWords.size()] + u' ' +
+                     QString::number(i);
             f.categoryID = category + QString::number(i % 50);
-            f.logo = Uri::parse(u"http://127.0.0.1:9/logo/"_s + f.streamID + u".jpg"_s);
+            f.logo = Uri::parse(logos + u"/logo/"_s + f.streamID + u".png"_s);
             if (kind != MediaKind::live) {
                 f.addedAt = 1'600'000'000.0 + (n * 7919 % 100'000'000);
                 f.rating = (n % 90) / 10.0;
                 f.genre = kGenres[n % kGenres.size()];
                 f.year = QString::number(1970 + n % 55);
-                f.plot = u"Una historia de "_s + kWords[n % kWords.size()] + u" y de "_s + kWords[(n / 3) % kWords.size()];
+                f.plot = u"Una historia de "_s + kWords[n % kWords.size()] + u" y de "_s +
+                         kWords[(n / 3) % kWords.size()];
             }
             items.append(MediaItem(f));
         }
@@ -71,7 +59,7 @@ PlaylistContent homeCatalogue()
             MediaCategory group;
             group.id = category + QString::number(c);
             group.name = (c == 0 ? (kind == MediaKind::series ? u"Series 2025"_s : u"Estrenos 2025"_s)
-                                     : u"Grupo "_s + QString::number(c));
+                                 : u"Grupo "_s + QString::number(c));
             group.kind = kind;
             categories.append(group);
         }
@@ -86,126 +74,59 @@ PlaylistContent homeCatalogue()
     return content;
 }
 
-// The data home the program starts on: the catalogue stored and fresh.
-QString prepareHome(QTemporaryDir &home)
+const ui_bench::DataHome &mixedHome()
 {
-    const QString folder = QDir(home.path()).filePath(u"palimor-duru-player/PalimorDURUPlayer"_s);
-    QDir().mkpath(folder);
-    auto files = std::make_shared<DirectoryJsonFiles>(folder);
-    auto secrets = std::make_shared<SecureSecretStore>(std::make_shared<MemorySecretBackend>());
-    UserData data(files, secrets);
-    test_support::runTask(data.load());
-    Playlist p;
-    p.name = u"Mixta"_s;
-    p.kind = PlaylistKind::localFile;
-    p.localFileName = u"mixta.m3u"_s;
-    QFile list(QDir(folder).filePath(*p.localFileName));
-    list.open(QIODevice::WriteOnly);
-    list.write("#EXTM3U\n");
-    list.close();
-    test_support::runTask(data.addPlaylist(p, QString()));
-    test_support::runTask(data.saveCatalog(p.id, homeCatalogue()), 120s);
-    test_support::runTask(data.flush(), 60s);
-    return folder;
+    static const ui_bench::DataHome home = ui_bench::makeDataHome(u"mixed"_s, homeCatalogue());
+    return home;
 }
 
-// The program on the data home, started as ui_bench.cpp's child: it prints its first frame, its
-// first frame with the catalogue (the home page's rows) and its resident memory.
-void BM_HomeFirstFrame200k(benchmark::State &state)
+// One run first as a warm-up, then the program alone in fresh processes.
+template <typename Figures>
+void runs(benchmark::State &state, const std::string &task, Figures &&figures)
 {
-    static QTemporaryDir home;
-    static const QString folder = prepareHome(home);
-    double withCatalogue = 0;
-    double memory = 0;
+    if (!ui_bench::succeeded(state, ui_bench::runProgram(task, mixedHome()), "the program"))
+        return;
     for (auto _ : state) {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"XDG_DATA_HOME"_s, home.path());
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {u"--startup-child"_s});
-        child.waitForFinished(60000);
-        const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
-        if (fields.size() < 3) {
-            state.SkipWithError("the program did not report its first frame");
+        const Run program = ui_bench::runProgram(task, mixedHome());
+        if (!ui_bench::succeeded(state, program, "the program"))
             return;
-        }
-        state.SetIterationTime(fields[0].toDouble() / 1000);
-        withCatalogue = fields[1].toDouble();
-        memory = fields[2].toDouble();
+        state.SetIterationTime(figures(program) / 1000);
     }
-    state.counters["first_frame_with_home_rows_ms"] = withCatalogue;
-    state.counters["resident_MB"] = memory / 1e6;
 }
 
-// The program's window over the harness's controller with the catalogue, on the home page.
-struct HomeWindow
+void BM_HomeFirstRows200k(benchmark::State &state)
 {
-    HomeWindow()
-    {
-        playlist = harness.store(u"Mixta"_s, controller_harness::m3u({}), homeCatalogue());
-        UiServices::Parts parts;
-        parts.controller = harness.controller.get();
-        parts.guide = &harness.guide;
-        parts.images = &harness.images;
-        parts.downloads = &harness.downloads;
-        services = std::make_unique<UiServices>(parts);
-        ui_engine::prepare(engine, *services);
-        engine.setInitialProperties({{u"services"_s, QVariant::fromValue(services.get())}});
-        engine.load(QUrl(u"qrc:/qt/qml/Palimor/Ui/theme/PalimorApp.qml"_s));
-        window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
-        window->resize(1280, 720);
-        window->show();
-        QObject::connect(
-            window, &QQuickWindow::frameSwapped, window, [this] { frames.fetch_add(1); }, Qt::DirectConnection);
-        test_support::waitUntil([&] { return harness.controller->currentContent() != nullptr; }, 60s);
-        test_support::spinFor(500ms);
-    }
-    ~HomeWindow() { harness.waitIdle(); }
-
-    controller_harness::Harness harness{180ms};
-    Playlist playlist;
-    std::unique_ptr<UiServices> services;
-    QQmlApplicationEngine engine;
-    QQuickWindow *window = nullptr;
-    std::atomic<int> frames{0};
-};
+    Pairs time, resident;
+    runs(state, "startup", [&](const Run &p) {
+        time.add(ui_bench::msSinceStart(p, "cards_frame_ns"), 0);
+        resident.add(p.figure("resident_kB") / 1024, 0);
+        return time.a.back();
+    });
+    ui_bench::report(state, "home, 200k mixed stored: first row of cards (ms)", "ms", time, false);
+    ui_bench::report(state, "resident memory after start-up, 200k mixed stored (MiB)", "resident_MiB",
+                     resident, false);
+}
 
 void BM_HomeSearchKeystroke200k(benchmark::State &state)
 {
-    static HomeWindow *shell = new HomeWindow;
-    AppController &controller = *shell->harness.controller;
-    controller.setSection(AppSection::home);
-    test_support::spinFor(200ms);
-    const QStringList queries = {u"noche"_s, u"noche am"_s, u"ciudad 12"_s, u"lobo"_s, u"mar"_s, u"silencio v"_s};
-    int n = 0;
-    double slowestSearch = 0;
-    double searches = 0;
-    for (auto _ : state) {
-        const QString query = queries[n++ % queries.size()];
-        controller.setSearch(query);
-        // From the end of the typing pause to the frame that shows the results.
-        test_support::waitUntil([&] { return controller.searchApplied() == query; }, 5s);
-        QElapsedTimer t;
-        t.start();
-        const int before = shell->frames.load();
-        test_support::waitUntil([&] { return shell->frames.load() > before; }, 5s);
-        state.SetIterationTime(t.nsecsElapsed() / 1e9);
-        test_support::spinFor(100ms);
-        // The controller's search alone, for comparison.
-        QElapsedTimer s;
-        s.start();
-        benchmark::DoNotOptimize(controller.globalSearch(query));
-        const double searchMs = s.nsecsElapsed() / 1e6;
-        slowestSearch = std::max(slowestSearch, searchMs);
-        searches += searchMs;
-    }
-    state.counters["search_alone_ms"] = searches / double(state.iterations());
-    state.counters["slowest_search_alone_ms"] = slowestSearch;
-    controller.setSearch(QString());
-    test_support::spinFor(300ms);
+    Pairs pause, key;
+    runs(state, "home-search", [&](const Run &p) {
+        pause.add(p.figure("pause_to_frame_ms"), 0);
+        key.add(p.figure("key_to_frame_ms"), 0);
+        return pause.a.back();
+    });
+    ui_bench::report(state, "home search in 200k mixed: end of the pause to frame (ms)", "pause_ms", pause,
+                     false);
+    ui_bench::report(state, "home search in 200k mixed: last key to frame (ms)", "key_ms", key, false);
 }
 
 } // namespace
 
-BENCHMARK(BM_HomeFirstFrame200k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_HomeSearchKeystroke200k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
+BENCHMARK(BM_HomeFirstRows200k)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(ui_bench::kProcesses);
+BENCHMARK(BM_HomeSearchKeystroke200k)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(ui_bench::kProcesses);

@@ -1,7 +1,8 @@
 // The engine on real libmpv over loopback: time from open to playing for an HLS stream and a
 // live MPEG-TS channel, beside the mpv command-line player on the same addresses in the same run
-// (open to the first frame in its log); the time of a channel switch; the memory of a playing
-// engine. No picture and no sound are output.
+// (from the moment it begins to open the address to its first frame, with the engine's log
+// level); the time of a channel switch; the memory of a playing engine. No picture and no sound
+// are output.
 #include "player/media_kit_player.h"
 
 #include "bench_support.h"

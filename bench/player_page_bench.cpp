@@ -1,9 +1,14 @@
 // The player page with the real engine in the program's window, on media made by ffmpeg and served
-// over loopback: open to the first frame of an HLS stream beside the mpv command line on the same
-// address in the same run, a channel up/down between two live streams to the new channel's first
-// frame, and the longest stall of the event loop while the page opens, zaps and shows its overlays.
-// Runs on a display: `make bench` starts it on a virtual X server.
+// over loopback. The first open of an HLS stream in a fresh process, from the call that the
+// user's choice makes to the first frame with video, runs side by side with the mpv command line
+// started on the same address and timed from its start to its first frame (drawn in a window on
+// the same display, at the same log level as the program's engine): fresh processes in turn on
+// the same cores, five a side. In one warm process follow later opens, a channel up/down between
+// two live streams to the new channel's first frame, and the longest stall of the event loop while
+// the page opens, zaps and shows its overlays. Runs on a display: `make bench` starts it on a
+// virtual X server.
 #include "bench_support.h"
+#include "child_process.h"
 #include "mpv_cli.h"
 
 #include "player/media_kit_player.h"
@@ -17,9 +22,9 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QKeyEvent>
 #include <QPointer>
 #include <QProcess>
 #include <QQmlExtensionPlugin>
@@ -35,7 +40,9 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(Palimor_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Palimor_PlayerPlugin)
@@ -50,9 +57,11 @@ namespace {
 // output, as the mpv command line here runs with --ao=null).
 struct Stage
 {
-    Stage()
+    // `media`: where the media are served. With `ahead`, libmpv is opened ahead and the window
+    // settles before anything is measured, as in a program that has been up for a while.
+    Stage(QString media, bool ahead)
+        : base(std::move(media))
     {
-        player_test::serveMedia(server);
         scene = std::make_unique<ui_fixture::Scene>(screens);
         screens.services->player().setEngineFactory([this] {
             MediaKitPlayer::Options options;
@@ -68,17 +77,20 @@ struct Stage
                 if (!watching || pictureAt.load() != 0 || !context)
                     return;
                 unsigned char rgba[4] = {0, 0, 0, 0};
-                context->functions()->glReadPixels(sample.x(), sample.y(), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+                context->functions()->glReadPixels(sample.x(), sample.y(), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                                                   rgba);
                 if (rgba[0] + rgba[1] + rgba[2] > 60)
                     pictureAt = Steady::now().time_since_epoch().count();
             },
             Qt::DirectConnection);
-        // As the program does once its window is up: libmpv opened on a thread of its own.
-        mpv_library::loadAhead();
-        ui_fixture::Scene::settle(2s);
+        if (ahead) {
+            // As the program does once its window is up: libmpv opened on a thread of its own.
+            mpv_library::loadAhead();
+            ui_fixture::Scene::settle(2s);
+        }
     }
 
-    QString address(const QString &path) const { return server.url(path); }
+    QString address(const QString &path) const { return base + path; }
 
     PlayerEntry entry(const QString &title, const QString &path, bool live) const
     {
@@ -94,7 +106,8 @@ struct Stage
     void watchFrames()
     {
         const qreal ratio = scene->window()->effectiveDevicePixelRatio();
-        sample = QPoint(int(scene->window()->width() * ratio / 2), int(scene->window()->height() * ratio * 2 / 3));
+        sample =
+            QPoint(int(scene->window()->width() * ratio / 2), int(scene->window()->height() * ratio * 2 / 3));
         pictureAt = 0;
         watching = true;
     }
@@ -145,7 +158,7 @@ struct Stage
         ui_fixture::Scene::settle(300ms);
     }
 
-    test_support::HttpTestServer server;
+    QString base;
     QTemporaryDir cache;
     ui_fixture::Screens screens;
     std::unique_ptr<ui_fixture::Scene> scene;
@@ -156,15 +169,27 @@ struct Stage
     std::atomic<Steady::rep> pictureAt{0};
 };
 
+test_support::HttpTestServer &mediaServer()
+{
+    static test_support::HttpTestServer *server = [] {
+        auto *made = new test_support::HttpTestServer;
+        player_test::serveMedia(*made);
+        return made;
+    }();
+    return *server;
+}
+
 // Made on first use, gone before the application object.
 std::unique_ptr<Stage> g_stage;
 
 Stage &stage()
 {
     if (!g_stage)
-        g_stage = std::make_unique<Stage>();
+        g_stage = std::make_unique<Stage>(mediaServer().baseUrl(), true);
     return *g_stage;
 }
+
+const QString kHlsPath = u"/hls/master.m3u8"_s;
 
 double seconds(Steady::duration d)
 {
@@ -179,46 +204,110 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// Each iteration opens the page on the HLS address and, in turn, runs the mpv command line on it.
-void BM_PageOpenHlsAgainstMpv(benchmark::State &state)
+// The first open in a fresh process (`--first-open-child MEDIA`): the window up with its shell
+// drawn, libmpv opened ahead on its thread as the program does at that moment, and at once the
+// page shown on the HLS address. Prints the time from the call to the first frame with the
+// picture, and that frame's time.
+int firstOpenChild(const QString &media)
 {
-    Stage &s = stage();
+    Stage s(media, false);
+    qint64 loopPauseMs = 0;
+    mpv_library::loadAhead();
+    const Steady::time_point called = Steady::now();
+    QPointer<PlayerPageModel> opened = s.screens.services->player().show(
+        PlayerPageParams{s.entry(u"Película"_s, kHlsPath, false), std::nullopt, 60});
+    const double showCallMs = std::chrono::duration<double, std::milli>(Steady::now() - called).count();
+    const auto frame =
+        s.firstFrame([&] { return opened && opened->status() == PlaybackStatus::playing && !s.pushing(); },
+                     loopPauseMs, true);
+    if (!frame) {
+        std::fprintf(stderr, "the page showed no picture\n");
+        return 1;
+    }
+    std::printf("open_to_frame_ms=%.3f frame_ns=%lld show_call_ms=%.3f loop_pause_ms=%lld\n",
+                std::chrono::duration<double, std::milli>(*frame - called).count(),
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(frame->time_since_epoch()).count()),
+                showCallMs, static_cast<long long>(loopPauseMs));
+    std::fflush(stdout);
+    ::_exit(0);
+}
+
+// Fresh pairs in turn: the page's first open in a fresh program, and the mpv command line started
+// on the same address. Each is timed from what its user does (the choice of the stream; the
+// start of mpv) to its first frame with the picture.
+void BM_PageFirstOpenHlsAgainstMpv(benchmark::State &state)
+{
     if (QStandardPaths::findExecutable(u"mpv"_s).isEmpty()) {
         state.SkipWithError("the mpv program is not installed (scripts/install-deps.sh)");
         return;
     }
-    const QString path = u"/hls/master.m3u8"_s;
-    std::vector<double> page, mpv;
-    // The first page of the run makes its components and glyphs; the later ones show the cost of
-    // an open as such.
-    qint64 firstLoopPauseMs = 0;
+    const std::string address = mediaServer().url(kHlsPath).toStdString();
+    const std::vector<int> cpus = child_process::benchCpus();
+    const child_process::Options page{.argv = {QCoreApplication::applicationFilePath().toStdString(),
+                                               "--first-open-child", mediaServer().baseUrl().toStdString()},
+                                      .cpus = cpus,
+                                      .limit = 60s};
+    const child_process::Options mpv{.argv = mpv_cli::toFirstFrame(address, mpv_cli::Output::window),
+                                     .cpus = cpus,
+                                     .untilLine = mpv_cli::kFirstFrameLine,
+                                     .limit = 30s};
+    const auto failed = [&](const child_process::Run &run, const char *side) {
+        if (run.ok)
+            return false;
+        state.SkipWithError((std::string(side) + " failed: " + run.tail()).c_str());
+        return true;
+    };
+    // A warm-up pair: the binaries and the media come into the page cache.
+    if (failed(child_process::run(page), "the page") || failed(child_process::run(mpv), "mpv"))
+        return;
+    child_process::Pairs open, fromStart;
+    for (auto _ : state) {
+        const child_process::Run p = child_process::run(page);
+        const child_process::Run m = child_process::run(mpv);
+        if (failed(p, "the page") || failed(m, "mpv"))
+            return;
+        open.add(p.figure("open_to_frame_ms"), m.wallSeconds * 1000);
+        fromStart.add(double(qint64(p.figure("frame_ns")) - p.startedNs) / 1e6, m.wallSeconds * 1000);
+        state.SetIterationTime(open.a.back() / 1000);
+    }
+    state.counters["page_ms"] = open.medianA();
+    state.counters["mpv_ms"] = open.medianB();
+    state.counters["page_to_mpv"] = open.ratio();
+    // The page's process from its own start, for comparison.
+    state.counters["page_process_start_to_frame_ms"] = fromStart.medianA();
+    state.SetLabel("cores " + child_process::describeCpus(cpus));
+}
+
+// Opens of the page on the HLS address in one process that has been up a while (libmpv opened
+// ahead, the window settled), one after the other.
+void BM_PageOpenHlsAgain(benchmark::State &state)
+{
+    Stage &s = stage();
+    std::vector<double> page;
     qint64 loopPauseMs = 0;
     // The push of the page and the start of its engine run on the event loop before it returns.
     double showCallMs = 0;
     for (auto _ : state) {
-        const double cli = mpv_cli::openToFirstFrame(s.address(path));
         const Steady::time_point started = Steady::now();
-        QPointer<PlayerPageModel> opened =
-            s.screens.services->player().show(PlayerPageParams{s.entry(u"Película"_s, path, false), std::nullopt, 60});
-        showCallMs = std::max(showCallMs, std::chrono::duration<double, std::milli>(Steady::now() - started).count());
+        QPointer<PlayerPageModel> opened = s.screens.services->player().show(
+            PlayerPageParams{s.entry(u"Película"_s, kHlsPath, false), std::nullopt, 60});
+        showCallMs =
+            std::max(showCallMs, std::chrono::duration<double, std::milli>(Steady::now() - started).count());
         // The picture counts once the page covers the window (its push is over) and plays.
         const auto frame = s.firstFrame(
             [&] { return opened && opened->status() == PlaybackStatus::playing && !s.pushing(); },
-            page.empty() ? firstLoopPauseMs : loopPauseMs, true);
+            loopPauseMs, true);
         s.closePage(opened);
-        if (!frame || cli < 0) {
-            state.SkipWithError(frame ? "mpv showed no frame" : "the page showed no picture");
+        if (!frame) {
+            state.SkipWithError("the page showed no picture");
             break;
         }
         page.push_back(seconds(*frame - started));
-        mpv.push_back(cli);
         state.SetIterationTime(page.back());
     }
     state.counters["page_ms"] = median(page) * 1000;
-    state.counters["mpv_ms"] = median(mpv) * 1000;
-    state.counters["page_to_mpv"] = median(mpv) > 0 ? median(page) / median(mpv) : 0;
     state.counters["loop_pause_ms"] = double(loopPauseMs);
-    state.counters["first_loop_pause_ms"] = double(firstLoopPauseMs);
     state.counters["show_call_ms"] = showCallMs;
 }
 
@@ -240,8 +329,8 @@ void BM_PageChannelZap(benchmark::State &state)
         PlayerPageParams{s.entry(u"Canal A"_s, u"/live/jane/s3cret/live-a.ts"_s, true), queue, 60});
     auto plays = [&](int index) {
         return [&page, &heights, index] {
-            return page && page->index() == index && page->status() == PlaybackStatus::playing && page->engine() &&
-                   page->engine()->videoHeight().value_or(0) == heights[index];
+            return page && page->index() == index && page->status() == PlaybackStatus::playing &&
+                   page->engine() && page->engine()->videoHeight().value_or(0) == heights[index];
         };
     };
     qint64 openPauseMs = 0;
@@ -340,7 +429,8 @@ void BM_PageOverlaysLoopPause(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_PageOpenHlsAgainstMpv)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_PageFirstOpenHlsAgainstMpv)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PageOpenHlsAgain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_PageChannelZap)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_PageOverlaysLoopPause)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -350,7 +440,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "xcb");
     QTemporaryDir runtime;
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(runtime.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     }
     QStandardPaths::setTestModeEnabled(true);
@@ -358,6 +449,8 @@ int main(int argc, char **argv)
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    if (argc == 3 && std::strcmp(argv[1], "--first-open-child") == 0)
+        return firstOpenChild(QString::fromLocal8Bit(argv[2]));
     // The media the player tests use, made by the same script.
     const QString media = QStringLiteral(PALIMOR_PLAYER_BENCH_MEDIA);
     if (QProcess::execute(u"bash"_s, {QStringLiteral(PALIMOR_MAKE_PLAYER_MEDIA), media}) != 0) {

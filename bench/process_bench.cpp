@@ -6,10 +6,11 @@
 // - a stored 200,000- and 1,000,000-entry M3U file and a 100,000-object JSON list loaded into
 //   their catalogues, on every core and on two (cores 0 and 1);
 // - a stored 100,000-item catalogue cache read back, with the longest stall of the event loop;
-// - the controller started on a stored 200,000-item catalogue: its first library lists and home
-//   rows beside the same lists again after a change of the user's data;
-// - the first open of a stream in a fresh process against the mpv program's whole run to its
-//   first frame;
+// - the controller started on a stored 200,000-item catalogue: the wait for its first library
+//   lists and home rows, with the longest stalls of the event loop then and after a change of the
+//   user's data;
+// - the first open of a stream in a fresh process against the mpv command line on the same
+//   address, in turn on the same two cores, both from their start to their first frame;
 // - the program's window with an empty data folder against the smallest Qt Quick program, to
 //   the first frame each draws (under the X server of $DISPLAY, or an Xvfb started here), and
 //   the program to the first frame that shows its shell.
@@ -22,6 +23,8 @@
 #include "core/data/user_data.h"
 #include "core/util/clock.h"
 
+#include "child_process.h"
+#include "mpv_cli.h"
 #include "player_test_support.h"
 #include "support/http_test_server.h"
 #include "support/run_task.h"
@@ -35,9 +38,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,8 +52,6 @@
 #include <string>
 #include <vector>
 
-extern char **environ;
-
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
@@ -63,159 +61,11 @@ constexpr int kProcesses = 5;
 
 // ---- running a child -----------------------------------------------------------------------
 
-struct ChildRun
-{
-    bool ok = false;
-    double wallSeconds = 0;     // from the start to the end (or to the awaited line)
-    double peakResidentMB = 0;  // the child's high-water mark (VmHWM), when it could be read
-    std::string output;         // stdout and stderr together
-    std::map<std::string, double> figures; // "name=value" pairs of its last line
-};
+using ChildRun = child_process::Run;
+using ChildOptions = child_process::Options;
 
-struct ChildOptions
-{
-    std::vector<std::string> argv;
-    std::vector<std::string> env; // added to this process's environment
-    bool twoCores = false;
-    // When set, the run ends (and the child is killed) at the first output line that holds it.
-    std::string untilLine;
-    // When set, the run ends (and the child is killed) once the output so far satisfies it.
-    std::function<bool(const std::string &output)> until;
-    std::chrono::seconds limit{120};
-};
-
-std::map<std::string, double> figuresOf(const std::string &output)
-{
-    std::map<std::string, double> out;
-    std::string last;
-    size_t start = 0;
-    while (start < output.size()) {
-        const size_t end = output.find('\n', start);
-        const std::string line = output.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (line.find('=') != std::string::npos && line.find(' ') != 0)
-            last = line;
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    size_t pos = 0;
-    while (pos < last.size()) {
-        size_t space = last.find(' ', pos);
-        if (space == std::string::npos)
-            space = last.size();
-        const std::string pair = last.substr(pos, space - pos);
-        const size_t eq = pair.find('=');
-        if (eq != std::string::npos) {
-            char *end = nullptr;
-            const double v = std::strtod(pair.c_str() + eq + 1, &end);
-            if (end && *end == '\0')
-                out[pair.substr(0, eq)] = v;
-        }
-        pos = space + 1;
-    }
-    return out;
-}
-
-// VmHWM of a running process, in bytes; 0 when it cannot be read.
-qint64 highWaterMark(pid_t pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return 0;
-}
-
-ChildRun runChild(const ChildOptions &o)
-{
-    ChildRun run;
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        return run;
-    std::vector<std::string> env;
-    for (char **e = environ; *e; ++e)
-        env.emplace_back(*e);
-    for (const std::string &add : o.env) {
-        const std::string key = add.substr(0, add.find('=') + 1);
-        std::erase_if(env, [&](const std::string &e) { return e.rfind(key, 0) == 0; });
-        env.push_back(add);
-    }
-    std::vector<char *> argv, envp;
-    for (const std::string &a : o.argv)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string &e : env)
-        envp.push_back(const_cast<char *>(e.c_str()));
-    envp.push_back(nullptr);
-
-    const auto started = SteadyClock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(pipeFds[1], 1);
-        ::dup2(pipeFds[1], 2);
-        if (o.twoCores) {
-            cpu_set_t set;
-            CPU_ZERO(&set);
-            CPU_SET(0, &set);
-            CPU_SET(1, &set);
-            ::sched_setaffinity(0, sizeof set, &set);
-        }
-        ::execvpe(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    ::close(pipeFds[1]);
-    if (pid < 0) {
-        ::close(pipeFds[0]);
-        return run;
-    }
-    bool awaited = false;
-    std::string pending;
-    for (;;) {
-        const auto left = o.limit - (SteadyClock::now() - started);
-        if (left <= 0s)
-            break;
-        pollfd p{pipeFds[0], POLLIN, 0};
-        const int ready =
-            ::poll(&p, 1, int(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
-        if (ready <= 0)
-            break;
-        char buffer[65536];
-        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        run.output.append(buffer, size_t(n));
-        if ((!o.untilLine.empty() && run.output.find(o.untilLine) != std::string::npos)
-            || (o.until && o.until(run.output))) {
-            awaited = true;
-            break;
-        }
-    }
-    const auto ended = SteadyClock::now();
-    const bool waits = !o.untilLine.empty() || o.until;
-    if (waits) {
-        run.peakResidentMB = double(highWaterMark(pid)) / 1e6;
-        ::kill(pid, SIGKILL);
-    }
-    ::close(pipeFds[0]);
-    int status = 0;
-    if (::waitpid(pid, &status, 0) < 0)
-        return run;
-    run.wallSeconds = std::chrono::duration<double>(ended - started).count();
-    // Only a child that runs to its end reports figures; the others are stopped midway.
-    if (!waits)
-        run.figures = figuresOf(run.output);
-    // A child that ran to its end says its own (the rusage of a forked child counts the memory
-    // this process had before the exec).
-    if (const auto it = run.figures.find("peak_rss_MB"); it != run.figures.end()) {
-        run.peakResidentMB = it->second;
-        run.figures.erase(it);
-    }
-    run.ok = waits ? awaited : WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return run;
-}
+// The two cores of the rows that run on two.
+const std::vector<int> kTwoCores = {0, 1};
 
 std::string beside(const char *name)
 {
@@ -228,7 +78,7 @@ bool measure(benchmark::State &state, const ChildOptions &o,
              const std::function<double(const ChildRun &)> &seconds = {})
 {
     for (auto _ : state) {
-        const ChildRun run = runChild(o);
+        const ChildRun run = child_process::run(o);
         if (!run.ok) {
             const std::string tail = run.output.substr(run.output.size() > 600 ? run.output.size() - 600 : 0);
             state.SkipWithError(("the child failed: " + tail).c_str());
@@ -247,10 +97,10 @@ bool measure(benchmark::State &state, const ChildOptions &o,
 struct Data
 {
     QTemporaryDir dir;
-    QString playlists;  // folder of the stored playlist files
-    QString catalogue;  // folder with cache-bench.json (100,000 items)
-    QString views;      // a data folder with one playlist and its 200,000-item catalogue
-    QString emptyHome;  // an empty home for the program's window
+    QString playlists; // folder of the stored playlist files
+    QString catalogue; // folder with cache-bench.json (100,000 items)
+    QString views;     // a data folder with one playlist and its 200,000-item catalogue
+    QString emptyHome; // an empty home for the program's window
 
     // In PALIMOR_BENCH_DATA when it is set (kept, and made only once), else in a temporary folder.
     Data()
@@ -261,7 +111,8 @@ struct Data
         catalogue = root.filePath(QStringLiteral("catalogue"));
         views = root.filePath(QStringLiteral("views"));
         emptyHome = root.filePath(QStringLiteral("home"));
-        const bool made = !kept.isEmpty() && QFile::exists(QDir(views).filePath(QStringLiteral("playlists.json")));
+        const bool made =
+            !kept.isEmpty() && QFile::exists(QDir(views).filePath(QStringLiteral("playlists.json")));
         // A kept catalogue older than the controller's refresh age would be loaded again from its
         // list, which the folder does not have: it is made anew.
         const bool viewsMade = made && youngerThanAnHour(views);
@@ -337,8 +188,9 @@ Data &data()
 void playlistLoad(benchmark::State &state, const char *file, bool twoCores)
 {
     Data &d = data();
-    measure(state, ChildOptions{.argv = {beside("palimor-cold-read"), "playlist", d.playlists.toStdString(), file},
-                                .twoCores = twoCores});
+    measure(state,
+            ChildOptions{.argv = {beside("palimor-cold-read"), "playlist", d.playlists.toStdString(), file},
+                         .cpus = twoCores ? kTwoCores : std::vector<int>{}});
 }
 
 void BM_ColdM3u200k(benchmark::State &state)
@@ -365,17 +217,18 @@ void BM_ColdJson100kTwoCores(benchmark::State &state)
 void BM_ColdCatalogue100k(benchmark::State &state)
 {
     Data &d = data();
-    measure(state,
-            ChildOptions{.argv = {beside("palimor-cold-read"), "catalogue", d.catalogue.toStdString(), "bench"}});
+    measure(state, ChildOptions{.argv = {beside("palimor-cold-read"), "catalogue", d.catalogue.toStdString(),
+                                         "bench"}});
 }
 
-// The time is the first lists' stall of the loop; the whole start and the repeated lists are
-// counters.
+// The time is the wait for the first lists and home rows, from the start of the controller (the
+// catalogue's read included) until they are there; the longest stalls of the loop meanwhile and
+// after a change of the user's data are counters.
 void BM_ColdFirstViews200k(benchmark::State &state)
 {
     Data &d = data();
     measure(state, ChildOptions{.argv = {beside("palimor-cold"), "views", d.views.toStdString()}},
-            [](const ChildRun &run) { return run.figures.at("first_views_loop_ms") / 1000.0; });
+            [](const ChildRun &run) { return run.figures.at("start_ms") / 1000.0; });
 }
 
 // ---- first playback ---------------------------------------------------------------------------
@@ -396,32 +249,48 @@ std::string hlsAddress()
     return mediaServer().url(QStringLiteral("/hls/master.m3u8")).toStdString();
 }
 
-void firstOpen(benchmark::State &state, bool ahead)
-{
-    measure(state, ChildOptions{.argv = {beside("palimor-cold"), "player", hlsAddress(), ahead ? "1" : "0"}},
-            [](const ChildRun &run) { return run.figures.at("open_to_frame_ms") / 1000.0; });
-}
-
-void BM_FirstOpenHlsFreshProcess(benchmark::State &state)
-{
-    firstOpen(state, true);
-}
-void BM_FirstOpenHlsFreshProcessNothingAhead(benchmark::State &state)
-{
-    firstOpen(state, false);
-}
-
-// The mpv program from its start to its first frame, as its user waits for it.
-void BM_MpvCliToFirstFrame(benchmark::State &state)
+// The first open of a stream in a fresh process (the engine made and the HLS stream opened at
+// once, nothing loaded ahead and no pause before), against the mpv command line on the same
+// address: fresh processes in turn on the same two cores, both timed from their start to their
+// first frame, neither drawing it (the engine has no surface here; mpv runs with no video
+// output), both logging warnings only.
+void BM_FirstOpenHlsAgainstMpvCli(benchmark::State &state)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("mpv")).isEmpty()) {
         state.SkipWithError("the mpv program is not installed (scripts/install-deps.sh)");
         return;
     }
-    measure(state, ChildOptions{.argv = {"mpv", "--no-config", "--vo=null", "--ao=null", "--frames=1", "-v",
-                                         hlsAddress()},
-                                .untilLine = "first video frame after restart shown",
-                                .limit = 30s});
+    const ChildOptions program{.argv = {beside("palimor-cold"), "player", hlsAddress()}, .cpus = kTwoCores};
+    const ChildOptions mpv{.argv = mpv_cli::toFirstFrame(hlsAddress(), mpv_cli::Output::none),
+                           .cpus = kTwoCores,
+                           .untilLine = mpv_cli::kFirstFrameLine,
+                           .limit = 30s};
+    const auto failed = [&](const ChildRun &run, const char *side) {
+        if (run.ok)
+            return false;
+        state.SkipWithError((std::string(side) + " failed: " + run.tail()).c_str());
+        return true;
+    };
+    // A warm-up pair: the binaries and the media come into the page cache.
+    if (failed(child_process::run(program), "the program") || failed(child_process::run(mpv), "mpv"))
+        return;
+    child_process::Pairs fromStart, open, later;
+    for (auto _ : state) {
+        const ChildRun p = child_process::run(program);
+        const ChildRun m = child_process::run(mpv);
+        if (failed(p, "the program") || failed(m, "mpv"))
+            return;
+        fromStart.add(double(qint64(p.figure("frame_ns")) - p.startedNs) / 1e6, m.wallSeconds * 1000);
+        open.add(p.figure("open_to_frame_ms"), 0);
+        later.add(p.figure("later_open_to_frame_ms"), 0);
+        state.SetIterationTime(fromStart.a.back() / 1000);
+    }
+    state.counters["program_ms"] = fromStart.medianA();
+    state.counters["mpv_ms"] = fromStart.medianB();
+    state.counters["program_to_mpv"] = fromStart.ratio();
+    // The program's open alone (from the call), and a second open in the same process.
+    state.counters["open_to_frame_ms"] = open.medianA();
+    state.counters["later_open_to_frame_ms"] = later.medianA();
 }
 
 // ---- the window ------------------------------------------------------------------------------
@@ -434,8 +303,9 @@ ChildOptions windowRun(std::vector<std::string> argv, const QString &home)
     return ChildOptions{.argv = std::move(argv),
                         .env = {"QT_LOGGING_RULES=qt.scenegraph.renderloop.debug=true;"
                                 "qt.scenegraph.time.renderloop.debug=true;palimor.startup.debug=true",
-                                "HOME=" + h, "XDG_DATA_HOME=" + h + "/data", "XDG_CONFIG_HOME=" + h + "/config",
-                                "XDG_CACHE_HOME=" + h + "/cache", "QT_QPA_PLATFORM=xcb"},
+                                "HOME=" + h, "XDG_DATA_HOME=" + h + "/data",
+                                "XDG_CONFIG_HOME=" + h + "/config", "XDG_CACHE_HOME=" + h + "/cache",
+                                "QT_QPA_PLATFORM=xcb"},
                         .limit = 60s};
 }
 
@@ -460,7 +330,7 @@ void measureFirstStart(benchmark::State &state, ChildOptions options, const std:
     for (auto _ : state) {
         QDir(d.emptyHome).removeRecursively();
         QDir().mkpath(d.emptyHome);
-        const ChildRun run = runChild(options);
+        const ChildRun run = child_process::run(options);
         if (!run.ok) {
             state.SkipWithError((failure + ": " + run.output.substr(0, 600)).c_str());
             return;
@@ -512,7 +382,8 @@ struct XServer
     pid_t pid = -1;
     XServer()
     {
-        if (qEnvironmentVariableIsSet("DISPLAY") || QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        if (qEnvironmentVariableIsSet("DISPLAY") ||
+            QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
             return;
         for (int display = 100 + int(::getpid() % 700), tries = 0; tries < 20; ++display, ++tries) {
             const QString lock = QStringLiteral("/tmp/.X%1-lock").arg(display);
@@ -557,7 +428,8 @@ int main(int argc, char **argv)
     std::setlocale(LC_NUMERIC, "C");
     QStandardPaths::setTestModeEnabled(true);
     const QString media = QStringLiteral(PALIMOR_PLAYER_BENCH_MEDIA);
-    if (std::system(("bash '" PALIMOR_MAKE_PLAYER_MEDIA "' '" + media.toStdString() + "' >/dev/null").c_str()) != 0) {
+    if (std::system(
+            ("bash '" PALIMOR_MAKE_PLAYER_MEDIA "' '" + media.toStdString() + "' >/dev/null").c_str()) != 0) {
         std::fprintf(stderr, "could not make the test media with ffmpeg\n");
         return 1;
     }
@@ -571,9 +443,10 @@ int main(int argc, char **argv)
     fresh("BM_ColdJson100kTwoCores", BM_ColdJson100kTwoCores);
     fresh("BM_ColdCatalogue100k", BM_ColdCatalogue100k);
     fresh("BM_ColdFirstViews200k", BM_ColdFirstViews200k);
-    fresh("BM_FirstOpenHlsFreshProcess", BM_FirstOpenHlsFreshProcess);
-    fresh("BM_FirstOpenHlsFreshProcessNothingAhead", BM_FirstOpenHlsFreshProcessNothingAhead);
-    fresh("BM_MpvCliToFirstFrame", BM_MpvCliToFirstFrame);
+    benchmark::RegisterBenchmark("BM_FirstOpenHlsAgainstMpvCli", BM_FirstOpenHlsAgainstMpvCli)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(kProcesses);
     fresh("BM_WindowShownEmptyDataFolder", BM_WindowShownEmptyDataFolder);
     fresh("BM_ShellShownEmptyDataFolder", BM_ShellShownEmptyDataFolder);
     fresh("BM_WindowShownSmallestQtQuickProgram", BM_WindowShownSmallestQtQuickProgram);
