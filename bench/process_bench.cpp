@@ -5,6 +5,8 @@
 //
 // - a stored 200,000- and 1,000,000-entry M3U file and a 100,000-object JSON list loaded into
 //   their catalogues, on every core and on two (cores 0 and 1);
+// - lists beyond what memory allows: 100 MB of the shortest M3U entries, 512 MiB of usual ones and
+//   a panel's endless list, with the peak memory of each;
 // - a stored 100,000-item catalogue cache read back, with the longest stall of the event loop;
 // - the controller started on a stored 200,000-item catalogue: the wait for its first library
 //   lists and home rows, with the longest stalls of the event loop then and after a change of the
@@ -26,6 +28,7 @@
 #include "child_process.h"
 #include "mpv_cli.h"
 #include "player_test_support.h"
+#include "support/fake_xtream_panel.h"
 #include "support/http_test_server.h"
 #include "support/run_task.h"
 
@@ -127,6 +130,8 @@ struct Data
             write(QStringLiteral("m3u-200k.m3u"), playlist_bench_data::m3u(200'000));
             write(QStringLiteral("m3u-1m.m3u"), playlist_bench_data::m3u(1'000'000));
             write(QStringLiteral("json-100k.json"), playlist_bench_data::json(100'000));
+            write(QStringLiteral("m3u-shortest-100mb.m3u"), shortestEntries(100'000'000));
+            write(QStringLiteral("m3u-512mib.m3u"), m3uOfBytes(512LL * 1024 * 1024));
             UserData store(std::make_shared<DirectoryJsonFiles>(catalogue), secrets());
             test_support::runTask(store.saveCatalog(QStringLiteral("bench"), content(100'000)),
                                   std::chrono::minutes(2));
@@ -141,6 +146,26 @@ struct Data
             test_support::runTask(store.saveCatalog(p.id, content(200'000)), std::chrono::minutes(2));
             test_support::runTask(store.flush(), std::chrono::minutes(1));
         }
+    }
+
+    // An M3U list of the shortest entries (a name of one letter, a short address) up to `bytes`.
+    static QByteArray shortestEntries(qint64 bytes)
+    {
+        QByteArray out = "#EXTM3U\n";
+        out.reserve(bytes + 64);
+        for (qint64 i = 0; out.size() < bytes; ++i)
+            out += "#EXTINF:-1,a\nhttp://h/" + QByteArray::number(i % 1000) + '\n';
+        return out;
+    }
+
+    // Entries shaped like the large lists users load (about 290 bytes each), up to `bytes`.
+    static QByteArray m3uOfBytes(qint64 bytes)
+    {
+        QByteArray out = playlist_bench_data::m3u(int(bytes / 270));
+        const qsizetype cut = out.lastIndexOf("\n#EXTINF", bytes);
+        if (cut > 0)
+            out.truncate(cut + 1);
+        return out;
     }
 
     static bool youngerThanAnHour(const QString &folder)
@@ -205,6 +230,37 @@ void BM_ColdM3u1M(benchmark::State &state)
 {
     playlistLoad(state, "m3u-1m.m3u", false);
 }
+// Lists that would make more items than memory allows: the peak memory is the figure. The
+// shortest entries (4.2 million in 100 MB) are refused by their count; 512 MiB of usual entries
+// (1.9 million) load.
+void BM_MemoryShortestEntriesM3u100MB(benchmark::State &state)
+{
+    playlistLoad(state, "m3u-shortest-100mb.m3u", false);
+}
+void BM_MemoryUsualEntriesM3u512MiB(benchmark::State &state)
+{
+    playlistLoad(state, "m3u-512mib.m3u", false);
+}
+
+// A panel whose list of live channels never ends, each entry a short one: the load stops at the
+// entry limit, long before the list's byte limit (256 MiB, some 4.7 million such entries).
+void BM_MemoryEndlessXtreamList(benchmark::State &state)
+{
+    static test_support::FakeXtreamPanel panel(QStringLiteral("bench"), QStringLiteral("bench"));
+    static const bool served = [] {
+        panel.answer(QString(), QByteArray(R"({"user_info":{"auth":1,"status":"Active"},"server_info":{}})"));
+        for (const char *action : {"get_live_categories", "get_vod_categories", "get_series_categories",
+                                   "get_vod_streams", "get_series"})
+            panel.answer(QString::fromLatin1(action), QByteArray("[]"));
+        panel.answer(QStringLiteral("get_live_streams"),
+                     test_support::TestReply::endlessList(R"({"num":1,"name":"Canal","stream_id":1,"category_id":"1"})"));
+        return true;
+    }();
+    (void)served;
+    measure(state, ChildOptions{.argv = {beside("palimor-cold-read"), "xtream", panel.serverUrl().toStdString(),
+                                         "bench", "bench"}});
+}
+
 void BM_ColdJson100k(benchmark::State &state)
 {
     playlistLoad(state, "json-100k.json", false);
@@ -439,6 +495,9 @@ int main(int argc, char **argv)
     fresh("BM_ColdM3u200k", BM_ColdM3u200k);
     fresh("BM_ColdM3u200kTwoCores", BM_ColdM3u200kTwoCores);
     fresh("BM_ColdM3u1M", BM_ColdM3u1M);
+    fresh("BM_MemoryShortestEntriesM3u100MB", BM_MemoryShortestEntriesM3u100MB);
+    fresh("BM_MemoryUsualEntriesM3u512MiB", BM_MemoryUsualEntriesM3u512MiB);
+    fresh("BM_MemoryEndlessXtreamList", BM_MemoryEndlessXtreamList);
     fresh("BM_ColdJson100k", BM_ColdJson100k);
     fresh("BM_ColdJson100kTwoCores", BM_ColdJson100kTwoCores);
     fresh("BM_ColdCatalogue100k", BM_ColdCatalogue100k);

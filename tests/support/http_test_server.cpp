@@ -75,6 +75,14 @@ TestReply TestReply::endless()
     return r;
 }
 
+TestReply TestReply::endlessList(const QByteArray &element)
+{
+    TestReply r = endless();
+    r.generatedHead = "[";
+    r.generatedUnit = element + ',';
+    return r;
+}
+
 TestReply TestReply::gzipBomb(qint64 expandedSize)
 {
     // qCompress gives a zlib stream (a 2-byte head, the deflate data, a 4-byte sum) after its own
@@ -451,7 +459,19 @@ private:
                 p[i] = char('a' + i % 26);
             return p;
         }();
+        const QByteArray &unit = m_pendingReply.generatedUnit;
+        if (m_generatedOffset == 0 && !m_pendingReply.generatedHead.isEmpty()) {
+            m_socket->write(m_pendingReply.generatedHead);
+            m_generatedOffset += m_pendingReply.generatedHead.size();
+        }
+        if (!unit.isEmpty() && m_unitBlock.isEmpty())
+            m_unitBlock = unit.repeated(std::max<qsizetype>(1, block / unit.size()));
         while (m_socket->bytesToWrite() < 4 * block && m_generatedOffset < m_generatedEnd) {
+            if (!unit.isEmpty()) {
+                m_socket->write(m_unitBlock);
+                m_generatedOffset += m_unitBlock.size();
+                continue;
+            }
             const qint64 n = std::min(block, m_generatedEnd - m_generatedOffset);
             if (m_streamedBody.isNull())
                 m_socket->write(pattern.constData(), n);
@@ -462,6 +482,7 @@ private:
         if (m_generatedOffset >= m_generatedEnd) {
             m_generating = false;
             m_streamedBody = QByteArray();
+            m_unitBlock = QByteArray();
             finish(m_pendingReply);
         }
     }
@@ -490,6 +511,8 @@ private:
     qint64 m_generatedEnd = 0;
     // A body sent piece by piece in place of the generated pattern.
     QByteArray m_streamedBody;
+    // The generated reply's unit, repeated to about a block.
+    QByteArray m_unitBlock;
     static constexpr qsizetype kStreamedBodySize = 1024 * 1024;
     TestReply m_pendingReply;
 };

@@ -9,6 +9,7 @@
 #include "core/util/address_credentials.h"
 #include "core/util/big_block.h"
 #include "core/util/clock.h"
+#include "core/util/entry_limit.h"
 #include "core/util/file_system_error.h"
 #include "core/util/out_of_memory.h"
 #include "core/util/text.h"
@@ -48,14 +49,16 @@ QCoro::Task<LoadedCatalog> loadXtream(XtreamClient client)
     // An expired or wrong account never reaches the list requests.
     co_await client.accountInfo();
 
-    // All six start at once (tasks run up to their first wait when created).
+    // All six start at once (tasks run up to their first wait when created), sharing one budget
+    // of entries: together they make one catalogue.
     auto failure = std::make_shared<std::exception_ptr>();
-    auto liveCategoriesTask = keepingFirstFailure(client.categories(MediaKind::live), failure);
-    auto liveTask = keepingFirstFailure(client.liveStreams(), failure);
-    auto movieCategoriesTask = keepingFirstFailure(client.categories(MediaKind::movie), failure);
-    auto moviesTask = keepingFirstFailure(client.movies(), failure);
-    auto seriesCategoriesTask = keepingFirstFailure(client.categories(MediaKind::series), failure);
-    auto seriesTask = keepingFirstFailure(client.series(), failure);
+    auto budget = std::make_shared<EntryBudget>();
+    auto liveCategoriesTask = keepingFirstFailure(client.categories(MediaKind::live, budget), failure);
+    auto liveTask = keepingFirstFailure(client.liveStreams(budget), failure);
+    auto movieCategoriesTask = keepingFirstFailure(client.categories(MediaKind::movie, budget), failure);
+    auto moviesTask = keepingFirstFailure(client.movies(budget), failure);
+    auto seriesCategoriesTask = keepingFirstFailure(client.categories(MediaKind::series, budget), failure);
+    auto seriesTask = keepingFirstFailure(client.series(budget), failure);
     const QList<MediaCategory> liveCategories = co_await std::move(liveCategoriesTask);
     const QList<MediaItem> live = co_await std::move(liveTask);
     const QList<MediaCategory> movieCategories = co_await std::move(movieCategoriesTask);

@@ -344,6 +344,7 @@ constexpr text_table::Row kRows[] = {
     {u"El servidor envía los datos demasiado despacio.", u"The server is sending the data too slowly."},
     {u"La respuesta del servidor es demasiado grande: más de %d MB.", u"The server's answer is too large: over %d MB."},
     {u"No hay memoria suficiente para leer estos datos.", u"There is not enough memory to read this data."},
+    {u"La lista tiene más de %d millones de entradas: es demasiado grande para cargarla.", u"The list has more than %d million entries: it is too large to load."},
     {u"El servidor va sobrado: los tirones no vienen de él.", u"The server has plenty to spare: the stutters don't come from it."},
     {u"Elige la versión 3.6.0 y marca el target PalimorDURUPlayer.", u"Choose version 3.6.0 and tick the PalimorDURUPlayer target."},
     {u"Elige primero un archivo.", u"Choose a file first."},

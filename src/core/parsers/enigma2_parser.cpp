@@ -3,6 +3,7 @@
 #include "core/parsers/playlist_bytes.h"
 #include "core/parsers/playlist_utils.h"
 #include "core/parsers/text_scan.h"
+#include "core/util/entry_limit.h"
 #include "core/util/text.h"
 
 #include <algorithm>
@@ -139,6 +140,8 @@ private:
                 f.containerExtension = ext;
             f.directURL = std::move(uri);
             f.number = m_n;
+            if (m_result.items.size() >= entry_limit::kMaxEntries)
+                throw TooManyEntriesError();
             m_lastAccepted = m_result.items.size();
             m_result.items.append(MediaItem(std::move(f)));
         }

@@ -4,6 +4,7 @@
 #include "core/parsers/playlist_utils.h"
 #include "core/parsers/text_scan.h"
 #include "core/util/big_block.h"
+#include "core/util/entry_limit.h"
 #include "core/util/json.h"
 #include "core/util/json_helpers.h"
 #include "core/util/json_stream.h"
@@ -369,9 +370,16 @@ public:
     }
 
 private:
+    // Counts one more entry; a list beyond the entry limit is refused before more is made of it.
+    void countEntry()
+    {
+        if (++m_count > entry_limit::kMaxEntries)
+            throw TooManyEntriesError();
+    }
+
     void addEntry(const Slots &slots, Uri uri, const std::optional<QString> &inherited)
     {
-        ++m_count;
+        countEntry();
         if (m_countOnly)
             return;
         const QString number = QString::number(m_count);
@@ -413,7 +421,7 @@ private:
 
     void addPair(QString name, Uri uri, const std::optional<QString> &inherited)
     {
-        ++m_count;
+        countEntry();
         if (m_countOnly)
             return;
         // An absent group is classified as the empty one and named kNoCategory, as the shared
@@ -572,6 +580,8 @@ private:
                 firsts[k] = before;
                 before += pieces[k].count;
             }
+            if (before > entry_limit::kMaxEntries)
+                throw TooManyEntriesError();
             parallel::forEach(qsizetype(pieces.size()), [&](qsizetype k) {
                 Piece &piece = pieces[size_t(k)];
                 piece.result.items.reserve(piece.count);

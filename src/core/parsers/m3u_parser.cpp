@@ -3,6 +3,7 @@
 #include "core/parsers/playlist_bytes.h"
 #include "core/parsers/playlist_utils.h"
 #include "core/parsers/text_scan.h"
+#include "core/util/entry_limit.h"
 #include "core/util/parallel.h"
 #include "core/util/text.h"
 #include "core/util/text_block.h"
@@ -324,6 +325,8 @@ QList<MediaItem> readPieces(const std::vector<qsizetype> &starts, const PieceTex
         p.before = total;
         total += p.count;
     }
+    if (total > entry_limit::kMaxEntries)
+        throw TooManyEntriesError();
     parallel::forEach(qsizetype(work.size()), [&](qsizetype k) {
         Piece &p = work[k];
         const auto piece = text(k);

@@ -6,6 +6,7 @@
 #include "core/net/network_error.h"
 #include "core/parsers/parse_warning.h"
 #include "core/util/address_policy.h"
+#include "core/util/entry_limit.h"
 #include "core/util/file_system_error.h"
 #include "core/util/out_of_memory.h"
 #include "core/util/text.h"
@@ -59,6 +60,9 @@ QString errorText(const std::exception &error)
         return tr(u"Falló la comunicación con el servidor.");
     if (dynamic_cast<const OutOfMemoryError *>(&error))
         return tr(u"No hay memoria suficiente para leer estos datos.");
+    if (const auto *many = dynamic_cast<const TooManyEntriesError *>(&error))
+        return trf(u"La lista tiene más de %d millones de entradas: es demasiado grande para cargarla.",
+                   {many->limit / 1'000'000});
     // The store's own text names the desktop's services ("D-Bus", "Secret Service"): not the
     // user's words.
     if (dynamic_cast<const SecretStoreError *>(&error)) {

@@ -235,7 +235,7 @@ QString XtreamClient::apiUrl(const std::optional<QString> &action,
     return url;
 }
 
-QCoro::Task<QList<MediaCategory>> XtreamClient::categories(MediaKind kind) const
+QCoro::Task<QList<MediaCategory>> XtreamClient::categories(MediaKind kind, std::shared_ptr<EntryBudget> budget) const
 {
     QString action;
     switch (kind) {
@@ -250,23 +250,23 @@ QCoro::Task<QList<MediaCategory>> XtreamClient::categories(MediaKind kind) const
         action = QStringLiteral("get_series_categories");
         break;
     }
-    return xtream_request::fetchList(d, apiUrl(action),
-                                     [kind](const json::Object &o) { return readCategory(o, kind); });
+    return xtream_request::fetchList(
+        d, apiUrl(action), [kind](const json::Object &o) { return readCategory(o, kind); }, std::move(budget));
 }
 
-QCoro::Task<QList<MediaItem>> XtreamClient::liveStreams() const
+QCoro::Task<QList<MediaItem>> XtreamClient::liveStreams(std::shared_ptr<EntryBudget> budget) const
 {
-    return xtream_request::fetchList(d, apiUrl(QStringLiteral("get_live_streams")), readLive);
+    return xtream_request::fetchList(d, apiUrl(QStringLiteral("get_live_streams")), readLive, std::move(budget));
 }
 
-QCoro::Task<QList<MediaItem>> XtreamClient::movies() const
+QCoro::Task<QList<MediaItem>> XtreamClient::movies(std::shared_ptr<EntryBudget> budget) const
 {
-    return xtream_request::fetchList(d, apiUrl(QStringLiteral("get_vod_streams")), readMovie);
+    return xtream_request::fetchList(d, apiUrl(QStringLiteral("get_vod_streams")), readMovie, std::move(budget));
 }
 
-QCoro::Task<QList<MediaItem>> XtreamClient::series() const
+QCoro::Task<QList<MediaItem>> XtreamClient::series(std::shared_ptr<EntryBudget> budget) const
 {
-    return xtream_request::fetchList(d, apiUrl(QStringLiteral("get_series")), readSeries);
+    return xtream_request::fetchList(d, apiUrl(QStringLiteral("get_series")), readSeries, std::move(budget));
 }
 
 Uri XtreamClient::liveUrl(QStringView streamId, LiveFormat format) const

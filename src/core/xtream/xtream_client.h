@@ -22,6 +22,7 @@
 #include <optional>
 #include <utility>
 
+class EntryBudget;
 class HttpClient;
 
 // What a series' information holds: its descriptive fields (none when the panel gave no "info"
@@ -75,11 +76,13 @@ public:
     QString apiUrl(const std::optional<QString> &action,
                    QList<std::pair<QString, QString>> parameters = {}) const;
 
-    // Catalogue lists in panel order. `live` and `radio` ask for the same list.
-    QCoro::Task<QList<MediaCategory>> categories(MediaKind kind) const;
-    QCoro::Task<QList<MediaItem>> liveStreams() const;
-    QCoro::Task<QList<MediaItem>> movies() const;
-    QCoro::Task<QList<MediaItem>> series() const;
+    // Catalogue lists in panel order. `live` and `radio` ask for the same list. Each element read
+    // takes one entry of `budget` (none: a budget of the entry limit for this list alone), and a
+    // list beyond it fails with TooManyEntriesError, its transfer stopped.
+    QCoro::Task<QList<MediaCategory>> categories(MediaKind kind, std::shared_ptr<EntryBudget> budget = {}) const;
+    QCoro::Task<QList<MediaItem>> liveStreams(std::shared_ptr<EntryBudget> budget = {}) const;
+    QCoro::Task<QList<MediaItem>> movies(std::shared_ptr<EntryBudget> budget = {}) const;
+    QCoro::Task<QList<MediaItem>> series(std::shared_ptr<EntryBudget> budget = {}) const;
 
     // The account check: fails with XtreamError decoding (not an object), authFailed or
     // accountDisabled.

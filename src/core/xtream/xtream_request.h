@@ -5,6 +5,7 @@
 
 #include "core/net/http_response.h"
 #include "core/net/piece_channel.h"
+#include "core/util/entry_limit.h"
 #include "core/util/json.h"
 #include "core/util/json_stream.h"
 #include "core/util/out_of_memory.h"
@@ -128,14 +129,16 @@ auto fetchAndDecode(std::shared_ptr<const XtreamClient::State> state, QString ur
 template <typename ReadObject>
 using ListOf = QList<typename std::invoke_result_t<ReadObject &, const json::Object &>::value_type>;
 
-// `read` (an object to an optional value) for each element of the answer that is an object.
+// `read` (an object to an optional value) for each element of the answer that is an object, each
+// element taking one entry of `budget`.
 template <typename ReadObject>
-ListOf<ReadObject> readList(const json_stream::PieceSource &next, ReadObject &read)
+ListOf<ReadObject> readList(const json_stream::PieceSource &next, ReadObject &read, EntryBudget &budget)
 {
     ListOf<ReadObject> list;
     const auto scan = json_stream::forEachElement(next, [&](const json::Value &element) {
         if (!element.is_object())
             return;
+        budget.take();
         if (auto value = read(element.get_object()))
             list.append(std::move(*value));
     });
@@ -149,9 +152,11 @@ ListOf<ReadObject> readList(const json_stream::PieceSource &next, ReadObject &re
 // time, without a document of the whole answer: in place when the answer is small, else on a
 // worker that starts reading while the rest is still arriving.
 template <typename ReadObject>
-auto fetchList(std::shared_ptr<const XtreamClient::State> state, QString url, ReadObject read)
-    -> QCoro::Task<ListOf<ReadObject>>
+auto fetchList(std::shared_ptr<const XtreamClient::State> state, QString url, ReadObject read,
+               std::shared_ptr<EntryBudget> budget) -> QCoro::Task<ListOf<ReadObject>>
 {
+    if (!budget)
+        budget = std::make_shared<EntryBudget>();
     const BodyLimits limits = state->limits.lists;
     HttpResponse response = co_await send(std::move(state), std::move(url), limits);
     Body small;
@@ -182,9 +187,9 @@ auto fetchList(std::shared_ptr<const XtreamClient::State> state, QString url, Re
                 for (QByteArray &p : small.pieces)
                     channel->push(std::move(p));
                 small.pieces.clear();
-                reading = PieceChannel::startReader(channel, [read](PieceChannel &from) mutable {
+                reading = PieceChannel::startReader(channel, [read, budget](PieceChannel &from) mutable {
                     const json_stream::PieceSource next = [&from] { return from.next(); };
-                    return readList(next, read);
+                    return readList(next, read, *budget);
                 });
             }
         }
@@ -199,12 +204,17 @@ auto fetchList(std::shared_ptr<const XtreamClient::State> state, QString url, Re
                 return std::nullopt;
             return std::exchange(small.pieces[at++], QByteArray());
         };
-        co_return readList(next, read);
+        co_return readList(next, read, *budget);
     }
     channel->close();
     sender.release();
     auto future = *reading;
-    co_return co_await future;
+    try {
+        co_return co_await future;
+    } catch (...) {
+        // The reader's failure (a list beyond its budget) as it threw it, not wrapped.
+        std::rethrow_exception(out_of_memory::typed(std::current_exception()));
+    }
 }
 
 } // namespace xtream_request

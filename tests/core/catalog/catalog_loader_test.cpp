@@ -3,11 +3,14 @@
 #include "core/catalog/catalog_loader.h"
 #include "core/net/network_error.h"
 #include "core/parsers/playlist_parser.h"
+#include "core/text/error_text.h"
 #include "core/util/address_credentials.h"
+#include "core/util/entry_limit.h"
 #include "core/util/file_system_error.h"
 #include "core/util/out_of_memory.h"
 #include "core/xtream/xtream_error.h"
 #include "support/fake_xtream_panel.h"
+#include "support/interface_language.h"
 #include "support/qt_printers.h"
 #include "support/record_printers.h"
 #include "support/run_task.h"
@@ -609,5 +612,37 @@ TEST(CatalogLoaderFiles, RunningOutOfMemoryIsTypedWhereverItHappens)
             co_return QString();
         });
         errorOf<OutOfMemoryError>(loader.load(filePlaylist(QStringLiteral("lista.m3u")), {}, {}));
+    }
+}
+
+// A list of more entries than a catalogue may hold is refused once they are counted, before its
+// items are made: the shortest entries would make several times more items per megabyte than a
+// real list, and memory with them.
+TEST(CatalogLoaderFiles, ListsBeyondTheEntryLimitAreRefused)
+{
+    const qint64 entries = entry_limit::kMaxEntries + 1;
+    const struct
+    {
+        const char *name;
+        QByteArray head, entry, separator, tail;
+    } lists[] = {
+        {"m3u", "#EXTM3U\n", "#EXTINF:-1,a\nhttp://h/1\n", "", ""},
+        {"json", "[", R"({"url":"http://h/1"})", ",", "]"},
+    };
+    for (const auto &l : lists) {
+        SCOPED_TRACE(l.name);
+        const QByteArray text = l.head + (l.entry + l.separator).repeated(entries - 1) + l.entry + l.tail;
+        const CatalogLoader loader([text = QString::fromUtf8(text)](QString) -> QCoro::Task<QString> {
+            co_return text;
+        });
+        try {
+            runTask(loader.load(filePlaylist(QStringLiteral("lista")), {}, {}), std::chrono::minutes(5));
+            ADD_FAILURE() << "no error";
+        } catch (const TooManyEntriesError &e) {
+            EXPECT_EQ(e.limit, entry_limit::kMaxEntries);
+            const test_support::InterfaceLanguage spanish(AppLanguage::spanish);
+            EXPECT_EQ(error_text::errorText(e),
+                      QStringLiteral("La lista tiene más de 2 millones de entradas: es demasiado grande para cargarla."));
+        }
     }
 }

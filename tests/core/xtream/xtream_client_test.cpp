@@ -4,6 +4,7 @@
 #include "core/net/network_error.h"
 #include "core/net/piece_channel.h"
 #include "core/util/address_credentials.h"
+#include "core/util/entry_limit.h"
 #include "core/xtream/xtream_client.h"
 #include "core/xtream/xtream_error.h"
 #include "support/fake_xtream_panel.h"
@@ -391,7 +392,7 @@ TEST(XtreamLists, ConnectionLostInTheMiddleOfALargeAnswer)
 // list stops the transfer at once however long it would go on.
 TEST(XtreamRequests, HostileAnswersStop)
 {
-    enum class Outcome { tooLarge, tooSlow, noList };
+    enum class Outcome { tooLarge, tooSlow, noList, tooMany };
     // Well above what the engine and the reader's channel hold before the reader has its say.
     const BodyLimits lists{.maxBytes = 8 * 1024 * 1024, .minimumBytes = 16 * 1024, .window = 150ms};
     const BodyLimits answers{.maxBytes = 256 * 1024, .minimumBytes = 16 * 1024, .window = 150ms};
@@ -407,6 +408,10 @@ TEST(XtreamRequests, HostileAnswersStop)
         {"list larger than its limit", "get_live_streams", TestReply::text(big), Outcome::tooLarge},
         // Without the stop, the limit would end it as too large.
         {"endless answer that is no list", "get_live_streams", TestReply::endless(), Outcome::noList},
+        // Stopped by its count of entries, long before its bytes reach the limit: the shortest
+        // entries would make far more items per megabyte than memory allows.
+        {"endless list of short entries", "get_live_streams", TestReply::endlessList(R"({"stream_id":7,"name":"a"})"),
+         Outcome::tooMany},
         {"list that barely comes", "get_vod_streams", TestReply::trickle("[", 20, 100), Outcome::tooSlow},
         {"endless account answer", "", TestReply::endless(), Outcome::tooLarge},
         {"expanding account answer", "", TestReply::gzipBomb(4 * answers.maxBytes), Outcome::tooLarge},
@@ -422,6 +427,8 @@ TEST(XtreamRequests, HostileAnswersStop)
             XtreamCredentials{.server = *normalized, .username = panel.username(), .password = panel.password()},
             {}, {}, 5s, XtreamLimits{.lists = lists, .answers = answers});
         const auto run = [&] {
+            if (QByteArrayView(c.action) == "get_live_streams" && c.outcome == Outcome::tooMany)
+                return runTask(client.liveStreams(std::make_shared<EntryBudget>(20'000))).size();
             if (QByteArrayView(c.action) == "get_live_streams")
                 return runTask(client.liveStreams()).size();
             if (QByteArrayView(c.action) == "get_vod_streams")
@@ -445,6 +452,14 @@ TEST(XtreamRequests, HostileAnswersStop)
             break;
         case Outcome::noList:
             EXPECT_EQ(run(), 0);
+            break;
+        case Outcome::tooMany:
+            try {
+                run();
+                ADD_FAILURE() << "no error";
+            } catch (const TooManyEntriesError &e) {
+                EXPECT_EQ(e.limit, 20'000);
+            }
             break;
         }
     }
