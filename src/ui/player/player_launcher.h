@@ -1,9 +1,8 @@
 #pragma once
 
+#include "state/playback_job.h"
 #include "ui/player/player_entry.h"
 #include "ui/player/player_page_model.h"
-
-#include "state/playback_job.h"
 
 #include <QObject>
 #include <QPointer>
