@@ -21,15 +21,15 @@
 #include "data/app_data_directory.h"
 #include "data/deployment_config.h"
 #include "data/dns_fallback.h"
+#include "data/download_manager.h"
+#include "data/image_loader.h"
 #include "data/network_setup.h"
 #include "player/mpv_library.h"
 #include "state/app_controller.h"
 #include "state/epg_store.h"
 #include "state/update_checker.h"
-#include "data/download_manager.h"
-#include "data/image_loader.h"
-#include "ui/widgets/ui_engine.h"
-#include "ui/widgets/ui_services.h"
+#include "ui/app/ui_engine.h"
+#include "ui/app/ui_services.h"
 
 Q_IMPORT_QML_PLUGIN(Palimor_UiPlugin)
 
@@ -62,7 +62,7 @@ void showFailure(QQmlApplicationEngine &engine, const QString &message)
 {
     engine.addImportPath(u"qrc:/qt/qml"_s);
     engine.setInitialProperties({{u"message"_s, message}});
-    engine.load(QUrl(u"qrc:/qt/qml/Palimor/Ui/theme/StartupFailure.qml"_s));
+    engine.load(QUrl(u"qrc:/qt/qml/Palimor/Ui/app/StartupFailure.qml"_s));
 }
 
 // The toolkit's own texts (dialogs, menus, text-field tools) in Spanish or English, by the system
@@ -117,7 +117,7 @@ QCoro::Task<> start(QQmlApplicationEngine &engine, DeploymentConfig config,
     services = std::make_unique<UiServices>(parts);
     ui_engine::prepare(engine, *services);
     engine.setInitialProperties({{u"services"_s, QVariant::fromValue(services.get())}});
-    engine.load(QUrl(u"qrc:/qt/qml/Palimor/Ui/theme/PalimorApp.qml"_s));
+    engine.load(QUrl(u"qrc:/qt/qml/Palimor/Ui/app/PalimorApp.qml"_s));
     if (!engine.rootObjects().isEmpty()) {
         if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {
             // The player library is opened once the shell is on screen: before it, it would

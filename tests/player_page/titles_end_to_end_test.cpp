@@ -6,13 +6,14 @@
 
 #include "player/media_kit_player.h"
 #include "player_test_support.h"
+#include "ui/app/app_frame.h"
+#include "ui/app/navigator.h"
 #include "ui/detail/detail_model.h"
 #include "ui/detail/episode_list_model.h"
 #include "ui/downloads/download_button_model.h"
 #include "ui/downloads/downloads_model.h"
 #include "ui/player/player_launcher.h"
 #include "ui/player/player_page_model.h"
-#include "ui/widgets/item_opener.h"
 #include "ui/widgets/keyed_rows_model.h"
 
 #include "support/fake_xtream_panel.h"
@@ -101,7 +102,7 @@ protected:
         });
         QObject::connect(&launcher, &PlayerLauncher::pageRequested, &launcher,
                          [this](PlayerPageModel *page) { players.append(page); });
-        QObject::connect(&screens.services->opener(), &ItemOpener::titlePageRequested,
+        QObject::connect(scene->frame(), &AppFrame::titlePageReady,
                          [this](DetailModel *page) { titles.append(page); });
     }
     void TearDown() override
@@ -113,7 +114,7 @@ protected:
     // Opens the catalogue item the way a card does and waits for its title page.
     DetailModel *openTitle(MediaKind kind)
     {
-        screens.services->opener().open(screens.controller().currentContent()->items(kind).at(0));
+        screens.services->navigator().open(screens.controller().currentContent()->items(kind).at(0));
         if (!test_support::waitUntil([&] { return !titles.isEmpty() && titles.last() && titles.last()->loaded(); }))
             return nullptr;
         return titles.last();

@@ -3,9 +3,9 @@
 #include "scene.h"
 
 #include "player/media_kit_player.h"
+#include "ui/app/ui_services.h"
 #include "ui/player/player_launcher.h"
 #include "ui/player/player_page_model.h"
-#include "ui/widgets/ui_services.h"
 
 #include "player_test_support.h"
 #include "support/http_test_server.h"

@@ -14,9 +14,9 @@
 #include "state/app_controller.h"
 #include "state/epg_store.h"
 #include "state/update_checker.h"
+#include "ui/app/ui_engine.h"
+#include "ui/app/ui_services.h"
 #include "ui/theme/theme.h"
-#include "ui/widgets/ui_engine.h"
-#include "ui/widgets/ui_services.h"
 
 #include "support/run_task.h"
 #include "support/wait_until.h"
@@ -124,7 +124,7 @@ void Scene::open(DeploymentConfig config)
     m_services = std::make_unique<UiServices>(parts);
     ui_engine::prepare(m_engine, *m_services);
     m_engine.setInitialProperties({{u"services"_s, QVariant::fromValue(m_services.get())}});
-    m_engine.load(QUrl(u"qrc:/qt/qml/Palimor/Ui/theme/PalimorApp.qml"_s));
+    m_engine.load(QUrl(u"qrc:/qt/qml/Palimor/Ui/app/PalimorApp.qml"_s));
     if (m_engine.rootObjects().isEmpty())
         throw std::runtime_error("the application root did not load");
     m_window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().constFirst());

@@ -5,8 +5,8 @@
 #include "core/data/user_data.h"
 #include "data/download_manager.h"
 #include "state/app_controller.h"
-#include "ui/widgets/item_opener.h"
-#include "ui/widgets/ui_services.h"
+#include "ui/app/navigator.h"
+#include "ui/app/ui_services.h"
 
 #include "support/run_task.h"
 #include "support/wait_until.h"
@@ -74,7 +74,7 @@ void openTitle(Scene &scene, MediaKind kind)
 {
     scene.demo().panel().answer(u"get_vod_info"_s, movieInfo(scene.demo().pictures()));
     scene.demo().panel().answer(u"get_series_info"_s, seriesInfo(scene.demo().pictures()));
-    scene.services().opener().open(firstWithPicture(scene, kind));
+    scene.services().navigator().open(firstWithPicture(scene, kind));
 }
 
 QString titleShown(Scene &scene, bool series)

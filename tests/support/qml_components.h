@@ -3,8 +3,8 @@
 // Objects of the screens' QML module made without a window, in an engine prepared as the program
 // prepares its own. The executable imports the module's static plugin once.
 
-#include "ui/widgets/ui_engine.h"
-#include "ui/widgets/ui_services.h"
+#include "ui/app/ui_engine.h"
+#include "ui/app/ui_services.h"
 
 #include <QByteArray>
 #include <QQmlComponent>

@@ -2,7 +2,7 @@
 // line in place of the extra lines, and the menu only for cards that have one.
 #include "data/image_loader.h"
 #include "state/epg_store.h"
-#include "ui/widgets/ui_services.h"
+#include "ui/app/ui_services.h"
 
 #include "support/fake_guide.h"
 #include "support/manual_clock.h"

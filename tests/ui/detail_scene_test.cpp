@@ -3,8 +3,8 @@
 // goes back to the grid.
 #include "scene.h"
 
+#include "ui/app/app_frame.h"
 #include "ui/detail/detail_model.h"
-#include "ui/widgets/item_opener.h"
 
 #include "support/fake_xtream_panel.h"
 
@@ -52,7 +52,7 @@ struct TitleScene : ::testing::Test
         scene = std::make_unique<Scene>(screens);
         ASSERT_TRUE(scene->loaded());
         ASSERT_TRUE(test_support::waitUntil([&] { return screens.controller().currentContent() != nullptr; }));
-        QObject::connect(&screens.services->opener(), &ItemOpener::titlePageRequested,
+        QObject::connect(scene->frame(), &AppFrame::titlePageReady,
                          [this](DetailModel *page) { titles.append(page); });
         Scene::settle(100ms);
     }

@@ -3,11 +3,11 @@
 #include "download_fixture.h"
 
 #include "state/offline_job.h"
+#include "ui/app/navigator.h"
 #include "ui/downloads/downloads_model.h"
 #include "ui/downloads/downloads_rules.h"
 #include "ui/player/player_launcher.h"
 #include "ui/player/player_page_model.h"
-#include "ui/widgets/item_opener.h"
 #include "ui/widgets/keyed_rows_model.h"
 
 #include <QFile>
@@ -418,7 +418,7 @@ TEST(DownloadsPageParental, BlockedDownloadsAreNeitherListedNorPlayedWhileTheLoc
     QList<QPointer<PlayerPageModel>> pages;
     QObject::connect(&screens.services->player(), &PlayerLauncher::pageRequested,
                      [&](PlayerPageModel *page) { pages.append(page); });
-    QSignalSpy messages(&screens.services->opener(), &ItemOpener::message);
+    QSignalSpy messages(&screens.services->navigator(), &Navigator::message);
     for (const DownloadRecord &r : {blockedFilm, readyEpisode, otherBlocked, unknown}) {
         SCOPED_TRACE(r.id.toStdString());
         messages.clear();

@@ -7,6 +7,7 @@
 #include "core/models/playback_request.h"
 #include "core/tmdb/tmdb_title.h"
 #include "state/global_search_result.h"
+#include "ui/app/navigator.h"
 #include "ui/widgets/media_item_list_model.h"
 #include "ui_fixture.h"
 
@@ -326,9 +327,10 @@ TEST(HomeModel, EmptyLoadingAndContentStates)
     HomeModel home;
     home.setServices(s.services.get());
     EXPECT_EQ(home.pageState(), HomeModel::NoPlaylist);
-    QSignalSpy add(&home, &HomeModel::addPlaylistRequested);
+    QSignalSpy add(&s.services->navigator(), &Navigator::playlistEditorRequested);
     home.addPlaylist();
-    EXPECT_EQ(add.count(), 1);
+    ASSERT_EQ(add.count(), 1);
+    EXPECT_EQ(add.at(0).at(0).toString(), QString()) << "for a new playlist";
 
     // A stored playlist whose list is still being read.
     s.playlist = s.harness.store(u"Lista"_s, m3u({u"Uno"_s}));

@@ -1,6 +1,8 @@
 // The playlists section and the playlist editor driven with keys, in the real window.
 #include "scene.h"
 
+#include "ui/app/navigator.h"
+
 #include "support/http_test_server.h"
 #include "support/wait_until.h"
 
@@ -195,10 +197,10 @@ TEST_F(PlaylistsScene, DraggingATileToTheLeftAsksBeforeDeleting)
     EXPECT_EQ(screens.data().playlists().size(), 1);
 }
 
-// The home page (or any other screen) opens the editor through the services; the shell shows it.
-TEST_F(PlaylistsScene, AnyScreenOpensTheEditorThroughTheServices)
+// The home page (or any other screen) opens the editor through the navigator; the shell shows it.
+TEST_F(PlaylistsScene, AnyScreenOpensTheEditorThroughTheNavigator)
 {
-    screens.services->openPlaylistEditor();
+    screens.services->navigator().openPlaylistEditor();
     Scene::settle(100ms);
     ASSERT_TRUE(editorOpen());
     QObject *editor = scene->window()->property("shell").value<QObject *>()->property("editor").value<QObject *>();
@@ -209,7 +211,7 @@ TEST_F(PlaylistsScene, AnyScreenOpensTheEditorThroughTheServices)
     Scene::settle(100ms);
     EXPECT_FALSE(editorOpen());
 
-    screens.services->openPlaylistEditor(screens.playlistId());
+    screens.services->navigator().openPlaylistEditor(screens.playlistId());
     Scene::settle(100ms);
     ASSERT_TRUE(editorOpen());
     EXPECT_TRUE(model->property("editing").toBool());

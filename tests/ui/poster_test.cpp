@@ -3,11 +3,11 @@
 #include "core/models/media_item.h"
 #include "core/tmdb/tmdb_service.h"
 #include "data/image_loader.h"
+#include "ui/app/ui_services.h"
 #include "ui/widgets/art_image_provider.h"
 #include "ui/widgets/media_card.h"
 #include "ui/widgets/media_item_list_model.h"
 #include "ui/widgets/remote_poster_model.h"
-#include "ui/widgets/ui_services.h"
 
 #include "ui_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "ui/theme/app_frame.h"
+#include "ui/app/app_frame.h"
 #include "ui/theme/palimor_palette.h"
 #include "ui/theme/system_color_scheme.h"
 #include "ui/theme/theme.h"

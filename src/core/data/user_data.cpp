@@ -1,5 +1,6 @@
 #include "core/data/user_data.h"
 
+#include "core/data/playback_progress.h"
 #include "core/models/json_write.h"
 #include "core/util/address_credentials.h"
 #include "core/util/json.h"
@@ -537,7 +538,7 @@ bool UserData::removeFromHistory(const PlaybackRequest &request)
 
 void UserData::recordProgress(const PlaybackRequest &request, double position, double duration)
 {
-    if (request.isLive || !(duration > 60))
+    if (request.isLive || !playback_progress::counts(duration))
         return;
     RecentEntry entry;
     entry.playlistID = request.playlistID;
@@ -553,7 +554,7 @@ void UserData::recordProgress(const PlaybackRequest &request, double position, d
     entry.position = position;
     entry.duration = duration;
     entry.watchedAt = m_clock.now();
-    if (entry.progress() > 0.95) {
+    if (playback_progress::isFinished(position, duration)) {
         markFinished(request);
         return;
     }

@@ -3,11 +3,11 @@
 #include "core/data/user_data.h"
 #include "core/l10n/localized.h"
 #include "state/app_controller.h"
-#include "ui/widgets/item_opener.h"
+#include "ui/app/navigator.h"
+#include "ui/app/ui_services.h"
 #include "ui/shell/sections.h"
 #include "ui/widgets/media_card.h"
 #include "ui/widgets/media_item_list_model.h"
-#include "ui/widgets/ui_services.h"
 
 #include <cmath>
 
@@ -198,5 +198,5 @@ void CatalogModel::open(int row)
 {
     const MediaItem *item = itemAt(row);
     if (m_services && item)
-        m_services->opener().open(*item);
+        m_services->navigator().open(*item);
 }

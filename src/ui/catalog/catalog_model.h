@@ -8,7 +8,7 @@
 
 class MediaItem;
 class MediaItemListModel;
-#include "ui/widgets/ui_services.h"
+#include "ui/app/ui_services.h"
 
 // The section catalogue: the visible items of a catalogue or library section as a grid of cards,
 // the genre header above it and the empty state in its place.

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "ui/widgets/ui_services.h"
+#include "ui/app/ui_services.h"
 
 // The categories column: "Todas" and the categories of the section that hold the filter text,
 // each with its count, the current one selected; and the filter field's text, kept in step with

@@ -10,14 +10,14 @@
 #include "core/util/text.h"
 #include "data/download_manager.h"
 #include "state/app_controller.h"
-#include "state/epg_store.h"
-#include "ui/detail/detail_playback.h"
+#include "state/playback_service.h"
+#include "ui/app/ui_services.h"
 #include "ui/detail/detail_rules.h"
 #include "ui/detail/episode_list_model.h"
 #include "ui/downloads/download_button_model.h"
-#include "ui/widgets/item_opener.h"
+#include "ui/player/player_launcher.h"
+#include "ui/player/player_queues.h"
 #include "ui/widgets/media_card.h"
-#include "ui/widgets/ui_services.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -146,10 +146,10 @@ std::optional<QString> DetailModel::playlistId() const
     return controller ? controller->selectedPlaylistId() : std::nullopt;
 }
 
-void DetailModel::notify(const QString &text) const
+void DetailModel::notify(const QString &text)
 {
-    if (!m_closed && m_services)
-        m_services->opener().showMessage(text);
+    if (!m_closed)
+        Q_EMIT message(text);
 }
 
 void DetailModel::start()
@@ -574,7 +574,7 @@ QCoro::Task<> DetailModel::playMovie()
     QPointer<UiServices> services = m_services;
     std::optional<PlaybackJob> job;
     try {
-        job = co_await services->controller()->jobFor(m_item);
+        job = co_await services->playback().jobFor(m_item);
     } catch (const std::exception &e) {
         if (self)
             notify(error_text::errorText(e));
@@ -582,7 +582,7 @@ QCoro::Task<> DetailModel::playMovie()
     }
     if (!self || m_closed || !services)
         co_return;
-    co_await services->opener().playJob(std::move(job));
+    co_await services->player().playJob(std::move(job));
 }
 
 QCoro::Task<> DetailModel::playEpisode(Episode episode)
@@ -593,7 +593,7 @@ QCoro::Task<> DetailModel::playEpisode(Episode episode)
     QPointer<UiServices> services = m_services;
     std::optional<PlaybackJob> job;
     try {
-        job = co_await services->controller()->jobForEpisode(episode, m_item);
+        job = co_await services->playback().jobForEpisode(episode, m_item);
     } catch (const std::exception &e) {
         if (self)
             notify(error_text::errorText(e));
@@ -601,13 +601,12 @@ QCoro::Task<> DetailModel::playEpisode(Episode episode)
     }
     if (!self || m_closed || !services)
         co_return;
-    const QList<Episode> episodes = detail_screen::seasonOf(m_seasons, episode);
-    const detail_screen::PlaybackServices playback{services->controller(), services->downloads(), services->guide()};
-    const detail_screen::EpisodeTitles titles =
-        detail_screen::episodeTitles(episode, m_item.name(), tmdbEpisodeOf(episode));
-    PlayerQueue queue = detail_screen::episodeQueue(playback, episodes, episode, m_item,
+    const QList<Episode> episodes = player_queues::seasonOf(m_seasons, episode);
+    const player_queues::EpisodeTitles titles =
+        player_queues::episodeTitles(episode, m_item.name(), tmdbEpisodeOf(episode));
+    PlayerQueue queue = player_queues::episodeQueue(services->playbackObject(), episodes, episode, m_item,
                                                     [this](const Episode &e) { return tmdbEpisodeOf(e); });
-    co_await services->opener().playJob(std::move(job), std::move(queue), titles.title, titles.subtitle);
+    co_await services->player().playJob(std::move(job), std::move(queue), titles.title, titles.subtitle);
 }
 
 void DetailModel::toggleFavorite()

@@ -27,12 +27,13 @@ class UiServices;
 // The title page of a film or series: the header made of the account's details, the catalogue
 // item and the film database (in that order of preference), its buttons, and for a series the
 // seasons and episodes. Everything follows the controller's notifications while the page is
-// shown; answers that arrive after it closed are dropped.
+// shown; answers that arrive after it closed are dropped. It plays through the player launcher and
+// tells the user through message().
 class DetailModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("made by the item opener")
+    QML_UNCREATABLE("made by the window's frame")
     Q_MOC_INCLUDE("ui/detail/episode_list_model.h")
     Q_MOC_INCLUDE("ui/downloads/download_button_model.h")
 
@@ -172,6 +173,8 @@ Q_SIGNALS:
     void genreBrowsed();
     // Asks whether to delete a finished download of this download button.
     void deleteConfirmationRequested(DownloadButtonModel *button);
+    // A short message at the bottom of the window.
+    void message(const QString &text);
 
 private:
     struct View
@@ -211,7 +214,7 @@ private:
     std::optional<Season> shownSeason() const;
     std::optional<TmdbEpisode> tmdbEpisodeOf(const Episode &episode) const;
     DownloadButtonModel *downloadFor(const Episode &episode);
-    void notify(const QString &text) const;
+    void notify(const QString &text);
 
     QPointer<UiServices> m_services;
     MediaItem m_item;

@@ -5,8 +5,9 @@
 #include "core/text/error_text.h"
 #include "data/download_manager.h"
 #include "state/app_controller.h"
+#include "ui/app/navigator.h"
 #include "ui/downloads/downloads_rules.h"
-#include "ui/widgets/item_opener.h"
+#include "ui/player/player_launcher.h"
 #include "ui/widgets/keyed_rows_model.h"
 #include "ui/widgets/media_card.h"
 
@@ -84,7 +85,7 @@ QList<DownloadRecord> DownloadsModel::shown(QList<DownloadRecord> records) const
 void DownloadsModel::notify(const QString &text) const
 {
     if (m_services)
-        m_services->opener().showMessage(text);
+        m_services->navigator().showMessage(text);
 }
 
 void DownloadsModel::setShowFailed(bool show)
@@ -384,5 +385,5 @@ QCoro::Task<> DownloadsModel::playedOffline(QString id)
     if (!job)
         co_return;
     QPointer<UiServices> services = m_services;
-    co_await services->opener().playJob(std::move(job));
+    co_await services->player().playJob(std::move(job));
 }

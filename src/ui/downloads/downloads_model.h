@@ -11,7 +11,7 @@
 class DownloadManager;
 class KeyedRowsModel;
 struct DownloadRecord;
-#include "ui/widgets/ui_services.h"
+#include "ui/app/ui_services.h"
 
 // The downloads page: the storage in use and its limit, the smart-download settings, the
 // downloads in progress, the ones ready to watch offline grouped by series, and the failed ones

@@ -16,7 +16,7 @@ class NowOnChannelModel : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
-    Q_MOC_INCLUDE("ui/widgets/ui_services.h")
+    Q_MOC_INCLUDE("ui/app/ui_services.h")
     QML_ELEMENT
 
     Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)

@@ -13,14 +13,11 @@ FocusScope {
     // How often the carousel turns by itself, in milliseconds.
     property int carouselAdvanceMs: 8000
 
-    signal addPlaylist()
-
     readonly property real margin: 28
 
     HomeModel {
         id: homeModel
         services: homePage.services
-        onAddPlaylistRequested: homePage.addPlaylist()
     }
 
     // No playlist yet.

@@ -11,7 +11,7 @@
 
 #include "core/models/enums.h"
 #include "core/models/media_item.h"
-#include "ui/widgets/ui_services.h"
+#include "ui/app/ui_services.h"
 
 class MediaItemListModel;
 

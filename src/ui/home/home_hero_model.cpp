@@ -3,8 +3,8 @@
 #include "core/l10n/localized.h"
 #include "core/tmdb/tmdb_service.h"
 #include "state/app_controller.h"
+#include "ui/app/ui_services.h"
 #include "ui/home/home_rules.h"
-#include "ui/widgets/ui_services.h"
 
 HomeHeroModel::HomeHeroModel(QObject *parent)
     : QObject(parent)

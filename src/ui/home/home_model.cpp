@@ -5,10 +5,10 @@
 #include "core/l10n/localized.h"
 #include "core/util/text.h"
 #include "state/app_controller.h"
+#include "ui/app/navigator.h"
+#include "ui/app/ui_services.h"
 #include "ui/home/home_rules.h"
-#include "ui/widgets/item_opener.h"
 #include "ui/widgets/media_item_list_model.h"
-#include "ui/widgets/ui_services.h"
 
 #include <algorithm>
 
@@ -188,12 +188,13 @@ void HomeModel::open(const QVariant &item)
     if (m_open)
         m_open(picked);
     else if (m_services)
-        m_services->opener().open(picked);
+        m_services->navigator().open(picked);
 }
 
 void HomeModel::addPlaylist()
 {
-    Q_EMIT addPlaylistRequested();
+    if (m_services)
+        m_services->navigator().openPlaylistEditor({});
 }
 
 void HomeModel::forgetFromHistory(int row)

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "core/models/enums.h"
-#include "ui/widgets/ui_services.h"
+#include "ui/app/ui_services.h"
 
 class MediaItem;
 class MediaItemListModel;
@@ -62,7 +62,7 @@ public:
 
     UiServices *services() const { return m_services; }
     void setServices(UiServices *services);
-    // What opening an item does; the services' opener unless replaced.
+    // What opening an item does; the services' navigator unless replaced.
     void setOpenAction(OpenAction action) { m_open = std::move(action); }
 
     int pageState() const { return m_pageState; }
@@ -95,6 +95,7 @@ public:
     Q_INVOKABLE void openPremieres();
     // Opens a card's, a slide's or a search row's item (its `item` role).
     Q_INVOKABLE void open(const QVariant &item);
+    // The empty state's button: the playlist editor opens for a new playlist.
     Q_INVOKABLE void addPlaylist();
     // Takes the card's item out of the playback history of the selected playlist.
     Q_INVOKABLE void forgetFromHistory(int row);
@@ -113,8 +114,6 @@ Q_SIGNALS:
     void slidesChanged();
     void rowsChanged();
     void premieresChanged();
-    // The empty state's button: the playlist editor is to open for a new playlist.
-    void addPlaylistRequested();
 
 private:
     void refresh();

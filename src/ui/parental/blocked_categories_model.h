@@ -9,7 +9,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-#include "ui/widgets/ui_services.h"
+#include "ui/app/ui_services.h"
 
 // The categories of the selected playlist that the user blocks by hand, one kind at a time,
 // narrowed by a filter. A tick applies at once.

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "ui/widgets/ui_services.h"
+#include "ui/app/ui_services.h"
 
 // The parental group of the settings page: its switches, the texts of its rows and what its
 // buttons do once the PIN question (where one is asked) was answered right.

@@ -1,15 +1,19 @@
 #include "ui/player/player_launcher.h"
 
+#include "core/l10n/localized.h"
 #include "core/net/host_fallback.h"
 #include "player/media_kit_player.h"
 #include "player/stream_rescue.h"
+#include "state/playback_service.h"
 #include "ui/player/display_awake.h"
+#include "ui/player/player_queues.h"
 
 #include <QCoroSignal>
 #include <QTimer>
 
-PlayerLauncher::PlayerLauncher(std::shared_ptr<HostFallback> fallback, QObject *parent)
+PlayerLauncher::PlayerLauncher(std::shared_ptr<HostFallback> fallback, PlaybackService *playback, QObject *parent)
     : QObject(parent)
+    , m_playback(playback)
     , m_awake(new ScreenSaverInhibitor(this))
 {
     m_deps.makeEngine = [] { return std::make_unique<MediaKitPlayer>(); };
@@ -40,6 +44,23 @@ QCoro::Task<> PlayerLauncher::play(PlayerPageParams params)
     relay.setSingleShot(true);
     connect(page, &PlayerPageModel::closed, &relay, [&relay] { relay.start(0); });
     co_await qCoro(&relay, &QTimer::timeout);
+}
+
+QCoro::Task<> PlayerLauncher::playJob(std::optional<PlaybackJob> job, std::optional<PlayerQueue> queue,
+                                      std::optional<QString> title, std::optional<QString> subtitle)
+{
+    if (!job) {
+        Q_EMIT message(localized::tr(u"No se pudo preparar la reproducción."));
+        co_return;
+    }
+    if (m_playback)
+        m_playback->started(job->request);
+    PlayerPageParams params;
+    params.entry = player_queues::entryForJob(m_playback, *job, title, subtitle);
+    params.queue = std::move(queue);
+    if (m_playback)
+        params.nextEpisodeLeadSeconds = m_playback->nextEpisodeLeadSeconds();
+    co_await play(std::move(params));
 }
 
 void PlayerLauncher::setEngineFactory(std::function<std::unique_ptr<PalimorPlayer>()> factory)

@@ -11,8 +11,6 @@ FocusScope {
     property alias list: list
     property alias addButton: addButton
 
-    signal editRequested(string playlistId)
-
     PlaylistsModel {
         id: playlists
         services: page.services
@@ -54,7 +52,7 @@ FocusScope {
             width: ListView.view.width
             focus: ListView.isCurrentItem
             onTap: playlists.select(playlistId)
-            onEdit: page.editRequested(playlistId)
+            onEdit: page.services.navigator.openPlaylistEditor(playlistId)
             onDeleteAsked: {
                 confirm.playlistId = playlistId
                 confirm.title = playlists.deleteTitle(playlistId)
@@ -75,7 +73,7 @@ FocusScope {
         height: 38
         radius: 19
         focus: playlists.count === 0
-        onTap: page.editRequested("")
+        onTap: page.services.navigator.openPlaylistEditor("")
         Accessible.role: Accessible.Button
         Accessible.name: qsTr("Agregar lista")
 

@@ -13,8 +13,8 @@
 #include "core/xtream/xtream_account_info.h"
 #include "core/xtream/xtream_client.h"
 #include "state/app_controller.h"
+#include "ui/app/file_picker.h"
 #include "ui/playlists/local_copy.h"
-#include "ui/widgets/file_picker.h"
 
 #include <QFileInfo>
 

@@ -11,7 +11,7 @@
 
 #include <optional>
 
-#include "ui/widgets/ui_services.h"
+#include "ui/app/ui_services.h"
 
 struct LoadedCatalog;
 

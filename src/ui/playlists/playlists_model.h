@@ -10,7 +10,7 @@
 
 #include <optional>
 
-#include "ui/widgets/ui_services.h"
+#include "ui/app/ui_services.h"
 
 // The playlists section: one tile per stored playlist in the store's order, the selected one
 // marked. Rows change in place as playlists come and go, so focus stays on its tile.

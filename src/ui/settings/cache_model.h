@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "ui/widgets/ui_services.h"
+#include "ui/app/ui_services.h"
 
 class QTimer;
 

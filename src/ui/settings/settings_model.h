@@ -7,7 +7,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-#include "ui/widgets/ui_services.h"
+#include "ui/app/ui_services.h"
 
 struct AppSettings;
 

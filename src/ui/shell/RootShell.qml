@@ -54,15 +54,12 @@ FocusScope {
                       (right) => { if (right) model.openSystem(section, true) })
     }
 
-    // The playlist editor for a new playlist (empty id) or a stored one. Other screens (the home
-    // page's "add a playlist") ask for it through services.openPlaylistEditor().
-    function showPlaylistEditor(playlistId) {
-        editor.openFor(playlistId)
-    }
+    // The playlist editor for a new playlist (empty id) or a stored one. Every screen (the home
+    // page's "add a playlist", the playlists section) asks the navigator for it.
     Connections {
-        target: shell.services
+        target: shell.services.navigator
         function onPlaylistEditorRequested(playlistId) {
-            shell.showPlaylistEditor(playlistId)
+            editor.openFor(playlistId)
         }
     }
 
@@ -195,10 +192,6 @@ FocusScope {
         }
     }
 
-    // The home page's invitation to add a playlist opens the editor on a new one.
-    signal addPlaylistRequested()
-    onAddPlaylistRequested: shell.showPlaylistEditor("")
-
     // The page of a section that is not a grid.
     function pageFor(section) {
         switch (section) {
@@ -215,14 +208,12 @@ FocusScope {
         HomePage {
             services: shell.services
             focus: true
-            onAddPlaylist: shell.addPlaylistRequested()
         }
     }
     Component {
         id: playlistsPage
         PlaylistsPage {
             services: shell.services
-            onEditRequested: (playlistId) => shell.showPlaylistEditor(playlistId)
         }
     }
     Component {

@@ -5,8 +5,8 @@
 #include "data/download_manager.h"
 #include "state/app_controller.h"
 #include "state/update_checker.h"
+#include "ui/app/ui_services.h"
 #include "ui/shell/sections.h"
-#include "ui/widgets/ui_services.h"
 
 #include <QDesktopServices>
 #include <QPointer>

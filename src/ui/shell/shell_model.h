@@ -7,7 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "state/update_checker.h"
-#include "ui/widgets/ui_services.h"
+#include "ui/app/ui_services.h"
 
 #include <optional>
 

@@ -13,7 +13,7 @@ class UiServices;
 class HeroBackdropModel : public QObject
 {
     Q_OBJECT
-    Q_MOC_INCLUDE("ui/widgets/ui_services.h")
+    Q_MOC_INCLUDE("ui/app/ui_services.h")
     QML_ELEMENT
 
     Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)

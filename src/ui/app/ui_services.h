@@ -7,27 +7,29 @@
 #include <memory>
 
 class AppController;
-class FilePicker;
-class HostFallback;
-class PlayerLauncher;
-class ItemOpener;
 class DownloadManager;
 class EpgStore;
+class FilePicker;
+class HostFallback;
 class ImageLoader;
+class Navigator;
+class PlaybackService;
+class PlayerLauncher;
 class UpdateChecker;
 
-// What the screens' view models reach: the application controller and the process-wide services.
-// QML only hands it on from the root to the view models; it shows nothing itself.
+// What the screens' view models reach: the application controller and the process-wide services,
+// and what it makes of them: the playback service, the player launcher over it and the navigator
+// over both. QML only hands it on from the root to the view models; it shows nothing itself.
 class UiServices : public QObject
 {
     Q_OBJECT
-    Q_MOC_INCLUDE("ui/widgets/item_opener.h")
-    Q_MOC_INCLUDE("ui/widgets/file_picker.h")
+    Q_MOC_INCLUDE("ui/app/navigator.h")
+    Q_MOC_INCLUDE("ui/app/file_picker.h")
     Q_MOC_INCLUDE("ui/player/player_launcher.h")
     QML_ELEMENT
     QML_UNCREATABLE("made by start-up")
 
-    Q_PROPERTY(ItemOpener *opener READ openerObject CONSTANT)
+    Q_PROPERTY(Navigator *navigator READ navigatorObject CONSTANT)
     Q_PROPERTY(FilePicker *filePicker READ filePicker CONSTANT)
     Q_PROPERTY(PlayerLauncher *player READ playerObject CONSTANT)
 
@@ -65,21 +67,16 @@ public:
     const QString &dataFolder() const { return m_parts.dataFolder; }
     FilePicker *filePicker() const { return m_parts.picker; }
     const QString &trailerSite() const { return m_parts.trailerSite; }
-    ItemOpener &opener() const { return *m_opener; }
-    ItemOpener *openerObject() const { return m_opener; }
+    PlaybackService &playback() const { return *m_playback; }
+    PlaybackService *playbackObject() const { return m_playback; }
     PlayerLauncher &player() const { return *m_player; }
     PlayerLauncher *playerObject() const { return m_player; }
-
-    // Opens the playlist editor over the window: for a new playlist with an empty id, else for
-    // the stored playlist of that id. Any screen may ask (the home page's "add a playlist"); the
-    // shell shows the editor.
-    Q_INVOKABLE void openPlaylistEditor(const QString &playlistId = {});
-
-Q_SIGNALS:
-    void playlistEditorRequested(const QString &playlistId);
+    Navigator &navigator() const { return *m_navigator; }
+    Navigator *navigatorObject() const { return m_navigator; }
 
 private:
     Parts m_parts;
-    ItemOpener *m_opener = nullptr;
+    PlaybackService *m_playback = nullptr;
     PlayerLauncher *m_player = nullptr;
+    Navigator *m_navigator = nullptr;
 };

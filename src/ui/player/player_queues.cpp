@@ -1,102 +1,86 @@
-#include "ui/detail/detail_playback.h"
+#include "ui/player/player_queues.h"
 
-#include "core/data/user_data.h"
 #include "core/l10n/localized.h"
 #include "core/text/episode_title.h"
-#include "data/download_manager.h"
-#include "state/app_controller.h"
-#include "state/epg_store.h"
+#include "state/playback_service.h"
 #include "ui/detail/detail_rules.h"
 
 #include <algorithm>
 
-namespace detail_screen {
+namespace player_queues {
 
 namespace {
 
 // A job the queue could not prepare is none; so is one whose preparation failed.
-QCoro::Task<std::optional<PlaybackJob>> jobOf(QPointer<AppController> controller, MediaItem item)
+QCoro::Task<std::optional<PlaybackJob>> jobOf(QPointer<PlaybackService> playback, MediaItem item)
 {
-    if (!controller)
+    if (!playback)
         co_return std::nullopt;
     try {
-        co_return co_await controller->jobFor(std::move(item));
+        co_return co_await playback->jobFor(std::move(item));
     } catch (const std::exception &) {
         co_return std::nullopt;
     }
 }
 
-QCoro::Task<std::optional<PlaybackJob>> episodeJobOf(QPointer<AppController> controller, Episode episode,
+QCoro::Task<std::optional<PlaybackJob>> episodeJobOf(QPointer<PlaybackService> playback, Episode episode,
                                                      MediaItem series)
 {
-    if (!controller)
+    if (!playback)
         co_return std::nullopt;
     try {
-        co_return co_await controller->jobForEpisode(std::move(episode), std::move(series));
+        co_return co_await playback->jobForEpisode(std::move(episode), std::move(series));
     } catch (const std::exception &) {
         co_return std::nullopt;
     }
 }
 
-// The smart downloads follow what was watched to its end.
-void tellFinished(const PlaybackServices &services, const PlaybackRequest &request)
-{
-    if (services.finished)
-        services.finished(request);
-    else if (services.downloads)
-        services.downloads->handleFinished(request);
-}
-
-} // namespace
-
-static QCoro::Task<std::optional<PlayerEntry>> channelEntryAt(PlaybackServices services, QList<MediaItem> list, int position)
+QCoro::Task<std::optional<PlayerEntry>> channelEntryAt(QPointer<PlaybackService> playback, QList<MediaItem> list,
+                                                       int position)
 {
     if (position < 0 || position >= list.size())
         co_return std::nullopt;
-    const std::optional<PlaybackJob> job = co_await jobOf(services.controller, list.at(position));
+    const std::optional<PlaybackJob> job = co_await jobOf(playback, list.at(position));
     if (!job)
         co_return std::nullopt;
-    co_return entryForJob(services, *job);
+    co_return entryForJob(playback, *job);
 }
 
-static QCoro::Task<std::optional<PlayerEntry>> episodeEntryAt(PlaybackServices services, QList<Episode> episodes,
+QCoro::Task<std::optional<PlayerEntry>> episodeEntryAt(QPointer<PlaybackService> playback, QList<Episode> episodes,
                                                        QList<EpisodeTitles> titles, MediaItem series, int position)
 {
     if (position < 0 || position >= episodes.size())
         co_return std::nullopt;
-    const std::optional<PlaybackJob> job = co_await episodeJobOf(services.controller, episodes.at(position), series);
+    const std::optional<PlaybackJob> job = co_await episodeJobOf(playback, episodes.at(position), series);
     if (!job)
         co_return std::nullopt;
-    co_return entryForJob(services, *job, titles.at(position).title, titles.at(position).subtitle);
+    co_return entryForJob(playback, *job, titles.at(position).title, titles.at(position).subtitle);
 }
 
-PlayerEntry entryForJob(const PlaybackServices &services, const PlaybackJob &job,
+} // namespace
+
+PlayerEntry entryForJob(QPointer<PlaybackService> playback, const PlaybackJob &job,
                         const std::optional<QString> &title, const std::optional<QString> &subtitle)
 {
     PlayerEntry entry;
-    if (services.guide)
-        entry.epgKey = services.guide->keyForRequest(job.request);
+    if (playback)
+        entry.epgKey = playback->guideKeyOf(job.request);
     entry.title = title ? *title : job.request.title;
     entry.subtitle = subtitle;
     entry.source = job.source;
     const PlaybackRequest request = job.request;
-    entry.onProgress = [services, request](double position, double duration) {
-        if (!services.controller)
-            return;
-        services.controller->data().recordProgress(request, position, duration);
-        // Both limits are strict: a one-minute clip, or exactly 95 %, does not count.
-        if (duration > 60 && position / duration > 0.95)
-            tellFinished(services, request);
+    entry.onProgress = [playback, request](double position, double duration) {
+        if (playback)
+            playback->progressed(request, position, duration);
     };
-    entry.onFinished = [services, request] {
-        if (services.controller)
-            services.controller->data().markFinished(request);
-        tellFinished(services, request);
+    entry.onFinished = [playback, request] {
+        if (playback)
+            playback->finished(request);
     };
     return entry;
 }
 
-std::optional<PlayerQueue> channelQueue(const PlaybackServices &services, const QList<MediaItem> &visible,
+std::optional<PlayerQueue> channelQueue(QPointer<PlaybackService> playback, const QList<MediaItem> &visible,
                                         const MediaItem &item)
 {
     QList<MediaItem> list;
@@ -115,7 +99,7 @@ std::optional<PlayerQueue> channelQueue(const PlaybackServices &services, const 
         return position >= 0 && position < list.size() ? list.at(position).name() : QString();
     };
     // The coroutine keeps its own copies: the queue may go while it waits.
-    queue.entryAt = [services, list](int position) { return channelEntryAt(services, list, position); };
+    queue.entryAt = [playback, list](int position) { return channelEntryAt(playback, list, position); };
     return queue;
 }
 
@@ -147,7 +131,7 @@ QList<Episode> seasonOf(const QList<Season> &seasons, const Episode &episode)
     return {episode};
 }
 
-PlayerQueue episodeQueue(const PlaybackServices &services, const QList<Episode> &episodes,
+PlayerQueue episodeQueue(QPointer<PlaybackService> playback, const QList<Episode> &episodes,
                          const Episode &episode, const MediaItem &series, const TmdbEpisodeOf &tmdbOf)
 {
     PlayerQueue queue;
@@ -167,10 +151,10 @@ PlayerQueue episodeQueue(const PlaybackServices &services, const QList<Episode> 
             label += QStringLiteral(" · ") + *titles.at(position).title;
         return label;
     };
-    queue.entryAt = [services, episodes, titles, series](int position) {
-        return episodeEntryAt(services, episodes, titles, series, position);
+    queue.entryAt = [playback, episodes, titles, series](int position) {
+        return episodeEntryAt(playback, episodes, titles, series, position);
     };
     return queue;
 }
 
-} // namespace detail_screen
+} // namespace player_queues

@@ -1,13 +1,15 @@
-// Opening items and playback entries without a window: the queue of a channel opened from its
-// list, the progress an entry records and when it tells the smart downloads, the episode queue
-// with its labels, and a job that could not be prepared.
+// The navigator without a window: a channel opened from its list plays with its queue, films and
+// series ask for their title page (whose model the window's frame makes), a job that could not be
+// prepared or an address that is refused is told, and parental control refuses what it hides.
 #include "ui_fixture.h"
 
+#include "state/playback_service.h"
+#include "ui/app/app_frame.h"
+#include "ui/app/navigator.h"
 #include "ui/detail/detail_model.h"
-#include "ui/detail/detail_playback.h"
 #include "ui/player/player_launcher.h"
 #include "ui/player/player_page_model.h"
-#include "ui/widgets/item_opener.h"
+#include "ui/player/player_queues.h"
 
 #include "support/wait_until.h"
 
@@ -20,40 +22,6 @@
 using namespace ui_fixture;
 
 namespace {
-
-MediaItem item(MediaKind kind, const QString &name, int n)
-{
-    MediaItemFields f;
-    f.kind = kind;
-    f.streamID = QString::number(n);
-    f.id = wireString(kind) + u'-' + f.streamID;
-    f.name = name;
-    return MediaItem(f);
-}
-
-Episode episode(qint64 season, qint64 number, const QString &title)
-{
-    Episode e;
-    e.seasonNumber = season;
-    e.episodeNumber = number;
-    e.episodeID = QString::number(season * 100 + number);
-    e.id = e.episodeID;
-    e.title = title;
-    return e;
-}
-
-PlaybackJob movieJob(const QString &playlistId)
-{
-    PlaybackJob job;
-    job.request.url = *Uri::parse(u"http://127.0.0.1:9/movie/1.mp4"_s);
-    job.request.title = u"Película"_s;
-    job.request.kind = MediaKind::movie;
-    job.request.playlistID = playlistId;
-    job.request.itemID = u"movie-1"_s;
-    job.request.progressKey = u"movie-1"_s;
-    job.source.url = job.request.url;
-    return job;
-}
 
 // The page models the launcher was asked to show; closed at the end.
 struct Pages
@@ -74,29 +42,7 @@ struct Pages
 
 } // namespace
 
-TEST(Opening, AChannelPlaysWithTheVisibleChannelsOfItsKindAsItsQueue)
-{
-    const QList<MediaItem> visible{item(MediaKind::live, u"Uno"_s, 1),   item(MediaKind::radio, u"Radio"_s, 2),
-                                   item(MediaKind::live, u"Dos"_s, 3),   item(MediaKind::live, u"Tres"_s, 4),
-                                   item(MediaKind::live, u"Cuatro"_s, 5), item(MediaKind::live, u"Cinco"_s, 6)};
-    const std::optional<PlayerQueue> queue = detail_screen::channelQueue({}, visible, visible.at(3));
-    ASSERT_TRUE(queue);
-    EXPECT_EQ(queue->count, 5) << "the radio station is not part of a channel queue";
-    EXPECT_EQ(queue->index, 2);
-    EXPECT_EQ(queue->labelAt(0), u"Uno"_s);
-    EXPECT_EQ(queue->labelAt(1), u"Dos"_s);
-    EXPECT_EQ(queue->labelAt(4), u"Cinco"_s);
-
-    const std::optional<PlayerQueue> radio = detail_screen::channelQueue({}, visible, visible.at(1));
-    ASSERT_TRUE(radio);
-    EXPECT_EQ(radio->count, 1);
-    EXPECT_EQ(radio->index, 0);
-
-    EXPECT_FALSE(detail_screen::channelQueue({}, visible, item(MediaKind::live, u"Otro"_s, 9)))
-        << "opened from outside the list: no queue";
-}
-
-TEST(Opening, OpeningAChannelOfTheSectionPushesThePlayerAtItsPlace)
+TEST(Navigator, OpeningAChannelOfTheSectionPushesThePlayerAtItsPlace)
 {
     test_support::InterfaceLanguage spanish{AppLanguage::spanish};
     Screens screens;
@@ -121,7 +67,7 @@ TEST(Opening, OpeningAChannelOfTheSectionPushesThePlayerAtItsPlace)
 
     Pages pages(screens.services->player());
     // The opening completes when the player closes: it is left running.
-    screens.services->opener().open(live.at(2));
+    screens.services->navigator().open(live.at(2));
     ASSERT_TRUE(test_support::waitUntil([&] { return !pages.shown.isEmpty(); }));
     ASSERT_EQ(pages.shown.size(), 1);
     PlayerPageModel *page = pages.shown.at(0);
@@ -132,100 +78,20 @@ TEST(Opening, OpeningAChannelOfTheSectionPushesThePlayerAtItsPlace)
     EXPECT_EQ(page->current().url.toString(), u"http://127.0.0.1:9/live/2.ts"_s);
 }
 
-TEST(Opening, EntriesRecordProgressAndTellTheSmartDownloadsPast95PercentOfMoreThanAMinute)
-{
-    Screens screens;
-    screens.open(catalogueOf({}));
-    QList<PlaybackRequest> told;
-    detail_screen::PlaybackServices services{&screens.controller(), &screens.harness.downloads, &screens.harness.guide,
-                                             [&](const PlaybackRequest &r) { told.append(r); }};
-    const PlaybackJob job = movieJob(screens.playlistId());
-    const PlayerEntry entry = detail_screen::entryForJob(services, job);
-    EXPECT_EQ(entry.title, u"Película"_s) << "the request's title when none is given";
-    EXPECT_EQ(entry.subtitle, std::nullopt);
-    EXPECT_EQ(entry.epgKey, std::nullopt);
-
-    struct Case
-    {
-        double position, duration;
-        bool told;
-    } cases[] = {
-        {3400, 3600, false}, // 94.4 %
-        {3430, 3600, true},  // 95.3 %
-        {3420, 3600, false}, // exactly 95 %
-        {59.9, 60, false},   // a one-minute clip never counts
-        {60.9, 61, true},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.position);
-        told.clear();
-        entry.onProgress(c.position, c.duration);
-        EXPECT_EQ(told.size(), c.told ? 1 : 0);
-    }
-    entry.onProgress(1200, 3600);
-    const std::optional<RecentEntry> recorded = screens.data().recentEntry(screens.playlistId(), u"movie-1"_s);
-    ASSERT_TRUE(recorded);
-    EXPECT_DOUBLE_EQ(recorded->position, 1200);
-
-    told.clear();
-    entry.onFinished();
-    EXPECT_EQ(told.size(), 1);
-    EXPECT_TRUE(screens.data().isWatched(screens.playlistId(), u"movie-1"_s));
-}
-
-TEST(Opening, TheEpisodeQueueLabelsAndTitles)
-{
-    test_support::InterfaceLanguage spanish{AppLanguage::spanish};
-    const MediaItem series = item(MediaKind::series, u"Serie"_s, 12);
-    const QList<Episode> season{episode(2, 3, u"Piloto"_s), episode(2, 4, u"Episodio 4"_s),
-                                episode(2, 5, u"Serie - S02E05"_s)};
-    TmdbEpisode named;
-    named.number = 5;
-    named.name = u"La vuelta"_s;
-    const detail_screen::TmdbEpisodeOf tmdb = [&](const Episode &e) -> std::optional<TmdbEpisode> {
-        return e.episodeNumber == 5 ? std::optional(named) : std::nullopt;
-    };
-    const PlayerQueue queue = detail_screen::episodeQueue({}, season, season.at(1), series, tmdb);
-    EXPECT_EQ(queue.count, 3);
-    EXPECT_EQ(queue.index, 1);
-    EXPECT_EQ(queue.labelAt(0), u"T2 · E3 · Piloto"_s);
-    EXPECT_EQ(queue.labelAt(1), u"T2 · E4"_s) << "a generic title adds nothing";
-    EXPECT_EQ(queue.labelAt(2), u"T2 · E5 · La vuelta"_s) << "the film database names a generic one";
-
-    const auto generic = detail_screen::episodeTitles(season.at(1), series.name(), std::nullopt);
-    EXPECT_EQ(generic.title, std::nullopt) << "the player shows the request's own title";
-    EXPECT_EQ(generic.subtitle, std::nullopt);
-    const auto pilot = detail_screen::episodeTitles(season.at(0), series.name(), std::nullopt);
-    EXPECT_EQ(pilot.title, u"Piloto"_s);
-    EXPECT_EQ(pilot.subtitle, u"T2 · E3"_s);
-
-    // An episode found in no season of the page plays alone.
-    const Episode lone = episode(9, 1, u"Suelto"_s);
-    Season second;
-    second.number = 2;
-    second.episodes = season;
-    EXPECT_EQ(detail_screen::seasonOf({second}, season.at(2)), season);
-    const QList<Episode> alone = detail_screen::seasonOf({second}, lone);
-    ASSERT_EQ(alone, QList<Episode>{lone});
-    const PlayerQueue single = detail_screen::episodeQueue({}, alone, lone, series, {});
-    EXPECT_EQ(single.count, 1);
-    EXPECT_EQ(single.index, 0);
-}
-
-TEST(Opening, AJobThatCouldNotBePreparedIsToldAndOpensNothing)
+TEST(PlayerLauncher, AJobThatCouldNotBePreparedIsToldAndOpensNothing)
 {
     test_support::InterfaceLanguage spanish{AppLanguage::spanish};
     Screens screens;
     screens.open(catalogueOf({}));
     Pages pages(screens.services->player());
-    QSignalSpy messages(&screens.services->opener(), &ItemOpener::message);
-    test_support::runTask(screens.services->opener().playJob(std::nullopt));
+    QSignalSpy messages(&screens.services->player(), &PlayerLauncher::message);
+    test_support::runTask(screens.services->player().playJob(std::nullopt));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages.at(0).at(0).toString(), u"No se pudo preparar la reproducción."_s);
     EXPECT_TRUE(pages.shown.isEmpty());
 }
 
-TEST(Opening, AChannelWhoseAddressIsRefusedIsToldWhy)
+TEST(Navigator, AChannelWhoseAddressIsRefusedIsToldWhy)
 {
     Screens screens;
     MediaItemFields f;
@@ -247,8 +113,8 @@ TEST(Opening, AChannelWhoseAddressIsRefusedIsToldWhy)
     test_support::runTask(screens.controller().start());
 
     Pages pages(screens.services->player());
-    QSignalSpy messages(&screens.services->opener(), &ItemOpener::message);
-    test_support::runTask(screens.services->opener().openMediaItem(MediaItem(f)));
+    QSignalSpy messages(&screens.services->navigator(), &Navigator::message);
+    test_support::runTask(screens.services->navigator().openMediaItem(MediaItem(f)));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_FALSE(messages.at(0).at(0).toString().isEmpty());
     EXPECT_TRUE(pages.shown.isEmpty());
@@ -299,21 +165,21 @@ struct LockedList
 
 // Whatever screen still holds a blocked item, opening it while the lock is closed opens nothing
 // and says why; with the lock open it opens as any other.
-TEST(Opening, ABlockedItemOpensNothingWhileTheLockIsClosed)
+TEST(Navigator, ABlockedItemOpensNothingWhileTheLockIsClosed)
 {
     LockedList list;
     Pages pages(list.screens.services->player());
-    QList<QPointer<DetailModel>> titles;
-    QObject::connect(&list.screens.services->opener(), &ItemOpener::titlePageRequested,
-                     [&](DetailModel *page) { titles.append(page); });
-    QSignalSpy messages(&list.screens.services->opener(), &ItemOpener::message);
+    QList<MediaItem> titles;
+    QObject::connect(&list.screens.services->navigator(), &Navigator::titlePageRequested,
+                     [&](const MediaItem &item) { titles.append(item); });
+    QSignalSpy messages(&list.screens.services->navigator(), &Navigator::message);
     const MediaItem blocked[] = {list.named(MediaKind::live, u"Canal XXX"_s),
                                  list.named(MediaKind::movie, u"Noche XXX"_s),
                                  list.named(MediaKind::series, u"Serie XXX"_s)};
     for (const MediaItem &item : blocked) {
         SCOPED_TRACE(item.name().toStdString());
         messages.clear();
-        test_support::runTask(list.screens.services->opener().openMediaItem(item));
+        test_support::runTask(list.screens.services->navigator().openMediaItem(item));
         ASSERT_EQ(messages.size(), 1);
         EXPECT_EQ(messages.at(0).at(0).toString(),
                   u"Este contenido está bloqueado por el control parental."_s);
@@ -323,32 +189,31 @@ TEST(Opening, ABlockedItemOpensNothingWhileTheLockIsClosed)
     {
         test_support::InterfaceLanguage english{AppLanguage::english};
         messages.clear();
-        test_support::runTask(list.screens.services->opener().openMediaItem(blocked[1]));
+        test_support::runTask(list.screens.services->navigator().openMediaItem(blocked[1]));
         ASSERT_EQ(messages.size(), 1);
         EXPECT_EQ(messages.at(0).at(0).toString(), u"This content is blocked by parental control."_s);
     }
 
     list.screens.controller().setParentalUnlocked(true);
-    list.screens.services->opener().open(blocked[0]);
+    list.screens.services->navigator().open(blocked[0]);
     ASSERT_TRUE(test_support::waitUntil([&] { return !pages.shown.isEmpty(); }));
     EXPECT_EQ(pages.shown.at(0)->title(), u"Canal XXX"_s);
-    list.screens.services->opener().open(blocked[1]);
+    list.screens.services->navigator().open(blocked[1]);
     ASSERT_EQ(titles.size(), 1);
-    titles.at(0)->close();
+    EXPECT_EQ(titles.at(0).name(), u"Noche XXX"_s);
 }
 
 // The queue of a channel holds the visible channels, which leave out the blocked ones while the
 // lock is closed; a queue made while it was open cannot move onto a blocked channel once it closes.
-TEST(Opening, AChannelQueueNeverPlaysABlockedChannelWhileTheLockIsClosed)
+TEST(Navigator, AChannelQueueNeverPlaysABlockedChannelWhileTheLockIsClosed)
 {
     LockedList list;
     AppController &controller = list.screens.controller();
     controller.setSection(AppSection::live);
-    const detail_screen::PlaybackServices services{&controller, &list.screens.harness.downloads,
-                                                   &list.screens.harness.guide};
+    QPointer<PlaybackService> playback = list.screens.services->playbackObject();
     const MediaItem two = list.named(MediaKind::live, u"Dos"_s);
     const std::optional<PlayerQueue> locked =
-        detail_screen::channelQueue(services, controller.visible().items, two);
+        player_queues::channelQueue(playback, controller.visible().items, two);
     ASSERT_TRUE(locked);
     EXPECT_EQ(locked->count, 2);
     EXPECT_EQ(locked->index, 1);
@@ -356,7 +221,7 @@ TEST(Opening, AChannelQueueNeverPlaysABlockedChannelWhileTheLockIsClosed)
 
     controller.setParentalUnlocked(true);
     const std::optional<PlayerQueue> open =
-        detail_screen::channelQueue(services, controller.visible().items, two);
+        player_queues::channelQueue(playback, controller.visible().items, two);
     ASSERT_TRUE(open);
     ASSERT_EQ(open->count, 3);
     ASSERT_EQ(open->labelAt(1), u"Canal XXX"_s);
@@ -366,18 +231,27 @@ TEST(Opening, AChannelQueueNeverPlaysABlockedChannelWhileTheLockIsClosed)
     EXPECT_TRUE(test_support::runTask(open->entryAt(0))) << "the others still play";
 }
 
-TEST(Opening, FilmsAndSeriesOpenTheirTitlePage)
+TEST(Navigator, FilmsAndSeriesOpenTheirTitlePage)
 {
     Screens screens;
     screens.open(catalogueOf({{MediaKind::movie, u"Película"_s}, {MediaKind::series, u"Serie"_s}}));
+    QList<MediaItem> asked;
+    QObject::connect(&screens.services->navigator(), &Navigator::titlePageRequested,
+                     [&](const MediaItem &item) { asked.append(item); });
+    // The window's frame makes the page's model.
+    AppFrame frame;
+    frame.setServices(screens.services.get());
     QList<QPointer<DetailModel>> titles;
-    QObject::connect(&screens.services->opener(), &ItemOpener::titlePageRequested,
-                     [&](DetailModel *page) { titles.append(page); });
+    QObject::connect(&frame, &AppFrame::titlePageReady, [&](DetailModel *page) { titles.append(page); });
     for (const MediaKind kind : {MediaKind::movie, MediaKind::series})
-        screens.services->opener().open(screens.controller().currentContent()->items(kind).at(0));
+        screens.services->navigator().open(screens.controller().currentContent()->items(kind).at(0));
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked.at(0).kind(), MediaKind::movie);
+    EXPECT_EQ(asked.at(1).kind(), MediaKind::series);
     ASSERT_EQ(titles.size(), 2);
     EXPECT_FALSE(titles.at(0)->isSeries());
     EXPECT_TRUE(titles.at(1)->isSeries());
+    EXPECT_EQ(titles.at(1)->item(), asked.at(1));
     for (const QPointer<DetailModel> &page : titles)
         page->close();
     ASSERT_TRUE(test_support::waitUntil([&] {

@@ -13,33 +13,21 @@
 #include <functional>
 #include <optional>
 
-class AppController;
-class DownloadManager;
-class EpgStore;
+class PlaybackService;
 
-// How playback is started from the catalogue and the title pages: the entries the player page
-// records progress through and the queues it moves along.
-namespace detail_screen {
+// What the player page is opened with for a job, and the queues it moves along: the visible
+// channels of a list, or the episodes of a season. What a playback records is the playback
+// service's to decide; the entries only report to it.
+namespace player_queues {
 
-// What the entries and queues reach while the player page keeps them.
-struct PlaybackServices
-{
-    QPointer<AppController> controller;
-    QPointer<DownloadManager> downloads;
-    QPointer<EpgStore> guide;
-    // Told of a request watched to (nearly) its end in place of the download manager; for tests.
-    std::function<void(const PlaybackRequest &)> finished;
-};
-
-// The entry of a job: progress recorded in the user's history, and the download manager told when
-// the media is (nearly) finished: more than 95 % of more than 60 seconds, or its end.
-PlayerEntry entryForJob(const PlaybackServices &services, const PlaybackJob &job,
+// The entry of a job: its progress and its end reported to the playback service.
+PlayerEntry entryForJob(QPointer<PlaybackService> playback, const PlaybackJob &job,
                         const std::optional<QString> &title = std::nullopt,
                         const std::optional<QString> &subtitle = std::nullopt);
 
 // The queue of a channel or radio station: the visible items of its own kind, starting at it.
 // None when the item is not among them.
-std::optional<PlayerQueue> channelQueue(const PlaybackServices &services, const QList<MediaItem> &visible,
+std::optional<PlayerQueue> channelQueue(QPointer<PlaybackService> playback, const QList<MediaItem> &visible,
                                         const MediaItem &item);
 
 // The film database's episode of an episode number of the page's season, or none.
@@ -63,7 +51,7 @@ EpisodeTitles episodeTitles(const Episode &episode, const QString &seriesName,
 QList<Episode> seasonOf(const QList<Season> &seasons, const Episode &episode);
 
 // The queue through the episodes of a season, starting at `episode`.
-PlayerQueue episodeQueue(const PlaybackServices &services, const QList<Episode> &episodes,
+PlayerQueue episodeQueue(QPointer<PlaybackService> playback, const QList<Episode> &episodes,
                          const Episode &episode, const MediaItem &series, const TmdbEpisodeOf &tmdbOf);
 
-} // namespace detail_screen
+} // namespace player_queues

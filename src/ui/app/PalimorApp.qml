@@ -32,10 +32,14 @@ ApplicationWindow {
 
     property alias stack: stack
     property alias shell: stack.shell
+    property alias frame: frame
 
+    // The palette, and the models of the title pages the navigator asks for.
     AppFrame {
         id: frame
         services: window.services
+        onTitlePageReady: (page) => window.openTitle(page)
+        onMessage: (text) => notice.show(text)
     }
 
     FocusScope {
@@ -129,15 +133,15 @@ ApplicationWindow {
         function onPageRequested(page) {
             window.openPlayer(page)
         }
-    }
-
-    Connections {
-        target: window.services.opener
         function onMessage(text) {
             notice.show(text)
         }
-        function onTitlePageRequested(page) {
-            window.openTitle(page)
+    }
+
+    Connections {
+        target: window.services.navigator
+        function onMessage(text) {
+            notice.show(text)
         }
     }
 

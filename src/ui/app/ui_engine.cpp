@@ -1,8 +1,8 @@
-#include "ui/widgets/ui_engine.h"
+#include "ui/app/ui_engine.h"
 
 #include "core/l10n/localized.h"
+#include "ui/app/ui_services.h"
 #include "ui/widgets/art_image_provider.h"
-#include "ui/widgets/ui_services.h"
 
 #include <QQmlEngine>
 

@@ -1,19 +1,23 @@
 #pragma once
 
+#include "ui/app/ui_services.h"
 #include "ui/theme/palimor_palette.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
+class DetailModel;
+class MediaItem;
 class SystemColorScheme;
-#include "ui/widgets/ui_services.h"
 
-// The application root's frame: it watches the settings and the desktop's colour scheme and
-// shows the palette they choose through the theme, faded.
+// The window root's frame: it watches the settings and the desktop's colour scheme and shows the
+// palette they choose through the theme, faded; and it makes the model of every title page the
+// navigator asks for, which the root then pushes.
 class AppFrame : public QObject
 {
     Q_OBJECT
+    Q_MOC_INCLUDE("ui/detail/detail_model.h")
     QML_ELEMENT
 
     Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
@@ -33,11 +37,17 @@ public:
 
 Q_SIGNALS:
     void servicesChanged();
+    // The root pushes the title page of this model; the model goes once the page has closed.
+    void titlePageReady(DetailModel *page);
+    // A short message at the bottom of the window, from a title page.
+    void message(const QString &text);
 
 private:
     void apply();
+    void openTitle(const MediaItem &item);
 
     QPointer<UiServices> m_services;
     QMetaObject::Connection m_settingsConnection;
+    QMetaObject::Connection m_titleConnection;
     SystemColorScheme *m_scheme = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "ui/widgets/file_picker.h"
+#include "ui/app/file_picker.h"
 
 #include <QCoroSignal>
 

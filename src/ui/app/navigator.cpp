@@ -1,0 +1,83 @@
+#include "ui/app/navigator.h"
+
+#include "core/text/error_text.h"
+#include "state/app_controller.h"
+#include "state/playback_service.h"
+#include "ui/player/player_launcher.h"
+#include "ui/player/player_queues.h"
+
+namespace {
+
+// Runs a task to its end on its own.
+QCoro::Task<> runAlone(QCoro::Task<> task)
+{
+    co_await task;
+}
+
+} // namespace
+
+Navigator::Navigator(AppController *controller, PlaybackService *playback, PlayerLauncher *player,
+                     QObject *parent)
+    : QObject(parent)
+    , m_controller(controller)
+    , m_playback(playback)
+    , m_player(player)
+{}
+
+void Navigator::open(const MediaItem &item)
+{
+    (void)runAlone(openMediaItem(item));
+}
+
+void Navigator::showMessage(const QString &text)
+{
+    Q_EMIT message(text);
+}
+
+void Navigator::openPlaylistEditor(const QString &playlistId)
+{
+    Q_EMIT playlistEditorRequested(playlistId);
+}
+
+QCoro::Task<> Navigator::openMediaItem(MediaItem item)
+{
+    if (item.kind() == MediaKind::live || item.kind() == MediaKind::radio)
+        co_await playItem(std::move(item));
+    else
+        openTitlePage(item);
+}
+
+QCoro::Task<> Navigator::playItem(MediaItem item)
+{
+    QPointer<Navigator> self(this);
+    QPointer<PlaybackService> playback = m_playback;
+    if (!m_controller || !playback)
+        co_return;
+    std::optional<PlaybackJob> job;
+    try {
+        job = co_await playback->jobFor(item);
+    } catch (const std::exception &e) {
+        // An address the list may not open, or a server address that does not read.
+        if (self)
+            showMessage(error_text::errorText(e));
+        co_return;
+    }
+    if (!self || !m_controller || !m_player)
+        co_return;
+    std::optional<PlayerQueue> queue = player_queues::channelQueue(playback, m_controller->visible().items, item);
+    QPointer<PlayerLauncher> player = m_player;
+    co_await player->playJob(std::move(job), std::move(queue));
+}
+
+void Navigator::openTitlePage(const MediaItem &item)
+{
+    if (!m_controller)
+        return;
+    try {
+        m_controller->refuseBlocked(item);
+    } catch (const std::exception &e) {
+        showMessage(error_text::errorText(e));
+        return;
+    }
+    Q_EMIT titlePageRequested(item);
+}
