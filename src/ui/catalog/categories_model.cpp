@@ -7,7 +7,7 @@
 #include "ui/app/ui_services.h"
 
 CategoriesModel::CategoriesModel(QObject *parent)
-    : QAbstractListModel(parent)
+    : KeyedListModel(parent)
 {
     connect(Localized::shared(), &Localized::languageChanged, this, &CategoriesModel::refresh);
 }
@@ -45,23 +45,7 @@ void CategoriesModel::refresh()
             rows.append({category.id, category.name, count, true});
         }
     }
-    if (rows != m_rows) {
-        bool sameIds = rows.size() == m_rows.size();
-        for (qsizetype i = 0; sameIds && i < rows.size(); ++i)
-            sameIds = rows[i].id == m_rows[i].id;
-        if (sameIds) {
-            for (qsizetype i = 0; i < rows.size(); ++i) {
-                if (rows[i] == m_rows[i])
-                    continue;
-                m_rows[i] = rows[i];
-                Q_EMIT dataChanged(index(int(i)), index(int(i)));
-            }
-        } else {
-            beginResetModel();
-            m_rows = rows;
-            endResetModel();
-        }
-    }
+    applyKeyedRows(m_rows, rows, [](const Row &row) -> const QString & { return row.id; });
     const QString selected = controller->categoryId();
     if (selected != m_selectedId) {
         m_selectedId = selected;

@@ -1,16 +1,16 @@
 #pragma once
 
-#include <QAbstractListModel>
 #include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include "ui/app/ui_services.h"
+#include "ui/widgets/keyed_list_model.h"
 
 // The categories column: "Todas" and the categories of the section that hold the filter text,
 // each with its count, the current one selected; and the filter field's text, kept in step with
 // the controller.
-class CategoriesModel : public QAbstractListModel
+class CategoriesModel : public KeyedListModel
 {
     Q_OBJECT
     QML_ELEMENT

@@ -3,29 +3,12 @@
 #include "ui/downloads/download_button_model.h"
 
 EpisodeListModel::EpisodeListModel(QObject *parent)
-    : QAbstractListModel(parent)
+    : KeyedListModel(parent)
 {}
 
-void EpisodeListModel::setRows(QList<Row> rows)
+void EpisodeListModel::setRows(const QList<Row> &rows)
 {
-    bool sameEpisodes = rows.size() == m_rows.size();
-    for (qsizetype i = 0; sameEpisodes && i < rows.size(); ++i)
-        sameEpisodes = rows.at(i).key == m_rows.at(i).key;
-    if (!sameEpisodes) {
-        const bool countChanges = rows.size() != m_rows.size();
-        beginResetModel();
-        m_rows = std::move(rows);
-        endResetModel();
-        if (countChanges)
-            Q_EMIT countChanged();
-        return;
-    }
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (rows.at(i) == m_rows.at(i))
-            continue;
-        m_rows[i] = rows.at(i);
-        Q_EMIT dataChanged(index(int(i)), index(int(i)));
-    }
+    applyKeyedRows(m_rows, rows, [](const Row &row) -> const QString & { return row.key; });
 }
 
 int EpisodeListModel::rowCount(const QModelIndex &parent) const

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include "ui/widgets/keyed_list_model.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -8,15 +9,13 @@
 
 class DownloadButtonModel;
 
-// The episode rows of the season on show. Rows of the same episodes are refreshed in place, so
-// the focus stays on its row while marks and downloads change.
-class EpisodeListModel : public QAbstractListModel
+// The episode rows of the season on show, applied in place by episode, so the focus stays on its
+// row while marks and downloads change.
+class EpisodeListModel : public KeyedListModel
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the title page")
-
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     struct Row
@@ -51,16 +50,12 @@ public:
 
     explicit EpisodeListModel(QObject *parent = nullptr);
 
-    void setRows(QList<Row> rows);
+    void setRows(const QList<Row> &rows);
     const QList<Row> &rows() const { return m_rows; }
-    int count() const { return int(m_rows.size()); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-
-Q_SIGNALS:
-    void countChanged();
 
 private:
     QList<Row> m_rows;

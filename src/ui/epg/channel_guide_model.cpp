@@ -5,10 +5,8 @@
 #include "state/epg_store.h"
 #include "ui/epg/epg_watch.h"
 
-#include <QSet>
-
 ChannelGuideModel::ChannelGuideModel(QObject *parent)
-    : QAbstractListModel(parent)
+    : KeyedListModel(parent)
     , m_watch(new EpgWatch(this))
 {
     m_watch->setPriority(true);
@@ -86,70 +84,12 @@ void ChannelGuideModel::rebuild()
         else if (store->hasNoGuide(*key))
             body = Body::NoGuide;
     }
-    applyRows(rows);
+    // Programmes that ended or went are removed and new ones inserted, so the expanded row and the
+    // focus stay where they are.
+    applyKeyedRows(m_rows, rows, [](const Row &row) -> const QString & { return row.key; });
     if (body != m_body) {
         m_body = body;
         Q_EMIT bodyChanged();
-    }
-}
-
-void ChannelGuideModel::applyRows(const QList<Row> &rows)
-{
-    // Rows keep their order by start, so the shown list is brought to the new one by removing the
-    // programmes that ended or went and inserting the new ones; anything else is shown afresh.
-    QSet<QString> wanted;
-    for (const Row &row : rows)
-        wanted.insert(row.key);
-    QSet<QString> shown;
-    for (const Row &row : std::as_const(m_rows))
-        shown.insert(row.key);
-    const bool repeated = wanted.size() != rows.size() || shown.size() != m_rows.size();
-    bool sameOrder = !repeated;
-    if (sameOrder) {
-        qsizetype next = 0;
-        for (const Row &row : std::as_const(m_rows)) {
-            if (!wanted.contains(row.key))
-                continue;
-            while (next < rows.size() && rows[next].key != row.key)
-                ++next;
-            if (next == rows.size()) {
-                sameOrder = false;
-                break;
-            }
-            ++next;
-        }
-    }
-    if (!sameOrder) {
-        beginResetModel();
-        m_rows = rows;
-        ++m_resets;
-        endResetModel();
-        return;
-    }
-    for (qsizetype end = m_rows.size() - 1; end >= 0;) {
-        if (wanted.contains(m_rows[end].key)) {
-            --end;
-            continue;
-        }
-        qsizetype start = end;
-        while (start > 0 && !wanted.contains(m_rows[start - 1].key))
-            --start;
-        beginRemoveRows({}, int(start), int(end));
-        m_rows.remove(start, end - start + 1);
-        endRemoveRows();
-        end = start - 1;
-    }
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (i < m_rows.size() && m_rows[i].key == rows[i].key) {
-            if (!(m_rows[i] == rows[i])) {
-                m_rows[i] = rows[i];
-                Q_EMIT dataChanged(index(int(i)), index(int(i)));
-            }
-            continue;
-        }
-        beginInsertRows({}, int(i), int(i));
-        m_rows.insert(i, rows[i]);
-        endInsertRows();
     }
 }
 

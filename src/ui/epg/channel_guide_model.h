@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include "ui/widgets/keyed_list_model.h"
+
 #include <QList>
 #include <QQmlParserStatus>
 #include <QString>
@@ -16,7 +17,7 @@ struct EpgEntry;
 // none, whether the guide is still loading or the channel has none. At most one row with details
 // is expanded; it is remembered by the programme's id and start, so it stays expanded when the
 // store redraws the list.
-class ChannelGuideModel : public QAbstractListModel, public QQmlParserStatus
+class ChannelGuideModel : public KeyedListModel, public QQmlParserStatus
 {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -71,9 +72,6 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // How many times the list was shown afresh since the model was made.
-    int resets() const { return m_resets; }
-
     void classBegin() override {}
     void componentComplete() override;
 
@@ -98,11 +96,9 @@ private:
     };
 
     void rebuild();
-    void applyRows(const QList<Row> &rows);
 
     EpgWatch *m_watch = nullptr;
     QList<Row> m_rows;
     Body m_body = Body::Loading;
     std::optional<QString> m_expanded;
-    int m_resets = 0;
 };

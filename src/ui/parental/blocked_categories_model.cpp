@@ -15,7 +15,7 @@ constexpr MediaKind kKindOrder[] = {MediaKind::live, MediaKind::movie, MediaKind
 } // namespace
 
 BlockedCategoriesModel::BlockedCategoriesModel(QObject *parent)
-    : QAbstractListModel(parent)
+    : KeyedListModel(parent)
 {
     connect(Localized::shared(), &Localized::languageChanged, this, &BlockedCategoriesModel::kindsChanged);
 }
@@ -106,33 +106,13 @@ QList<BlockedCategoriesModel::Row> BlockedCategoriesModel::rowsNow() const
 
 void BlockedCategoriesModel::refresh()
 {
-    QList<Row> next = rowsNow();
-    if (next == m_rows)
-        return;
-    const int before = count();
-    const bool sameRows =
-        next.size() == m_rows.size() && std::equal(next.begin(), next.end(), m_rows.begin(),
-                                                   [](const Row &a, const Row &b) { return a.id == b.id; });
-    if (sameRows) {
-        // A tick: the rows stay, so the list keeps its place.
-        for (int i = 0; i < next.size(); ++i) {
-            if (!(next[i] == m_rows[i])) {
-                m_rows[i] = next[i];
-                Q_EMIT dataChanged(index(i), index(i));
-            }
-        }
-        return;
-    }
-    beginResetModel();
-    m_rows = std::move(next);
-    endResetModel();
-    if (count() != before)
-        Q_EMIT countChanged();
+    // A tick changes one row in place, so the list keeps its place.
+    applyKeyedRows(m_rows, rowsNow(), [](const Row &row) -> const QString & { return row.id; });
 }
 
 int BlockedCategoriesModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : count();
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 QVariant BlockedCategoriesModel::data(const QModelIndex &index, int role) const

@@ -2,7 +2,6 @@
 
 #include "core/models/enums.h"
 
-#include <QAbstractListModel>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -10,10 +9,11 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "ui/app/ui_services.h"
+#include "ui/widgets/keyed_list_model.h"
 
 // The categories of the selected playlist that the user blocks by hand, one kind at a time,
 // narrowed by a filter. A tick applies at once.
-class BlockedCategoriesModel : public QAbstractListModel
+class BlockedCategoriesModel : public KeyedListModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -24,7 +24,6 @@ class BlockedCategoriesModel : public QAbstractListModel
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
     // {value, label} of the kinds in the order of the choice.
     Q_PROPERTY(QVariantList kinds READ kinds NOTIFY kindsChanged)
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     enum Role {
@@ -43,7 +42,6 @@ public:
     QString filter() const { return m_filter; }
     void setFilter(const QString &filter);
     QVariantList kinds() const;
-    int count() const { return int(m_rows.size()); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -59,7 +57,6 @@ Q_SIGNALS:
     void kindChanged();
     void filterChanged();
     void kindsChanged();
-    void countChanged();
 
 private:
     struct Row

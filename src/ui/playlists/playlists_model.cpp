@@ -6,8 +6,6 @@
 
 #include <QPointer>
 
-#include <algorithm>
-
 namespace {
 
 QCoro::Task<> removeLater(QPointer<AppController> controller, QString playlistId)
@@ -25,7 +23,7 @@ QCoro::Task<> removeLater(QPointer<AppController> controller, QString playlistId
 } // namespace
 
 PlaylistsModel::PlaylistsModel(QObject *parent)
-    : QAbstractListModel(parent)
+    : KeyedListModel(parent)
 {
     connect(Localized::shared(), &Localized::languageChanged, this, &PlaylistsModel::refresh);
 }
@@ -66,49 +64,12 @@ QList<PlaylistsModel::Row> PlaylistsModel::rowsNow() const
 
 void PlaylistsModel::refresh()
 {
-    const QList<Row> next = rowsNow();
-    if (next == m_rows)
-        return;
-    const int before = count();
-    // Rows that went, from the end so the indexes stay right.
-    for (int i = int(m_rows.size()) - 1; i >= 0; --i) {
-        const bool kept =
-            std::any_of(next.begin(), next.end(), [&](const Row &r) { return r.id == m_rows[i].id; });
-        if (!kept) {
-            beginRemoveRows({}, i, i);
-            m_rows.removeAt(i);
-            endRemoveRows();
-        }
-    }
-    // The store only appends and removes, so what is left is in order; new ones go in at their place.
-    for (int i = 0; i < next.size(); ++i) {
-        if (i < m_rows.size() && m_rows[i].id == next[i].id) {
-            if (!(m_rows[i] == next[i])) {
-                m_rows[i] = next[i];
-                Q_EMIT dataChanged(index(i), index(i));
-            }
-            continue;
-        }
-        const bool later =
-            std::any_of(m_rows.begin() + i, m_rows.end(), [&](const Row &r) { return r.id == next[i].id; });
-        if (later) {
-            // Another order altogether: start again.
-            beginResetModel();
-            m_rows = next;
-            endResetModel();
-            break;
-        }
-        beginInsertRows({}, i, i);
-        m_rows.insert(i, next[i]);
-        endInsertRows();
-    }
-    if (count() != before)
-        Q_EMIT countChanged();
+    applyKeyedRows(m_rows, rowsNow(), [](const Row &row) -> const QString & { return row.id; });
 }
 
 int PlaylistsModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : count();
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 QVariant PlaylistsModel::data(const QModelIndex &index, int role) const

@@ -2,7 +2,6 @@
 
 #include "core/models/playlist.h"
 
-#include <QAbstractListModel>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -11,16 +10,16 @@
 #include <optional>
 
 #include "ui/app/ui_services.h"
+#include "ui/widgets/keyed_list_model.h"
 
 // The playlists section: one tile per stored playlist in the store's order, the selected one
 // marked. Rows change in place as playlists come and go, so focus stays on its tile.
-class PlaylistsModel : public QAbstractListModel
+class PlaylistsModel : public KeyedListModel
 {
     Q_OBJECT
     QML_ELEMENT
 
     Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     enum Role {
@@ -35,7 +34,6 @@ public:
 
     UiServices *services() const { return m_services; }
     void setServices(UiServices *services);
-    int count() const { return int(m_rows.size()); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -54,7 +52,6 @@ public:
 
 Q_SIGNALS:
     void servicesChanged();
-    void countChanged();
 
 private:
     struct Row

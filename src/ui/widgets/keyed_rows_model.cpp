@@ -1,33 +1,17 @@
 #include "ui/widgets/keyed_rows_model.h"
 
 KeyedRowsModel::KeyedRowsModel(QByteArrayList roles, QObject *parent)
-    : QAbstractListModel(parent)
+    : KeyedListModel(parent)
     , m_roles(std::move(roles))
 {
     if (!m_roles.contains("key"))
         m_roles.prepend("key");
 }
 
-void KeyedRowsModel::setRows(QList<QVariantMap> rows)
+bool KeyedRowsModel::setRows(const QList<QVariantMap> &rows)
 {
-    bool sameKeys = rows.size() == m_rows.size();
-    for (qsizetype i = 0; sameKeys && i < rows.size(); ++i)
-        sameKeys = rows.at(i).value(QStringLiteral("key")) == m_rows.at(i).value(QStringLiteral("key"));
-    if (!sameKeys) {
-        const bool countChanges = rows.size() != m_rows.size();
-        beginResetModel();
-        m_rows = std::move(rows);
-        endResetModel();
-        if (countChanges)
-            Q_EMIT countChanged();
-        return;
-    }
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (rows.at(i) == m_rows.at(i))
-            continue;
-        m_rows[i] = rows.at(i);
-        Q_EMIT dataChanged(index(int(i)), index(int(i)));
-    }
+    return applyKeyedRows(m_rows, rows,
+                          [](const QVariantMap &row) { return row.value(QStringLiteral("key")).toString(); });
 }
 
 int KeyedRowsModel::rowCount(const QModelIndex &parent) const

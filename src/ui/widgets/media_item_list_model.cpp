@@ -5,13 +5,7 @@
 #include "state/epg_store.h"
 #include "ui/widgets/media_card.h"
 
-#include <QHash>
-#include <QSet>
-
 namespace {
-
-// Beyond this many moves a reorder is shown afresh: finding each moved row is a linear search.
-constexpr int kMaxMoves = 64;
 
 bool sameItem(const MediaItem &a, const MediaItem &b)
 {
@@ -21,7 +15,7 @@ bool sameItem(const MediaItem &a, const MediaItem &b)
 } // namespace
 
 MediaItemListModel::MediaItemListModel(QObject *parent)
-    : QAbstractListModel(parent)
+    : KeyedListModel(parent)
 {}
 
 void MediaItemListModel::setContext(Context context)
@@ -38,122 +32,8 @@ bool MediaItemListModel::setItems(const QList<MediaItem> &items)
 {
     if (items.isSharedWith(m_items))
         return false;
-    const int before = count();
-    bool changed = false;
-    if (m_items.isEmpty() && items.isEmpty()) {
-        m_items = items;
-        return false;
-    }
-    if (m_items.isEmpty() || items.isEmpty()) {
-        reset(items);
-        changed = true;
-    } else {
-        changed = applyDifference(items);
-    }
-    // From here on the shown list is the one handed in, so the next same list is seen at once.
-    m_items = items;
-    if (count() != before)
-        Q_EMIT countChanged();
-    return changed;
-}
-
-void MediaItemListModel::reset(const QList<MediaItem> &items)
-{
-    beginResetModel();
-    m_items = items;
-    ++m_resets;
-    endResetModel();
-}
-
-bool MediaItemListModel::applyDifference(const QList<MediaItem> &items)
-{
-    // Ids of the new list, with their positions; a list with repeated ids is shown afresh.
-    QHash<QString, int> wanted;
-    wanted.reserve(items.size());
-    for (int i = 0; i < items.size(); ++i) {
-        if (wanted.contains(items[i].id())) {
-            reset(items);
-            return true;
-        }
-        wanted.insert(items[i].id(), i);
-    }
-    int common = 0;
-    QSet<QString> shownIds;
-    shownIds.reserve(m_items.size());
-    for (const MediaItem &item : std::as_const(m_items)) {
-        shownIds.insert(item.id());
-        if (wanted.contains(item.id()))
-            ++common;
-    }
-    if (common == 0 || shownIds.size() != m_items.size()) {
-        reset(items);
-        return true;
-    }
-
-    bool changed = false;
-    // Rows that go, from the end, in runs.
-    for (int end = int(m_items.size()) - 1; end >= 0;) {
-        if (wanted.contains(m_items[end].id())) {
-            --end;
-            continue;
-        }
-        int start = end;
-        while (start > 0 && !wanted.contains(m_items[start - 1].id()))
-            --start;
-        beginRemoveRows({}, start, end);
-        m_items.remove(start, end - start + 1);
-        endRemoveRows();
-        changed = true;
-        end = start - 1;
-    }
-
-    // Every row left is wanted: walk the new order, inserting what is new and moving what is out
-    // of place.
-    int moves = 0;
-    for (int i = 0; i < items.size(); ++i) {
-        if (i < m_items.size() && m_items[i].id() == items[i].id()) {
-            if (!sameItem(m_items[i], items[i])) {
-                m_items[i] = items[i];
-                Q_EMIT dataChanged(index(i), index(i));
-                changed = true;
-            }
-            continue;
-        }
-        if (!shownIds.contains(items[i].id())) {
-            // A run of new rows.
-            int last = i;
-            while (last + 1 < items.size() && !shownIds.contains(items[last + 1].id()))
-                ++last;
-            beginInsertRows({}, i, last);
-            m_items.insert(i, last - i + 1, MediaItem());
-            for (int k = i; k <= last; ++k)
-                m_items[k] = items[k];
-            endInsertRows();
-            changed = true;
-            i = last;
-            continue;
-        }
-        if (++moves > kMaxMoves) {
-            reset(items);
-            return true;
-        }
-        int from = i + 1;
-        while (from < m_items.size() && m_items[from].id() != items[i].id())
-            ++from;
-        if (from >= m_items.size()) {
-            reset(items);
-            return true;
-        }
-        beginMoveRows({}, from, from, {}, i);
-        m_items.move(from, i);
-        endMoveRows();
-        if (!sameItem(m_items[i], items[i])) {
-            m_items[i] = items[i];
-            Q_EMIT dataChanged(index(i), index(i));
-        }
-        changed = true;
-    }
-    return changed;
+    return applyKeyedRows(
+        m_items, items, [](const MediaItem &item) -> const QString & { return item.id(); }, sameItem);
 }
 
 void MediaItemListModel::refreshMarks()
@@ -172,7 +52,7 @@ QString MediaItemListModel::itemIdAt(int row) const
 
 int MediaItemListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : count();
+    return parent.isValid() ? 0 : int(m_items.size());
 }
 
 QVariant MediaItemListModel::data(const QModelIndex &index, int role) const

@@ -2,7 +2,8 @@
 
 #include "core/models/media_item.h"
 
-#include <QAbstractListModel>
+#include "ui/widgets/keyed_list_model.h"
+
 #include <QList>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -13,16 +14,14 @@ class EpgStore;
 class TmdbService;
 class UserData;
 
-// The one list model behind every grid and row of items. A new list is applied as a difference
-// by item id (rows removed, inserted and moved, changed ones refreshed), so focus and scroll
-// positions survive; only a list with nothing in common with the shown one resets the model.
-class MediaItemListModel : public QAbstractListModel
+// The one list model behind every grid and row of items. A new list is applied in place by item
+// id (rows removed, inserted and moved, changed ones refreshed), so focus and scroll positions
+// survive; only a list with nothing in common with the shown one resets the model.
+class MediaItemListModel : public KeyedListModel
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the view models")
-
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     enum Role {
@@ -65,24 +64,13 @@ public:
     // The per-user marks may have changed: the rows read them again.
     void refreshMarks();
 
-    int count() const { return int(m_items.size()); }
     Q_INVOKABLE QString itemIdAt(int row) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // How many times the model was reset since it was made (the views lose their place then).
-    int resets() const { return m_resets; }
-
-Q_SIGNALS:
-    void countChanged();
-
 private:
-    void reset(const QList<MediaItem> &items);
-    bool applyDifference(const QList<MediaItem> &items);
-
     QList<MediaItem> m_items;
     Context m_context;
-    int m_resets = 0;
 };
