@@ -143,7 +143,7 @@ TEST_F(TitlesEndToEnd, AnEpisodePlayedToItsEndIsMarkedWatchedAndTheNextOneFollow
     DetailModel *series = openTitle(MediaKind::series);
     ASSERT_TRUE(series);
     EXPECT_EQ(series->mainLabel(), u"Reproducir T1 · E1"_s);
-    ASSERT_EQ(series->seasonChips().size(), 2);
+    ASSERT_EQ(series->seasonChips()->rows().size(), 2);
     series->selectSeason(1);
     ASSERT_TRUE(test_support::waitUntil([&] { return series->seasonName() == u"Temporada 2"_s; }));
     EXPECT_EQ(series->seasonCounts(), u"2 episodios · 0 vistos"_s);

@@ -6,6 +6,7 @@
 #include "ui/detail/detail_model.h"
 #include "ui/detail/episode_list_model.h"
 #include "ui/downloads/download_button_model.h"
+#include "ui/widgets/keyed_rows_model.h"
 
 #include "core/xtream/xtream_error.h"
 #include "support/wait_until.h"
@@ -270,8 +271,8 @@ TEST_F(DetailPage, TheSeriesOffersItsResumePointAndMarksItsRow)
     EXPECT_EQ(model->selectedSeason()->number, 2) << "the season of the resume point is shown";
     EXPECT_EQ(model->seasonName(), u"Temporada 2"_s);
     EXPECT_EQ(model->seasonCounts(), u"6 episodios · 1 vistos"_s);
-    ASSERT_EQ(model->seasonChips().size(), 2);
-    EXPECT_TRUE(model->seasonChips().at(1).toMap().value(u"selected"_s).toBool());
+    ASSERT_EQ(model->seasonChips()->rows().size(), 2);
+    EXPECT_TRUE(model->seasonChips()->rows().at(1).value(u"selected"_s).toBool());
     EXPECT_TRUE(model->hasProgress());
 
     const QList<EpisodeListModel::Row> &rows = model->episodes()->rows();
@@ -302,7 +303,7 @@ TEST_F(DetailPage, EveryEpisodeWatchedOffersTheFirstOneToContinue)
     auto model = page(series, seriesSources(seasons));
     EXPECT_EQ(model->mainLabel(), u"Continuar T1 · E1"_s);
     EXPECT_EQ(model->metaLine(), u"1 temporada"_s);
-    EXPECT_TRUE(model->seasonChips().isEmpty()) << "one season: no chips";
+    EXPECT_TRUE(model->seasonChips()->rows().isEmpty()) << "one season: no chips";
     EXPECT_EQ(model->seasonCounts(), u"1 episodio · 1 vistos"_s);
 }
 

@@ -160,3 +160,21 @@ TEST_F(TitleScene, EpisodesTakeTheFocusAndTheirMenuChangesTheMark)
     scene->press(Qt::Key_Return);
     EXPECT_EQ(series->seasonName(), u"Temporada 2"_s);
 }
+
+// Choosing a season marks its chip in place: the chip keeps the focus, and so do the arrows.
+TEST_F(TitleScene, TheChosenSeasonChipKeepsTheFocus)
+{
+    DetailModel *series = openFirstCard(AppSection::series);
+    ASSERT_TRUE(series);
+    const QPointer<QQuickItem> second = scene->find(u"temporada-1"_s);
+    ASSERT_TRUE(second);
+    second->forceActiveFocus();
+    scene->press(Qt::Key_Return);
+    ASSERT_EQ(series->seasonName(), u"Temporada 2"_s);
+    Scene::settle();
+    ASSERT_TRUE(second) << "the chip stays";
+    EXPECT_EQ(scene->focused(), second.data());
+    EXPECT_TRUE(second->property("selected").toBool());
+    scene->press(Qt::Key_Left);
+    EXPECT_EQ(scene->focusedName(), u"temporada-0"_s);
+}

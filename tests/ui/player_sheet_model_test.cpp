@@ -3,6 +3,7 @@
 #include "ui/player/player_page_model.h"
 #include "ui/player/player_readouts.h"
 #include "ui/player/player_sheet_model.h"
+#include "ui/widgets/keyed_rows_model.h"
 
 #include "scripted_player.h"
 
@@ -142,8 +143,7 @@ protected:
     QStringList shown() const
     {
         QStringList out;
-        for (const QVariant &v : sheet->rows()) {
-            const QVariantMap row = v.toMap();
+        for (const QVariantMap &row : sheet->rows()->rows()) {
             const QString kind = row.value(u"kind"_s).toString();
             QString text = row.value(u"title"_s).toString();
             if (kind == u"nav")
@@ -162,9 +162,9 @@ protected:
     }
     int rowNamed(const QString &title) const
     {
-        const QVariantList rows = sheet->rows();
+        const QList<QVariantMap> &rows = sheet->rows()->rows();
         for (int i = 0; i < rows.size(); ++i) {
-            if (rows[i].toMap().value(u"title"_s).toString() == title)
+            if (rows[i].value(u"title"_s).toString() == title)
                 return i;
         }
         ADD_FAILURE() << "no row " << title.toStdString();

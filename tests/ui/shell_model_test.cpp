@@ -1,4 +1,5 @@
 #include "ui/shell/shell_model.h"
+#include "ui/widgets/keyed_rows_model.h"
 
 #include "ui_fixture.h"
 
@@ -10,11 +11,11 @@ using namespace ui_fixture;
 
 namespace {
 
-QStringList labels(const QVariantList &entries)
+QStringList labels(const KeyedRowsModel *entries)
 {
     QStringList out;
-    for (const QVariant &e : entries)
-        out.append(e.toMap().value(QStringLiteral("label")).toString());
+    for (const QVariantMap &e : entries->rows())
+        out.append(e.value(QStringLiteral("label")).toString());
     return out;
 }
 

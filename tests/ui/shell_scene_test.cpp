@@ -3,6 +3,7 @@
 #include "ui/theme/theme.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 
@@ -71,6 +72,29 @@ TEST_F(ShellScene, ArrowsMoveAlongTheTabsAndIntoTheGrid)
     EXPECT_EQ(scene->focusedName(), u"primera-tarjeta"_s) << "down from the bar lands on the first card";
     scene->press(Qt::Key_Right);
     EXPECT_EQ(scene->focusedName(), u"tarjeta-1"_s) << "the grid moves with its own arrows";
+}
+
+// The tabs change in place when their labels change: the focused tab keeps the focus.
+TEST_F(ShellScene, AFocusedTabKeepsTheFocusWhileTheLabelsChange)
+{
+    screens.controller().setSection(AppSection::movies);
+    Scene::settle(100ms);
+    focusTab(u"movies"_s);
+    const QPointer<QQuickItem> movies = scene->focused();
+    ASSERT_EQ(scene->focusedName(), u"pestaña-movies"_s);
+    {
+        test_support::InterfaceLanguage english(AppLanguage::english);
+        Scene::settle();
+        ASSERT_TRUE(movies) << "the tab stays";
+        EXPECT_EQ(movies->property("label").toString(), u"Movies"_s);
+        EXPECT_EQ(scene->focused(), movies.data());
+    }
+    Scene::settle();
+    ASSERT_TRUE(movies);
+    EXPECT_EQ(movies->property("label").toString(), u"Películas"_s);
+    EXPECT_EQ(scene->focused(), movies.data());
+    scene->press(Qt::Key_Right);
+    EXPECT_EQ(scene->focusedName(), u"pestaña-series"_s);
 }
 
 TEST_F(ShellScene, UpFromTheGridLandsOnTheTabOfTheSection)

@@ -52,7 +52,7 @@ FocusScope {
         ListView {
             id: chips
             objectName: "temporadas"
-            visible: root.model.seasonChips.length > 0
+            visible: root.model.seasonChips.count > 0
             width: parent.width
             height: 44
             orientation: ListView.Horizontal
@@ -61,12 +61,11 @@ FocusScope {
             boundsBehavior: Flickable.StopAtBounds
             model: root.model.seasonChips
             delegate: SeasonChip {
-                required property var modelData
                 required property int index
+                required name
+                required selected
                 objectName: "temporada-" + index
                 anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-                name: modelData.name
-                selected: modelData.selected
                 onTap: root.model.selectSeason(index)
             }
         }

@@ -17,6 +17,7 @@
 #include "ui/downloads/download_button_model.h"
 #include "ui/player/player_launcher.h"
 #include "ui/player/player_queues.h"
+#include "ui/widgets/keyed_rows_model.h"
 #include "ui/widgets/media_card.h"
 
 #include <QDesktopServices>
@@ -100,6 +101,7 @@ DetailModel::DetailModel(UiServices *services, MediaItem item, QObject *parent, 
     , m_services(services)
     , m_item(std::move(item))
     , m_sources(std::move(sources))
+    , m_seasonChips(new KeyedRowsModel({"key", "name", "selected"}, this))
     , m_episodes(new EpisodeListModel(this))
 {
     AppController *controller = services ? services->controller() : nullptr;
@@ -490,11 +492,14 @@ void DetailModel::recompute()
     v.loading = m_loading;
     v.errorText = m_error.value_or(QString());
     v.noSeasons = isSeries() && !m_loading && !m_error && m_seasons.isEmpty();
+    QList<QVariantMap> chips;
     if (m_seasons.size() >= 2) {
         for (const Season &season : m_seasons)
-            v.seasonChips.append(QVariantMap{{QStringLiteral("name"), season.name},
-                                             {QStringLiteral("selected"), shown && season == *shown}});
+            chips.append(QVariantMap{{QStringLiteral("key"), QString::number(season.number)},
+                                     {QStringLiteral("name"), season.name},
+                                     {QStringLiteral("selected"), shown && season == *shown}});
     }
+    m_seasonChips->setRows(chips);
     QList<EpisodeListModel::Row> rows;
     if (shown) {
         v.seasonName = shown->name;

@@ -22,6 +22,7 @@
 class DownloadButtonModel;
 class DownloadSeasonButtonModel;
 class EpisodeListModel;
+class KeyedRowsModel;
 class UiServices;
 
 // The title page of a film or series: the header made of the account's details, the catalogue
@@ -36,6 +37,7 @@ class DetailModel : public QObject
     QML_UNCREATABLE("made by the window's frame")
     Q_MOC_INCLUDE("ui/detail/episode_list_model.h")
     Q_MOC_INCLUDE("ui/downloads/download_button_model.h")
+    Q_MOC_INCLUDE("ui/widgets/keyed_rows_model.h")
 
     Q_PROPERTY(bool isSeries READ isSeries CONSTANT)
     Q_PROPERTY(QString title READ title CONSTANT)
@@ -69,8 +71,8 @@ class DetailModel : public QObject
     Q_PROPERTY(bool loading READ loading NOTIFY viewChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY viewChanged)
     Q_PROPERTY(bool noSeasons READ noSeasons NOTIFY viewChanged)
-    // {name, selected} of every season, when there are at least two.
-    Q_PROPERTY(QVariantList seasonChips READ seasonChips NOTIFY viewChanged)
+    // {key, name, selected} of every season, when there are at least two.
+    Q_PROPERTY(KeyedRowsModel *seasonChips READ seasonChips CONSTANT)
     Q_PROPERTY(QString seasonName READ seasonName NOTIFY viewChanged)
     Q_PROPERTY(QString seasonCounts READ seasonCounts NOTIFY viewChanged)
     Q_PROPERTY(EpisodeListModel *episodes READ episodes CONSTANT)
@@ -158,7 +160,7 @@ public:
     bool loading() const { return m_view.loading; }
     QString errorText() const { return m_view.errorText; }
     bool noSeasons() const { return m_view.noSeasons; }
-    QVariantList seasonChips() const { return m_view.seasonChips; }
+    KeyedRowsModel *seasonChips() const { return m_seasonChips; }
     QString seasonName() const { return m_view.seasonName; }
     QString seasonCounts() const { return m_view.seasonCounts; }
     EpisodeListModel *episodes() const { return m_episodes; }
@@ -196,7 +198,6 @@ private:
         bool loading = false;
         QString errorText;
         bool noSeasons = false;
-        QVariantList seasonChips;
         QString seasonName, seasonCounts;
         bool hasSeasonDownload = false;
 
@@ -234,6 +235,7 @@ private:
     std::optional<Episode> m_next;
 
     View m_view;
+    KeyedRowsModel *m_seasonChips = nullptr;
     EpisodeListModel *m_episodes = nullptr;
     DownloadButtonModel *m_movieDownload = nullptr;
     DownloadSeasonButtonModel *m_seasonDownload = nullptr;

@@ -6,15 +6,19 @@ Tappable {
     id: row
 
     required property int index
-    required property var modelData
-    readonly property string kind: modelData.kind
+    required property string kind
+    required property string icon
+    required property string title
+    required property string value
+    required property bool selected
+    required property string detail
 
     tappable: kind !== "divider" && kind !== "info"
     radius: 8
     height: kind === "divider" ? 17 : kind === "info" ? info.implicitHeight + 24 : 52
 
     Accessible.role: Accessible.Button
-    Accessible.name: modelData.title
+    Accessible.name: row.title
 
     Rectangle {
         visible: row.kind === "divider"
@@ -24,33 +28,33 @@ Tappable {
         color: Theme.divider
     }
     Icon {
-        id: icon
+        id: glyph
         visible: row.kind !== "divider" && row.kind !== "info"
         x: 18
         anchors.verticalCenter: parent.verticalCenter
-        name: row.kind === "choice" ? "check" : row.modelData.icon
+        name: row.kind === "choice" ? "check" : row.icon
         size: 22
-        color: row.kind === "choice" ? (row.modelData.selected ? Theme.accent : "transparent") : Theme.text
+        color: row.kind === "choice" ? (row.selected ? Theme.accent : "transparent") : Theme.text
     }
     PlainText {
         visible: row.kind !== "divider" && row.kind !== "info"
-        anchors.left: icon.right
+        anchors.left: glyph.right
         anchors.leftMargin: 16
-        anchors.right: value.left
+        anchors.right: valueText.left
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
-        text: row.modelData.title
+        text: row.title
         font.pixelSize: 15
-        font.weight: row.kind === "header" ? Font.Bold : row.modelData.selected ? Font.DemiBold : Font.Normal
+        font.weight: row.kind === "header" ? Font.Bold : row.selected ? Font.DemiBold : Font.Normal
     }
     PlainText {
-        id: value
+        id: valueText
         visible: row.kind === "nav"
         anchors.right: chevron.left
         anchors.rightMargin: 4
         anchors.verticalCenter: parent.verticalCenter
         width: Math.min(implicitWidth, row.width * 0.4)
-        text: row.modelData.value
+        text: row.value
         color: Theme.hint
         font.pixelSize: 14
     }
@@ -73,13 +77,13 @@ Tappable {
         spacing: 4
         PlainText {
             width: parent.width
-            text: row.modelData.title
+            text: row.title
             font.pixelSize: 15
             font.weight: Font.DemiBold
         }
         PlainText {
             width: parent.width
-            text: row.modelData.detail
+            text: row.detail
             color: Theme.hint
             font.pixelSize: 13
             wrapMode: Text.Wrap

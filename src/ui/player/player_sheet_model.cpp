@@ -4,7 +4,7 @@
 #include "player/palimor_player.h"
 #include "ui/player/player_page_model.h"
 #include "ui/player/player_readouts.h"
-
+#include "ui/widgets/keyed_rows_model.h"
 
 namespace {
 
@@ -12,11 +12,31 @@ const QString kNav = QStringLiteral("nav");
 const QString kHeader = QStringLiteral("header");
 const QString kChoice = QStringLiteral("choice");
 
+// What a row is known by while its panel is shown again: what a tap on it does.
+template <typename Row>
+QString keyOf(const Row &r)
+{
+    if (r.opens)
+        return QStringLiteral("nav-") + QString::number(int(*r.opens));
+    if (!r.action.isEmpty())
+        return QStringLiteral("action-") + r.action;
+    if (r.chooseQuality)
+        return QStringLiteral("quality-") + r.quality.value_or(QStringLiteral("auto"));
+    if (r.audio)
+        return QStringLiteral("audio-") + r.audio->id;
+    if (r.subtitle || r.subtitlesOff)
+        return QStringLiteral("subtitle-") + (r.subtitle ? r.subtitle->id : QStringLiteral("off"));
+    if (r.fit)
+        return QStringLiteral("fit-") + QString::number(int(*r.fit));
+    return r.kind;
+}
+
 } // namespace
 
 PlayerSheetModel::PlayerSheetModel(PlayerPageModel *page)
     : QObject(page)
     , m_page(page)
+    , m_rows(new KeyedRowsModel({"key", "kind", "icon", "title", "value", "selected", "detail"}, this))
 {}
 
 void PlayerSheetModel::reset()
@@ -28,14 +48,16 @@ void PlayerSheetModel::show(Panel panel)
 {
     m_panel = panel;
     m_built = build();
-    m_rows.clear();
+    QList<QVariantMap> rows;
     for (const Row &r : m_built)
-        m_rows.append(QVariantMap{{QStringLiteral("kind"), r.kind},
-                                  {QStringLiteral("icon"), r.icon},
-                                  {QStringLiteral("title"), r.title},
-                                  {QStringLiteral("value"), r.value},
-                                  {QStringLiteral("selected"), r.selected},
-                                  {QStringLiteral("detail"), r.detail}});
+        rows.append(QVariantMap{{QStringLiteral("key"), keyOf(r)},
+                                {QStringLiteral("kind"), r.kind},
+                                {QStringLiteral("icon"), r.icon},
+                                {QStringLiteral("title"), r.title},
+                                {QStringLiteral("value"), r.value},
+                                {QStringLiteral("selected"), r.selected},
+                                {QStringLiteral("detail"), r.detail}});
+    m_rows->setRows(rows);
     Q_EMIT rowsChanged();
 }
 

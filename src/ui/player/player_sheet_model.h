@@ -5,12 +5,12 @@
 
 #include <QObject>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
 #include <vector>
 
+class KeyedRowsModel;
 class PlayerPageModel;
 
 // The player's settings sheet: quality, audio, subtitles and picture fit of what plays, the
@@ -20,11 +20,13 @@ class PlayerSheetModel : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("part of the player page")
+    Q_MOC_INCLUDE("ui/widgets/keyed_rows_model.h")
 
     Q_PROPERTY(int panel READ panelValue NOTIFY rowsChanged)
-    // {kind, icon, title, value, selected, detail} per row. kind: "nav" (opens a panel), "divider",
-    // "action", "header" (back to the main panel), "choice", "info" (only informs).
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    // The rows of the panel shown: key, kind, icon, title, value, selected, detail. kind: "nav"
+    // (opens a panel), "divider", "action", "header" (back to the main panel), "choice", "info"
+    // (only informs). A panel shown again keeps its rows in place.
+    Q_PROPERTY(KeyedRowsModel *rows READ rows CONSTANT)
 
 public:
     enum class Panel { main, quality, audio, subtitles, fit };
@@ -34,7 +36,7 @@ public:
 
     Panel panel() const { return m_panel; }
     int panelValue() const { return int(m_panel); }
-    QVariantList rows() const { return m_rows; }
+    KeyedRowsModel *rows() const { return m_rows; }
 
     // The sheet opens: always on the main panel.
     Q_INVOKABLE void reset();
@@ -47,6 +49,7 @@ public:
     QString subtitleValue() const;
 
 Q_SIGNALS:
+    // A panel was shown (the same one again too).
     void rowsChanged();
     // The sheet closes; after a cast row the page shows its cast message once it has.
     void closeRequested();
@@ -77,5 +80,5 @@ private:
     PlayerPageModel *m_page;
     Panel m_panel = Panel::main;
     std::vector<Row> m_built;
-    QVariantList m_rows;
+    KeyedRowsModel *m_rows;
 };

@@ -32,23 +32,24 @@ ShellTab {
             onObjectAdded: (index, object) => menu.insertItem(index, object)
             onObjectRemoved: (index, object) => menu.removeItem(object)
             delegate: MenuItem {
-                required property var modelData
-                text: modelData.label
+                id: entry
+                required property var model
+                text: model.label
                 icon.name: ""
                 leftPadding: 40
                 contentItem: PlainText {
                     leftPadding: 0
-                    text: modelData.label
+                    text: entry.model.label
                     verticalAlignment: Text.AlignVCenter
                 }
                 Icon {
                     x: 12
                     anchors.verticalCenter: parent.verticalCenter
-                    name: modelData.icon
+                    name: entry.model.icon
                     size: 18
                     color: Theme.accent
                 }
-                onTriggered: root.shell.setSection(modelData.section)
+                onTriggered: root.shell.setSection(model.section)
             }
         }
     }

@@ -150,14 +150,15 @@ Rectangle {
                         id: tabsRepeater
                         model: bar.shell.tabs
                         delegate: ShellTab {
-                            required property var modelData
-                            readonly property int section: modelData.section
-                            objectName: "pestaña-" + modelData.name
-                            icon: modelData.icon
-                            label: modelData.label
+                            id: tab
+                            required property int section
+                            required property string name
+                            required icon
+                            required label
+                            objectName: "pestaña-" + tab.name
                             compact: bar.compact
-                            selected: bar.shell.section === section
-                            onTap: bar.shell.setSection(section)
+                            selected: bar.shell.section === tab.section
+                            onTap: bar.shell.setSection(tab.section)
                         }
                     }
                     LibraryTab {

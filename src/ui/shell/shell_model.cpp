@@ -7,6 +7,7 @@
 #include "state/update_checker.h"
 #include "ui/app/ui_services.h"
 #include "ui/shell/sections.h"
+#include "ui/widgets/keyed_rows_model.h"
 
 #include <QDesktopServices>
 #include <QPointer>
@@ -27,7 +28,8 @@ bool assign(T &field, const T &value)
 
 QVariantMap entry(AppSection section, const QString &label)
 {
-    return {{QStringLiteral("section"), int(section)},
+    return {{QStringLiteral("key"), enumName(section)},
+            {QStringLiteral("section"), int(section)},
             {QStringLiteral("label"), label},
             {QStringLiteral("icon"), sections::icon(section)},
             {QStringLiteral("name"), enumName(section)}};
@@ -69,6 +71,8 @@ QCoro::Task<> checkUpdates(UpdateChecker *updates, qint64 build)
 
 ShellModel::ShellModel(QObject *parent)
     : QObject(parent)
+    , m_tabs(new KeyedRowsModel({"key", "section", "label", "icon", "name"}, this))
+    , m_libraryEntries(new KeyedRowsModel({"key", "section", "label", "icon", "name"}, this))
 {
     connect(Localized::shared(), &Localized::languageChanged, this, &ShellModel::refreshState);
 }
@@ -120,7 +124,7 @@ void ShellModel::refreshState()
     if (assign(m_section, int(controller->section())))
         Q_EMIT sectionChanged();
 
-    QVariantList tabs;
+    QList<QVariantMap> tabs;
     for (const AppSection s : {AppSection::home, AppSection::live, AppSection::movies, AppSection::series})
         tabs.append(entry(s, sections::label(s)));
     const PlaylistContent *content = controller->currentContent();
@@ -135,7 +139,7 @@ void ShellModel::refreshState()
         {AppSection::seenSeries, libraries.seenSeries.size()},
         {AppSection::seenMovies, libraries.seenMovies.size()},
     };
-    QVariantList library;
+    QList<QVariantMap> library;
     for (const auto &[s, n] : counts) {
         QString label = sections::label(s);
         if (n >= 1)
@@ -145,8 +149,8 @@ void ShellModel::refreshState()
     const AppSection current = controller->section();
     const QString libraryLabel =
         sections::isLibrary(current) ? sections::label(current) : localized::tr(u"Mi lista");
-    bool tabsChanged = assign(m_tabs, tabs);
-    tabsChanged |= assign(m_libraryEntries, library);
+    bool tabsChanged = m_tabs->setRows(tabs);
+    tabsChanged |= m_libraryEntries->setRows(library);
     tabsChanged |= assign(m_libraryLabel, libraryLabel);
     tabsChanged |= assign(m_downloadsLabel, sections::label(AppSection::downloads));
     if (tabsChanged)

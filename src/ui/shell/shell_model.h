@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include "state/update_checker.h"
@@ -11,12 +10,15 @@
 
 #include <optional>
 
+class KeyedRowsModel;
+
 // The shell's frame and top bar: which section is shown, the tabs and the library menu with their
 // labels, the refresh state and the search text, and the width rules of the bar.
 class ShellModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    Q_MOC_INCLUDE("ui/widgets/keyed_rows_model.h")
 
     Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
     Q_PROPERTY(int section READ section NOTIFY sectionChanged)
@@ -25,10 +27,11 @@ class ShellModel : public QObject
     // The sections shown as a grid of items: the catalogue and the library sections.
     Q_PROPERTY(bool gridSection READ gridSection NOTIFY sectionChanged)
     Q_PROPERTY(bool librarySection READ librarySection NOTIFY sectionChanged)
-    // {section, label, icon} of home, live, movies, series and, when the list has any, radio.
-    Q_PROPERTY(QVariantList tabs READ tabs NOTIFY tabsChanged)
-    // {section, label, icon} of the five library lists, with their counts.
-    Q_PROPERTY(QVariantList libraryEntries READ libraryEntries NOTIFY tabsChanged)
+    // {key, section, label, icon, name} of home, live, movies, series and, when the list has any,
+    // radio; key and name are the section's name.
+    Q_PROPERTY(KeyedRowsModel *tabs READ tabs CONSTANT)
+    // The same of the five library lists, with their counts.
+    Q_PROPERTY(KeyedRowsModel *libraryEntries READ libraryEntries CONSTANT)
     Q_PROPERTY(QString libraryLabel READ libraryLabel NOTIFY tabsChanged)
     Q_PROPERTY(QString downloadsLabel READ downloadsLabel NOTIFY tabsChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
@@ -51,8 +54,8 @@ public:
     bool catalogSection() const;
     bool gridSection() const;
     bool librarySection() const;
-    QVariantList tabs() const { return m_tabs; }
-    QVariantList libraryEntries() const { return m_libraryEntries; }
+    KeyedRowsModel *tabs() const { return m_tabs; }
+    KeyedRowsModel *libraryEntries() const { return m_libraryEntries; }
     QString libraryLabel() const { return m_libraryLabel; }
     QString downloadsLabel() const { return m_downloadsLabel; }
     bool loading() const { return m_loading; }
@@ -102,6 +105,7 @@ public:
 Q_SIGNALS:
     void servicesChanged();
     void sectionChanged();
+    // The tabs, the library lists or the labels changed.
     void tabsChanged();
     void stateChanged();
     void badgeChanged();
@@ -118,8 +122,8 @@ private:
     QMetaObject::Connection m_controllerConnection;
     bool m_started = false;
     int m_section = 0;
-    QVariantList m_tabs;
-    QVariantList m_libraryEntries;
+    KeyedRowsModel *m_tabs;
+    KeyedRowsModel *m_libraryEntries;
     QString m_libraryLabel;
     QString m_downloadsLabel;
     bool m_loading = false;
