@@ -298,9 +298,10 @@ class Walker
 {
 public:
     // The entries are numbered on from `before`; with `countOnly` they are only counted.
-    explicit Walker(PlaylistParseResult &result, qint64 before = 0, bool countOnly = false)
+    explicit Walker(PlaylistParseResult &result, qint64 maxEntries, qint64 before = 0, bool countOnly = false)
         : m_result(result)
         , m_count(before)
+        , m_maxEntries(maxEntries)
         , m_countOnly(countOnly)
     {}
 
@@ -373,8 +374,8 @@ private:
     // Counts one more entry; a list beyond the entry limit is refused before more is made of it.
     void countEntry()
     {
-        if (++m_count > entry_limit::kMaxEntries)
-            throw TooManyEntriesError();
+        if (++m_count > m_maxEntries)
+            throw TooManyEntriesError(m_maxEntries);
     }
 
     void addEntry(const Slots &slots, Uri uri, const std::optional<QString> &inherited)
@@ -452,6 +453,7 @@ private:
 
     PlaylistParseResult &m_result;
     qint64 m_count = 0;
+    qint64 m_maxEntries = 0;
     bool m_countOnly = false;
     std::string m_buffer;
     playlist_utils::SharedTexts m_shared;
@@ -570,7 +572,7 @@ private:
             std::vector<Piece> pieces(starts.size());
             parallel::forEach(qsizetype(pieces.size()), [&](qsizetype k) {
                 PlaylistParseResult none;
-                Walker counter(none, 0, true);
+                Walker counter(none, m_reading.maxEntries, 0, true);
                 readPiece(size_t(k), counter);
                 pieces[size_t(k)].count = counter.count();
             });
@@ -580,12 +582,12 @@ private:
                 firsts[k] = before;
                 before += pieces[k].count;
             }
-            if (before > entry_limit::kMaxEntries)
-                throw TooManyEntriesError();
+            if (before > m_reading.maxEntries)
+                throw TooManyEntriesError(m_reading.maxEntries);
             parallel::forEach(qsizetype(pieces.size()), [&](qsizetype k) {
                 Piece &piece = pieces[size_t(k)];
                 piece.result.items.reserve(piece.count);
-                Walker walker(piece.result, firsts[size_t(k)]);
+                Walker walker(piece.result, m_reading.maxEntries, firsts[size_t(k)]);
                 readPiece(size_t(k), walker);
             });
             for (Piece &piece : pieces)
@@ -613,7 +615,7 @@ PlaylistParseResult readUtf8(const QByteArray &utf8, const Reading &reading = {}
         return result;
     };
     {
-        Walker walker(result);
+        Walker walker(result, reading.maxEntries);
         const json_stream::ArrayScan scan =
             json_stream::forEachElement(QList<QByteArray>{utf8}, [&walker](const json::Value &element) {
                 walker.walk(element, std::nullopt);

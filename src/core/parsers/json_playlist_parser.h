@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/parsers/playlist_parse_result.h"
+#include "core/util/entry_limit.h"
 
 #include <QStringView>
 
@@ -28,6 +29,9 @@ struct Reading
     size_t wholeBelow = 64 * 1024;
     // The small values are read on several threads in pieces of about this many bytes.
     size_t pieceBytes = 256 * 1024;
+    // A list of more entries fails with TooManyEntriesError; a text read in pieces fails once
+    // they are counted, before any entry is made.
+    qint64 maxEntries = entry_limit::kMaxEntries;
 };
 PlaylistParseResult parse(QStringView text, const Reading &reading);
 

@@ -617,32 +617,21 @@ TEST(CatalogLoaderFiles, RunningOutOfMemoryIsTypedWhereverItHappens)
 
 // A list of more entries than a catalogue may hold is refused once they are counted, before its
 // items are made: the shortest entries would make several times more items per megabyte than a
-// real list, and memory with them.
+// real list, and memory with them. (The JSON reader's limit is tested with the reader.)
 TEST(CatalogLoaderFiles, ListsBeyondTheEntryLimitAreRefused)
 {
-    const qint64 entries = entry_limit::kMaxEntries + 1;
-    const struct
-    {
-        const char *name;
-        QByteArray head, entry, separator, tail;
-    } lists[] = {
-        {"m3u", "#EXTM3U\n", "#EXTINF:-1,a\nhttp://h/1\n", "", ""},
-        {"json", "[", R"({"url":"http://h/1"})", ",", "]"},
-    };
-    for (const auto &l : lists) {
-        SCOPED_TRACE(l.name);
-        const QByteArray text = l.head + (l.entry + l.separator).repeated(entries - 1) + l.entry + l.tail;
-        const CatalogLoader loader([text = QString::fromUtf8(text)](QString) -> QCoro::Task<QString> {
-            co_return text;
-        });
-        try {
-            runTask(loader.load(filePlaylist(QStringLiteral("lista")), {}, {}), std::chrono::minutes(5));
-            ADD_FAILURE() << "no error";
-        } catch (const TooManyEntriesError &e) {
-            EXPECT_EQ(e.limit, entry_limit::kMaxEntries);
-            const test_support::InterfaceLanguage spanish(AppLanguage::spanish);
-            EXPECT_EQ(error_text::errorText(e),
-                      QStringLiteral("La lista tiene más de 2 millones de entradas: es demasiado grande para cargarla."));
-        }
+    const QByteArray text =
+        "#EXTM3U\n" + QByteArray("#EXTINF:-1,a\nhttp://h/1\n").repeated(entry_limit::kMaxEntries + 1);
+    const CatalogLoader loader([text = QString::fromUtf8(text)](QString) -> QCoro::Task<QString> {
+        co_return text;
+    });
+    try {
+        runTask(loader.load(filePlaylist(QStringLiteral("lista.m3u")), {}, {}), std::chrono::minutes(2));
+        ADD_FAILURE() << "no error";
+    } catch (const TooManyEntriesError &e) {
+        EXPECT_EQ(e.limit, entry_limit::kMaxEntries);
+        const test_support::InterfaceLanguage spanish(AppLanguage::spanish);
+        EXPECT_EQ(error_text::errorText(e),
+                  QStringLiteral("La lista tiene más de 2 millones de entradas: es demasiado grande para cargarla."));
     }
 }

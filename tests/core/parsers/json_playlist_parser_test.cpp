@@ -1,6 +1,7 @@
 #include "core/parsers/json_playlist_parser.h"
 
 #include "core/parsers/playlist_utils.h"
+#include "core/util/entry_limit.h"
 #include "support/qt_printers.h"
 #include "support/temp_dir.h"
 
@@ -283,5 +284,42 @@ TEST(JsonPlaylistParserTest, NestingAtTheLimitIsReadInPieces)
         const PlaylistParseResult pieces = json_playlist_parser::parse(text, {1, 1});
         EXPECT_EQ(pieces.items, whole.items);
         EXPECT_EQ(pieces.warnings, whole.warnings);
+    }
+}
+
+// A list of more entries than allowed fails, however it is read: a list one element at a time, an
+// object whole, or an object in pieces (counted before any entry is made); one entry fewer reads.
+TEST(JsonPlaylistParserTest, EntriesBeyondTheLimitFailTheList)
+{
+    QString list = u"["_qs, object = u"{\"A\": ["_qs;
+    for (int i = 0; i < 7; ++i) {
+        const QString entry = u"{\"url\": \"http://h.example/%1\"}"_qs.arg(i);
+        list += (i ? u","_qs : QString()) + entry;
+        object += (i == 4 ? u"], \"B\": ["_qs : i ? u","_qs : QString()) + entry;
+    }
+    list += u"]"_qs;
+    object += u"]}"_qs;
+    const struct
+    {
+        const char *name;
+        QString text;
+        json_playlist_parser::Reading reading;
+    } cases[] = {
+        {"list", list, {}},
+        {"object whole", object, {size_t(-1), size_t(-1)}},
+        {"object in pieces", object, {1, 1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        json_playlist_parser::Reading reading = c.reading;
+        reading.maxEntries = 7;
+        EXPECT_EQ(json_playlist_parser::parse(c.text, reading).items.size(), 7);
+        reading.maxEntries = 6;
+        try {
+            json_playlist_parser::parse(c.text, reading);
+            ADD_FAILURE() << "no error";
+        } catch (const TooManyEntriesError &e) {
+            EXPECT_EQ(e.limit, 6);
+        }
     }
 }
