@@ -161,7 +161,7 @@ struct Data
     // Entries shaped like the large lists users load (about 290 bytes each), up to `bytes`.
     static QByteArray m3uOfBytes(qint64 bytes)
     {
-        QByteArray out = playlist_bench_data::m3u(int(bytes / 270));
+        QByteArray out = playlist_bench_data::m3u(int(bytes / 280));
         const qsizetype cut = out.lastIndexOf("\n#EXTINF", bytes);
         if (cut > 0)
             out.truncate(cut + 1);
@@ -232,7 +232,7 @@ void BM_ColdM3u1M(benchmark::State &state)
 }
 // Lists that would make more items than memory allows: the peak memory is the figure. The
 // shortest entries (4.2 million in 100 MB) are refused by their count; 512 MiB of usual entries
-// (1.9 million) load.
+// (1.8 million) load.
 void BM_MemoryShortestEntriesM3u100MB(benchmark::State &state)
 {
     playlistLoad(state, "m3u-shortest-100mb.m3u", false);
