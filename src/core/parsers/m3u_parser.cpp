@@ -3,6 +3,7 @@
 #include "core/parsers/playlist_bytes.h"
 #include "core/parsers/playlist_utils.h"
 #include "core/parsers/text_scan.h"
+#include "core/util/big_block.h"
 #include "core/util/entry_limit.h"
 #include "core/util/parallel.h"
 #include "core/util/text.h"
@@ -14,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -429,9 +431,27 @@ PlaylistParseResult readBytes(const PlaylistBytes &bytes, int pieceCount, Playli
     const auto end = [&](size_t k) { return k + 1 < starts.size() ? starts[k + 1] : bytes.size(); };
     // Each piece is decoded where it is read, twice (to count, then to read): decoding is far
     // cheaper than keeping a UTF-16 copy of the whole list, which would double what it takes.
+    // The memory of the pieces taken goes back from the start of the text to the first piece not
+    // taken yet, whenever that has moved on by a huge page: pieces are taken in order, one per
+    // thread at a time, and the block gives back whole huge pages only.
     std::function<void(size_t)> read;
-    if (consumer)
-        read = [&](size_t k) { consumer->release(starts[k], end(k)); };
+    std::mutex takenLock;
+    std::vector<bool> taken(starts.size());
+    size_t firstNotTaken = 0;
+    qsizetype released = 0;
+    if (consumer) {
+        read = [&](size_t k) {
+            const std::lock_guard lock(takenLock);
+            taken[k] = true;
+            while (firstNotTaken < taken.size() && taken[firstNotTaken])
+                ++firstNotTaken;
+            const qsizetype upTo = firstNotTaken < starts.size() ? starts[firstNotTaken] : bytes.size();
+            if (upTo - released >= qsizetype(big_block::kHugePage) || upTo == bytes.size()) {
+                consumer->release(0, upTo);
+                released = upTo;
+            }
+        };
+    }
     result.items = readPieces(
         starts, [&](size_t k) { return bytes.decode(starts[k], end(k)); }, read);
     return result;
