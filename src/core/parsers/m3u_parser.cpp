@@ -163,7 +163,7 @@ struct Pending
 
 // The entry numbered n for an address line; none when the line makes no URI.
 std::optional<MediaItem> buildEntry(quint64 n, const Pending &p, QStringView address,
-                                    playlist_utils::SharedTexts &shared)
+                                    playlist_utils::SharedTexts &shared, TextArena &arena)
 {
     const Decimal number(n);
     // The title, else the attribute tvg-name as written, else "Canal " + n.
@@ -172,12 +172,13 @@ std::optional<MediaItem> buildEntry(quint64 n, const Pending &p, QStringView add
     const QStringView logo = p.attributes.tvgLogo ? text::trimmedView(*p.attributes.tvgLogo) : QStringView();
     const QStringView guideId = p.attributes.tvgId ? text::trimmedView(*p.attributes.tvgId) : QStringView();
 
-    // The entry's own texts share one allocation, the address included.
+    // The entry's own texts, the address included, go to one block shared with the entries
+    // around it.
     const qsizetype nameSize =
         named ? name.size() : playlist_utils::kChannelPrefix.size() + number.view().size();
-    TextBlock block(address.size() + 2 * number.view().size() + kLongestWire + 1 + nameSize + logo.size() +
-                        guideId.size(),
-                    6);
+    TextBlock &block = arena.room(address.size() + 2 * number.view().size() + kLongestWire + 1 + nameSize +
+                                      logo.size() + guideId.size(),
+                                  6);
     std::optional<Uri> uri = playlist_utils::makeUrl(block.add(address));
     if (!uri)
         return std::nullopt;
@@ -216,6 +217,7 @@ QList<MediaItem> readPiece(QStringView piece, qint64 before, qint64 expected)
     if (expected > 0)
         items.reserve(expected);
     playlist_utils::SharedTexts shared;
+    TextArena arena;
     Pending pending;
     qint64 n = before;
     text_scan::Lines lines(piece);
@@ -236,7 +238,7 @@ QList<MediaItem> readPiece(QStringView piece, qint64 before, qint64 expected)
             // Any other directive (#EXTVLCOPT, #KODIPROP ...) keeps the pending entry.
             continue;
         }
-        if (auto item = buildEntry(quint64(n + 1), pending, line, shared)) {
+        if (auto item = buildEntry(quint64(n + 1), pending, line, shared, arena)) {
             ++n;
             items.append(std::move(*item));
         }
