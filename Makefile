@@ -22,6 +22,7 @@ test: build
 
 # The fresh-process figures come first: what a user waits for (each the median of five processes).
 bench: build
+	@bash scripts/install-deps.sh bench
 	@./build/default/bench/palimor-process-bench
 	@./build/default/bench/palimor-bench
 	@./build/default/bench/palimor-playlist-bench

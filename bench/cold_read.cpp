@@ -2,6 +2,7 @@
 // part of the program alone (its core library and its allocator), memory fresh from the system.
 //
 //   palimor-cold-read playlist <folder> <file>   a stored playlist file loaded into its catalogue
+//   palimor-cold-read playlist-address <address> a list address downloaded into its catalogue
 //   palimor-cold-read xtream <server> <user> <password>
 //                                                an Xtream account's catalogue loaded from its panel
 //   palimor-cold-read catalogue <folder> <id>    a stored catalogue cache read back
@@ -58,6 +59,16 @@ int playlist(const QString &folder, const QString &file)
     return load(CatalogLoader(catalog_loader::dataFolderReader(folder)), p, QString());
 }
 
+int playlistAddress(const QString &address)
+{
+    Playlist p;
+    p.name = QStringLiteral("bench");
+    p.kind = PlaylistKind::remoteUrl;
+    p.sourceURLString = address;
+    p.format = PlaylistFormat::auto_;
+    return load(CatalogLoader(catalog_loader::dataFolderReader(QString())), p, QString());
+}
+
 int xtream(const QString &server, const QString &user, const QString &password)
 {
     Playlist p;
@@ -90,10 +101,12 @@ int main(int argc, char **argv)
     const QString mode = args.value(0);
     if (mode == u"playlist" && args.size() == 3)
         return playlist(args[1], args[2]);
+    if (mode == u"playlist-address" && args.size() == 2)
+        return playlistAddress(args[1]);
     if (mode == u"xtream" && args.size() == 4)
         return xtream(args[1], args[2], args[3]);
     if (mode == u"catalogue" && args.size() == 3)
         return catalogue(args[1], args[2]);
-    std::fprintf(stderr, "usage: palimor-cold-read playlist|xtream|catalogue ...\n");
+    std::fprintf(stderr, "usage: palimor-cold-read playlist|playlist-address|xtream|catalogue ...\n");
     return 2;
 }

@@ -50,12 +50,30 @@ inline Shape shapeOf(int g)
     return Shape::live;
 }
 
+// The HTTP options a provider gives some channels (#EXTVLCOPT), a handful of values each.
+inline const char *userAgent(int k)
+{
+    static const char *agents[] = {"Mozilla/5.0 (SMART-TV; Linux; Tizen 6.0) AppleWebKit/538.1 (KHTML, like Gecko)",
+                                   "VLC/3.0.18 LibVLC/3.0.18", "okhttp/4.9.3",
+                                   "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 Chrome/120.0"};
+    return agents[k % 4];
+}
+
+inline const char *referrer(int k)
+{
+    static const char *referrers[] = {"https://portal.example.tv/", "https://www.example-sports.net/live/",
+                                      "https://player.example-cdn.com/embed/"};
+    return referrers[k % 3];
+}
+
 } // namespace detail
 
-// An extended M3U list of `count` entries as UTF-8 (about 290 bytes an entry): tvg-id, tvg-name,
-// tvg-logo, group-title and tvg-chno, about 150 groups, UTF-8 names, 15% long https addresses with
-// tokens of 32 to 600 characters, some #EXTVLCOPT and #EXTGRP lines; live, radio, movie and series
-// entries.
+// An extended M3U list of `count` entries as UTF-8, about 290 bytes an entry (58 MB for 200,000),
+// as providers write them: tvg-id, tvg-name, tvg-logo and group-title on every entry, tvg-chno on
+// most; catch-up attributes (catchup, catchup-days and a catchup-source template, shared or with
+// the entry's own address) on a third of the channels; #EXTVLCOPT user-agent and referrer lines and
+// #EXTGRP lines on some; about 150 groups, UTF-8 names; addresses with a port and a path, 8% of
+// them long https ones with tokens of 32 to 300 characters; live, radio, movie and series entries.
 inline QByteArray m3u(int count)
 {
     using namespace detail;
@@ -74,6 +92,7 @@ inline QByteArray m3u(int count)
         if (shape == Shape::series)
             name += " S0" + std::to_string(1 + rng.below(9)) + "E" + std::to_string(10 + rng.below(80));
         const int id = 100000 + i;
+        const bool longAddress = rng.below(100) < 8;
         out += "#EXTINF:-1 tvg-id=\"ch";
         out += std::to_string(id);
         out += ".es\" tvg-name=\"";
@@ -82,20 +101,49 @@ inline QByteArray m3u(int count)
         appendToken(out, rng, 10);
         out += ".png\" group-title=\"";
         out += group;
-        out += "\" tvg-chno=\"";
-        out += std::to_string(i + 1);
-        out += "\",";
+        out += '"';
+        if (rng.below(10) < 7) {
+            out += " tvg-chno=\"";
+            out += std::to_string(i + 1);
+            out += '"';
+        }
+        if (shape == Shape::live && rng.below(3) == 0) {
+            switch (rng.below(3)) {
+            case 0:
+                out += " catchup=\"append\" catchup-days=\"3\" catchup-source=\"?utc={utc}&lutc={lutc}\"";
+                break;
+            case 1:
+                out += " catchup=\"shift\" catchup-days=\"7\"";
+                break;
+            default:
+                out += " catchup=\"default\" catchup-days=\"5\" "
+                       "catchup-source=\"http://srv.example.tv:8080/timeshift/usr1/pw2/{duration}/"
+                       "{Y}-{m}-{d}:{H}-{M}/";
+                out += std::to_string(id);
+                out += ".ts\"";
+                break;
+            }
+        }
+        out += ',';
         out += name;
         out += '\n';
-        if (rng.below(20) == 0)
-            out += "#EXTVLCOPT:http-user-agent=Mozilla/5.0 (SMART-TV; Linux; Tizen 6.0)\n";
-        if (rng.below(33) == 0)
+        if (rng.below(10) == 0) {
+            out += "#EXTVLCOPT:http-user-agent=";
+            out += userAgent(rng.below(4));
+            out += '\n';
+        }
+        if (rng.below(12) == 0) {
+            out += "#EXTVLCOPT:http-referrer=";
+            out += referrer(rng.below(3));
+            out += '\n';
+        }
+        if (rng.below(25) == 0)
             out += "#EXTGRP:" + group + "\n";
-        if (rng.below(100) < 15) {
+        if (longAddress) {
             out += "https://cdn";
             out += std::to_string(rng.below(20));
-            out += ".example-streams.net/hls/";
-            appendToken(out, rng, 32 + rng.below(569));
+            out += ".example-streams.net:8443/hls/";
+            appendToken(out, rng, 32 + rng.below(269));
             out += "/index.m3u8?token=";
             appendToken(out, rng, 32);
         } else {
@@ -111,7 +159,7 @@ inline QByteArray m3u(int count)
                 out += "usr1/pw2/" + std::to_string(id) + (rng.below(2) ? ".mp3" : ".aac");
                 break;
             case Shape::live:
-                out += "usr1/pw2/" + std::to_string(id) + ".ts";
+                out += "live/usr1/pw2/" + std::to_string(id) + ".ts";
                 break;
             }
         }

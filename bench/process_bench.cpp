@@ -4,7 +4,9 @@
 // reports their median; the warm figures of the other benchmarks stay as the secondary rows.
 //
 // - a stored 200,000- and 1,000,000-entry M3U file and a 100,000-object JSON list loaded into
-//   their catalogues, on every core and on two (cores 0 and 1);
+//   their catalogues, on every core and on two (cores 0 and 1); the M3U lists downloaded from an
+//   address too; the 200,000-entry list beside the fastest M3U reader on npm, in turn on the same
+//   cores (skipped without node or that package: scripts/install-deps.sh bench installs it);
 // - lists beyond what memory allows: 100 MB of the shortest M3U entries, 512 MiB of usual ones and
 //   a panel's endless list, with the peak memory of each;
 // - a stored 100,000-item catalogue cache read back, with the longest stall of the event loop;
@@ -161,7 +163,7 @@ struct Data
     // Entries shaped like the large lists users load (about 290 bytes each), up to `bytes`.
     static QByteArray m3uOfBytes(qint64 bytes)
     {
-        QByteArray out = playlist_bench_data::m3u(int(bytes / 270));
+        QByteArray out = playlist_bench_data::m3u(int(bytes / 280));
         const qsizetype cut = out.lastIndexOf("\n#EXTINF", bytes);
         if (cut > 0)
             out.truncate(cut + 1);
@@ -230,9 +232,101 @@ void BM_ColdM3u1M(benchmark::State &state)
 {
     playlistLoad(state, "m3u-1m.m3u", false);
 }
+// The same lists downloaded from an address, as lists mostly come (from a loopback server of this
+// process): the body is gathered while it arrives, then read.
+test_support::HttpTestServer &listServer()
+{
+    static test_support::HttpTestServer instance;
+    static const bool served = [] {
+        for (const char *name : {"m3u-200k.m3u", "m3u-1m.m3u"}) {
+            QFile f(QDir(data().playlists).filePath(QString::fromLatin1(name)));
+            if (f.open(QIODevice::ReadOnly))
+                instance.route(QByteArray("/") + name, test_support::TestReply::text(f.readAll(), "audio/x-mpegurl"));
+        }
+        return true;
+    }();
+    (void)served;
+    return instance;
+}
+
+void playlistDownload(benchmark::State &state, const char *file)
+{
+    const std::string address = listServer().url(QStringLiteral("/") + QString::fromLatin1(file)).toStdString();
+    measure(state, ChildOptions{.argv = {beside("palimor-cold-read"), "playlist-address", address}});
+}
+
+void BM_ColdM3u200kFromAddress(benchmark::State &state)
+{
+    playlistDownload(state, "m3u-200k.m3u");
+}
+void BM_ColdM3u1MFromAddress(benchmark::State &state)
+{
+    playlistDownload(state, "m3u-1m.m3u");
+}
+
+// The 200,000-entry list read by the program and by the fastest IPTV list reader on npm
+// (m3u-parser-generator: on these lists iptv-playlist-parser takes about 1.5 times as long and
+// @iptv/playlist nearly 3 times), fresh processes in turn on the same cores, each timed from its
+// start to its result: the program's whole load into a catalogue, node's read and parse of the
+// file. npm_to_program is how many times the program's time the npm side takes; each side's peak
+// memory is its own high-water mark.
+void BM_ColdM3u200kAgainstNpm(benchmark::State &state)
+{
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    const QDir npm(QStringLiteral(PALIMOR_NPM_BENCH_DIR));
+    if (node.isEmpty()) {
+        state.SkipWithError("node is not installed: the npm side cannot run");
+        return;
+    }
+    if (!npm.exists(QStringLiteral("node_modules/m3u-parser-generator/package.json"))) {
+        state.SkipWithError("the npm M3U reader is not installed (scripts/install-deps.sh bench)");
+        return;
+    }
+    Data &d = data();
+    const std::vector<int> cpus = child_process::benchCpus();
+    const ChildOptions program{
+        .argv = {beside("palimor-cold-read"), "playlist", d.playlists.toStdString(), "m3u-200k.m3u"},
+        .cpus = cpus};
+    const ChildOptions reader{.argv = {node.toStdString(), npm.filePath(QStringLiteral("parse_m3u.mjs")).toStdString(),
+                                       QDir(d.playlists).filePath(QStringLiteral("m3u-200k.m3u")).toStdString()},
+                              .cpus = cpus};
+    const auto failed = [&](const ChildRun &run, const char *side) {
+        if (run.ok)
+            return false;
+        state.SkipWithError((std::string(side) + " failed: " + run.tail()).c_str());
+        return true;
+    };
+    // A warm-up pair: the binaries, the modules and the list come into the page cache.
+    if (failed(child_process::run(program), "the program") || failed(child_process::run(reader), "node"))
+        return;
+    child_process::Pairs time, peak;
+    double items = 0, npmItems = 0, npmParse = 0;
+    for (auto _ : state) {
+        const ChildRun p = child_process::run(program);
+        const ChildRun n = child_process::run(reader);
+        if (failed(p, "the program") || failed(n, "node"))
+            return;
+        time.add(n.wallSeconds * 1000, p.wallSeconds * 1000);
+        peak.add(n.peakResidentMB, p.peakResidentMB);
+        items = p.figure("items");
+        npmItems = n.figure("items");
+        npmParse = n.figure("load_ms");
+        state.SetIterationTime(p.wallSeconds);
+    }
+    state.counters["program_ms"] = time.medianB();
+    state.counters["npm_ms"] = time.medianA();
+    state.counters["npm_to_program"] = time.ratio();
+    state.counters["program_peak_rss_MB"] = peak.medianB();
+    state.counters["npm_peak_rss_MB"] = peak.medianA();
+    state.counters["items"] = items;
+    state.counters["npm_items"] = npmItems;
+    state.counters["npm_read_and_parse_ms"] = npmParse;
+    state.SetLabel("m3u-parser-generator, cores " + child_process::describeCpus(cpus));
+}
+
 // Lists that would make more items than memory allows: the peak memory is the figure. The
 // shortest entries (4.2 million in 100 MB) are refused by their count; 512 MiB of usual entries
-// (1.9 million) load.
+// (1.8 million) load.
 void BM_MemoryShortestEntriesM3u100MB(benchmark::State &state)
 {
     playlistLoad(state, "m3u-shortest-100mb.m3u", false);
@@ -495,6 +589,12 @@ int main(int argc, char **argv)
     fresh("BM_ColdM3u200k", BM_ColdM3u200k);
     fresh("BM_ColdM3u200kTwoCores", BM_ColdM3u200kTwoCores);
     fresh("BM_ColdM3u1M", BM_ColdM3u1M);
+    fresh("BM_ColdM3u200kFromAddress", BM_ColdM3u200kFromAddress);
+    fresh("BM_ColdM3u1MFromAddress", BM_ColdM3u1MFromAddress);
+    benchmark::RegisterBenchmark("BM_ColdM3u200kAgainstNpm", BM_ColdM3u200kAgainstNpm)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(kProcesses);
     fresh("BM_MemoryShortestEntriesM3u100MB", BM_MemoryShortestEntriesM3u100MB);
     fresh("BM_MemoryUsualEntriesM3u512MiB", BM_MemoryUsualEntriesM3u512MiB);
     fresh("BM_MemoryEndlessXtreamList", BM_MemoryEndlessXtreamList);

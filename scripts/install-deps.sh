@@ -3,6 +3,23 @@
 # Idempotent: when everything is already present it only checks and returns.
 set -euo pipefail
 
+# "bench": the npm package that the process benchmark runs beside the program's M3U reader, into
+# bench/npm/node_modules, when npm is there. Without it that comparison is skipped, so neither a
+# missing npm nor a failed install is an error; nothing else needs npm.
+if [ "${1:-}" = "bench" ]; then
+    npm_dir="$(dirname "$0")/../bench/npm"
+    if [ -f "$npm_dir/node_modules/m3u-parser-generator/package.json" ]; then
+        exit 0
+    fi
+    if ! command -v npm >/dev/null 2>&1; then
+        echo "npm is not installed: the benchmark's comparison with an npm M3U reader is skipped"
+        exit 0
+    fi
+    npm ci --prefix "$npm_dir" --no-audit --no-fund --loglevel=error ||
+        echo "the npm M3U reader could not be installed: the benchmark's comparison with it is skipped"
+    exit 0
+fi
+
 packages=(
     ninja-build pkg-config ccache cmake g++ make git
     qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools libqt6opengl6-dev libgl-dev

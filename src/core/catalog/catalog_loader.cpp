@@ -155,14 +155,14 @@ FileOutcome readTextFile(const QString &path)
 
 QCoro::Task<PlaylistBytes> readTextOnWorker(QString path)
 {
-    auto future = QtConcurrent::run([path] { return readTextFile(path); });
-    FileOutcome outcome = co_await future;
-    // The future keeps a copy of its result: the text must be held by the caller alone, so that
-    // its memory can go back as it is read.
-    future = {};
-    if (outcome.error)
-        throw *outcome.error;
-    co_return std::move(*outcome.text);
+    // The future and whoever waits on it keep copies of its result for a while, so the outcome
+    // comes in a holder of its own: the text must be held by the caller alone, so that its memory
+    // can go back as it is read.
+    auto future = QtConcurrent::run([path] { return std::make_shared<FileOutcome>(readTextFile(path)); });
+    const std::shared_ptr<FileOutcome> outcome = co_await future;
+    if (outcome->error)
+        throw *outcome->error;
+    co_return std::move(*outcome->text);
 }
 
 QCoro::Task<PlaylistBytes> readDataFolderFile(QString folder, QString name)

@@ -3,6 +3,9 @@
 #include <QCoroFuture>
 #include <QtConcurrentRun>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <optional>
 
 #include "core/net/http_client.h"
@@ -35,6 +38,32 @@ QByteArray joined(const QList<QByteArray> &pieces, qsizetype size)
     return all;
 }
 
+// A large body gathered in a block of its own (with huge pages), which the bytes made from it
+// keep alive: the readers can then give its memory back as they read it, so that a downloaded
+// list is not held whole beside the catalogue made from it. A body longer than the room made for
+// it moves to a block twice as large.
+struct BodyBlock
+{
+    std::shared_ptr<big_block::Block> block;
+    size_t used = 0;
+
+    explicit BodyBlock(size_t reserve)
+        : block(std::make_shared<big_block::Block>(reserve))
+    {}
+
+    void append(const QByteArray &piece)
+    {
+        const size_t needed = used + size_t(piece.size());
+        if (needed > block->size()) {
+            auto larger = std::make_shared<big_block::Block>(std::max(needed, 2 * block->size()));
+            std::memcpy(larger->data(), block->data(), used);
+            block = std::move(larger);
+        }
+        std::memcpy(block->data() + used, piece.constData(), size_t(piece.size()));
+        used = needed;
+    }
+};
+
 QCoro::Task<PlaylistBytes> readBody(HttpResponse response, qint64 maxReserve)
 {
     const qint64 announced = response.contentLength().value_or(0);
@@ -42,7 +71,10 @@ QCoro::Task<PlaylistBytes> readBody(HttpResponse response, qint64 maxReserve)
     QList<QByteArray> pieces;
     qsizetype size = 0;
     std::shared_ptr<PieceChannel> channel;
-    std::optional<QFuture<PlaylistBytes>> decoding;
+    // The reader's bytes come in a holder of their own: the future and whoever waits on it keep
+    // copies of its result for a while, and the bytes must be held by the caller alone for their
+    // memory to go back as they are read.
+    std::optional<QFuture<std::shared_ptr<PlaylistBytes>>> decoding;
     // However this coroutine ends, a worker still waiting for pieces is let go.
     PieceChannel::Sender sender;
     for (;;) {
@@ -71,12 +103,13 @@ QCoro::Task<PlaylistBytes> readBody(HttpResponse response, qint64 maxReserve)
         pieces.clear();
         const qsizetype reserve = qsizetype(std::min(std::max<qint64>(announced, size), maxReserve));
         decoding = PieceChannel::startReader(channel, [reserve](PieceChannel &from) {
-            QByteArray all;
-            all.reserve(reserve);
-            big_block::adviseHugePages(all.data(), size_t(reserve));
+            BodyBlock body{size_t(reserve)};
             while (std::optional<QByteArray> p = from.next())
-                all.append(*p);
-            return from.abandoned() ? PlaylistBytes() : PlaylistBytes::utf8OrLatin1(std::move(all));
+                body.append(*p);
+            if (from.abandoned())
+                return std::make_shared<PlaylistBytes>();
+            return std::make_shared<PlaylistBytes>(PlaylistBytes::utf8OrLatin1(
+                QByteArray::fromRawData(body.block->data(), qsizetype(body.used)), body.block));
         });
     }
     if (!channel)
@@ -84,7 +117,8 @@ QCoro::Task<PlaylistBytes> readBody(HttpResponse response, qint64 maxReserve)
     channel->close();
     sender.release();
     auto future = *decoding;
-    co_return co_await future;
+    const std::shared_ptr<PlaylistBytes> bytes = co_await future;
+    co_return std::move(*bytes);
 }
 
 } // namespace

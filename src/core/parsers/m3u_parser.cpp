@@ -3,6 +3,7 @@
 #include "core/parsers/playlist_bytes.h"
 #include "core/parsers/playlist_utils.h"
 #include "core/parsers/text_scan.h"
+#include "core/util/big_block.h"
 #include "core/util/entry_limit.h"
 #include "core/util/parallel.h"
 #include "core/util/text.h"
@@ -14,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -161,7 +163,7 @@ struct Pending
 
 // The entry numbered n for an address line; none when the line makes no URI.
 std::optional<MediaItem> buildEntry(quint64 n, const Pending &p, QStringView address,
-                                    playlist_utils::SharedTexts &shared)
+                                    playlist_utils::SharedTexts &shared, TextArena &arena)
 {
     const Decimal number(n);
     // The title, else the attribute tvg-name as written, else "Canal " + n.
@@ -170,12 +172,13 @@ std::optional<MediaItem> buildEntry(quint64 n, const Pending &p, QStringView add
     const QStringView logo = p.attributes.tvgLogo ? text::trimmedView(*p.attributes.tvgLogo) : QStringView();
     const QStringView guideId = p.attributes.tvgId ? text::trimmedView(*p.attributes.tvgId) : QStringView();
 
-    // The entry's own texts share one allocation, the address included.
+    // The entry's own texts, the address included, go to one block shared with the entries
+    // around it.
     const qsizetype nameSize =
         named ? name.size() : playlist_utils::kChannelPrefix.size() + number.view().size();
-    TextBlock block(address.size() + 2 * number.view().size() + kLongestWire + 1 + nameSize + logo.size() +
-                        guideId.size(),
-                    6);
+    TextBlock &block = arena.room(address.size() + 2 * number.view().size() + kLongestWire + 1 + nameSize +
+                                      logo.size() + guideId.size(),
+                                  6);
     std::optional<Uri> uri = playlist_utils::makeUrl(block.add(address));
     if (!uri)
         return std::nullopt;
@@ -214,6 +217,7 @@ QList<MediaItem> readPiece(QStringView piece, qint64 before, qint64 expected)
     if (expected > 0)
         items.reserve(expected);
     playlist_utils::SharedTexts shared;
+    TextArena arena;
     Pending pending;
     qint64 n = before;
     text_scan::Lines lines(piece);
@@ -234,7 +238,7 @@ QList<MediaItem> readPiece(QStringView piece, qint64 before, qint64 expected)
             // Any other directive (#EXTVLCOPT, #KODIPROP ...) keeps the pending entry.
             continue;
         }
-        if (auto item = buildEntry(quint64(n + 1), pending, line, shared)) {
+        if (auto item = buildEntry(quint64(n + 1), pending, line, shared, arena)) {
             ++n;
             items.append(std::move(*item));
         }
@@ -429,9 +433,27 @@ PlaylistParseResult readBytes(const PlaylistBytes &bytes, int pieceCount, Playli
     const auto end = [&](size_t k) { return k + 1 < starts.size() ? starts[k + 1] : bytes.size(); };
     // Each piece is decoded where it is read, twice (to count, then to read): decoding is far
     // cheaper than keeping a UTF-16 copy of the whole list, which would double what it takes.
+    // The memory of the pieces taken goes back from the start of the text to the first piece not
+    // taken yet, whenever that has moved on by a huge page: pieces are taken in order, one per
+    // thread at a time, and the block gives back whole huge pages only.
     std::function<void(size_t)> read;
-    if (consumer)
-        read = [&](size_t k) { consumer->release(starts[k], end(k)); };
+    std::mutex takenLock;
+    std::vector<bool> taken(starts.size());
+    size_t firstNotTaken = 0;
+    qsizetype released = 0;
+    if (consumer) {
+        read = [&](size_t k) {
+            const std::lock_guard lock(takenLock);
+            taken[k] = true;
+            while (firstNotTaken < taken.size() && taken[firstNotTaken])
+                ++firstNotTaken;
+            const qsizetype upTo = firstNotTaken < starts.size() ? starts[firstNotTaken] : bytes.size();
+            if (upTo - released >= qsizetype(big_block::kHugePage) || upTo == bytes.size()) {
+                consumer->release(0, upTo);
+                released = upTo;
+            }
+        };
+    }
     result.items = readPieces(
         starts, [&](size_t k) { return bytes.decode(starts[k], end(k)); }, read);
     return result;

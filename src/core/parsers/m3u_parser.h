@@ -29,9 +29,9 @@ std::vector<qsizetype> pieceStarts(QStringView text, int pieces);
 // result is that of parse(bytes.toString()).
 PlaylistParseResult parse(const PlaylistBytes &bytes);
 PlaylistParseResult parse(const PlaylistBytes &bytes, int pieces);
-// The same as parse(bytes), giving the memory of each piece back as soon as it is taken for
-// reading when the text holds entries (see PlaylistBytes::release); a text without any is left
-// whole, for the other readers.
+// The same as parse(bytes), giving the memory of the pieces back as they are taken for reading
+// when the text holds entries (see PlaylistBytes::release), a huge page at a time; a text without
+// any is left whole, for the other readers.
 PlaylistParseResult consume(PlaylistBytes &bytes);
 // Where parse(bytes, pieces) begins its pieces, in bytes.
 std::vector<qsizetype> pieceStarts(const PlaylistBytes &bytes, int pieces);

@@ -55,8 +55,18 @@ void Block::release(size_t offset, size_t length) const
     if (!m_mapped || offset >= m_size)
         return;
     length = std::min(length, m_size - offset);
-    const auto begin = (reinterpret_cast<uintptr_t>(m_data) + offset + 4095) & ~uintptr_t(4095);
-    const auto end = (reinterpret_cast<uintptr_t>(m_data) + offset + length) & ~uintptr_t(4095);
+    // Where the block has huge pages, only whole ones: giving back part of one splits it, which
+    // costs far more than the page is worth, and leaves the memory in pieces that the allocator's
+    // huge pages cannot use. The block's last part, after its last whole huge page, has ordinary
+    // pages.
+    const auto base = reinterpret_cast<uintptr_t>(m_data);
+    const uintptr_t hugeEnd = base + (m_mapped & ~(kHugePage - 1));
+    const auto up = [](uintptr_t p, uintptr_t page) { return (p + page - 1) & ~(page - 1); };
+    const auto down = [](uintptr_t p, uintptr_t page) { return p & ~(page - 1); };
+    const uintptr_t from = base + offset;
+    const uintptr_t to = from + length;
+    const uintptr_t begin = from < hugeEnd ? up(from, kHugePage) : up(from, 4096);
+    const uintptr_t end = to <= hugeEnd ? down(to, kHugePage) : down(to, 4096);
     if (end > begin)
         ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_DONTNEED);
 }

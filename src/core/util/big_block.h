@@ -29,8 +29,9 @@ public:
     char *data() const { return m_data; }
     size_t size() const { return m_size; }
 
-    // Gives the whole pages inside [offset, offset + length) back to the system: they read as
-    // zeros afterwards. For a reader done with part of a block it alone uses.
+    // Gives the whole pages inside [offset, offset + length) back to the system, huge pages where
+    // the block has them: they read as zeros afterwards. For a reader done with part of a block it
+    // alone uses.
     void release(size_t offset, size_t length) const;
 
 private:

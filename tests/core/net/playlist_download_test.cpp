@@ -49,6 +49,28 @@ TEST(PlaylistDownload, LargeBodyDecodedWhole)
     EXPECT_EQ(text, QString::fromUtf8(big));
 }
 
+// A large list is kept in memory of its own that the readers give back as they read it, whether
+// its length was announced or not (chunked, it outgrows the room first made for it).
+TEST(PlaylistDownload, LargeBodyCanBeGivenBackAsItIsRead)
+{
+    HttpTestServer server;
+    QByteArray big;
+    for (int i = 0; big.size() < 5 * 1024 * 1024; ++i)
+        big += "#EXTINF:-1 tvg-id=\"c" + QByteArray::number(i) + "\",Canal\nhttp://h:8080/u/p/" +
+               QByteArray::number(i) + ".ts\n";
+    server.route("/sized.m3u", TestReply::text(big));
+    TestReply chunked = TestReply::text(big);
+    chunked.chunked = true;
+    server.route("/chunked.m3u", chunked);
+    for (const char *path : {"/sized.m3u", "/chunked.m3u"}) {
+        SCOPED_TRACE(path);
+        PlaylistBytes bytes =
+            runTask(playlist_download::downloadPlaylistBytes(server.url(QString::fromLatin1(path)), {}));
+        EXPECT_EQ(bytes.bytes(), big);
+        EXPECT_TRUE(bytes.release(0, bytes.size() / 2));
+    }
+}
+
 TEST(PlaylistDownload, FailuresKeepTheirKind)
 {
     HttpTestServer server;

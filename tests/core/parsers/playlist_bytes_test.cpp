@@ -187,3 +187,27 @@ TEST(PlaylistBytesTest, ReadingThatGivesTheBytesBackAsItGoes)
         }
     }
 }
+
+// A list of many megabytes is read into a block with huge pages and read in many pieces at once:
+// the memory read goes back while the rest is read, and the result is still that of the text.
+TEST(PlaylistBytesTest, ALargeListGivesItsMemoryBackAsItIsRead)
+{
+    QByteArray list = "#EXTM3U\n";
+    for (int k = 0; list.size() < 12 * 1024 * 1024; ++k) {
+        const QByteArray n = QByteArray::number(k);
+        list += "#EXTINF:-1 tvg-id=\"c" + n + "\" group-title=\"Grupo " + QByteArray::number(k / 500) +
+                "\",Se\xC3\xB1" "al " + n + "\n#EXTVLCOPT:http-user-agent=Agente/1.0\nhttp://h.example:8080/u/p/" +
+                n + ".ts\n";
+    }
+    test_support::TempDir dir;
+    dir.writeFile(u"list"_qs, list);
+    auto file = big_block::readFile(dir.path() + u"/list"_qs);
+    ASSERT_TRUE(file.has_value());
+    auto bytes = PlaylistBytes::strictUtf8(file->bytes, std::move(file->owner));
+    file.reset();
+    ASSERT_TRUE(bytes.has_value());
+    expectSame(playlist_parser::parse(std::move(*bytes), PlaylistFormat::m3u),
+               playlist_parser::parse(QString::fromUtf8(list), PlaylistFormat::m3u));
+    // Given back: its first page reads as zeros now.
+    EXPECT_EQ(QByteArrayView(bytes->bytes().constData(), 4096), QByteArray(4096, '\0'));
+}

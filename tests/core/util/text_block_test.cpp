@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 // The strings of one block behave as independent strings: each ends at its own NUL, a change
 // to one never shows in another, and any one of them keeps the block alive after the others are
@@ -63,4 +64,45 @@ TEST(TextBlockTest, TextsBeyondTheBlockAreStillRight)
 
     TextBlock none(0, 0);
     EXPECT_EQ(none.add(u"z"), u"z"_qs);
+}
+
+// An arena puts the texts of many records in one block, never splits a record's texts between
+// blocks, and gives a large record a block of its own; every text reads back right, and each
+// keeps its block alive after the arena is gone.
+TEST(TextBlockTest, ArenaSharesBlocksBetweenRecords)
+{
+    struct Record
+    {
+        QString name;
+        QString address;
+    };
+    std::vector<Record> records;
+    {
+        TextArena arena;
+        for (int k = 0; k < 400; ++k) {
+            // Every 50th record is larger than a quarter of a block.
+            const QString address = k % 50 == 7 ? QString(3000, u'a') + QString::number(k)
+                                                 : u"http://h.example/"_qs + QString::number(k);
+            const QString name = u"Canal "_qs + QString::number(k);
+            TextBlock &block = arena.room(name.size() + address.size(), 2);
+            records.push_back({block.add(name), block.add(address)});
+        }
+    }
+    int shared = 0;
+    for (size_t k = 0; k < records.size(); ++k) {
+        const Record &r = records[k];
+        EXPECT_EQ(r.name, u"Canal "_qs + QString::number(qsizetype(k)));
+        EXPECT_TRUE(r.address.endsWith(QString::number(qsizetype(k))));
+        EXPECT_EQ(QStringView(r.address).data(), QStringView(r.name).data() + r.name.size() + 1) << k;
+        if (k > 0 && QStringView(r.name).data() ==
+                         QStringView(records[k - 1].address).data() + records[k - 1].address.size() + 1)
+            ++shared;
+        if (k % 50 == 7 || (k > 0 && (k - 1) % 50 == 7)) {
+            // A large record's block holds its texts alone.
+            EXPECT_NE(QStringView(r.name).data(),
+                      QStringView(records[k - 1].address).data() + records[k - 1].address.size() + 1);
+        }
+    }
+    // Most records follow the one before in its block.
+    EXPECT_GT(shared, 300);
 }
