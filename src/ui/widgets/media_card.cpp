@@ -1,6 +1,7 @@
 #include "ui/widgets/media_card.h"
 
 #include "core/models/media_item.h"
+#include "core/tmdb/tmdb_query.h"
 #include "core/tmdb/tmdb_service.h"
 #include "core/util/text.h"
 
@@ -47,7 +48,7 @@ std::optional<QString> yearFor(const MediaItem &item, const TmdbService *tmdb)
                 return year.left(4);
         }
     }
-    if (std::optional<QString> fromName = tmdb_service::cleanTitle(item.name()).year)
+    if (std::optional<QString> fromName = tmdb_query::cleanTitle(item.name()).year)
         return fromName;
     if (tmdb) {
         if (const std::optional<TmdbTitle> title = tmdb->cached(item); title && title->year &&
