@@ -1,6 +1,7 @@
 #include "ui/player/player_queues.h"
 
 #include "core/l10n/localized.h"
+#include "core/text/display_text.h"
 #include "core/text/episode_title.h"
 #include "state/playback_service.h"
 #include "ui/detail/detail_rules.h"
@@ -119,7 +120,7 @@ EpisodeTitles episodeTitles(const Episode &episode, const QString &seriesName,
     std::optional<QString> own = specificTitle(episode, seriesName, tmdb);
     if (!own)
         return {};
-    return {std::move(own), detail_rules::positionText(episode.seasonNumber, episode.episodeNumber)};
+    return {std::move(own), display_text::episodePosition(episode.seasonNumber, episode.episodeNumber)};
 }
 
 QList<Episode> seasonOf(const QList<Season> &seasons, const Episode &episode)
@@ -146,7 +147,7 @@ PlayerQueue episodeQueue(QPointer<PlaybackService> playback, const QList<Episode
         if (position < 0 || position >= episodes.size())
             return QString();
         const Episode &e = episodes.at(position);
-        QString label = detail_rules::positionText(e.seasonNumber, e.episodeNumber);
+        QString label = display_text::episodePosition(e.seasonNumber, e.episodeNumber);
         if (titles.at(position).title)
             label += QStringLiteral(" · ") + *titles.at(position).title;
         return label;
