@@ -1,10 +1,8 @@
 #include "ui/player/player_queues.h"
 
-#include "core/l10n/localized.h"
 #include "core/text/display_text.h"
 #include "core/text/episode_title.h"
 #include "state/playback_service.h"
-#include "ui/detail/detail_rules.h"
 
 #include <algorithm>
 
@@ -107,11 +105,7 @@ std::optional<PlayerQueue> channelQueue(QPointer<PlaybackService> playback, cons
 std::optional<QString> specificTitle(const Episode &episode, const QString &seriesName,
                                      const std::optional<TmdbEpisode> &tmdb)
 {
-    const QString word = localized::tr(u"Episodio");
-    QString shown = episode_title::displayWithTmdb(episode, word, seriesName, tmdb);
-    if (shown == word + u' ' + QString::number(episode.episodeNumber))
-        return std::nullopt;
-    return shown;
+    return episode_title::ownWithTmdb(episode, seriesName, tmdb);
 }
 
 EpisodeTitles episodeTitles(const Episode &episode, const QString &seriesName,
