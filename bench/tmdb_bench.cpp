@@ -2,6 +2,7 @@
 #include "bench_support.h"
 
 #include "core/tmdb/file_tmdb_cache_store.h"
+#include "core/tmdb/tmdb_query.h"
 #include "core/tmdb/tmdb_service.h"
 
 #include "support/run_task.h"
@@ -74,7 +75,7 @@ void BM_CleanTitle200k(benchmark::State &state)
     for (auto _ : state) {
         withYear = 0;
         for (const QString &t : titles) {
-            const auto cleaned = tmdb_service::cleanTitle(t);
+            const auto cleaned = tmdb_query::cleanTitle(t);
             withYear += cleaned.year.has_value();
             benchmark::DoNotOptimize(cleaned);
         }

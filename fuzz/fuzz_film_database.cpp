@@ -2,8 +2,8 @@
 // a season. What they give is what the title cache stores, so it must read back as it was.
 #include "fuzz_check.h"
 
+#include "core/tmdb/tmdb_query.h"
 #include "core/tmdb/tmdb_replies.h"
-#include "core/tmdb/tmdb_service.h"
 #include "core/util/json_helpers.h"
 
 #include <QSet>

@@ -2,11 +2,12 @@
 
 #include "core/util/json.h"
 #include "core/util/json_helpers.h"
+#include "core/util/text.h"
 
 namespace {
 
 // A JSON string; anything else empty.
-QString text(const json::Value *v)
+QString stringOf(const json::Value *v)
 {
     if (!v || !v->is_string())
         return {};
@@ -26,17 +27,17 @@ qint64 buildNumber(const json::Value *v)
 
 std::optional<UpdateReply> read(QByteArrayView body)
 {
-    if (!json::isValidUtf8(std::string_view(body.data(), size_t(body.size()))))
+    if (!text::isValidUtf8(std::string_view(body.data(), size_t(body.size()))))
         return std::nullopt;
     const auto document = json::parse(body);
     if (!document || !document->is_object())
         return std::nullopt;
     const json::Object &o = document->get_object();
     UpdateReply reply;
-    reply.version = text(o.if_contains("version"));
+    reply.version = stringOf(o.if_contains("version"));
     reply.build = buildNumber(o.if_contains("build"));
     reply.minimum = buildNumber(o.if_contains("minimo"));
-    reply.site = text(o.if_contains("url"));
+    reply.site = stringOf(o.if_contains("url"));
     return reply;
 }
 

@@ -1,6 +1,8 @@
-// The title page's derived values that need no page: the year rule, ratings on both scales, the
-// cast row, the next episode, the season heading and the trailer's address.
+// The title page's derived values that need no page: ratings on both scales, the cast row, the
+// next episode, the season heading and the trailer's address.
 #include "ui/detail/detail_rules.h"
+
+#include "core/text/display_text.h"
 
 #include "support/interface_language.h"
 #include "support/qt_printers.h"
@@ -34,26 +36,6 @@ Season season(qint64 number, int episodes)
 
 } // namespace
 
-TEST(DetailRules, YearTakesTheCatalogueTextThenTheFilmDatabase)
-{
-    struct Case
-    {
-        std::optional<QString> item, tmdb, shown;
-    } cases[] = {
-        {u"2014-05-12"_s, u"2013"_s, u"2014"_s},
-        {u"201"_s, u"2013"_s, u"201"_s},
-        {u"19xx"_s, std::nullopt, u"19xx"_s},
-        {u"2021"_s, std::nullopt, u"2021"_s},
-        {u""_s, u"2013"_s, u"2013"_s},
-        {std::nullopt, u"2013"_s, u"2013"_s},
-        {std::nullopt, std::nullopt, std::nullopt},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.item.value_or(u"(none)"_s).toStdString());
-        EXPECT_EQ(yearText(c.item, c.tmdb), c.shown);
-    }
-}
-
 TEST(DetailRules, RatingsOnBothScales)
 {
     const auto tmdb = rating(7.25, 6);
@@ -61,15 +43,18 @@ TEST(DetailRules, RatingsOnBothScales)
     EXPECT_EQ(tmdb->label, u"TMDB"_s);
     EXPECT_EQ(stars(tmdb->value, RatingScale::five),
               (QStringList{u"full"_s, u"full"_s, u"full"_s, u"half"_s, u"empty"_s}));
-    EXPECT_EQ(ratingText(tmdb->value, RatingScale::five), u"3.6"_s);
-    EXPECT_EQ(ratingText(7.3, RatingScale::ten), u"7.3 / 10"_s);
+    EXPECT_EQ(display_text::rating(tmdb->value, RatingScale::five, display_text::RatingForm::withScale),
+              u"3.6"_s);
+    EXPECT_EQ(display_text::rating(7.3, RatingScale::ten, display_text::RatingForm::withScale),
+              u"7.3 / 10"_s);
     EXPECT_EQ(stars(7.3, RatingScale::ten), QStringList{u"full"_s});
 
     // A film database rating of 0 leaves the catalogue's, without a label.
     const auto catalogue = rating(0, 6);
     ASSERT_TRUE(catalogue);
     EXPECT_EQ(catalogue->label, std::nullopt);
-    EXPECT_EQ(ratingText(catalogue->value, RatingScale::ten), u"6.0 / 10"_s);
+    EXPECT_EQ(display_text::rating(catalogue->value, RatingScale::ten, display_text::RatingForm::withScale),
+              u"6.0 / 10"_s);
     EXPECT_FALSE(rating(std::nullopt, 0));
     EXPECT_FALSE(rating(0, std::nullopt));
 
@@ -139,7 +124,7 @@ TEST(DetailRules, CountsInBothLanguages)
     test_support::InterfaceLanguage english{AppLanguage::english};
     EXPECT_EQ(seasonHeadingCounts(10, 3), u"10 episodes · 3 watched"_s);
     EXPECT_EQ(seasonCount(1), u"1 season"_s);
-    EXPECT_EQ(positionText(2, 5), u"T2 · E5"_s) << "positions are not translated";
+    EXPECT_EQ(display_text::episodePosition(2, 5), u"T2 · E5"_s) << "positions are not translated";
 }
 
 TEST(DetailRules, TrailerAddressOnTheVideoSite)

@@ -133,4 +133,109 @@ TEST(FocusNavigator, MovesToTheNearestControlInTheArrowsDirection)
     }
 }
 
+// A bar with a row of tabs and a button beside it, a grid below with a column beside it.
+const char kEntryScene[] = R"(
+import QtQuick
+
+Window {
+    width: 800; height: 600; visible: true
+    component Box: Rectangle { width: 100; height: 40; activeFocusOnTab: true }
+    Item {
+        objectName: "bar"
+        width: 800; height: 60
+        Item {
+            objectName: "row"
+            x: 0; y: 10; width: 500; height: 44
+            Box { objectName: "tab0"; x: 0; y: 2 }
+            Box { objectName: "tab1"; x: 120; y: 2 }
+            Box { objectName: "hiddenTab"; x: 240; y: 2; visible: false }
+            Rectangle { objectName: "plainTab"; x: 360; y: 2; width: 100; height: 40 }
+        }
+        Box { objectName: "button"; x: 600; y: 10 }
+    }
+    Box { objectName: "side"; x: 0; y: 100; height: 400 }
+    Item {
+        objectName: "grid"
+        x: 120; y: 80; width: 600; height: 500
+        Item {
+            objectName: "first"
+            width: 120; height: 180
+            Box { objectName: "firstCard"; width: 100; height: 160 }
+        }
+        Box { objectName: "card5"; x: 240; y: 200; height: 160 }
+    }
+}
+)";
+
+TEST(FocusNavigator, AFocusThatEntersARegionGoesToItsEntry)
+{
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(kEntryScene, QUrl(u"qrc:/EntryScene.qml"_s));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const auto at = [&](const char *name) -> QQuickItem * {
+        return name ? findIn(window->contentItem(), QString::fromLatin1(name)) : nullptr;
+    };
+    FocusNavigator &navigator = FocusNavigator::shared();
+    const QRectF belowTheRow(300, 200, 100, 160);
+    const QRectF underTheBar(300, 40, 100, 160); // a card still scrolling into view
+    const QRectF aboveTheGrid(120, 12, 100, 40);
+    const QRectF besideTheGrid(0, 100, 100, 400);
+
+    using D = FocusNavigator::Direction;
+    struct Case
+    {
+        const char *what;
+        const char *entry, *now, *previous;
+        QRectF previousRect;
+        const char *region;
+        D direction;
+        const char *area;
+        bool enters;
+    };
+    const Case cases[] = {
+        // Up into the tab row: from anything outside the bar while it exists, else from below.
+        {"up from a card", "tab0", "tab1", "card5", belowTheRow, "row", D::Up, "bar", true},
+        {"up from a card under the bar", "tab0", "tab1", "card5", underTheBar, "row", D::Up, "bar", true},
+        {"from the column", "tab0", "tab1", "side", besideTheGrid, "row", D::Up, "bar", true},
+        {"along the bar", "tab0", "tab1", "button", QRectF(600, 10, 100, 40), "row", D::Up, "bar", false},
+        {"from a card that is gone", "tab0", "tab1", nullptr, belowTheRow, "row", D::Up, "bar", true},
+        {"from a card that is gone, under the bar", "tab0", "tab1", nullptr, underTheBar, "row", D::Up, "bar",
+         false},
+        {"already on the entry", "tab0", "tab0", "card5", belowTheRow, "row", D::Up, "bar", false},
+        {"an entry that is hidden", "hiddenTab", "tab1", "card5", belowTheRow, "row", D::Up, "bar", false},
+        {"an entry that takes no focus", "plainTab", "tab1", "card5", belowTheRow, "row", D::Up, "bar",
+         false},
+        {"no entry", nullptr, "tab1", "card5", belowTheRow, "row", D::Up, "bar", false},
+        {"outside the region", "tab0", "button", "card5", belowTheRow, "row", D::Up, "bar", false},
+        // Down into the grid: from above its top, by the rectangle alone.
+        {"down from a tab", "first", "card5", "tab1", aboveTheGrid, "grid", D::Down, nullptr, true},
+        {"down from a rectangle overlapping by 2 px", "first", "card5", "tab1", QRectF(120, 42, 100, 40),
+         "grid", D::Down, nullptr, true},
+        {"overlapping by 3 px", "first", "card5", "tab1", QRectF(120, 43, 100, 40), "grid", D::Down, nullptr,
+         false},
+        {"down from beside the grid", "first", "card5", "side", besideTheGrid, "grid", D::Down, nullptr,
+         false},
+        {"inside the grid", "first", "card5", "card5", QRectF(360, 80, 100, 160), "grid", D::Down, nullptr,
+         false},
+        {"onto the first card itself", "first", "firstCard", "tab1", aboveTheGrid, "grid", D::Down, nullptr,
+         false},
+        // The sideways edges.
+        {"right from the column", "first", "card5", "side", besideTheGrid, "grid", D::Right, nullptr, true},
+        {"left from beyond the grid", "first", "card5", nullptr, QRectF(720, 100, 40, 40), "grid", D::Left,
+         nullptr, true},
+        {"left from inside", "first", "card5", nullptr, QRectF(600, 100, 40, 40), "grid", D::Left, nullptr,
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(navigator.entersAt(at(c.entry), at(c.now), at(c.previous), c.previousRect, at(c.region),
+                                     c.direction, at(c.area)),
+                  c.enters);
+    }
+}
+
 } // namespace

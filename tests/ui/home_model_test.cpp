@@ -5,6 +5,7 @@
 
 #include "core/catalog/home_feed.h"
 #include "core/models/playback_request.h"
+#include "core/text/display_text.h"
 #include "core/tmdb/tmdb_title.h"
 #include "state/global_search_result.h"
 #include "ui/app/navigator.h"
@@ -201,7 +202,7 @@ TEST(HomeRules, HeroMetaAndPlot)
     rated.rating = 6.84;
     const std::optional<double> fromTitle = home_rules::searchRating(item({}, {}, 0.0), rated);
     ASSERT_TRUE(fromTitle);
-    EXPECT_EQ(home_rules::ratingText(*fromTitle), u"6.8"_s);
+    EXPECT_EQ(display_text::rating(*fromTitle), u"6.8"_s);
     rated.rating = 0;
     EXPECT_EQ(home_rules::searchRating(item({}, {}, 0.0), rated), std::nullopt);
     EXPECT_EQ(home_rules::searchRating(item({}, {}, 5.5), rated), 5.5);

@@ -40,6 +40,32 @@ TEST(ShellModel, WidthRulesOfTheTopBar)
     }
 }
 
+TEST(ShellModel, TheTabOfEachSection)
+{
+    const std::pair<AppSection, ShellModel::Tab> cases[] = {
+        {AppSection::home, ShellModel::SectionTab},
+        {AppSection::live, ShellModel::SectionTab},
+        {AppSection::movies, ShellModel::SectionTab},
+        {AppSection::series, ShellModel::SectionTab},
+        {AppSection::radio, ShellModel::SectionTab},
+        {AppSection::favorites, ShellModel::LibraryMenuTab},
+        {AppSection::watchLater, ShellModel::LibraryMenuTab},
+        {AppSection::recents, ShellModel::LibraryMenuTab},
+        {AppSection::seenSeries, ShellModel::LibraryMenuTab},
+        {AppSection::seenMovies, ShellModel::LibraryMenuTab},
+        {AppSection::downloads, ShellModel::DownloadsTab},
+        {AppSection::playlists, ShellModel::NoTab},
+        {AppSection::settings, ShellModel::NoTab},
+    };
+    for (const auto &[section, tab] : cases) {
+        SCOPED_TRACE(int(section));
+        EXPECT_EQ(ShellModel::tabFor(section), tab);
+    }
+    ShellModel shell;
+    EXPECT_EQ(shell.tabOf(int(AppSection::seenSeries)), ShellModel::LibraryMenuTab) << "as QML asks";
+    EXPECT_EQ(shell.tabOf(-1), ShellModel::NoTab);
+}
+
 TEST(ShellModel, BuildNumberForTheUpdateCheck)
 {
     EXPECT_EQ(ShellModel::buildNumberOf(QStringLiteral("42")), 42);

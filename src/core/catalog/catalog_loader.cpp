@@ -2,6 +2,7 @@
 
 #include "core/data/directory_json_files.h"
 #include "core/net/http_client.h"
+#include "core/net/http_client_factory.h"
 #include "core/net/network_error.h"
 #include "core/net/playlist_download.h"
 #include "core/parsers/playlist_parser.h"
@@ -197,7 +198,7 @@ XtreamClient CatalogLoader::xtreamClient(const Playlist &playlist, const QString
         throw XtreamError(XtreamErrorKind::badServerUrl);
     return XtreamClient(
         XtreamCredentials{.server = std::move(*server), .username = playlist.username, .password = password},
-        userAgent, http_client::sharedHttpClient(), XtreamClient::kTimeout);
+        userAgent, http_client_factory::shared(), XtreamClient::kTimeout);
 }
 
 QCoro::Task<LoadedCatalog> CatalogLoader::load(Playlist playlist, QString password, QString userAgent) const

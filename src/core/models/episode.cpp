@@ -18,6 +18,9 @@ void Episode::toJson(json::Writer &w) const
     json_write::put(w, "id", id);
     json_write::put(w, "episodeID", episodeID);
     json_write::put(w, "title", title);
+    // Written only when set: a record without it has a title of its own.
+    if (genericTitle)
+        json_write::put(w, "genericTitle", true);
     json_write::put(w, "seasonNumber", seasonNumber);
     json_write::put(w, "episodeNumber", episodeNumber);
     json_write::put(w, "containerExtension", containerExtension);

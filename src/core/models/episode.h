@@ -15,6 +15,8 @@ struct Episode : ValueEquality<Episode>
     QString id;
     QString episodeID;
     QString title;
+    // The title is a stand-in made by the reader ("Episodio 4") because the source gave none.
+    bool genericTitle = false;
     qint64 seasonNumber = 0;
     qint64 episodeNumber = 0;
     QString containerExtension;
@@ -24,8 +26,8 @@ struct Episode : ValueEquality<Episode>
 
     auto props() const
     {
-        return std::tie(id, episodeID, title, seasonNumber, episodeNumber, containerExtension, plot,
-                        durationSeconds, still);
+        return std::tie(id, episodeID, title, genericTitle, seasonNumber, episodeNumber, containerExtension,
+                        plot, durationSeconds, still);
     }
 
     // "episode-" followed by the episode id.

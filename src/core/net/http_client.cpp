@@ -4,7 +4,6 @@
 
 #include "core/net/curl_engine.h"
 #include "core/net/host_fallback.h"
-#include "core/net/http_client_factory.h"
 #include "core/net/ip_address.h"
 #include "core/net/network_error.h"
 #include "core/util/text.h"
@@ -217,13 +216,6 @@ QCoro::Task<HttpResponse> HttpClient::sendHop(const HttpRequest &request, const 
 }
 
 namespace http_client {
-
-std::shared_ptr<HttpClient> sharedHttpClient()
-{
-    // Kept until the process ends; never destroyed after the event loop is gone.
-    static auto *client = new std::shared_ptr<HttpClient>(http_client_factory::create());
-    return *client;
-}
 
 HttpRequest idleTimeoutGet(QString url, HttpHeaders headers, std::chrono::milliseconds timeout)
 {

@@ -55,10 +55,6 @@ private:
 
 namespace http_client {
 
-// The process's one client for text and JSON (playlists, panels, the film database), made on
-// first use through the installed factory and kept until the end.
-std::shared_ptr<HttpClient> sharedHttpClient();
-
 // The request getWithIdleTimeout() sends, for callers that read the body themselves.
 HttpRequest idleTimeoutGet(QString url, HttpHeaders headers, std::chrono::milliseconds timeout);
 

@@ -31,4 +31,11 @@ std::shared_ptr<HttpClient> create(const HttpClientOptions &options)
     return std::make_shared<HttpClient>(options);
 }
 
+std::shared_ptr<HttpClient> shared()
+{
+    // Kept until the process ends; never destroyed after the event loop is gone.
+    static auto *client = new std::shared_ptr<HttpClient>(create());
+    return *client;
+}
+
 } // namespace http_client_factory

@@ -21,5 +21,8 @@ namespace http_client_factory {
 void install(std::shared_ptr<HttpClientFactory> factory);
 // A client from the installed factory, or a plain one when none is installed.
 std::shared_ptr<HttpClient> create(const HttpClientOptions &options = {});
+// The process's one client for text and JSON (playlists, panels, the film database), made on
+// first use through the installed factory and kept until the end.
+std::shared_ptr<HttpClient> shared();
 
 } // namespace http_client_factory

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "core/net/http_client.h"
+#include "core/net/http_client_factory.h"
 #include "core/net/network_error.h"
 #include "core/net/piece_channel.h"
 #include "core/util/big_block.h"
@@ -143,7 +144,7 @@ QCoro::Task<PlaylistBytes> downloadPlaylistBytes(QString url, QString userAgent,
     HttpRequest request = http_client::idleTimeoutGet(
         std::move(url), {{"User-Agent", userAgent.toUtf8()}, {"Accept", "*/*"}}, timeout);
     request.bodyLimits = limits;
-    HttpResponse response = co_await http_client::sharedHttpClient()->send(std::move(request));
+    HttpResponse response = co_await http_client_factory::shared()->send(std::move(request));
     const int status = response.statusCode();
     if (status < 200 || status > 299)
         throw HttpStatusError(status);

@@ -1,6 +1,6 @@
 #include "core/parsers/playlist_bytes.h"
 
-#include "core/util/json.h"
+#include "core/util/text.h"
 
 #include <QStringDecoder>
 
@@ -11,7 +11,7 @@ namespace {
 
 bool wellFormed(const QByteArray &bytes)
 {
-    return json::isValidUtf8(std::string_view(bytes.constData(), size_t(bytes.size())));
+    return text::isValidUtf8(std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
 } // namespace

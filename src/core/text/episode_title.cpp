@@ -58,8 +58,10 @@ QString fallback(const Episode &episode, const QString &episodeWord)
 
 } // namespace
 
-QString display(const Episode &episode, const QString &episodeWord, const QString &seriesName)
+std::optional<QString> own(const Episode &episode, const QString &seriesName)
 {
+    if (episode.genericTitle)
+        return std::nullopt;
     const Patterns &p = patterns();
     QString t = text::trimmed(episode.title);
 
@@ -76,19 +78,33 @@ QString display(const Episode &episode, const QString &episodeWord, const QStrin
 
     t.replace(p.seasonEpisodeTag, QString());
     t.replace(p.yearInParens, QString());
-    t.replace(p.onlyEpisodeWord, QString());
+    // The edges first, so that "Dark - Episodio 3" is as generic as "Episodio 3".
     t.replace(p.edgeChars, QString());
-    return t.isEmpty() ? fallback(episode, episodeWord) : t;
+    t.replace(p.onlyEpisodeWord, QString());
+    if (t.isEmpty())
+        return std::nullopt;
+    return t;
+}
+
+std::optional<QString> ownWithTmdb(const Episode &episode, const QString &seriesName,
+                                   const std::optional<TmdbEpisode> &tmdb)
+{
+    if (std::optional<QString> t = own(episode, seriesName))
+        return t;
+    if (tmdb && tmdb->name && !tmdb->name->isEmpty() && !patterns().tmdbGeneric.match(*tmdb->name).hasMatch())
+        return tmdb->name;
+    return std::nullopt;
+}
+
+QString display(const Episode &episode, const QString &episodeWord, const QString &seriesName)
+{
+    return own(episode, seriesName).value_or(fallback(episode, episodeWord));
 }
 
 QString displayWithTmdb(const Episode &episode, const QString &episodeWord, const QString &seriesName,
                         const std::optional<TmdbEpisode> &tmdb)
 {
-    QString t = display(episode, episodeWord, seriesName);
-    if (t == fallback(episode, episodeWord) && tmdb && tmdb->name && !tmdb->name->isEmpty() &&
-        !patterns().tmdbGeneric.match(*tmdb->name).hasMatch())
-        return *tmdb->name;
-    return t;
+    return ownWithTmdb(episode, seriesName, tmdb).value_or(fallback(episode, episodeWord));
 }
 
 Episode enriched(const Episode &episode, const std::optional<TmdbEpisode> &tmdb)

@@ -12,9 +12,17 @@
 // missing plot and duration taken from it. All pure.
 namespace episode_title {
 
-// The cleaned title, or the episode word and number when nothing is left ("Episodio 4").
+// The episode's own title, cleaned; none when it is generic: a stand-in made by the reader
+// (Episode::genericTitle), or nothing left once cleaned, the episode word and a number alone
+// ("Capítulo 4") included.
+std::optional<QString> own(const Episode &episode, const QString &seriesName);
+// own(), else the film database's name when it is a real one.
+std::optional<QString> ownWithTmdb(const Episode &episode, const QString &seriesName,
+                                   const std::optional<TmdbEpisode> &tmdb);
+
+// own(), or the episode word and number for a generic title ("Episodio 4").
 QString display(const Episode &episode, const QString &episodeWord, const QString &seriesName);
-// display(), with the film database's name in place of a generic title when it has a real one.
+// ownWithTmdb(), or the episode word and number.
 QString displayWithTmdb(const Episode &episode, const QString &episodeWord, const QString &seriesName,
                         const std::optional<TmdbEpisode> &tmdb);
 // The episode with its missing plot and duration filled in from the film database.

@@ -1,9 +1,12 @@
 #include "core/tmdb/tmdb_replies.h"
 
-#include "core/tmdb/tmdb_service.h"
+#include "core/tmdb/tmdb_query.h"
 #include "core/util/json.h"
 #include "core/util/json_helpers.h"
 #include "core/util/text.h"
+
+#include <algorithm>
+#include <vector>
 
 using namespace json_helpers;
 
@@ -143,7 +146,7 @@ TmdbTitle details(const json::Object &reply, qint64 id, bool isSeries, bool pref
             results && results->is_array())
             videos = results->get_array();
     }
-    t.trailerKeys = TmdbService::rankTrailers(videos, preferEnglish);
+    t.trailerKeys = rankTrailers(videos, preferEnglish);
     if (!t.trailerKeys->isEmpty())
         t.trailerKey = t.trailerKeys->first();
 
@@ -164,6 +167,52 @@ QList<TmdbEpisode> season(const json::Object &reply, const ImageAddress &image)
         e.runtime = looseInt(o.if_contains("runtime"));
         return e;
     });
+}
+
+QList<QString> rankTrailers(const json::Array &videos, bool preferEnglish)
+{
+    const std::string_view firstLanguage = preferEnglish ? "en" : "es";
+    const std::string_view secondLanguage = preferEnglish ? "es" : "en";
+    struct Ranked
+    {
+        int points;
+        QString key;
+    };
+    std::vector<Ranked> kept;
+    for (const json::Value &v : videos) {
+        if (!v.is_object())
+            continue;
+        const json::Object &o = v.get_object();
+        const std::optional<QString> key = looseString(o.if_contains("key"));
+        if (!isText(o.if_contains("site"), "YouTube") || !key || key->isEmpty())
+            continue;
+        int points = 0;
+        if (isText(o.if_contains("type"), "Trailer"))
+            points = 100;
+        else if (isText(o.if_contains("type"), "Teaser"))
+            points = 40;
+        else
+            continue;
+        if (const json::Value *official = o.if_contains("official");
+            official && official->is_bool() && official->get_bool())
+            points += 10;
+        const QString language = looseString(o.if_contains("iso_639_1")).value_or(QString());
+        if (language == QLatin1StringView(firstLanguage.data(), qsizetype(firstLanguage.size())))
+            points += 40;
+        else if (language == QLatin1StringView(secondLanguage.data(), qsizetype(secondLanguage.size())))
+            points += 20;
+        kept.push_back({points, *key});
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const Ranked &a, const Ranked &b) { return a.points > b.points; });
+    QList<QString> keys;
+    for (const Ranked &r : kept) {
+        if (keys.size() == 6)
+            break;
+        if (!keys.contains(r.key))
+            keys.append(r.key);
+    }
+    return keys;
 }
 
 } // namespace tmdb_replies

@@ -29,5 +29,8 @@ TmdbTitle details(const json::Object &reply, qint64 id, bool isSeries, bool pref
                   const ImageAddress &image);
 // The episodes of a season in reply order.
 QList<TmdbEpisode> season(const json::Object &reply, const ImageAddress &image);
+// Trailer keys of the video site, best first, at most six: trailers before teasers, official
+// ones and those in the preferred languages first. Elements that are not objects are skipped.
+QList<QString> rankTrailers(const json::Array &videos, bool preferEnglish);
 
 } // namespace tmdb_replies

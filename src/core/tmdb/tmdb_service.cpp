@@ -2,12 +2,13 @@
 
 #include "core/models/media_item.h"
 #include "core/net/http_client.h"
+#include "core/net/http_client_factory.h"
 #include "core/net/http_response.h"
 #include "core/net/http_types.h"
 #include "core/tmdb/request_gate.h"
 #include "core/tmdb/tmdb_error.h"
+#include "core/tmdb/tmdb_query.h"
 #include "core/tmdb/tmdb_replies.h"
-#include "core/util/ecma_regex.h"
 #include "core/util/json.h"
 #include "core/util/json_helpers.h"
 #include "core/util/text.h"
@@ -17,55 +18,15 @@
 #include <QHash>
 #include <QLoggingCategory>
 #include <QPromise>
-#include <QRegularExpression>
 #include <QTimer>
 
-#include <algorithm>
 #include <utility>
-#include <vector>
 
 using namespace json_helpers;
 
 namespace {
 
 Q_LOGGING_CATEGORY(lcTmdb, "palimor.tmdb")
-
-// The expressions of the title cleaning, compiled once.
-struct CleaningPatterns
-{
-    QRegularExpression yearInParens = compiled(u"\\((19|20)\\d{2}\\)");
-    QRegularExpression bracketsAndParens = compiled(u"\\[[^\\]]*\\]|\\([^)]*\\)");
-    QRegularExpression countryPrefix = compiled(u"^\\s*([A-Z]{2,3}|4K|HD|FHD|UHD)\\s*[|\\-\u2013]\\s+");
-    QRegularExpression looseTags = compiled(
-        u"\\b(dual( audio)?|castellano|subtitulad[oa]|vose|hdr|fhd|uhd|4k|hdcam|1080p|720p)\\b", true);
-    QRegularExpression trailingYear = compiled(u"\\s(19|20)\\d{2}\\s*$");
-    QRegularExpression manySpaces = compiled(u"\\s{2,}");
-    QRegularExpression trimChars = compiled(u"^[\\s\\-\u2013\u2014:|.,_]+|[\\s\\-\u2013\u2014:|.,_]+$");
-
-    static QRegularExpression compiled(QStringView pattern, bool caseInsensitive = false)
-    {
-        QRegularExpression re = ecma_regex::compile(pattern.toString(), caseInsensitive);
-        re.optimize();
-        return re;
-    }
-};
-
-const CleaningPatterns &cleaningPatterns()
-{
-    static const CleaningPatterns patterns;
-    return patterns;
-}
-
-bool isAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-bool isText(const json::Value *v, std::string_view expected)
-{
-    return v && v->is_string() &&
-           std::string_view(v->get_string().data(), v->get_string().size()) == expected;
-}
 
 QString withoutTrailingSlashes(QString base)
 {
@@ -79,58 +40,6 @@ using Params = QList<std::pair<QString, QString>>;
 
 } // namespace
 
-namespace tmdb_service {
-
-CleanedTitle cleanTitle(const QString &name)
-{
-    const CleaningPatterns &p = cleaningPatterns();
-    CleanedTitle result;
-    const bool hasParens = name.contains(u'(');
-    if (hasParens) {
-        if (const auto m = p.yearInParens.match(name); m.hasMatch())
-            result.year = m.captured(0).mid(1, 4);
-    }
-    QString t = name;
-    if (hasParens || t.contains(u'['))
-        t.replace(p.bracketsAndParens, QStringLiteral(" "));
-    if (const auto m = p.countryPrefix.match(t); m.hasMatch())
-        t.remove(m.capturedStart(), m.capturedLength());
-    t.replace(p.looseTags, QStringLiteral(" "));
-    if (!result.year) {
-        if (const auto m = p.trailingYear.match(t); m.hasMatch()) {
-            result.year = text::trimmed(m.capturedView(0));
-            t.truncate(m.capturedStart());
-        }
-    }
-    t.replace(p.manySpaces, QStringLiteral(" "));
-    t.replace(p.trimChars, QString());
-    result.title = std::move(t);
-    return result;
-}
-
-} // namespace tmdb_service
-
-std::optional<TmdbQuery> TmdbQuery::from(const MediaItem &item)
-{
-    if (item.kind() != MediaKind::movie && item.kind() != MediaKind::series)
-        return std::nullopt;
-    if (item.id().startsWith(u"episode-"))
-        return std::nullopt;
-    tmdb_service::CleanedTitle cleaned = tmdb_service::cleanTitle(item.name());
-    if (cleaned.title.size() < 2)
-        return std::nullopt;
-    if (!cleaned.year && item.year() && item.year()->size() >= 4 &&
-        std::all_of(item.year()->begin(), item.year()->begin() + 4, isAsciiDigit))
-        cleaned.year = item.year()->left(4);
-    TmdbQuery q;
-    q.isSeries = item.kind() == MediaKind::series;
-    q.key = (q.isSeries ? QStringLiteral("tv|") : QStringLiteral("movie|")) + text::toLower(cleaned.title) +
-            u'|' + cleaned.year.value_or(QString());
-    q.query = std::move(cleaned.title);
-    q.year = std::move(cleaned.year);
-    return q;
-}
-
 // Everything the service holds. Each running look-up keeps it alive, so work that outlives the
 // service finishes without touching freed memory.
 struct TmdbService::Core : std::enable_shared_from_this<Core>
@@ -142,7 +51,7 @@ struct TmdbService::Core : std::enable_shared_from_this<Core>
         , imageBase(withoutTrailingSlashes(std::move(s.imageBase)))
         , store(std::move(store))
         , usesEnglish(std::move(usesEnglish))
-        , client(client ? std::move(client) : http_client::sharedHttpClient())
+        , client(client ? std::move(client) : http_client_factory::shared())
         , timings(timings)
     {
         saveTimer.setSingleShot(true);
@@ -513,52 +422,6 @@ std::optional<QList<QString>> TmdbService::genresOfItemId(const QString &itemId)
     if (const QList<QString> *genres = d->cache.itemGenres.pointer(itemId))
         return *genres;
     return std::nullopt;
-}
-
-QList<QString> TmdbService::rankTrailers(const json::Array &videos, bool preferEnglish)
-{
-    const std::string_view firstLanguage = preferEnglish ? "en" : "es";
-    const std::string_view secondLanguage = preferEnglish ? "es" : "en";
-    struct Ranked
-    {
-        int points;
-        QString key;
-    };
-    std::vector<Ranked> kept;
-    for (const json::Value &v : videos) {
-        if (!v.is_object())
-            continue;
-        const json::Object &o = v.get_object();
-        const std::optional<QString> key = looseString(o.if_contains("key"));
-        if (!isText(o.if_contains("site"), "YouTube") || !key || key->isEmpty())
-            continue;
-        int points = 0;
-        if (isText(o.if_contains("type"), "Trailer"))
-            points = 100;
-        else if (isText(o.if_contains("type"), "Teaser"))
-            points = 40;
-        else
-            continue;
-        if (const json::Value *official = o.if_contains("official");
-            official && official->is_bool() && official->get_bool())
-            points += 10;
-        const QString language = looseString(o.if_contains("iso_639_1")).value_or(QString());
-        if (language == QLatin1StringView(firstLanguage.data(), qsizetype(firstLanguage.size())))
-            points += 40;
-        else if (language == QLatin1StringView(secondLanguage.data(), qsizetype(secondLanguage.size())))
-            points += 20;
-        kept.push_back({points, *key});
-    }
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const Ranked &a, const Ranked &b) { return a.points > b.points; });
-    QList<QString> keys;
-    for (const Ranked &r : kept) {
-        if (keys.size() == 6)
-            break;
-        if (!keys.contains(r.key))
-            keys.append(r.key);
-    }
-    return keys;
 }
 
 std::optional<Uri> TmdbService::image(const std::optional<QString> &path, QStringView size) const

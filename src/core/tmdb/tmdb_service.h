@@ -42,34 +42,6 @@ struct TmdbTimings
     std::chrono::milliseconds saveDelay{2000};
 };
 
-namespace tmdb_service {
-
-struct CleanedTitle
-{
-    QString title;
-    std::optional<QString> year; // four digits
-};
-
-// A panel's title without country prefixes, quality tags, brackets and the year, which is taken
-// apart: "ES | Spider-Man: No Way Home (2021) [4K] HDR" gives "Spider-Man: No Way Home" and 2021.
-CleanedTitle cleanTitle(const QString &name);
-
-} // namespace tmdb_service
-
-// What a catalogue item is searched as.
-struct TmdbQuery
-{
-    // "movie" or "tv", "|", the cleaned title in lower case, "|", the year or nothing.
-    QString key;
-    QString query; // the cleaned title
-    std::optional<QString> year;
-    bool isSeries = false;
-
-    // None for anything but a movie or series, for episodes and for names that clean to less
-    // than two characters.
-    static std::optional<TmdbQuery> from(const MediaItem &item);
-};
-
 // Enriches movies and series of the catalogue from the film database (API version 3): a basic
 // record from a title search, a complete one from the details with credits and videos, and the
 // episodes of a season. Every answer is kept in the cache, and searches that found nothing are
@@ -114,9 +86,6 @@ public:
     // The genres that full() found for a catalogue item.
     std::optional<QList<QString>> genresOfItemId(const QString &itemId) const;
 
-    // Trailer keys of the video site, best first, at most six: trailers before teasers, official
-    // ones and those in the preferred languages first. Elements that are not objects are skipped.
-    static QList<QString> rankTrailers(const json::Array &videos, bool preferEnglish);
     // The address of an image of the film database; none for a missing or empty path.
     std::optional<Uri> image(const std::optional<QString> &path, QStringView size) const;
 

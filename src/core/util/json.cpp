@@ -94,14 +94,9 @@ std::string_view trimUtf8(std::string_view s)
     return std::string_view(reinterpret_cast<const char *>(begin), size_t(end - begin));
 }
 
-bool isValidUtf8(std::string_view bytes)
-{
-    return QByteArrayView(bytes.data(), qsizetype(bytes.size())).isValidUtf8();
-}
-
 std::string sanitizeUtf8(std::string_view bytes)
 {
-    if (isValidUtf8(bytes))
+    if (text::isValidUtf8(bytes))
         return std::string(bytes);
     const QByteArray repaired = QString::fromUtf8(bytes.data(), qsizetype(bytes.size())).toUtf8();
     return std::string(repaired.constData(), size_t(repaired.size()));
@@ -185,7 +180,7 @@ std::optional<Value> parseText(QByteArrayView bytes, int maxDepth, bool trim,
 {
     std::string_view text(bytes.data(), size_t(bytes.size()));
     std::string repaired;
-    if (!isValidUtf8(text)) {
+    if (!text::isValidUtf8(text)) {
         repaired = sanitizeUtf8(text);
         text = repaired;
     }

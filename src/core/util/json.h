@@ -20,9 +20,6 @@ namespace json {
 // Deeper nesting than this is refused: outside JSON cannot exhaust the stack.
 inline constexpr int kMaxDepth = 128;
 
-// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool isValidUtf8(std::string_view bytes);
-
 // The bytes as UTF-8 with every malformed sequence replaced by U+FFFD; never fails.
 std::string sanitizeUtf8(std::string_view bytes);
 

@@ -322,7 +322,7 @@ qsizetype followingLength(Cursor &c)
             --depth;
         }
     }
-    if (!json::isValidUtf8(window))
+    if (!text::isValidUtf8(window))
         window = json::sanitizeUtf8(window);
     return std::min<qsizetype>(qsizetype(window.size()), kNumberLookahead);
 }
@@ -341,7 +341,7 @@ public:
     // False when the text is not valid JSON.
     bool read(std::string_view text, const std::function<void(const json::Value &)> &element)
     {
-        if (!json::isValidUtf8(text)) {
+        if (!text::isValidUtf8(text)) {
             m_repaired = json::sanitizeUtf8(text);
             text = m_repaired;
         }

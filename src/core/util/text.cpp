@@ -1,11 +1,14 @@
 #include "core/util/text.h"
 
-#include "core/util/json.h"
-
 #include <QByteArray>
 #include <QStringDecoder>
 
 namespace text {
+
+bool isValidUtf8(std::string_view bytes)
+{
+    return QByteArrayView(bytes.data(), qsizetype(bytes.size())).isValidUtf8();
+}
 
 std::optional<QString> strictUtf8(QByteArrayView bytes)
 {
@@ -96,7 +99,7 @@ QString percentDecoded(QStringView text)
             bytes += char(hi * 16 + lo);
             i += 3;
         }
-        if (!json::isValidUtf8(std::string_view(bytes.constData(), size_t(bytes.size()))))
+        if (!isValidUtf8(std::string_view(bytes.constData(), size_t(bytes.size()))))
             return text.toString();
         out += QString::fromUtf8(bytes);
     }

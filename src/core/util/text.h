@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <string_view>
 
 // Text helpers shared by every reader of outside data.
 namespace text {
@@ -15,6 +16,9 @@ bool isWhiteSpace(char16_t c);
 // Removes Unicode white space and the byte-order mark U+FEFF at both ends.
 QString trimmed(QStringView s);
 QStringView trimmedView(QStringView s);
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool isValidUtf8(std::string_view bytes);
 
 // The bytes as UTF-8, or none when they are not valid UTF-8, a sequence cut off at the end
 // included (a byte-order mark is kept).

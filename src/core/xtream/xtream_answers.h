@@ -9,7 +9,7 @@
 #include "core/models/media_item.h"
 #include "core/util/json_fwd.h"
 #include "core/xtream/xtream_account_info.h"
-#include "core/xtream/xtream_client.h"
+#include "core/xtream/xtream_series_info.h"
 
 #include <QList>
 #include <QString>

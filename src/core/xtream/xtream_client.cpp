@@ -1,6 +1,7 @@
 #include "core/xtream/xtream_client.h"
 
 #include "core/net/http_client.h"
+#include "core/net/http_client_factory.h"
 #include "core/util/json_helpers.h"
 #include "core/util/text.h"
 #include "core/xtream/xtream_answers.h"
@@ -151,9 +152,9 @@ QString fileName(QStringView id, const std::optional<QString> &extension)
 XtreamClient::XtreamClient(XtreamCredentials credentials, QString userAgent,
                            std::shared_ptr<HttpClient> client, std::chrono::milliseconds timeout,
                            XtreamLimits limits)
-    : d(std::make_shared<const State>(State{std::move(credentials), std::move(userAgent),
-                                            client ? std::move(client) : http_client::sharedHttpClient(),
-                                            timeout, limits}))
+    : d(std::make_shared<const xtream_request::Context>(xtream_request::Context{
+          std::move(credentials), std::move(userAgent),
+          client ? std::move(client) : http_client_factory::shared(), timeout, limits}))
 {}
 
 const XtreamCredentials &XtreamClient::credentials() const

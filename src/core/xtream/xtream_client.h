@@ -4,13 +4,12 @@
 #include "core/models/epg_entry.h"
 #include "core/models/media_category.h"
 #include "core/models/media_item.h"
-#include "core/models/season.h"
-#include "core/models/series_details.h"
 #include "core/models/xtream_credentials.h"
-#include "core/net/http_types.h"
 #include "core/util/instant.h"
 #include "core/util/uri.h"
 #include "core/xtream/xtream_account_info.h"
+#include "core/xtream/xtream_limits.h"
+#include "core/xtream/xtream_series_info.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -24,23 +23,9 @@
 
 class EntryBudget;
 class HttpClient;
-
-// What a series' information holds: its descriptive fields (none when the panel gave no "info"
-// object) and its seasons in ascending order.
-struct XtreamSeriesInfo
-{
-    std::optional<SeriesDetails> details;
-    QList<Season> seasons;
-};
-
-// What an answer of a panel may be: a catalogue list (a large panel's film list is about 90 MB),
-// and any other answer (account, title information, short guide). The least rate is far below any
-// real panel's (about 70 kbit/s) and its window longer than the silence the time-out allows.
-struct XtreamLimits
-{
-    BodyLimits lists{.maxBytes = 256LL * 1024 * 1024, .minimumBytes = 1024 * 1024, .window = std::chrono::seconds(120)};
-    BodyLimits answers{.maxBytes = 32LL * 1024 * 1024, .minimumBytes = 1024 * 1024, .window = std::chrono::seconds(120)};
-};
+namespace xtream_request {
+struct Context;
+}
 
 // One account of an Xtream Codes panel: the "player_api.php" requests of its catalogue, title
 // details and short guide, and the addresses of its streams. Immutable and cheap to copy; an
@@ -56,7 +41,7 @@ class XtreamClient
 {
 public:
     static constexpr std::chrono::milliseconds kTimeout{45'000};
-    static constexpr qsizetype kInPlaceLimit = 262'144;
+    static constexpr qsizetype kInPlaceLimit = XtreamLimits::kInPlaceLimit;
 
     // `client` null: the process's shared client.
     XtreamClient(XtreamCredentials credentials, QString userAgent, std::shared_ptr<HttpClient> client = {},
@@ -101,10 +86,8 @@ public:
     Uri movieUrl(QStringView streamId, const std::optional<QString> &extension) const;
     Uri episodeUrl(QStringView episodeId, const std::optional<QString> &extension) const;
 
-    struct State;
-
 private:
-    std::shared_ptr<const State> d;
+    std::shared_ptr<const xtream_request::Context> d;
 };
 
 namespace xtream_client {

@@ -190,8 +190,9 @@ XtreamSeriesInfo readSeriesInfo(const json::Value *answer)
             Episode e;
             e.id = QStringLiteral("ep-") + raw.id;
             e.episodeID = raw.id;
-            e.title = raw.title.isEmpty() ? kEpisodePrefix.toString() + QString::number(raw.episodeNumber)
-                                          : raw.title;
+            e.genericTitle = raw.title.isEmpty();
+            e.title =
+                e.genericTitle ? kEpisodePrefix.toString() + QString::number(raw.episodeNumber) : raw.title;
             e.seasonNumber = raw.season.value_or(season);
             e.episodeNumber = raw.episodeNumber;
             e.containerExtension = raw.extension.isEmpty() ? QStringLiteral("mp4") : raw.extension;

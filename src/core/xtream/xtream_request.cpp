@@ -6,8 +6,7 @@
 
 namespace xtream_request {
 
-QCoro::Task<HttpResponse> send(std::shared_ptr<const XtreamClient::State> state, QString url,
-                               BodyLimits limits)
+QCoro::Task<HttpResponse> send(std::shared_ptr<const Context> state, QString url, BodyLimits limits)
 {
     // The request getWithIdleTimeout() makes; the body is then read piece by piece, so that tens
     // of megabytes are neither joined nor read on the event loop.
@@ -42,7 +41,7 @@ QByteArray Body::take()
     return all;
 }
 
-QCoro::Task<Body> fetch(std::shared_ptr<const XtreamClient::State> state, QString url)
+QCoro::Task<Body> fetch(std::shared_ptr<const Context> state, QString url)
 {
     const BodyLimits limits = state->limits.answers;
     HttpResponse response = co_await send(std::move(state), std::move(url), limits);

@@ -3,31 +3,41 @@
 // The request step shared by the operations of XtreamClient: one GET of the API and the decoding
 // of its answer, in place or on a worker. Internal to src/core/xtream.
 
+#include "core/models/xtream_credentials.h"
 #include "core/net/http_response.h"
 #include "core/net/piece_channel.h"
 #include "core/util/entry_limit.h"
 #include "core/util/json.h"
 #include "core/util/json_stream.h"
 #include "core/util/out_of_memory.h"
-#include "core/xtream/xtream_client.h"
 #include "core/xtream/xtream_error.h"
+#include "core/xtream/xtream_limits.h"
 
 #include <QByteArray>
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QCoroTimer>
 #include <QList>
+#include <QString>
 #include <QThreadPool>
 #include <QtConcurrentRun>
 
 #include <boost/json/monotonic_resource.hpp>
 
+#include <chrono>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
 
-struct XtreamClient::State
+class HttpClient;
+
+namespace xtream_request {
+
+// What every request of one account is made with: the client's own data, shared by its copies
+// and kept by each operation while it runs.
+struct Context
 {
     XtreamCredentials credentials;
     QString userAgent;
@@ -36,12 +46,9 @@ struct XtreamClient::State
     XtreamLimits limits;
 };
 
-namespace xtream_request {
-
 // The response to the GET of `url` once its head is in, its body bounded by `limits`: XtreamError
 // http unless 2xx.
-QCoro::Task<HttpResponse> send(std::shared_ptr<const XtreamClient::State> state, QString url,
-                               BodyLimits limits);
+QCoro::Task<HttpResponse> send(std::shared_ptr<const Context> state, QString url, BodyLimits limits);
 
 // Gives the event loop a turn between two pieces of a large answer.
 QCoro::Task<> yieldToLoop();
@@ -57,7 +64,7 @@ struct Body
 };
 
 // The body of a 2xx answer; XtreamError http or emptyResponse otherwise.
-QCoro::Task<Body> fetch(std::shared_ptr<const XtreamClient::State> state, QString url);
+QCoro::Task<Body> fetch(std::shared_ptr<const Context> state, QString url);
 
 // The elements of an answer that are objects, when it is an array; nothing otherwise.
 template <typename F>
@@ -90,7 +97,7 @@ template <typename Map>
 auto decode(Body body, Map map) -> QCoro::Task<std::invoke_result_t<Map &, const json::Value *>>
 {
     using R = std::invoke_result_t<Map &, const json::Value *>;
-    const bool inPlace = body.size <= XtreamClient::kInPlaceLimit;
+    const bool inPlace = body.size <= XtreamLimits::kInPlaceLimit;
     auto work = [body = std::move(body), map = std::move(map)]() mutable {
         detail::Outcome<R> outcome;
         try {
@@ -119,7 +126,7 @@ auto decode(Body body, Map map) -> QCoro::Task<std::invoke_result_t<Map &, const
 
 // The request of `url`, its answer decoded and mapped by `map`.
 template <typename Map>
-auto fetchAndDecode(std::shared_ptr<const XtreamClient::State> state, QString url, Map map)
+auto fetchAndDecode(std::shared_ptr<const Context> state, QString url, Map map)
     -> QCoro::Task<std::invoke_result_t<Map &, const json::Value *>>
 {
     Body body = co_await fetch(std::move(state), std::move(url));
@@ -152,7 +159,7 @@ ListOf<ReadObject> readList(const json_stream::PieceSource &next, ReadObject &re
 // time, without a document of the whole answer: in place when the answer is small, else on a
 // worker that starts reading while the rest is still arriving.
 template <typename ReadObject>
-auto fetchList(std::shared_ptr<const XtreamClient::State> state, QString url, ReadObject read,
+auto fetchList(std::shared_ptr<const Context> state, QString url, ReadObject read,
                std::shared_ptr<EntryBudget> budget) -> QCoro::Task<ListOf<ReadObject>>
 {
     if (!budget)
@@ -181,7 +188,7 @@ auto fetchList(std::shared_ptr<const XtreamClient::State> state, QString url, Re
             }
         } else {
             small.pieces.append(std::move(piece));
-            if (small.size > XtreamClient::kInPlaceLimit) {
+            if (small.size > XtreamLimits::kInPlaceLimit) {
                 channel = std::make_shared<PieceChannel>();
                 sender.hold(channel);
                 for (QByteArray &p : small.pieces)

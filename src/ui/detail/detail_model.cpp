@@ -4,6 +4,7 @@
 #include "core/catalog/library_view.h"
 #include "core/data/user_data.h"
 #include "core/l10n/localized.h"
+#include "core/text/display_text.h"
 #include "core/text/episode_title.h"
 #include "core/text/error_text.h"
 #include "core/tmdb/tmdb_service.h"
@@ -378,7 +379,8 @@ void DetailModel::recompute()
 
     // Meta line.
     QStringList meta;
-    if (const auto year = detail_rules::yearText(m_item.year(), m_tmdb ? m_tmdb->year : std::nullopt))
+    if (const auto year = display_text::year(m_item.year(), display_text::OtherYearText::kept,
+                                             [&] { return m_tmdb ? m_tmdb->year : std::nullopt; }))
         meta.append(*year);
     if (isSeries() && !m_seasons.isEmpty())
         meta.append(detail_rules::seasonCount(m_seasons.size()));
@@ -397,7 +399,7 @@ void DetailModel::recompute()
     if (const auto r = detail_rules::rating(m_tmdb ? m_tmdb->rating : std::nullopt, m_item.rating())) {
         v.hasRating = true;
         v.ratingStars = detail_rules::stars(r->value, scale);
-        v.ratingText = detail_rules::ratingText(r->value, scale);
+        v.ratingText = display_text::rating(r->value, scale, display_text::RatingForm::withScale);
         QStringList note;
         if (r->label)
             note.append(*r->label);
@@ -471,7 +473,7 @@ void DetailModel::recompute()
         if (m_next) {
             v.hasMainButton = true;
             v.mainLabel = localized::tr(started ? u"Continuar" : u"Reproducir") + u' ' +
-                          detail_rules::positionText(m_next->seasonNumber, m_next->episodeNumber);
+                          display_text::episodePosition(m_next->seasonNumber, m_next->episodeNumber);
             if (v.canMark)
                 current = data->recentEntry(*pid, m_next->itemId());
         }

@@ -1,14 +1,11 @@
 #include "ui/detail/detail_rules.h"
 
 #include "core/l10n/localized.h"
-#include "core/util/number_format.h"
 #include "core/util/text.h"
 #include "core/util/uri.h"
 
 #include <QUrl>
 #include <QUrlQuery>
-
-#include <algorithm>
 
 namespace detail_rules {
 
@@ -24,19 +21,6 @@ std::optional<QString> firstText(std::initializer_list<const std::optional<QStri
     return std::nullopt;
 }
 
-std::optional<QString> yearText(const std::optional<QString> &itemYear, const std::optional<QString> &tmdbYear)
-{
-    if (itemYear && !itemYear->isEmpty()) {
-        const QString &y = *itemYear;
-        const bool fourDigits =
-            y.size() >= 4 && std::all_of(y.begin(), y.begin() + 4, [](QChar c) { return c >= u'0' && c <= u'9'; });
-        return fourDigits ? y.left(4) : y;
-    }
-    if (tmdbYear && !tmdbYear->isEmpty())
-        return tmdbYear;
-    return std::nullopt;
-}
-
 std::optional<Rating> rating(const std::optional<double> &tmdb, const std::optional<double> &item)
 {
     if (tmdb && *tmdb > 0)
@@ -44,13 +28,6 @@ std::optional<Rating> rating(const std::optional<double> &tmdb, const std::optio
     if (item && *item > 0)
         return Rating{*item, std::nullopt};
     return std::nullopt;
-}
-
-QString ratingText(double value, RatingScale scale)
-{
-    if (scale == RatingScale::five)
-        return number_format::fixed(value / 2, 1);
-    return number_format::fixed(value, 1) + QStringLiteral(" / 10");
 }
 
 QStringList stars(double value, RatingScale scale)
@@ -112,11 +89,6 @@ std::optional<Episode> nextEpisode(const QList<Season> &seasons, const std::opti
         }
     }
     return *first;
-}
-
-QString positionText(qint64 season, qint64 episode)
-{
-    return u'T' + QString::number(season) + QStringLiteral(" · E") + QString::number(episode);
 }
 
 QString seasonHeadingCounts(qsizetype episodes, int watched)

@@ -18,10 +18,6 @@ namespace detail_rules {
 // The first text that is not blank, trimmed; none when every one is blank or absent.
 std::optional<QString> firstText(std::initializer_list<const std::optional<QString> *> candidates);
 
-// The year shown: the catalogue's own text (its first four characters when they are the year of a
-// date), else the film database's year.
-std::optional<QString> yearText(const std::optional<QString> &itemYear, const std::optional<QString> &tmdbYear);
-
 struct Rating
 {
     double value = 0; // 0 to 10
@@ -29,9 +25,6 @@ struct Rating
 };
 // The film database's rating when above 0 (labelled "TMDB"), else the catalogue's when above 0.
 std::optional<Rating> rating(const std::optional<double> &tmdb, const std::optional<double> &item);
-// The number next to the stars: "7.3 / 10" on the ten scale, the half value with one decimal on
-// the five scale.
-QString ratingText(double value, RatingScale scale);
 // The stars drawn: one full star on the ten scale; five stars ("full", "half", "empty") for half
 // the value on the five scale.
 QStringList stars(double value, RatingScale scale);
@@ -52,9 +45,6 @@ struct Pending
 // first one not watched, else (all watched) the first one; none without episodes.
 std::optional<Episode> nextEpisode(const QList<Season> &seasons, const std::optional<Pending> &pending,
                                    const std::function<bool(const Episode &)> &isWatched);
-
-// "T2 · E5"
-QString positionText(qint64 season, qint64 episode);
 
 // "10 episodios · 3 vistos" (the words translated).
 QString seasonHeadingCounts(qsizetype episodes, int watched);

@@ -2,6 +2,7 @@
 
 #include "core/catalog/home_feed.h"
 #include "core/l10n/localized.h"
+#include "core/text/display_text.h"
 #include "core/tmdb/tmdb_service.h"
 #include "core/util/text.h"
 #include "state/app_controller.h"
@@ -167,7 +168,7 @@ QString GlobalSearchModel::yearOf(const QVariant &item) const
 {
     if (item.metaType() != QMetaType::fromType<MediaItem>())
         return {};
-    return home_rules::yearOf(item.value<MediaItem>()).value_or(QString());
+    return display_text::year(item.value<MediaItem>().year()).value_or(QString());
 }
 
 QString GlobalSearchModel::ratingOf(const QVariant &item) const
@@ -179,7 +180,7 @@ QString GlobalSearchModel::ratingOf(const QVariant &item) const
     const std::optional<TmdbTitle> title =
         controller && !(media.rating() && *media.rating() > 0) ? controller->tmdb().cached(media) : std::nullopt;
     const std::optional<double> rating = home_rules::searchRating(media, title);
-    return rating ? home_rules::ratingText(*rating) : QString();
+    return rating ? display_text::rating(*rating) : QString();
 }
 
 int GlobalSearchModel::columnsFor(double width) const

@@ -4,8 +4,8 @@
 #include "core/catalog/home_feed.h"
 #include "core/data/user_data.h"
 #include "core/l10n/localized.h"
+#include "core/text/display_text.h"
 #include "core/tmdb/tmdb_title.h"
-#include "core/util/number_format.h"
 #include "core/util/text.h"
 #include "state/global_search_result.h"
 
@@ -84,30 +84,12 @@ QString slidesKey(const QList<Slide> &slides)
     return key;
 }
 
-std::optional<QString> yearOf(const MediaItem &item)
-{
-    if (!item.year() || item.year()->size() < 4)
-        return std::nullopt;
-    const QString &year = *item.year();
-    for (int i = 0; i < 4; ++i) {
-        if (year[i] < u'0' || year[i] > u'9')
-            return std::nullopt;
-    }
-    return year.left(4);
-}
-
-QString ratingText(double rating)
-{
-    return number_format::fixed(rating, 1);
-}
-
 std::optional<QString> heroMeta(const MediaItem &item, const std::optional<TmdbTitle> &title)
 {
     QStringList parts;
-    if (std::optional<QString> year = yearOf(item))
+    if (std::optional<QString> year = display_text::year(item.year(), display_text::OtherYearText::dropped,
+                                                         [&] { return title ? title->year : std::nullopt; }))
         parts.append(*year);
-    else if (title && title->year)
-        parts.append(*title->year);
 
     const QStringList genres = title && !title->genres.isEmpty() ? QStringList(title->genres)
                                                                   : genre_text::namesOf(item.genre());
@@ -117,7 +99,7 @@ std::optional<QString> heroMeta(const MediaItem &item, const std::optional<TmdbT
     if (!(rating > 0))
         rating = title ? title->rating.value_or(0) : 0;
     if (rating > 0)
-        parts.append(u"★ "_s + ratingText(rating));
+        parts.append(u"★ "_s + display_text::rating(rating));
 
     if (parts.isEmpty())
         return std::nullopt;
@@ -166,8 +148,11 @@ std::optional<RecentEntry> progressOf(const MediaItem &item, const UserData &dat
 
 QString wideLabel(const MediaItem &item, const std::optional<RecentEntry> &entry)
 {
-    if (entry && entry->seasonNumber && entry->episodeNumber)
-        return u'T' + QString::number(*entry->seasonNumber) + u" · E"_s + QString::number(*entry->episodeNumber);
+    if (entry) {
+        if (std::optional<QString> position =
+                display_text::episodePosition(entry->seasonNumber, entry->episodeNumber))
+            return *position;
+    }
     return item.kind() == MediaKind::series ? localized::tr(u"Serie") : localized::tr(u"Película");
 }
 

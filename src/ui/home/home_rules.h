@@ -38,10 +38,6 @@ QString dayMonth(const QDate &date, bool english);
 // The items' ids joined: a carousel is made anew when this changes.
 QString slidesKey(const QList<Slide> &slides);
 
-// The first four characters of the item's year text when they are digits; else none.
-std::optional<QString> yearOf(const MediaItem &item);
-// A rating with one decimal and a point.
-QString ratingText(double rating);
 // The hero's line of year, two genres and rating, joined by middle dots; none without any part.
 std::optional<QString> heroMeta(const MediaItem &item, const std::optional<TmdbTitle> &title);
 // The item's plot, else the film database's overview.

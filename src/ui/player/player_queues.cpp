@@ -1,9 +1,8 @@
 #include "ui/player/player_queues.h"
 
-#include "core/l10n/localized.h"
+#include "core/text/display_text.h"
 #include "core/text/episode_title.h"
 #include "state/playback_service.h"
-#include "ui/detail/detail_rules.h"
 
 #include <algorithm>
 
@@ -106,11 +105,7 @@ std::optional<PlayerQueue> channelQueue(QPointer<PlaybackService> playback, cons
 std::optional<QString> specificTitle(const Episode &episode, const QString &seriesName,
                                      const std::optional<TmdbEpisode> &tmdb)
 {
-    const QString word = localized::tr(u"Episodio");
-    QString shown = episode_title::displayWithTmdb(episode, word, seriesName, tmdb);
-    if (shown == word + u' ' + QString::number(episode.episodeNumber))
-        return std::nullopt;
-    return shown;
+    return episode_title::ownWithTmdb(episode, seriesName, tmdb);
 }
 
 EpisodeTitles episodeTitles(const Episode &episode, const QString &seriesName,
@@ -119,7 +114,7 @@ EpisodeTitles episodeTitles(const Episode &episode, const QString &seriesName,
     std::optional<QString> own = specificTitle(episode, seriesName, tmdb);
     if (!own)
         return {};
-    return {std::move(own), detail_rules::positionText(episode.seasonNumber, episode.episodeNumber)};
+    return {std::move(own), display_text::episodePosition(episode.seasonNumber, episode.episodeNumber)};
 }
 
 QList<Episode> seasonOf(const QList<Season> &seasons, const Episode &episode)
@@ -146,7 +141,7 @@ PlayerQueue episodeQueue(QPointer<PlaybackService> playback, const QList<Episode
         if (position < 0 || position >= episodes.size())
             return QString();
         const Episode &e = episodes.at(position);
-        QString label = detail_rules::positionText(e.seasonNumber, e.episodeNumber);
+        QString label = display_text::episodePosition(e.seasonNumber, e.episodeNumber);
         if (titles.at(position).title)
             label += QStringLiteral(" · ") + *titles.at(position).title;
         return label;

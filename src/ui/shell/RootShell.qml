@@ -76,8 +76,8 @@ FocusScope {
         return model.back()
     }
 
-    // Moving up from the content lands on the tab of the section shown; moving down from the bar
-    // lands on the first card.
+    // Moving up from the content (anything outside the bar) lands on the tab of the section
+    // shown; moving down from above the grid lands on the first card.
     function correctFocus(item) {
         const previous = lastFocusRect
         const previousItem = lastFocusItem
@@ -85,24 +85,14 @@ FocusScope {
         lastFocusItem = item
         if (!item || !previous)
             return
-        if (FocusNavigator.isInside(item, topBar.tabRow)) {
-            const tab = topBar.tabFor(model.section)
-            const rowBottom = FocusNavigator.sceneRect(topBar.tabRow).y + topBar.tabRow.height
-            // A card may have been scrolling into view when it took the focus, its rectangle
-            // then still under the bar: what counts is that the focus comes from the content.
-            const fromBelow = previousItem ? !FocusNavigator.isInside(previousItem, topBar)
-                                           : previous.y >= rowBottom - 1
-            if (tab && item !== tab && tab.visible && tab.activeFocusOnTab && fromBelow)
-                focusLater(tab)
-        } else if (catalog && FocusNavigator.isInside(item, catalog.gridGroup)) {
-            const first = catalog.firstCard
-            const gridTop = FocusNavigator.sceneRect(catalog.grid).y
-            if (first && !FocusNavigator.isInside(item, first) && first.visible
-                    && previous.y + previous.height <= gridTop + 2) {
-                catalog.grid.currentIndex = 0
-                catalog.grid.positionViewAtBeginning()
-                focusLater(catalog.grid)
-            }
+        const tab = topBar.tabFor(model.section)
+        if (FocusNavigator.entersAt(tab, item, previousItem, previous, topBar.tabRow, FocusNavigator.Up, topBar)) {
+            focusLater(tab)
+        } else if (catalog && FocusNavigator.entersAt(catalog.firstCard, item, previousItem, previous,
+                                                      catalog.gridGroup, FocusNavigator.Down)) {
+            catalog.grid.currentIndex = 0
+            catalog.grid.positionViewAtBeginning()
+            focusLater(catalog.grid)
         }
     }
 

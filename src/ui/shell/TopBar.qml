@@ -50,16 +50,21 @@ Rectangle {
 
     // The tab of a section, or null.
     function tabFor(section) {
-        for (let i = 0; i < tabsRepeater.count; ++i) {
-            const tab = tabsRepeater.itemAt(i)
-            if (tab && tab.section === section)
-                return tab
-        }
-        if (section === Section.Downloads)
-            return downloadsTab
-        if (section >= Section.Favorites && section <= Section.SeenMovies)
+        switch (bar.shell.tabOf(section)) {
+        case ShellModel.SectionTab:
+            for (let i = 0; i < tabsRepeater.count; ++i) {
+                const tab = tabsRepeater.itemAt(i)
+                if (tab && tab.section === section)
+                    return tab
+            }
+            return null
+        case ShellModel.LibraryMenuTab:
             return libraryTab
-        return null
+        case ShellModel.DownloadsTab:
+            return downloadsTab
+        default:
+            return null
+        }
     }
 
     Item {

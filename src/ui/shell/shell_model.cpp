@@ -307,6 +307,17 @@ QString ShellModel::sectionIcon(int section) const
     return sections::icon(AppSection(section));
 }
 
+ShellModel::Tab ShellModel::tabFor(AppSection section)
+{
+    if (section == AppSection::home || sections::isCatalog(section))
+        return SectionTab;
+    if (sections::isLibrary(section))
+        return LibraryMenuTab;
+    if (section == AppSection::downloads)
+        return DownloadsTab;
+    return NoTab;
+}
+
 double ShellModel::searchWidth(double width)
 {
     return std::clamp(width * 0.24, 130.0, 240.0);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "core/models/enums.h"
 #include "state/update_checker.h"
 #include "ui/app/ui_services.h"
 
@@ -45,6 +46,12 @@ class ShellModel : public QObject
     Q_PROPERTY(QString updateText READ updateText NOTIFY updateChanged)
 
 public:
+    // The tab of the top bar that stands for a section: its own tab (home, live, movies, series,
+    // radio), the library menu's tab (the five lists), the downloads tab, or none (the playlists
+    // and settings have buttons of their own).
+    enum Tab { NoTab, SectionTab, LibraryMenuTab, DownloadsTab };
+    Q_ENUM(Tab)
+
     explicit ShellModel(QObject *parent = nullptr);
 
     UiServices *services() const { return m_services; }
@@ -75,6 +82,8 @@ public:
     Q_INVOKABLE bool back();
     Q_INVOKABLE QString sectionLabel(int section) const;
     Q_INVOKABLE QString sectionIcon(int section) const;
+    static Tab tabFor(AppSection section);
+    Q_INVOKABLE int tabOf(int section) const { return tabFor(AppSection(section)); }
 
     // The playlists and settings sections ask for the PIN first: parental control is active and
     // its system lock is on.

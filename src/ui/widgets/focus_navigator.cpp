@@ -336,6 +336,27 @@ bool FocusNavigator::isInside(QQuickItem *item, QQuickItem *ancestor) const
     return false;
 }
 
+bool FocusNavigator::entersAt(QQuickItem *entry, QQuickItem *now, QQuickItem *previous,
+                              const QRectF &previousRect, QQuickItem *region, Direction direction,
+                              QQuickItem *area) const
+{
+    if (!entry || !now || !region || !isInside(now, region) || isInside(now, entry))
+        return false;
+    if (!entry->isVisible() || !firstFocusable(entry))
+        return false;
+    if (area && previous)
+        return !isInside(previous, area);
+    constexpr double slack = 2;
+    const QRectF edge = sceneRect(region);
+    switch (direction) {
+    case Up: return previousRect.top() >= edge.bottom() - slack;
+    case Down: return previousRect.bottom() <= edge.top() + slack;
+    case Left: return previousRect.left() >= edge.right() - slack;
+    case Right: return previousRect.right() <= edge.left() + slack;
+    }
+    return false;
+}
+
 void FocusNavigator::setHighlight(bool on)
 {
     if (on == m_highlight)

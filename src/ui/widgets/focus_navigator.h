@@ -49,6 +49,18 @@ public:
     // `item` is `ancestor` or lies inside it.
     Q_INVOKABLE bool isInside(QQuickItem *item, QQuickItem *ancestor) const;
 
+    // The entry point of a region (the tab of the section shown in the tab row, the first card of
+    // a grid): whether the focus, just gone from `previous` to `now`, is to go on to `entry`. So it
+    // is when the focus has come into `region` moving in `direction`: `now` lies inside the region,
+    // and the previous focus lay beyond the edge that the move crossed. That is judged by the
+    // previous item lying outside `area`, when an area is given and the item still exists (a card
+    // that took the focus while scrolling into view may still lie under the bar); else by its last
+    // rectangle in the scene, `previousRect`, lying past that edge (2 px of overlap allowed). The
+    // entry must be shown and hold a control that can take the focus, and not hold `now` already.
+    Q_INVOKABLE bool entersAt(QQuickItem *entry, QQuickItem *now, QQuickItem *previous,
+                              const QRectF &previousRect, QQuickItem *region, Direction direction,
+                              QQuickItem *area = nullptr) const;
+
     bool highlight() const { return m_highlight; }
     void setHighlight(bool on);
     int revealMs() const { return m_revealMs; }

@@ -1,8 +1,9 @@
 #include "ui/widgets/media_card.h"
 
 #include "core/models/media_item.h"
+#include "core/text/display_text.h"
+#include "core/tmdb/tmdb_query.h"
 #include "core/tmdb/tmdb_service.h"
-#include "core/util/text.h"
 
 namespace media_card {
 
@@ -37,24 +38,16 @@ std::optional<QString> yearFor(const MediaItem &item, const TmdbService *tmdb)
 {
     if (!isPortrait(item.kind()))
         return std::nullopt;
-    if (item.year()) {
-        const QString year = text::trimmed(*item.year());
-        if (year.size() >= 4) {
-            bool digits = true;
-            for (int i = 0; i < 4; ++i)
-                digits = digits && year[i] >= u'0' && year[i] <= u'9';
-            if (digits)
-                return year.left(4);
+    return display_text::year(item.year(), display_text::OtherYearText::dropped, [&] {
+        std::optional<QString> found = tmdb_query::cleanTitle(item.name()).year;
+        // The badge holds four figures: a cached record's year only when it is that long.
+        if (!found && tmdb) {
+            if (std::optional<TmdbTitle> title = tmdb->cached(item);
+                title && title->year && title->year->size() == 4)
+                found = std::move(title->year);
         }
-    }
-    if (std::optional<QString> fromName = tmdb_service::cleanTitle(item.name()).year)
-        return fromName;
-    if (tmdb) {
-        if (const std::optional<TmdbTitle> title = tmdb->cached(item); title && title->year &&
-                                                                      title->year->size() == 4)
-            return title->year;
-    }
-    return std::nullopt;
+        return found;
+    });
 }
 
 QString initialsOf(const QString &name)

@@ -59,6 +59,9 @@ TEST(EpisodeTitle, CleanTitles)
         {u"Otra", u"S01E02", 2, u"Episodio 2"},
         {u"Otra", u"— Título —", 2, u"Título"},
         {u"Otra", u"Episodio 2: El viaje", 2, u"Episodio 2: El viaje"},
+        // What is left once the edges go is generic too.
+        {u"Dark", u"Dark - Episodio 3", 3, u"Episodio 3"},
+        {u"Otra", u"Capítulo 2 -", 2, u"Episodio 2"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.title).toStdString());
@@ -95,6 +98,37 @@ TEST(EpisodeTitle, AGenericTitleTakesTheFilmDatabaseName)
         EXPECT_EQ(episode_title::displayWithTmdb(episode(QString::fromUtf16(c.title), 4),
                                                  QStringLiteral("Episodio"), QStringLiteral("Dark"), c.tmdb),
                   QString::fromUtf16(c.shown));
+    }
+}
+
+// Whether a title is generic does not depend on the interface's word for an episode: the reader
+// marks the titles it made up, and the cleaning finds the rest.
+TEST(EpisodeTitle, GenericTitlesWhateverTheLanguage)
+{
+    struct Case
+    {
+        const char *what;
+        const char16_t *title;
+        bool madeUp;
+        std::optional<QString> own;
+    };
+    const std::vector<Case> cases{
+        {"made up by the reader", u"Episodio 4", true, std::nullopt},
+        {"made up, whatever it reads", u"Sin título", true, std::nullopt},
+        {"the panel's own episode word", u"Episode 4", false, std::nullopt},
+        {"another number", u"Dark - Episodio 2", false, std::nullopt},
+        {"a title of its own", u"El regreso", false, QStringLiteral("El regreso")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Episode e = episode(QString::fromUtf16(c.title), 4);
+        e.genericTitle = c.madeUp;
+        EXPECT_EQ(episode_title::own(e, QStringLiteral("Dark")), c.own);
+        for (const QString &word : {QStringLiteral("Episodio"), QStringLiteral("Episode")})
+            EXPECT_EQ(episode_title::display(e, word, QStringLiteral("Dark")),
+                      c.own.value_or(word + QStringLiteral(" 4")));
+        EXPECT_EQ(episode_title::ownWithTmdb(e, QStringLiteral("Dark"), named(QStringLiteral("La llegada"))),
+                  c.own.value_or(QStringLiteral("La llegada")));
     }
 }
 

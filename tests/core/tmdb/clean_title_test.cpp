@@ -1,5 +1,5 @@
 #include "core/models/media_item.h"
-#include "core/tmdb/tmdb_service.h"
+#include "core/tmdb/tmdb_query.h"
 
 #include "support/qt_printers.h"
 
@@ -44,7 +44,7 @@ TEST(CleanTitle, PanelNamesLoseTheirTagsAndGiveTheirYear)
     for (const Cleaned &c : cases) {
         const QString name = QString::fromUtf16(c.name);
         SCOPED_TRACE(name.toStdString());
-        const auto cleaned = tmdb_service::cleanTitle(name);
+        const auto cleaned = tmdb_query::cleanTitle(name);
         EXPECT_EQ(cleaned.title, QString::fromUtf16(c.title));
         EXPECT_EQ(cleaned.year, c.year ? std::optional<QString>(QString::fromUtf16(c.year)) : std::nullopt);
     }

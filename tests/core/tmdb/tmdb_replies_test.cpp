@@ -1,5 +1,5 @@
+#include "core/tmdb/tmdb_query.h"
 #include "core/tmdb/tmdb_replies.h"
-#include "core/tmdb/tmdb_service.h"
 #include "core/util/json.h"
 
 #include "support/qt_printers.h"

@@ -1,4 +1,5 @@
 #include "core/models/media_item.h"
+#include "core/tmdb/tmdb_replies.h"
 #include "core/tmdb/tmdb_service.h"
 #include "core/util/json.h"
 
@@ -538,7 +539,7 @@ TEST_F(TmdbServiceTest, TrailerRanking)
         SCOPED_TRACE(c.what);
         const auto videos = json::parse(QByteArray(c.videos));
         ASSERT_TRUE(videos && videos->is_array());
-        EXPECT_EQ(TmdbService::rankTrailers(videos->get_array(), c.english), c.keys);
+        EXPECT_EQ(tmdb_replies::rankTrailers(videos->get_array(), c.english), c.keys);
     }
 }
 

@@ -147,6 +147,7 @@ TEST(XtreamSeriesInfo, SeasonsFromEveryShapeOfEpisodes)
     EXPECT_EQ(first.episodes[3], (Episode{.id = QStringLiteral("ep-13"),
                                           .episodeID = QStringLiteral("13"),
                                           .title = QStringLiteral("Episodio 3"),
+                                          .genericTitle = true,
                                           .seasonNumber = 1,
                                           .episodeNumber = 3,
                                           .containerExtension = QStringLiteral("mp4"),
