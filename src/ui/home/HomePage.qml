@@ -21,6 +21,7 @@ FocusScope {
     HomeModel {
         id: homeModel
         services: homePage.services
+        page: homePage
     }
 
     // No playlist yet.

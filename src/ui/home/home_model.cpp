@@ -10,6 +10,8 @@
 #include "ui/home/home_rules.h"
 #include "ui/widgets/media_item_list_model.h"
 
+#include <QQuickItem>
+
 #include <algorithm>
 
 namespace {
@@ -50,6 +52,19 @@ void HomeModel::setServices(UiServices *services)
         m_controllerConnection = connect(controller, &AppController::changed, this, &HomeModel::refresh);
     refresh();
     Q_EMIT servicesChanged();
+}
+
+QQuickItem *HomeModel::page() const
+{
+    return m_page;
+}
+
+void HomeModel::setPage(QQuickItem *page)
+{
+    if (page == m_page)
+        return;
+    m_page = page;
+    Q_EMIT pageChanged();
 }
 
 bool HomeModel::premieresShowSeries() const
@@ -188,7 +203,7 @@ void HomeModel::open(const QVariant &item)
     if (m_open)
         m_open(picked);
     else if (m_services)
-        m_services->navigator().open(picked);
+        m_services->navigator().open(picked, Navigator::whileShown(m_page));
 }
 
 void HomeModel::addPlaylist()
