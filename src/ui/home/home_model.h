@@ -98,6 +98,9 @@ public:
     Q_INVOKABLE void showSection(int section);
     // The premieres row's chips: movies (false) or series (true).
     Q_INVOKABLE void choosePremieres(bool series);
+    // Once another kind is to be shown, the premieres list keeps the old one (premiereSwitchStarted)
+    // until the view, having faded it out, asks for the new one here.
+    Q_INVOKABLE void showChosenPremieres();
     // The premieres row's arrow: the section of the kind shown, with its premiere category.
     Q_INVOKABLE void openPremieres();
     // Opens a card's, a slide's or a search row's item (its `item` role).
@@ -121,11 +124,13 @@ Q_SIGNALS:
     void slidesChanged();
     void rowsChanged();
     void premieresChanged();
+    void premiereSwitchStarted();
     void pageChanged();
 
 private:
     void refresh();
     void refreshPremieres();
+    void showPremieres(MediaKind kind);
 
     QPointer<UiServices> m_services;
     QPointer<QQuickItem> m_page;
@@ -147,6 +152,9 @@ private:
     MediaItemListModel *m_suggestedMovies = nullptr;
     MediaItemListModel *m_channels = nullptr;
     MediaKind m_premiereKind = MediaKind::movie;
+    // The kind the premieres list holds, and whether it waits to be switched to the visible one.
+    MediaKind m_premiereListKind = MediaKind::movie;
+    bool m_premiereSwitchPending = false;
     bool m_hasPremiereMovies = false;
     bool m_hasPremiereSeries = false;
 };
