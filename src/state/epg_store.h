@@ -52,6 +52,7 @@ public:
     ~EpgStore() override;
 
     void setFetcher(Fetcher fetcher) { m_fetcher = std::move(fetcher); }
+    const Fetcher &fetcher() const { return m_fetcher; }
     void setSupportsShortEpg(SupportsShortEpg test) { m_supportsShortEpg = std::move(test); }
 
     // The key of a live channel listed as "live-…" in an Xtream playlist; none otherwise.

@@ -171,7 +171,9 @@ int main(int argc, char *argv[])
         scene.open(config);
         for (const screenshots::Page &page : pages) {
             scene.show(page);
-            for (const screenshots::Look &look : screenshots::looks(quick)) {
+            for (screenshots::Look look : screenshots::looks(quick)) {
+                if (page.height > 0)
+                    look.height = page.height;
                 const QString name = look.fileName(page);
                 QElapsedTimer took;
                 took.start();

@@ -255,6 +255,20 @@ QList<Page> pages()
                  setup->setProperty("repeat", u"24"_s);
              },
          .pending = [](Scene &scene) { return dialogPending(settingsPart(scene, "pinSetup")); }},
+        // A window lower than its own minimum, as a small screen holds it: the setup's texts and
+        // fields scroll between its title and buttons.
+        {.name = u"pin-setup-short"_s,
+         .section = AppSection::settings,
+         .prepare =
+             [](Scene &scene) {
+                 withPin(scene, false);
+                 QObject *dialog = settingsPart(scene, "pinSetup");
+                 QMetaObject::invokeMethod(dialog, "show", Q_ARG(QVariant, QVariant()));
+                 QObject *setup = dialog->property("setup").value<QObject *>();
+                 setup->setProperty("pin", u"2468"_s);
+             },
+         .pending = [](Scene &scene) { return dialogPending(settingsPart(scene, "pinSetup")); },
+         .height = 300},
         // The system lock in front of the settings, after a wrong PIN.
         {.name = u"pin-prompt"_s,
          .section = AppSection::live,

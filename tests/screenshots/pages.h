@@ -35,6 +35,8 @@ struct Page
     // Shown again after each look is applied: a dialog takes some texts when it opens (a title
     // passed in, a report), in the language of that moment.
     bool reopenPerLook = false;
+    // A window of this height in place of the look's (0: the look's): a short window.
+    int height = 0;
     // Undoes what `prepare` changed beyond the screen, once the page's looks are taken.
     std::function<void(Scene &)> finish = {};
 };

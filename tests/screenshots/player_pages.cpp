@@ -3,6 +3,7 @@
 #include "scene.h"
 
 #include "player/media_kit_player.h"
+#include "state/epg_store.h"
 #include "ui/app/ui_services.h"
 #include "ui/player/player_launcher.h"
 #include "ui/player/player_page_model.h"
@@ -11,8 +12,12 @@
 #include "support/http_test_server.h"
 #include "support/wait_until.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -112,11 +117,119 @@ PlayerQueue season()
     return queue;
 }
 
+// --- The channel guide -----------------------------------------------------------------------
+
+// A channel of the account that only the guide's page shows, and its programmes around now: one
+// on air, the rest of the evening after it.
+const QString kGuideStream = u"guia-demo"_s;
+
+QList<EpgEntry> evening()
+{
+    const struct
+    {
+        int minutes;
+        const char16_t *title;
+        const char16_t *details;
+    } shows[] = {
+        {35, u"Telediario", u"Las noticias del día, con la información del tiempo."},
+        {60, u"El tiempo", u""},
+        {90, u"Cine de noche: La ciudad dormida", u"Un vigilante nocturno descubre que la ciudad guarda un secreto."},
+        {45, u"Documental: Ríos de montaña", u""},
+        {30, u"Últimas noticias", u""},
+        {120, u"Música en directo", u"Conciertos grabados en los festivales del verano."},
+    };
+    // The programme on air began 25 minutes ago, on a five-minute mark.
+    QDateTime start = QDateTime::currentDateTime().addSecs(-25 * 60);
+    start = start.addSecs(-(start.time().minute() % 5) * 60 - start.time().second());
+    QList<EpgEntry> out;
+    int n = 0;
+    for (const auto &show : shows) {
+        const QDateTime end = start.addSecs(show.minutes * 60);
+        out.append(EpgEntry{.id = u"p"_s + QString::number(++n),
+                            .title = QString::fromUtf16(show.title),
+                            .details = QString::fromUtf16(show.details),
+                            .start = Instant::fromDateTime(start),
+                            .end = Instant::fromDateTime(end)});
+        start = end;
+    }
+    return out;
+}
+
+// The store answers for the guide's channel; every other channel is asked as before.
+void serveGuide()
+{
+    static bool served = false;
+    if (served)
+        return;
+    served = true;
+    EpgStore &store = EpgStore::shared();
+    store.setFetcher([before = store.fetcher()](QString playlistId, QString streamId, int limit)
+                         -> QCoro::Task<QList<EpgEntry>> {
+        if (streamId == kGuideStream)
+            co_return evening();
+        if (!before)
+            co_return QList<EpgEntry>{};
+        co_return co_await before(std::move(playlistId), std::move(streamId), limit);
+    });
+}
+
+// The sheet shown last.
+QPointer<QObject> &guideSheet()
+{
+    static QPointer<QObject> sheet;
+    return sheet;
+}
+
+void openGuide(Scene &scene)
+{
+    serveGuide();
+    QQmlEngine *engine = qmlEngine(scene.shell());
+    if (!engine)
+        throw std::runtime_error("the shell has no engine");
+    QQmlComponent component(engine);
+    component.setData(R"(
+        import QtQuick
+        import Palimor.Ui
+        QtObject {
+            function open(context, services, playlistId, streamId, title) {
+                return EpgViews.showChannelGuide(context, services, playlistId, streamId, title)
+            }
+        })",
+                      QUrl(u"file:///palimor-screenshots/OpenGuide.qml"_s));
+    std::unique_ptr<QObject> opener(component.create());
+    if (!opener)
+        throw std::runtime_error("the guide's opener did not load: " + component.errorString().toStdString());
+    QVariant sheet;
+    QMetaObject::invokeMethod(opener.get(), "open", Q_RETURN_ARG(QVariant, sheet),
+                              Q_ARG(QVariant, QVariant::fromValue(scene.shell())),
+                              Q_ARG(QVariant, QVariant::fromValue(&scene.services())),
+                              Q_ARG(QVariant, scene.demo().playlistId(DemoPlaylist::xtream)),
+                              Q_ARG(QVariant, kGuideStream), Q_ARG(QVariant, u"Canal 24 horas"_s));
+    guideSheet() = sheet.value<QObject *>();
+}
+
+QString guidePending(Scene &scene)
+{
+    QObject *sheet = guideSheet();
+    if (!sheet || !sheet->property("opened").toBool())
+        return u"the guide is not open"_s;
+    const EpgKey key{.playlistId = scene.demo().playlistId(DemoPlaylist::xtream), .streamId = kGuideStream};
+    if (EpgStore::shared().upcoming(key).isEmpty())
+        return u"the guide is loading"_s;
+    return {};
+}
+
 } // namespace
 
 QList<Page> playerPages()
 {
     return {
+        // The guide of a channel over the live section, its programme on air first.
+        {.name = u"guide"_s,
+         .section = AppSection::live,
+         .prepare = [](Scene &scene) { openGuide(scene); },
+         .pending = [](Scene &scene) { return guidePending(scene); },
+         .reopenPerLook = true},
         {.name = u"player"_s,
          .prepare =
              [](Scene &scene) {

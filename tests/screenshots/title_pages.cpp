@@ -257,6 +257,16 @@ QList<Page> titlePages()
                  openTitle(scene, MediaKind::series);
              },
          .pending = [](Scene &scene) { return titleShown(scene, true); }},
+        // A window whose shorter side is under 600: the header's pills in their smaller form.
+        {.name = u"title-series-short"_s,
+         .section = AppSection::series,
+         .prepare =
+             [](Scene &scene) {
+                 markSeries(scene);
+                 openTitle(scene, MediaKind::series);
+             },
+         .pending = [](Scene &scene) { return titleShown(scene, true); },
+         .height = 540},
         {.name = u"title-series-episodes"_s,
          .section = AppSection::series,
          .prepare =

@@ -124,6 +124,29 @@ TEST_F(TitleScene, TheKeysMoveAlongTheButtonsAndEscapeGoesBack)
     })) << "the closed page lets its model go";
 }
 
+// The season's pill carries a symbol of 20 and is drawn lower, with smaller text, while the
+// window's shorter side is under 600.
+TEST_F(TitleScene, TheSeasonPillIsSmallerInASmallWindow)
+{
+    ASSERT_TRUE(openFirstCard(AppSection::series));
+    QQuickItem *pill = scene->find(u"descargarTemporada"_s);
+    ASSERT_TRUE(pill);
+    auto *icon = pill->findChild<QQuickItem *>(u"icono"_s);
+    ASSERT_TRUE(icon);
+    struct Case
+    {
+        QSize window;
+        double height;
+    };
+    for (const Case &c : {Case{{1280, 720}, 46}, Case{{1280, 560}, 38}, Case{{700, 720}, 46}, Case{{560, 720}, 38}}) {
+        SCOPED_TRACE(c.window.width() * 10000 + c.window.height());
+        scene->window()->resize(c.window);
+        Scene::settle(60ms);
+        EXPECT_EQ(pill->height(), c.height);
+        EXPECT_EQ(icon->property("size").toDouble(), 20);
+    }
+}
+
 TEST_F(TitleScene, EpisodesTakeTheFocusAndTheirMenuChangesTheMark)
 {
     DetailModel *series = openFirstCard(AppSection::series);

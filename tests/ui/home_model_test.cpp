@@ -520,6 +520,40 @@ TEST(HomeModel, PremieresRowFollowsTheKindThatHasAny)
     EXPECT_EQ(s.controller().categoryId(), u"s9"_s);
 }
 
+// Another kind of premieres is shown only once the view has faded the old one out: the list keeps
+// the old cards until the view asks for the new ones, while the chips follow at once.
+TEST(HomeModel, ThePremieresListKeepsTheOldKindUntilTheViewAsks)
+{
+    test_support::InterfaceLanguage spanish(AppLanguage::spanish);
+    Screens s;
+    const QString year =
+        QString::number(QDateTime::fromMSecsSinceEpoch(s.harness.clock.now().millis()).date().year());
+    s.open(contentOf({{MediaKind::series, u"Serie nueva"_s, std::nullopt, true, u"s9"_s},
+                      {MediaKind::movie, u"Película nueva"_s, std::nullopt, true, u"m9"_s}},
+                     {category(u"s9"_s, u"Series "_s + year, MediaKind::series),
+                      category(u"m9"_s, u"Estrenos "_s + year, MediaKind::movie)}));
+    HomeModel home;
+    home.setServices(s.services.get());
+    QSignalSpy switches(&home, &HomeModel::premiereSwitchStarted);
+    ASSERT_EQ(shownNames(*home.premieres()), QStringList{u"Película nueva"_s}) << "the first list shows at once";
+    EXPECT_EQ(switches.size(), 0);
+
+    home.choosePremieres(true);
+    EXPECT_TRUE(home.premieresShowSeries()) << "the chips follow at once";
+    EXPECT_EQ(switches.size(), 1);
+    EXPECT_EQ(shownNames(*home.premieres()), QStringList{u"Película nueva"_s}) << "the old cards fade out first";
+    home.showChosenPremieres();
+    EXPECT_EQ(shownNames(*home.premieres()), QStringList{u"Serie nueva"_s});
+
+    // Back to the kind the list holds before the view asked: nothing is left to switch.
+    home.choosePremieres(false);
+    EXPECT_EQ(switches.size(), 2);
+    home.choosePremieres(true);
+    home.showChosenPremieres();
+    EXPECT_EQ(shownNames(*home.premieres()), QStringList{u"Serie nueva"_s});
+    EXPECT_EQ(switches.size(), 2);
+}
+
 TEST(HomeModel, SearchTextAndItsClearing)
 {
     test_support::InterfaceLanguage spanish(AppLanguage::spanish);

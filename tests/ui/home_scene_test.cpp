@@ -1,6 +1,12 @@
 #include "scene.h"
 
 #include "ui/home/home_model.h"
+#include "ui/widgets/media_item_list_model.h"
+
+#include <QDate>
+#include <QDateTime>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -8,8 +14,9 @@ using namespace ui_fixture;
 
 namespace {
 
-// New series and movies with pictures (the carousel's slides) and a few channels.
-PlaylistContent homeCatalogue(int series, int movies)
+// New series and movies with pictures (the carousel's slides) and a few channels; with
+// `premieresOf` a year, the series and the movies are that year's premieres.
+PlaylistContent homeCatalogue(int series, int movies, std::optional<int> premieresOf = std::nullopt)
 {
     QHash<MediaKind, QList<MediaItem>> items;
     int n = 0;
@@ -34,6 +41,11 @@ PlaylistContent homeCatalogue(int series, int movies)
     PlaylistContent content;
     for (const MediaKind kind : enumValues<MediaKind>())
         content.setItems(kind, items.value(kind));
+    if (premieresOf) {
+        const QString year = QString::number(*premieresOf);
+        content.setCategories(MediaKind::series, {category(u"c0"_s, u"Series "_s + year, MediaKind::series)});
+        content.setCategories(MediaKind::movie, {category(u"c0"_s, u"Estrenos "_s + year, MediaKind::movie)});
+    }
     content.rebuildCounts();
     content.setUpdatedAt(Instant::fromSeconds(4'000'000'000));
     return content;
@@ -41,9 +53,11 @@ PlaylistContent homeCatalogue(int series, int movies)
 
 struct HomeScene : ::testing::Test
 {
-    void open(int series = 2, int movies = 2)
+    void open(int series = 2, int movies = 2, bool premieres = false)
     {
-        screens.playlist = screens.harness.store(u"Lista"_s, controller_harness::m3u({}), homeCatalogue(series, movies));
+        const int year = QDateTime::fromMSecsSinceEpoch(screens.harness.clock.now().millis()).date().year();
+        screens.playlist = screens.harness.store(u"Lista"_s, controller_harness::m3u({}),
+                                                 homeCatalogue(series, movies, premieres ? std::optional(year) : std::nullopt));
         scene = std::make_unique<Scene>(screens);
         ASSERT_TRUE(scene->loaded());
         ASSERT_TRUE(test_support::waitUntil([&] { return scene->find(u"portada"_s) != nullptr; }));
@@ -195,6 +209,43 @@ TEST_F(HomeScene, TypingShowsTheResultsInPlaceOfTheCarouselAndRows)
     home->clearSearch();
     EXPECT_TRUE(test_support::waitUntil([&] { return scene->find(u"portada"_s) != nullptr; }))
         << "clearing the search brings the carousel back";
+}
+
+// Choosing the other kind of premieres fades the old cards out; only then do the new ones come,
+// fading in.
+TEST_F(HomeScene, ThePremieresFadeOutBeforeTheOtherKindFadesIn)
+{
+    open(2, 2, true);
+    QQuickItem *list = scene->find(u"filaEstrenos-lista"_s);
+    ASSERT_NE(list, nullptr);
+    auto *cards = list->property("model").value<QAbstractItemModel *>();
+    ASSERT_NE(cards, nullptr);
+    const auto first = [&] { return cards->data(cards->index(0, 0), MediaItemListModel::NameRole).toString(); };
+    ASSERT_EQ(first(), u"Película 1"_s);
+    ASSERT_EQ(list->opacity(), 1.0);
+
+    // What the row showed at every step of its opacity, and how opaque it was when its cards changed.
+    QList<std::pair<double, QString>> steps;
+    QList<double> atChange;
+    QObject::connect(list, &QQuickItem::opacityChanged, list, [&] { steps.append({list->opacity(), first()}); });
+    QObject::connect(cards, &QAbstractItemModel::modelReset, list, [&] { atChange.append(list->opacity()); });
+    QObject::connect(cards, &QAbstractItemModel::rowsInserted, list, [&] { atChange.append(list->opacity()); });
+    QObject::connect(cards, &QAbstractItemModel::dataChanged, list, [&] { atChange.append(list->opacity()); });
+
+    focus(u"estrenosSeries"_s);
+    scene->press(Qt::Key_Return);
+    ASSERT_TRUE(test_support::waitUntil([&] { return first() == u"Serie 1"_s && list->opacity() == 1.0; }, 3s));
+    ASSERT_FALSE(atChange.isEmpty());
+    for (const double opacity : atChange)
+        EXPECT_EQ(opacity, 0.0) << "the new cards come once the old ones are gone";
+    const auto fadingOut = std::count_if(steps.begin(), steps.end(), [](const auto &step) {
+        return step.second == u"Película 1"_s && step.first > 0 && step.first < 1;
+    });
+    const auto fadingIn = std::count_if(steps.begin(), steps.end(), [](const auto &step) {
+        return step.second == u"Serie 1"_s && step.first > 0 && step.first < 1;
+    });
+    EXPECT_GT(fadingOut, 0) << "the old cards fade out";
+    EXPECT_GT(fadingIn, 0) << "the new cards fade in";
 }
 
 TEST(HomeSceneEmpty, TheInvitationOpensTheEditorOnANewPlaylist)

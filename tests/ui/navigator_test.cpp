@@ -1,6 +1,8 @@
 // The navigator without a window: a channel opened from its list plays with its queue, films and
 // series ask for their title page (whose model the window's frame makes), a job that could not be
 // prepared or an address that is refused is told, and parental control refuses what it hides.
+#include "scene.h"
+#include "scripted_player.h"
 #include "ui_fixture.h"
 
 #include "state/playback_service.h"
@@ -260,4 +262,105 @@ TEST(Navigator, FilmsAndSeriesOpenTheirTitlePage)
         return !titles.at(0) && !titles.at(1);
     }))
         << "a closed page's model goes";
+}
+
+namespace {
+
+// The program's window over a list whose channels play their own addresses, with its secure
+// store holding every read until the test lets it go: a channel's playback is ready only then.
+struct SlowStore
+{
+    SlowStore()
+    {
+        QList<Entry> entries;
+        for (const QString &name : {u"Uno"_s, u"Dos"_s, u"Tres"_s})
+            entries.append({MediaKind::live, name});
+        entries.append({MediaKind::movie, u"Película"_s});
+        PlaylistContent content = catalogueOf(entries);
+        QList<MediaItem> live;
+        for (const MediaItem &i : content.items(MediaKind::live)) {
+            MediaItemFields f = i.fields();
+            f.directURL = Uri::parse(u"http://127.0.0.1:9/live/"_s + f.streamID + u".ts"_s);
+            live.append(MediaItem(f));
+        }
+        content.setItems(MediaKind::live, live);
+        // A list from an address: playing it asks the store for the list's password.
+        Playlist remote;
+        remote.name = u"Remota"_s;
+        remote.kind = PlaylistKind::remoteUrl;
+        remote.sourceURLString = u"http://127.0.0.1:9/lista.m3u"_s;
+        test_support::runTask(screens.data().addPlaylist(remote, QString()));
+        test_support::runTask(screens.data().saveCatalog(remote.id, content));
+        screens.playlist = remote;
+        screens.services->player().setEngineFactory([] { return std::make_unique<scripted::ScriptedPlayer>(); });
+        scene = std::make_unique<Scene>(screens);
+    }
+    ~SlowStore()
+    {
+        screens.harness.secretBackend->setReadsHeld(false);
+        scene.reset();
+        screens.harness.waitIdle();
+    }
+
+    test_support::InterfaceLanguage spanish{AppLanguage::spanish};
+    Screens screens;
+    std::unique_ptr<Scene> scene;
+};
+
+} // namespace
+
+// A channel asked for from a page that the user has left by the time its playback is ready
+// plays nothing over what is shown now; from a page still shown it plays.
+TEST(Navigator, AChannelReadyAfterItsPageWasLeftOpensNothing)
+{
+    struct Case
+    {
+        const char *what;
+        AppSection from;
+        std::optional<AppSection> then; // none: the page stays
+        bool plays;
+    };
+    const Case cases[] = {
+        {"the live grid, still shown", AppSection::live, std::nullopt, true},
+        {"the live grid, left for the home page", AppSection::live, AppSection::home, false},
+        {"the live grid, left for the films' grid", AppSection::live, AppSection::movies, false},
+        {"the home page's live row, still shown", AppSection::home, std::nullopt, true},
+        {"the home page, left for the live grid", AppSection::home, AppSection::live, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SlowStore store;
+        ASSERT_TRUE(store.scene->loaded());
+        Screens &screens = store.screens;
+        ASSERT_TRUE(test_support::waitUntil([&] { return screens.controller().currentContent() != nullptr; }));
+        screens.controller().setSection(c.from);
+        Scene::settle(100ms);
+        QQuickItem *card = nullptr;
+        ASSERT_TRUE(test_support::waitUntil([&] {
+            if (c.from == AppSection::live)
+                return (card = store.scene->find(u"primera-tarjeta"_s)) != nullptr;
+            QQuickItem *row = store.scene->find(u"filaTv-lista"_s);
+            if (row)
+                QMetaObject::invokeMethod(row, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, card), Q_ARG(int, 0));
+            return card != nullptr;
+        }));
+        Pages pages(screens.services->player());
+        screens.harness.secretBackend->setReadsHeld(true);
+        card->forceActiveFocus();
+        store.scene->press(Qt::Key_Return);
+        Scene::settle(50ms);
+        ASSERT_TRUE(pages.shown.isEmpty()) << "the playback waits for the store";
+        if (c.then) {
+            screens.controller().setSection(*c.then);
+            Scene::settle(50ms);
+        }
+        screens.harness.secretBackend->setReadsHeld(false);
+        if (c.plays) {
+            ASSERT_TRUE(test_support::waitUntil([&] { return !pages.shown.isEmpty(); }));
+            EXPECT_EQ(pages.shown.at(0)->title(), u"Uno"_s);
+        } else {
+            Scene::settle(200ms);
+            EXPECT_TRUE(pages.shown.isEmpty());
+        }
+    }
 }

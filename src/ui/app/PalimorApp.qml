@@ -17,6 +17,8 @@ ApplicationWindow {
     title: frame.title
     color: Theme.background
     font.pixelSize: 14
+    // Every page below lays itself out for the desktop, the only form the program runs in.
+    FormFactorScope.formFactor: FormFactor.Desktop
 
     palette.window: Theme.background
     palette.windowText: Theme.text

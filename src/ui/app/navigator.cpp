@@ -6,6 +6,8 @@
 #include "ui/player/player_launcher.h"
 #include "ui/player/player_queues.h"
 
+#include <QQuickItem>
+
 namespace {
 
 // Runs a task to its end on its own.
@@ -24,9 +26,16 @@ Navigator::Navigator(AppController *controller, PlaybackService *playback, Playe
     , m_player(player)
 {}
 
-void Navigator::open(const MediaItem &item)
+Navigator::StillShown Navigator::whileShown(QQuickItem *page)
 {
-    (void)runAlone(openMediaItem(item));
+    if (!page)
+        return {};
+    return [page = QPointer<QQuickItem>(page)] { return page && page->window() && page->isVisible(); };
+}
+
+void Navigator::open(const MediaItem &item, StillShown shown)
+{
+    (void)runAlone(openMediaItem(item, std::move(shown)));
 }
 
 void Navigator::showMessage(const QString &text)
@@ -39,16 +48,17 @@ void Navigator::openPlaylistEditor(const QString &playlistId)
     Q_EMIT playlistEditorRequested(playlistId);
 }
 
-QCoro::Task<> Navigator::openMediaItem(MediaItem item)
+QCoro::Task<> Navigator::openMediaItem(MediaItem item, StillShown shown)
 {
     if (item.kind() == MediaKind::live || item.kind() == MediaKind::radio)
-        co_await playItem(std::move(item));
+        co_await playItem(std::move(item), std::move(shown));
     else
         openTitlePage(item);
 }
 
-QCoro::Task<> Navigator::playItem(MediaItem item)
+QCoro::Task<> Navigator::playItem(MediaItem item, StillShown shown)
 {
+    const auto stillShown = [&shown] { return !shown || shown(); };
     QPointer<Navigator> self(this);
     QPointer<PlaybackService> playback = m_playback;
     if (!m_controller || !playback)
@@ -58,11 +68,12 @@ QCoro::Task<> Navigator::playItem(MediaItem item)
         job = co_await playback->jobFor(item);
     } catch (const std::exception &e) {
         // An address the list may not open, or a server address that does not read.
-        if (self)
+        if (self && stillShown())
             showMessage(error_text::errorText(e));
         co_return;
     }
-    if (!self || !m_controller || !m_player)
+    // The user has moved on: the channel would play over whatever is shown now.
+    if (!self || !m_controller || !m_player || !stillShown())
         co_return;
     std::optional<PlayerQueue> queue = player_queues::channelQueue(playback, m_controller->visible().items, item);
     QPointer<PlayerLauncher> player = m_player;

@@ -7,14 +7,18 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 class AppController;
 class PlaybackService;
 class PlayerLauncher;
+class QQuickItem;
 
 // Where the screens go. An item picked in any grid or row: channels and radio stations play at
 // once with the visible items of their kind as a queue, films and series ask the window for their
-// title page; an item parental control hides opens nothing while its lock is closed. The
-// playlist editor: every screen asks for it here, and the shell shows it.
+// title page; an item parental control hides opens nothing while its lock is closed. A channel
+// whose playback is ready only once the page that asked for it is no longer shown opens nothing.
+// The playlist editor: every screen asks for it here, and the shell shows it.
 class Navigator : public QObject
 {
     Q_OBJECT
@@ -25,11 +29,18 @@ public:
     Navigator(AppController *controller, PlaybackService *playback, PlayerLauncher *player,
               QObject *parent = nullptr);
 
-    // Opens the item; returns at once.
-    void open(const MediaItem &item);
+    // Whether the page that asked for an item is still shown.
+    using StillShown = std::function<bool()>;
+    // While the item is on screen: visible in a window. A page that went or was hidden (another
+    // section, a full page over the shell) is no longer shown. None: shown for as long as asked.
+    static StillShown whileShown(QQuickItem *page);
+
+    // Opens the item; returns at once. `shown`: whether the page that asked is still shown (by
+    // default it always is).
+    void open(const MediaItem &item, StillShown shown = {});
     // The same, completing when the player page it opened has closed, or once the title page
     // was asked for or a message shown.
-    QCoro::Task<> openMediaItem(MediaItem item);
+    QCoro::Task<> openMediaItem(MediaItem item, StillShown shown = {});
 
     // Opens the playlist editor over the window: for a new playlist with an empty id, else for
     // the stored playlist of that id.
@@ -46,7 +57,7 @@ Q_SIGNALS:
     void playlistEditorRequested(const QString &playlistId);
 
 private:
-    QCoro::Task<> playItem(MediaItem item);
+    QCoro::Task<> playItem(MediaItem item, StillShown shown);
     void openTitlePage(const MediaItem &item);
 
     QPointer<AppController> m_controller;

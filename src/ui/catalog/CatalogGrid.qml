@@ -17,6 +17,7 @@ FocusScope {
     CatalogModel {
         id: catalog
         services: root.services
+        page: root
     }
 
     Column {

@@ -9,6 +9,8 @@
 #include "ui/widgets/media_card.h"
 #include "ui/widgets/media_item_list_model.h"
 
+#include <QQuickItem>
+
 #include <cmath>
 
 namespace {
@@ -194,9 +196,29 @@ void CatalogModel::clearGenre()
         controller->setGenre(std::nullopt);
 }
 
+QQuickItem *CatalogModel::page() const
+{
+    return m_page;
+}
+
+void CatalogModel::setPage(QQuickItem *page)
+{
+    if (page == m_page)
+        return;
+    m_page = page;
+    Q_EMIT pageChanged();
+}
+
 void CatalogModel::open(int row)
 {
     const MediaItem *item = itemAt(row);
-    if (m_services && item)
-        m_services->navigator().open(*item);
+    AppController *controller = m_services ? m_services->controller() : nullptr;
+    if (!controller || !item)
+        return;
+    // The grid stays made between sections; the page that asked is that of its section.
+    const AppSection section = controller->section();
+    Navigator::StillShown onScreen = Navigator::whileShown(m_page);
+    m_services->navigator().open(*item, [controller = QPointer<AppController>(controller), section, onScreen] {
+        return controller && controller->section() == section && (!onScreen || onScreen());
+    });
 }

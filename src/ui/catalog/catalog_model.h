@@ -8,6 +8,7 @@
 
 class MediaItem;
 class MediaItemListModel;
+class QQuickItem;
 #include "ui/app/ui_services.h"
 
 // The section catalogue: the visible items of a catalogue or library section as a grid of cards,
@@ -16,9 +17,13 @@ class CatalogModel : public QObject
 {
     Q_OBJECT
     Q_MOC_INCLUDE("ui/widgets/media_item_list_model.h")
+    Q_MOC_INCLUDE(<QQuickItem>)
     QML_ELEMENT
 
     Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
+    // The item that shows the grid: a channel opened from it plays only if it is still shown once
+    // its playback is ready.
+    Q_PROPERTY(QQuickItem *page READ page WRITE setPage NOTIFY pageChanged)
     Q_PROPERTY(MediaItemListModel *items READ items CONSTANT)
     Q_PROPERTY(double cardWidth READ cardWidth NOTIFY layoutChanged)
     Q_PROPERTY(double rowHeight READ rowHeight NOTIFY layoutChanged)
@@ -43,6 +48,8 @@ public:
 
     UiServices *services() const { return m_services; }
     void setServices(UiServices *services);
+    QQuickItem *page() const;
+    void setPage(QQuickItem *page);
     MediaItemListModel *items() const { return m_items; }
 
     double cardWidth() const { return m_cardWidth; }
@@ -72,6 +79,7 @@ public:
 
 Q_SIGNALS:
     void servicesChanged();
+    void pageChanged();
     void layoutChanged();
     void textsChanged();
 
@@ -80,6 +88,7 @@ private:
     const MediaItem *itemAt(int row) const;
 
     QPointer<UiServices> m_services;
+    QPointer<QQuickItem> m_page;
     QMetaObject::Connection m_controllerConnection;
     MediaItemListModel *m_items = nullptr;
     double m_cardWidth = 155;

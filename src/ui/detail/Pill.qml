@@ -11,6 +11,7 @@ TvFocusable {
     property string label
     property bool filled: false
     property bool compact: false
+    property real iconSize: compact ? 18 : 22
 
     radius: 23
     focusScale: 1.06
@@ -32,10 +33,11 @@ TvFocusable {
         anchors.centerIn: parent
         spacing: 8
         Icon {
+            objectName: "icono"
             anchors.verticalCenter: parent.verticalCenter
             visible: root.icon !== ""
             name: root.icon
-            size: root.compact ? 18 : 22
+            size: root.iconSize
             color: root.filled ? "#14161A" : "white"
         }
         PlainText {

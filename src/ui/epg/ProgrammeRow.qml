@@ -36,11 +36,18 @@ Tappable {
         Row {
             width: parent.width
             spacing: 8
-            PlainText {
+            // The times of every row line up: their digits take one width whatever the font.
+            Item {
                 width: 92
-                text: root.timeRange
-                color: root.onAir ? Theme.accent : Theme.hint
-                font.pixelSize: 13
+                height: times.height
+                clip: times.width > width
+                TabularText {
+                    id: times
+                    objectName: "times"
+                    text: root.timeRange
+                    color: root.onAir ? Theme.accent : Theme.hint
+                    font.pixelSize: 13
+                }
             }
             Rectangle {
                 visible: root.onAir

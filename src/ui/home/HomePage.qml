@@ -13,11 +13,15 @@ FocusScope {
     // How often the carousel turns by itself, in milliseconds.
     property int carouselAdvanceMs: 8000
 
+    // The window's form factor. The sizes below are those of the desktop layout, the one the
+    // window always asks for; the program has no other.
+    readonly property bool desktop: FormFactorScope.desktop
     readonly property real margin: 28
 
     HomeModel {
         id: homeModel
         services: homePage.services
+        page: homePage
     }
 
     // No playlist yet.

@@ -54,17 +54,26 @@ Column {
             home: rows.home
         }
         delegate: PosterDelegate {}
+        // Another kind: the old cards fade out, then the new ones fade in.
         Connections {
             target: rows.home
-            function onPremieresChanged() { fadeIn.restart() }
+            function onPremiereSwitchStarted() { premiereSwitch.restart() }
         }
-        NumberAnimation {
-            id: fadeIn
-            target: premieres.list
-            property: "opacity"
-            from: 0
-            to: 1
-            duration: 200
+        SequentialAnimation {
+            id: premiereSwitch
+            NumberAnimation {
+                target: premieres.list
+                property: "opacity"
+                to: 0
+                duration: 200
+            }
+            ScriptAction { script: rows.home.showChosenPremieres() }
+            NumberAnimation {
+                target: premieres.list
+                property: "opacity"
+                to: 1
+                duration: 200
+            }
         }
     }
 

@@ -10,6 +10,8 @@
 #include "ui/home/home_rules.h"
 #include "ui/widgets/media_item_list_model.h"
 
+#include <QQuickItem>
+
 #include <algorithm>
 
 namespace {
@@ -50,6 +52,19 @@ void HomeModel::setServices(UiServices *services)
         m_controllerConnection = connect(controller, &AppController::changed, this, &HomeModel::refresh);
     refresh();
     Q_EMIT servicesChanged();
+}
+
+QQuickItem *HomeModel::page() const
+{
+    return m_page;
+}
+
+void HomeModel::setPage(QQuickItem *page)
+{
+    if (page == m_page)
+        return;
+    m_page = page;
+    Q_EMIT pageChanged();
 }
 
 bool HomeModel::premieresShowSeries() const
@@ -131,14 +146,42 @@ void HomeModel::refreshPremieres()
         return;
     const HomeFeed &feed = controller->currentContent() ? controller->homeFeed() : HomeFeed{};
     const MediaKind visible = home_rules::visiblePremiereKind(m_premiereKind, feed);
-    MediaItemListModel::Context context = m_continue->context();
-    m_premieres->setContext(context);
-    if (!m_premieres->setItems(visible == MediaKind::series ? feed.premiereSeries : feed.premiereMovies))
-        m_premieres->refreshMarks();
+    if (visible == m_premiereListKind || m_premieres->count() == 0) {
+        m_premiereSwitchPending = false;
+        showPremieres(visible);
+    } else if (!m_premiereSwitchPending) {
+        // The old kind stays on screen while it fades out.
+        m_premiereSwitchPending = true;
+        Q_EMIT premiereSwitchStarted();
+    }
     bool changed = assign(m_hasPremiereMovies, !feed.premiereMovies.isEmpty());
     changed |= assign(m_hasPremiereSeries, !feed.premiereSeries.isEmpty());
     if (changed)
         Q_EMIT premieresChanged();
+}
+
+void HomeModel::showPremieres(MediaKind kind)
+{
+    AppController *controller = m_services ? m_services->controller() : nullptr;
+    if (!controller)
+        return;
+    const HomeFeed &feed = controller->currentContent() ? controller->homeFeed() : HomeFeed{};
+    m_premiereListKind = kind;
+    m_premieres->setContext(m_continue->context());
+    if (!m_premieres->setItems(kind == MediaKind::series ? feed.premiereSeries : feed.premiereMovies))
+        m_premieres->refreshMarks();
+}
+
+void HomeModel::showChosenPremieres()
+{
+    if (!m_premiereSwitchPending)
+        return;
+    m_premiereSwitchPending = false;
+    AppController *controller = m_services ? m_services->controller() : nullptr;
+    if (!controller)
+        return;
+    const HomeFeed &feed = controller->currentContent() ? controller->homeFeed() : HomeFeed{};
+    showPremieres(home_rules::visiblePremiereKind(m_premiereKind, feed));
 }
 
 void HomeModel::setSearch(const QString &text)
@@ -188,7 +231,7 @@ void HomeModel::open(const QVariant &item)
     if (m_open)
         m_open(picked);
     else if (m_services)
-        m_services->navigator().open(picked);
+        m_services->navigator().open(picked, Navigator::whileShown(m_page));
 }
 
 void HomeModel::addPlaylist()

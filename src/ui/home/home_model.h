@@ -14,6 +14,7 @@
 
 class MediaItem;
 class MediaItemListModel;
+class QQuickItem;
 
 // The home page: which state it is in (no playlist yet, the catalogue still loading, or its
 // content), the search bar's text, the carousel's slides and the rows of cards from the home feed.
@@ -21,6 +22,7 @@ class HomeModel : public QObject
 {
     Q_OBJECT
     Q_MOC_INCLUDE("ui/widgets/media_item_list_model.h")
+    Q_MOC_INCLUDE(<QQuickItem>)
     QML_ELEMENT
 
 public:
@@ -29,6 +31,9 @@ public:
 
 private:
     Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
+    // The item that shows the page: a channel opened from it plays only if it is still shown
+    // once its playback is ready.
+    Q_PROPERTY(QQuickItem *page READ page WRITE setPage NOTIFY pageChanged)
     Q_PROPERTY(int pageState READ pageState NOTIFY stateChanged)
     Q_PROPERTY(QString loadingText READ loadingText NOTIFY stateChanged)
     // The text typed into the search bar, and whether it holds more than blanks.
@@ -62,6 +67,8 @@ public:
 
     UiServices *services() const { return m_services; }
     void setServices(UiServices *services);
+    QQuickItem *page() const;
+    void setPage(QQuickItem *page);
     // What opening an item does; the services' navigator unless replaced.
     void setOpenAction(OpenAction action) { m_open = std::move(action); }
 
@@ -91,6 +98,9 @@ public:
     Q_INVOKABLE void showSection(int section);
     // The premieres row's chips: movies (false) or series (true).
     Q_INVOKABLE void choosePremieres(bool series);
+    // Once another kind is to be shown, the premieres list keeps the old one (premiereSwitchStarted)
+    // until the view, having faded it out, asks for the new one here.
+    Q_INVOKABLE void showChosenPremieres();
     // The premieres row's arrow: the section of the kind shown, with its premiere category.
     Q_INVOKABLE void openPremieres();
     // Opens a card's, a slide's or a search row's item (its `item` role).
@@ -114,12 +124,16 @@ Q_SIGNALS:
     void slidesChanged();
     void rowsChanged();
     void premieresChanged();
+    void premiereSwitchStarted();
+    void pageChanged();
 
 private:
     void refresh();
     void refreshPremieres();
+    void showPremieres(MediaKind kind);
 
     QPointer<UiServices> m_services;
+    QPointer<QQuickItem> m_page;
     QMetaObject::Connection m_controllerConnection;
     OpenAction m_open;
     int m_pageState = NoPlaylist;
@@ -138,6 +152,9 @@ private:
     MediaItemListModel *m_suggestedMovies = nullptr;
     MediaItemListModel *m_channels = nullptr;
     MediaKind m_premiereKind = MediaKind::movie;
+    // The kind the premieres list holds, and whether it waits to be switched to the visible one.
+    MediaKind m_premiereListKind = MediaKind::movie;
+    bool m_premiereSwitchPending = false;
     bool m_hasPremiereMovies = false;
     bool m_hasPremiereSeries = false;
 };

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Palimor.Ui
 
 // The PIN setup: a PIN of 4 to 8 digits typed twice. show(done) calls done(true) when a PIN was
@@ -37,9 +38,13 @@ DialogFrame {
         }
     }
 
+    // The window's height left for the dialog's content, inside its margins and padding.
+    readonly property real room: (parent ? parent.height : 600) - 32 - topPadding - bottomPadding
+
     Column {
         width: 300
         Icon {
+            id: lock
             anchors.horizontalCenter: parent.horizontalCenter
             name: "lock_clock"
             size: 28
@@ -47,62 +52,86 @@ DialogFrame {
         }
         Item { width: 1; height: 8 }
         PlainText {
+            id: heading
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("Elige un PIN")
             font.pixelSize: 14
             font.weight: Font.DemiBold
         }
         Item { width: 1; height: 8 }
-        PlainText {
+        // The texts and fields scroll when the window is too short for them.
+        Flickable {
+            id: scroller
+            objectName: "pin-contenido"
             width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            text: qsTr("Entre 4 y 8 cifras. Hará falta para ver el contenido bloqueado y para entrar en Sistema.")
-            color: Theme.hint
-            font.pixelSize: 12
-            wrapMode: Text.Wrap
-            elide: Text.ElideNone
-        }
-        Item { width: 1; height: 16 }
-        PinField {
-            id: first
-            objectName: "pin-nuevo"
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: setup.pin
-            focus: true
-            onTextEdited: setup.pin = text
-        }
-        Item { width: 1; height: 8 }
-        PinField {
-            id: second
-            objectName: "pin-repetido"
-            anchors.horizontalCenter: parent.horizontalCenter
-            placeholderText: qsTr("Repítelo")
-            text: setup.repeat
-            onTextEdited: setup.repeat = text
-        }
-        Item { width: 1; height: 16 }
-        PlainText {
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            text: qsTr("Si lo olvidas no hay forma de recuperarlo: habría que quitar el control parental y volver a configurarlo.")
-            color: Theme.hint
-            font.pixelSize: 10
-            wrapMode: Text.Wrap
-            elide: Text.ElideNone
-        }
-        Item { width: 1; height: 8; visible: setup.error !== "" }
-        PlainText {
-            width: parent.width
-            visible: setup.error !== ""
-            horizontalAlignment: Text.AlignHCenter
-            text: setup.error
-            color: Theme.danger
-            font.pixelSize: 11
-            wrapMode: Text.Wrap
-            elide: Text.ElideNone
+            height: Math.min(body.implicitHeight,
+                             Math.max(48, dialog.room - lock.height - heading.height - 16 - 18 - buttons.height))
+            contentWidth: width
+            contentHeight: body.implicitHeight
+            flickableDirection: Flickable.VerticalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            interactive: contentHeight > height
+            ScrollBar.vertical: ScrollBar { policy: scroller.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+
+            Column {
+                id: body
+                width: scroller.width
+                PlainText {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: qsTr("Entre 4 y 8 cifras. Hará falta para ver el contenido bloqueado y para entrar en Sistema.")
+                    color: Theme.hint
+                    font.pixelSize: 12
+                    wrapMode: Text.Wrap
+                    elide: Text.ElideNone
+                }
+                Item { width: 1; height: 16 }
+                PinField {
+                    id: first
+                    objectName: "pin-nuevo"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: setup.pin
+                    focus: true
+                    onTextEdited: setup.pin = text
+                    onActiveFocusChanged: if (activeFocus) FocusNavigator.reveal(first)
+                }
+                Item { width: 1; height: 8 }
+                PinField {
+                    id: second
+                    objectName: "pin-repetido"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    placeholderText: qsTr("Repítelo")
+                    text: setup.repeat
+                    onTextEdited: setup.repeat = text
+                    onActiveFocusChanged: if (activeFocus) FocusNavigator.reveal(second)
+                }
+                Item { width: 1; height: 16 }
+                PlainText {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: qsTr("Si lo olvidas no hay forma de recuperarlo: habría que quitar el control parental y volver a configurarlo.")
+                    color: Theme.hint
+                    font.pixelSize: 10
+                    wrapMode: Text.Wrap
+                    elide: Text.ElideNone
+                }
+                Item { width: 1; height: 8; visible: setup.error !== "" }
+                PlainText {
+                    width: parent.width
+                    visible: setup.error !== ""
+                    horizontalAlignment: Text.AlignHCenter
+                    text: setup.error
+                    color: Theme.danger
+                    font.pixelSize: 11
+                    wrapMode: Text.Wrap
+                    elide: Text.ElideNone
+                }
+            }
         }
         Item { width: 1; height: 18 }
         Row {
+            id: buttons
             anchors.right: parent.right
             spacing: 10
             PillButton {

@@ -2,15 +2,21 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Palimor.Ui
 
-// A one-line text field on the input fill. Enter asks for `submitted`.
+// A one-line text field on the input fill, rounded, with no outline drawn, focused or not. A
+// `label` rests inside the empty field and floats to its top edge, at the start, while the field
+// has the focus or a text; the hint shows only once the label is out of the way. Enter asks for
+// `submitted`.
 TextField {
     id: field
 
     signal submitted()
 
+    property string label
+    readonly property bool labelFloating: label !== "" && (activeFocus || text !== "" || preeditText !== "")
+
     implicitHeight: 36
     color: Theme.text
-    placeholderTextColor: Theme.hint
+    placeholderTextColor: label === "" || labelFloating ? Theme.hint : "transparent"
     selectionColor: Theme.accent
     selectedTextColor: "white"
     font.pixelSize: 13
@@ -19,11 +25,29 @@ TextField {
     inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
     activeFocusOnTab: true
     background: Rectangle {
+        objectName: "fill"
         radius: 10
         color: Theme.inputFill
-        border.width: field.activeFocus ? 2 : 0
-        border.color: Theme.accent
+        border.width: 0
     }
+
+    PlainText {
+        id: labelText
+        objectName: "label"
+        visible: field.label !== ""
+        // At the start of the text when resting; centred on the top edge when floating.
+        x: field.leftPadding
+        y: field.labelFloating ? -height / 2 : (field.height - height) / 2
+        width: field.width - field.leftPadding - field.rightPadding
+        horizontalAlignment: Text.AlignLeft
+        text: field.label
+        color: field.labelFloating && field.activeFocus ? Theme.accent : Theme.hint
+        font.pixelSize: field.labelFloating ? 11 : field.font.pixelSize
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        Behavior on y { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
+    }
+
     Keys.onReturnPressed: (event) => {
         event.accepted = true
         field.submitted()
