@@ -215,7 +215,21 @@ std::optional<Instant> parse(QStringView text)
 {
     Reader in(text::trimmedView(text));
 
-    const auto year = in.number(4);
+    // A year outside 0000..9999 comes in the expanded form that format() writes: a sign and six
+    // digits ("-000000" is no year, as in ECMAScript).
+    std::optional<int> year;
+    if (in.peek() == u'+' || in.peek() == u'-') {
+        const bool negative = in.peek() == u'-';
+        in.take(in.peek());
+        year = in.number(6);
+        if (year && negative) {
+            if (*year == 0)
+                return std::nullopt;
+            year = -*year;
+        }
+    } else {
+        year = in.number(4);
+    }
     if (!year || !in.take(u'-'))
         return std::nullopt;
     const auto month = in.number(2);

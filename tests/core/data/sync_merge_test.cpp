@@ -186,6 +186,25 @@ TEST_F(SyncTest, ATimeNoInstantCanHoldSkipsOnlyThatEntry)
     EXPECT_EQ(signalCount, 1);
 }
 
+// A time far ahead (or behind) that an instant still holds is kept through a restart: its year
+// is written in the expanded form, and read back.
+TEST_F(SyncTest, HistoryTimesBeyondYear9999SurviveARestart)
+{
+    store->applySync(P,
+                     answer(R"({"prog:far":{"t":1714594694500000,"title":"Lejos","kind":"movie","pos":62.0,"dur":5400.0},)"
+                            R"("prog:past":{"t":-8640000000000000,"title":"Antes","kind":"movie"}})"),
+                     anyAddress);
+    ASSERT_TRUE(store->recentEntry(P, QStringLiteral("far")).has_value());
+    const auto reread = reopen();
+    for (const char16_t *id : {u"far", u"past"}) {
+        SCOPED_TRACE(QString::fromUtf16(id).toStdString());
+        const auto before = store->recentEntry(P, QString::fromUtf16(id));
+        const auto after = reread->recentEntry(P, QString::fromUtf16(id));
+        ASSERT_TRUE(before && after);
+        EXPECT_EQ(after->watchedAt, before->watchedAt);
+    }
+}
+
 TEST_F(SyncTest, AMatchingAnswerWritesNothing)
 {
     const json::Object photo = store->syncPhoto(P, {});

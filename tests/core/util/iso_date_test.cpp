@@ -86,6 +86,10 @@ TEST(IsoDateTest, RoundTrips)
         Instant::fromMicros(kJulySixtyNineSeconds * 1000000 - 999),
         Instant::distantPast(),
         Instant::fromMicros(kLastSecond * 1000000 + 999999),
+        // Years beyond four digits, as far as a synchronised history may reach either way.
+        Instant::fromMillis(1714594694500000),
+        Instant::fromMillis(8640000000000000),
+        Instant::fromMillis(-8640000000000000),
     };
     for (Instant t : instants) {
         const QString text = iso_date::format(t);
@@ -125,6 +129,8 @@ TEST(IsoDateTest, ParsesVariants)
         {QStringLiteral("0001-01-01T00:00:00Z"), Instant::distantPast().micros},
         {QStringLiteral("0000-01-01T00:00:00Z"), -62167219200LL * 1000000},
         {QStringLiteral("9999-12-31T23:59:59Z"), kLastSecond * 1000000},
+        {QStringLiteral("+002024-05-01T20:15:00Z"), may},
+        {QStringLiteral("+010000-01-01T00:00:00Z"), (kLastSecond + 1) * 1000000},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -167,7 +173,9 @@ TEST(IsoDateTest, RejectsInvalidTexts)
         QStringLiteral("2024-05-01  20:15:00Z"),
         QStringLiteral("2024-5-01"),
         QStringLiteral("24-05-01"),
-        QStringLiteral("+002024-05-01T00:00:00Z"),
+        QStringLiteral("-000000-05-01T00:00:00Z"),
+        QStringLiteral("+02024-05-01T00:00:00Z"),
+        QStringLiteral("+-02024-05-01T00:00:00Z"),
         QStringLiteral("20240501"),
         QStringLiteral("2024/05/01"),
         QStringLiteral("\u0662\u0660\u0662\u0664-05-01"),
