@@ -14,27 +14,19 @@ AppFrame::AppFrame(QObject *parent)
 {}
 
 AppFrame::AppFrame(SystemColorScheme *scheme, QObject *parent)
-    : QObject(parent)
+    : ServicesModel(parent)
     , m_scheme(scheme)
 {
     m_scheme->setParent(this);
     connect(m_scheme, &SystemColorScheme::changed, this, &AppFrame::apply);
 }
 
-void AppFrame::setServices(UiServices *services)
+void AppFrame::useServices(UiServices *services)
 {
-    if (services == m_services)
-        return;
-    disconnect(m_settingsConnection);
-    disconnect(m_titleConnection);
-    m_services = services;
     if (AppController *controller = services ? services->controller() : nullptr)
-        m_settingsConnection =
-            connect(&controller->settingsListenable(), &SettingsListenable::changed, this, &AppFrame::apply);
-    if (services)
-        m_titleConnection = connect(&services->navigator(), &Navigator::titlePageRequested, this, &AppFrame::openTitle);
+        follow(&controller->settingsListenable(), &SettingsListenable::changed, &AppFrame::apply);
+    follow(services ? &services->navigator() : nullptr, &Navigator::titlePageRequested, &AppFrame::openTitle);
     apply();
-    Q_EMIT servicesChanged();
 }
 
 PalimorPalette AppFrame::paletteFor(AppearanceMode appearance, DarkPaletteKind variant, bool systemDark)
@@ -50,7 +42,7 @@ PalimorPalette AppFrame::paletteFor(AppearanceMode appearance, DarkPaletteKind v
 
 void AppFrame::apply()
 {
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     if (!controller)
         return;
     const AppSettings &settings = controller->settingsListenable().value();
@@ -59,11 +51,11 @@ void AppFrame::apply()
 
 void AppFrame::openTitle(const MediaItem &item)
 {
-    if (!m_services)
+    if (!services())
         return;
     // Kept by the services, as the player's pages are; gone once the page has closed, after QML
     // let go of it.
-    auto *page = new DetailModel(m_services, item, m_services);
+    auto *page = new DetailModel(services(), item, services());
     connect(page, &DetailModel::closed, page, &QObject::deleteLater);
     connect(page, &DetailModel::message, this, &AppFrame::message);
     Q_EMIT titlePageReady(page);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/app/ui_services.h"
+#include "ui/app/services_model.h"
 #include "ui/theme/palimor_palette.h"
 
 #include <QObject>
@@ -14,13 +14,12 @@ class SystemColorScheme;
 // The window root's frame: it watches the settings and the desktop's colour scheme and shows the
 // palette they choose through the theme, faded; and it makes the model of every title page the
 // navigator asks for, which the root then pushes.
-class AppFrame : public QObject
+class AppFrame : public ServicesModel
 {
     Q_OBJECT
     Q_MOC_INCLUDE("ui/detail/detail_model.h")
     QML_ELEMENT
 
-    Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
     Q_PROPERTY(QString title READ title CONSTANT)
 
 public:
@@ -28,26 +27,21 @@ public:
     // Tests hand in a colour scheme of their own.
     AppFrame(SystemColorScheme *scheme, QObject *parent);
 
-    UiServices *services() const { return m_services; }
-    void setServices(UiServices *services);
     QString title() const { return QStringLiteral("Palimor DURU Player"); }
 
     // The palette that the appearance and dark variant settings choose, with the desktop's preference.
     static PalimorPalette paletteFor(AppearanceMode appearance, DarkPaletteKind variant, bool systemDark);
 
 Q_SIGNALS:
-    void servicesChanged();
     // The root pushes the title page of this model; the model goes once the page has closed.
     void titlePageReady(DetailModel *page);
     // A short message at the bottom of the window, from a title page.
     void message(const QString &text);
 
 private:
+    void useServices(UiServices *services) override;
     void apply();
     void openTitle(const MediaItem &item);
 
-    QPointer<UiServices> m_services;
-    QMetaObject::Connection m_settingsConnection;
-    QMetaObject::Connection m_titleConnection;
     SystemColorScheme *m_scheme = nullptr;
 };

@@ -27,7 +27,7 @@ bool assign(T &field, const T &value)
 } // namespace
 
 CatalogModel::CatalogModel(QObject *parent)
-    : QObject(parent)
+    : ServicesModel(parent)
     , m_items(new MediaItemListModel(this))
 {
     connect(Localized::shared(), &Localized::languageChanged, this, &CatalogModel::refresh);
@@ -35,27 +35,21 @@ CatalogModel::CatalogModel(QObject *parent)
 
 CatalogModel::~CatalogModel() = default;
 
-void CatalogModel::setServices(UiServices *services)
+void CatalogModel::useServices(UiServices *services)
 {
-    if (services == m_services)
-        return;
-    disconnect(m_controllerConnection);
-    m_services = services;
-    if (AppController *controller = services ? services->controller() : nullptr)
-        m_controllerConnection = connect(controller, &AppController::changed, this, &CatalogModel::refresh);
+    follow(services ? services->controller() : nullptr, &AppController::changed, &CatalogModel::refresh);
     refresh();
-    Q_EMIT servicesChanged();
 }
 
 void CatalogModel::refresh()
 {
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     if (!controller)
         return;
     const AppSection section = controller->section();
     MediaItemListModel::Context context;
     context.data = &controller->data();
-    context.guide = m_services->guide();
+    context.guide = services()->guide();
     context.tmdb = &controller->tmdb();
     context.playlistId = controller->selectedPlaylistId();
     context.subtitles = section == AppSection::recents;
@@ -144,7 +138,7 @@ const MediaItem *CatalogModel::itemAt(int row) const
 
 QVariantList CatalogModel::actionsAt(int row) const
 {
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     const MediaItem *item = itemAt(row);
     if (!controller || !item || !controller->selectedPlaylistId())
         return {};
@@ -174,7 +168,7 @@ QVariantList CatalogModel::actionsAt(int row) const
 
 void CatalogModel::runAction(int row, const QString &action)
 {
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     const MediaItem *found = itemAt(row);
     if (!controller || !found || !controller->selectedPlaylistId())
         return;
@@ -192,7 +186,7 @@ void CatalogModel::runAction(int row, const QString &action)
 
 void CatalogModel::clearGenre()
 {
-    if (AppController *controller = m_services ? m_services->controller() : nullptr)
+    if (AppController *controller = services() ? services()->controller() : nullptr)
         controller->setGenre(std::nullopt);
 }
 
@@ -212,13 +206,13 @@ void CatalogModel::setPage(QQuickItem *page)
 void CatalogModel::open(int row)
 {
     const MediaItem *item = itemAt(row);
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     if (!controller || !item)
         return;
     // The grid stays made between sections; the page that asked is that of its section.
     const AppSection section = controller->section();
     Navigator::StillShown onScreen = Navigator::whileShown(m_page);
-    m_services->navigator().open(*item, [controller = QPointer<AppController>(controller), section, onScreen] {
+    services()->navigator().open(*item, [controller = QPointer<AppController>(controller), section, onScreen] {
         return controller && controller->section() == section && (!onScreen || onScreen());
     });
 }

@@ -9,18 +9,17 @@
 class MediaItem;
 class MediaItemListModel;
 class QQuickItem;
-#include "ui/app/ui_services.h"
+#include "ui/app/services_model.h"
 
 // The section catalogue: the visible items of a catalogue or library section as a grid of cards,
 // the genre header above it and the empty state in its place.
-class CatalogModel : public QObject
+class CatalogModel : public ServicesModel
 {
     Q_OBJECT
     Q_MOC_INCLUDE("ui/widgets/media_item_list_model.h")
     Q_MOC_INCLUDE(<QQuickItem>)
     QML_ELEMENT
 
-    Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
     // The item that shows the grid: a channel opened from it plays only if it is still shown once
     // its playback is ready.
     Q_PROPERTY(QQuickItem *page READ page WRITE setPage NOTIFY pageChanged)
@@ -46,8 +45,6 @@ public:
     explicit CatalogModel(QObject *parent = nullptr);
     ~CatalogModel() override;
 
-    UiServices *services() const { return m_services; }
-    void setServices(UiServices *services);
     QQuickItem *page() const;
     void setPage(QQuickItem *page);
     MediaItemListModel *items() const { return m_items; }
@@ -78,18 +75,16 @@ public:
     static int columns(double width, double cardWidth);
 
 Q_SIGNALS:
-    void servicesChanged();
     void pageChanged();
     void layoutChanged();
     void textsChanged();
 
 private:
+    void useServices(UiServices *services) override;
     void refresh();
     const MediaItem *itemAt(int row) const;
 
-    QPointer<UiServices> m_services;
     QPointer<QQuickItem> m_page;
-    QMetaObject::Connection m_controllerConnection;
     MediaItemListModel *m_items = nullptr;
     double m_cardWidth = 155;
     double m_rowHeight = 0;

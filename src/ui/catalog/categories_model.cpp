@@ -7,26 +7,20 @@
 #include "ui/app/ui_services.h"
 
 CategoriesModel::CategoriesModel(QObject *parent)
-    : KeyedListModel(parent)
+    : ServicesListModel(parent)
 {
     connect(Localized::shared(), &Localized::languageChanged, this, &CategoriesModel::refresh);
 }
 
-void CategoriesModel::setServices(UiServices *services)
+void CategoriesModel::useServices(UiServices *services)
 {
-    if (services == m_services)
-        return;
-    disconnect(m_controllerConnection);
-    m_services = services;
-    if (AppController *controller = services ? services->controller() : nullptr)
-        m_controllerConnection = connect(controller, &AppController::changed, this, &CategoriesModel::refresh);
+    follow(services ? services->controller() : nullptr, &AppController::changed, &CategoriesModel::refresh);
     refresh();
-    Q_EMIT servicesChanged();
 }
 
 void CategoriesModel::refresh()
 {
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     if (!controller)
         return;
     const QList<MediaCategory> all = controller->currentCategories();
@@ -67,13 +61,13 @@ void CategoriesModel::refresh()
 
 void CategoriesModel::select(const QString &categoryId)
 {
-    if (AppController *controller = m_services ? m_services->controller() : nullptr)
+    if (AppController *controller = services() ? services()->controller() : nullptr)
         controller->selectCategory(categoryId);
 }
 
 void CategoriesModel::setFilter(const QString &text)
 {
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     if (!controller || text == controller->categoryFilter())
         return;
     controller->setCategoryFilter(text);

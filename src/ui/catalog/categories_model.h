@@ -4,18 +4,17 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "ui/app/ui_services.h"
+#include "ui/app/services_model.h"
 #include "ui/widgets/keyed_list_model.h"
 
 // The categories column: "Todas" and the categories of the section that hold the filter text,
 // each with its count, the current one selected; and the filter field's text, kept in step with
 // the controller.
-class CategoriesModel : public KeyedListModel
+class CategoriesModel : public ServicesListModel
 {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
     // How many categories the section has before the filter; 0 hides the filter and the count.
     Q_PROPERTY(int total READ total NOTIFY totalChanged)
     Q_PROPERTY(QString filter READ filter NOTIFY filterChanged)
@@ -27,8 +26,6 @@ public:
 
     explicit CategoriesModel(QObject *parent = nullptr);
 
-    UiServices *services() const { return m_services; }
-    void setServices(UiServices *services);
     int total() const { return m_total; }
     QString filter() const { return m_filter; }
     QString selectedId() const { return m_selectedId; }
@@ -41,12 +38,12 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 Q_SIGNALS:
-    void servicesChanged();
     void totalChanged();
     void filterChanged();
     void selectedIdChanged();
 
 private:
+    void useServices(UiServices *services) override;
     struct Row
     {
         QString id;
@@ -58,8 +55,6 @@ private:
 
     void refresh();
 
-    QPointer<UiServices> m_services;
-    QMetaObject::Connection m_controllerConnection;
     QList<Row> m_rows;
     int m_total = 0;
     QString m_filter;

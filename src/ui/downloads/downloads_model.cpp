@@ -6,6 +6,7 @@
 #include "data/download_manager.h"
 #include "state/app_controller.h"
 #include "ui/app/navigator.h"
+#include "ui/app/ui_services.h"
 #include "ui/downloads/downloads_rules.h"
 #include "ui/player/player_launcher.h"
 #include "ui/widgets/keyed_rows_model.h"
@@ -42,7 +43,7 @@ QVariantMap rowOf(const DownloadRecord &r)
 } // namespace
 
 DownloadsModel::DownloadsModel(QObject *parent)
-    : QObject(parent)
+    : ServicesModel(parent)
     , m_inProgress(new KeyedRowsModel({"key", "name", "logo", "series", "initials", "determinate", "progress",
                                        "status", "canPause", "canResume"},
                                       this))
@@ -54,38 +55,30 @@ DownloadsModel::DownloadsModel(QObject *parent)
 
 DownloadsModel::~DownloadsModel() = default;
 
-void DownloadsModel::setServices(UiServices *services)
+void DownloadsModel::useServices(UiServices *services)
 {
-    if (services == m_services)
-        return;
-    disconnect(m_connection);
-    disconnect(m_marksConnection);
-    m_services = services;
-    if (DownloadManager *downloads = manager())
-        m_connection = connect(downloads, &DownloadManager::changed, this, &DownloadsModel::refresh);
+    follow(manager(), &DownloadManager::changed, &DownloadsModel::refresh);
     // The ready rows show the user's progress and watched marks.
-    if (AppController *controller = services ? services->controller() : nullptr)
-        m_marksConnection = connect(controller, &AppController::changed, this, &DownloadsModel::refresh);
+    follow(services ? services->controller() : nullptr, &AppController::changed, &DownloadsModel::refresh);
     refresh();
-    Q_EMIT servicesChanged();
 }
 
 DownloadManager *DownloadsModel::manager() const
 {
-    return m_services ? m_services->downloads() : nullptr;
+    return services() ? services()->downloads() : nullptr;
 }
 
 QList<DownloadRecord> DownloadsModel::shown(QList<DownloadRecord> records) const
 {
-    if (const AppController *controller = m_services ? m_services->controller() : nullptr)
+    if (const AppController *controller = services() ? services()->controller() : nullptr)
         records.removeIf([controller](const DownloadRecord &r) { return controller->isDownloadBlocked(r); });
     return records;
 }
 
 void DownloadsModel::notify(const QString &text) const
 {
-    if (m_services)
-        m_services->navigator().showMessage(text);
+    if (services())
+        services()->navigator().showMessage(text);
 }
 
 void DownloadsModel::setShowFailed(bool show)
@@ -187,7 +180,7 @@ QString DownloadsModel::readyLine() const
 void DownloadsModel::refresh()
 {
     DownloadManager *m = manager();
-    const UserData *data = m_services && m_services->controller() ? &m_services->controller()->data() : nullptr;
+    const UserData *data = services() && services()->controller() ? &services()->controller()->data() : nullptr;
     QList<QVariantMap> progress, groups, failed;
     if (m) {
         for (const DownloadRecord &r : shown(m->unfinished())) {
@@ -365,7 +358,7 @@ void DownloadsModel::playOffline(const QString &id)
 QCoro::Task<> DownloadsModel::playedOffline(QString id)
 {
     DownloadManager *m = manager();
-    if (!m || !m_services || !m_services->controller())
+    if (!m || !services() || !services()->controller())
         co_return;
     std::optional<DownloadRecord> record;
     for (const DownloadRecord &r : m->finished()) {
@@ -377,13 +370,12 @@ QCoro::Task<> DownloadsModel::playedOffline(QString id)
     std::optional<PlaybackJob> job;
     try {
         // None for a file deleted outside the program: that plays nothing.
-        job = m_services->controller()->jobForDownload(*record);
+        job = services()->controller()->jobForDownload(*record);
     } catch (const std::exception &e) {
         notify(error_text::errorText(e));
         co_return;
     }
     if (!job)
         co_return;
-    QPointer<UiServices> services = m_services;
-    co_await services->player().playJob(std::move(job));
+    co_await services()->player().playJob(std::move(job));
 }

@@ -11,18 +11,17 @@
 class DownloadManager;
 class KeyedRowsModel;
 struct DownloadRecord;
-#include "ui/app/ui_services.h"
+#include "ui/app/services_model.h"
 
 // The downloads page: the storage in use and its limit, the smart-download settings, the
 // downloads in progress, the ones ready to watch offline grouped by series, and the failed ones
 // on a tab of their own. It follows every change of the download manager.
-class DownloadsModel : public QObject
+class DownloadsModel : public ServicesModel
 {
     Q_OBJECT
     QML_ELEMENT
     Q_MOC_INCLUDE("ui/widgets/keyed_rows_model.h")
 
-    Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
     Q_PROPERTY(bool showFailed READ showFailed WRITE setShowFailed NOTIFY changed)
     Q_PROPERTY(int failedCount READ failedCount NOTIFY changed)
     Q_PROPERTY(QString failedTabLabel READ failedTabLabel NOTIFY changed)
@@ -56,9 +55,6 @@ class DownloadsModel : public QObject
 public:
     explicit DownloadsModel(QObject *parent = nullptr);
     ~DownloadsModel() override;
-
-    UiServices *services() const { return m_services; }
-    void setServices(UiServices *services);
 
     bool showFailed() const { return m_showFailed; }
     void setShowFailed(bool show);
@@ -104,10 +100,10 @@ public:
     QCoro::Task<> playedOffline(QString id);
 
 Q_SIGNALS:
-    void servicesChanged();
     void changed();
 
 private:
+    void useServices(UiServices *services) override;
     DownloadManager *manager() const;
     // The records the page shows: while the parental lock is closed, those it hides are left out.
     QList<DownloadRecord> shown(QList<DownloadRecord> records) const;
@@ -116,9 +112,6 @@ private:
     QCoro::Task<> saving();
     void notify(const QString &text) const;
 
-    QPointer<UiServices> m_services;
-    QMetaObject::Connection m_connection;
-    QMetaObject::Connection m_marksConnection;
     bool m_showFailed = false;
     QSet<QString> m_expandedLogs;
     KeyedRowsModel *m_inProgress = nullptr;

@@ -26,7 +26,7 @@ QList<MediaItem> itemsOf(const QList<std::pair<MediaItem, int>> &hits)
 } // namespace
 
 GlobalSearchModel::GlobalSearchModel(QObject *parent)
-    : QObject(parent)
+    : ServicesModel(parent)
     , m_suggestions(new MediaItemListModel(this))
 {
     m_first.rows = new MediaItemListModel(this);
@@ -40,16 +40,10 @@ GlobalSearchModel::GlobalSearchModel(QObject *parent)
 
 GlobalSearchModel::~GlobalSearchModel() = default;
 
-void GlobalSearchModel::setServices(UiServices *services)
+void GlobalSearchModel::useServices(UiServices *services)
 {
-    if (services == m_services)
-        return;
-    disconnect(m_controllerConnection);
-    m_services = services;
-    if (AppController *controller = services ? services->controller() : nullptr)
-        m_controllerConnection = connect(controller, &AppController::changed, this, &GlobalSearchModel::refresh);
+    follow(services ? services->controller() : nullptr, &AppController::changed, &GlobalSearchModel::refresh);
     refresh();
-    Q_EMIT servicesChanged();
 }
 
 void GlobalSearchModel::setQuery(const QString &query)
@@ -63,7 +57,7 @@ void GlobalSearchModel::setQuery(const QString &query)
 
 void GlobalSearchModel::refresh()
 {
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     if (!controller)
         return;
     MediaItemListModel::Context context;
@@ -173,7 +167,7 @@ QString GlobalSearchModel::yearOf(const QVariant &item) const
 
 QString GlobalSearchModel::ratingOf(const QVariant &item) const
 {
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     if (item.metaType() != QMetaType::fromType<MediaItem>())
         return {};
     const MediaItem media = item.value<MediaItem>();

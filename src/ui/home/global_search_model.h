@@ -11,14 +11,14 @@
 
 #include "core/models/enums.h"
 #include "core/models/media_item.h"
-#include "ui/app/ui_services.h"
+#include "ui/app/services_model.h"
 
 class MediaItemListModel;
 
 // The home page's search results for the applied search text: the movies and series that match,
 // in two sections with the better-ranked one first, or the no-result message with a few
 // suggestions, or the request for a second letter.
-class GlobalSearchModel : public QObject
+class GlobalSearchModel : public ServicesModel
 {
     Q_OBJECT
     Q_MOC_INCLUDE("ui/widgets/media_item_list_model.h")
@@ -29,7 +29,6 @@ public:
     Q_ENUM(Outcome)
 
 private:
-    Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     Q_PROPERTY(int outcome READ outcome NOTIFY resultsChanged)
     // "Sin resultados para “…”".
@@ -50,8 +49,6 @@ public:
     explicit GlobalSearchModel(QObject *parent = nullptr);
     ~GlobalSearchModel() override;
 
-    UiServices *services() const { return m_services; }
-    void setServices(UiServices *services);
     QString query() const { return m_query; }
     void setQuery(const QString &query);
 
@@ -78,11 +75,11 @@ public:
     Q_INVOKABLE double tileWidthFor(double width) const;
 
 Q_SIGNALS:
-    void servicesChanged();
     void queryChanged();
     void resultsChanged();
 
 private:
+    void useServices(UiServices *services) override;
     struct Section
     {
         QString title;
@@ -107,9 +104,7 @@ private:
     };
     void refresh();
 
-    QPointer<UiServices> m_services;
     std::optional<SearchInputs> m_searched;
-    QMetaObject::Connection m_controllerConnection;
     QString m_query;
     int m_outcome = TooShort;
     QString m_noHitsTitle;

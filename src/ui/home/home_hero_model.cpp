@@ -7,24 +7,15 @@
 #include "ui/home/home_rules.h"
 
 HomeHeroModel::HomeHeroModel(QObject *parent)
-    : QObject(parent)
+    : ServicesModel(parent)
 {
     connect(Localized::shared(), &Localized::languageChanged, this, &HomeHeroModel::update);
 }
 
 HomeHeroModel::~HomeHeroModel() = default;
 
-UiServices *HomeHeroModel::services() const
+void HomeHeroModel::useServices(UiServices *)
 {
-    return m_services;
-}
-
-void HomeHeroModel::setServices(UiServices *services)
-{
-    if (services == m_services)
-        return;
-    m_services = services;
-    Q_EMIT servicesChanged();
     lookUp();
 }
 
@@ -54,7 +45,7 @@ void HomeHeroModel::componentComplete()
 
 void HomeHeroModel::lookUp()
 {
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     if (controller && !m_item.id().isEmpty())
         m_title = controller->tmdb().cached(m_item);
     update();
@@ -66,7 +57,7 @@ void HomeHeroModel::lookUp()
 QCoro::Task<> HomeHeroModel::fetch(MediaItem item, int generation)
 {
     QPointer<HomeHeroModel> self(this);
-    QPointer<AppController> controller = m_services->controller();
+    QPointer<AppController> controller = services()->controller();
     std::optional<TmdbTitle> title;
     try {
         auto basic = controller->tmdb().basic(std::move(item));

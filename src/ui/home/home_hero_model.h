@@ -11,6 +11,8 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include "ui/app/services_model.h"
+
 #include <optional>
 
 class UiServices;
@@ -18,14 +20,13 @@ class UiServices;
 // One slide of the home page's carousel: the item's backdrop, its line of year, genres and rating
 // and its plot, completed from the film database. The cached record is used at once; the basic
 // one is asked for when the hero is first shown and taken when it arrives.
-class HomeHeroModel : public QObject, public QQmlParserStatus
+class HomeHeroModel : public ServicesModel, public QQmlParserStatus
 {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     Q_MOC_INCLUDE("ui/app/ui_services.h")
     QML_ELEMENT
 
-    Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
     // The slide's item (a MediaItem).
     Q_PROPERTY(QVariant item READ item WRITE setItem NOTIFY itemChanged)
     Q_PROPERTY(QString backdrop READ backdrop NOTIFY textsChanged)
@@ -40,8 +41,6 @@ public:
     explicit HomeHeroModel(QObject *parent = nullptr);
     ~HomeHeroModel() override;
 
-    UiServices *services() const;
-    void setServices(UiServices *services);
     QVariant item() const { return QVariant::fromValue(m_item); }
     void setItem(const QVariant &item);
 
@@ -59,16 +58,15 @@ public:
     void componentComplete() override;
 
 Q_SIGNALS:
-    void servicesChanged();
     void itemChanged();
     void textsChanged();
 
 private:
+    void useServices(UiServices *services) override;
     void update();
     void lookUp();
     QCoro::Task<> fetch(MediaItem item, int generation);
 
-    QPointer<UiServices> m_services;
     MediaItem m_item;
     std::optional<TmdbTitle> m_title;
     bool m_complete = false;

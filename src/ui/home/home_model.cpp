@@ -28,7 +28,7 @@ bool assign(T &field, const T &value)
 } // namespace
 
 HomeModel::HomeModel(QObject *parent)
-    : QObject(parent)
+    : ServicesModel(parent)
     , m_continue(new MediaItemListModel(this))
     , m_premieres(new MediaItemListModel(this))
     , m_newestSeries(new MediaItemListModel(this))
@@ -42,16 +42,10 @@ HomeModel::HomeModel(QObject *parent)
 
 HomeModel::~HomeModel() = default;
 
-void HomeModel::setServices(UiServices *services)
+void HomeModel::useServices(UiServices *services)
 {
-    if (services == m_services)
-        return;
-    disconnect(m_controllerConnection);
-    m_services = services;
-    if (AppController *controller = services ? services->controller() : nullptr)
-        m_controllerConnection = connect(controller, &AppController::changed, this, &HomeModel::refresh);
+    follow(services ? services->controller() : nullptr, &AppController::changed, &HomeModel::refresh);
     refresh();
-    Q_EMIT servicesChanged();
 }
 
 QQuickItem *HomeModel::page() const
@@ -69,13 +63,13 @@ void HomeModel::setPage(QQuickItem *page)
 
 bool HomeModel::premieresShowSeries() const
 {
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     return controller && home_rules::visiblePremiereKind(m_premiereKind, controller->homeFeed()) == MediaKind::series;
 }
 
 void HomeModel::refresh()
 {
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     if (!controller)
         return;
     const UserData &data = controller->data();
@@ -93,7 +87,7 @@ void HomeModel::refresh()
 
     MediaItemListModel::Context context;
     context.data = &data;
-    context.guide = m_services->guide();
+    context.guide = services()->guide();
     context.tmdb = &controller->tmdb();
     context.playlistId = controller->selectedPlaylistId();
     const HomeFeed &feed = content ? controller->homeFeed() : HomeFeed{};
@@ -141,7 +135,7 @@ void HomeModel::refresh()
 
 void HomeModel::refreshPremieres()
 {
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     if (!controller)
         return;
     const HomeFeed &feed = controller->currentContent() ? controller->homeFeed() : HomeFeed{};
@@ -162,7 +156,7 @@ void HomeModel::refreshPremieres()
 
 void HomeModel::showPremieres(MediaKind kind)
 {
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     if (!controller)
         return;
     const HomeFeed &feed = controller->currentContent() ? controller->homeFeed() : HomeFeed{};
@@ -177,7 +171,7 @@ void HomeModel::showChosenPremieres()
     if (!m_premiereSwitchPending)
         return;
     m_premiereSwitchPending = false;
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     if (!controller)
         return;
     const HomeFeed &feed = controller->currentContent() ? controller->homeFeed() : HomeFeed{};
@@ -186,7 +180,7 @@ void HomeModel::showChosenPremieres()
 
 void HomeModel::setSearch(const QString &text)
 {
-    if (AppController *controller = m_services ? m_services->controller() : nullptr)
+    if (AppController *controller = services() ? services()->controller() : nullptr)
         controller->setSearch(text);
 }
 
@@ -197,7 +191,7 @@ void HomeModel::clearSearch()
 
 void HomeModel::showSection(int section)
 {
-    if (AppController *controller = m_services ? m_services->controller() : nullptr)
+    if (AppController *controller = services() ? services()->controller() : nullptr)
         controller->setSection(AppSection(std::clamp(section, 0, int(AppSection::settings))));
 }
 
@@ -213,7 +207,7 @@ void HomeModel::choosePremieres(bool series)
 
 void HomeModel::openPremieres()
 {
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     if (!controller)
         return;
     const HomeFeed &feed = controller->homeFeed();
@@ -230,19 +224,19 @@ void HomeModel::open(const QVariant &item)
     const MediaItem picked = item.value<MediaItem>();
     if (m_open)
         m_open(picked);
-    else if (m_services)
-        m_services->navigator().open(picked, Navigator::whileShown(m_page));
+    else if (services())
+        services()->navigator().open(picked, Navigator::whileShown(m_page));
 }
 
 void HomeModel::addPlaylist()
 {
-    if (m_services)
-        m_services->navigator().openPlaylistEditor({});
+    if (services())
+        services()->navigator().openPlaylistEditor({});
 }
 
 void HomeModel::forgetFromHistory(int row)
 {
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     const QList<MediaItem> &items = m_continue->items();
     if (!controller || !controller->selectedPlaylistId() || row < 0 || row >= items.size())
         return;

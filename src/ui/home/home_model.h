@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "core/models/enums.h"
-#include "ui/app/ui_services.h"
+#include "ui/app/services_model.h"
 
 class MediaItem;
 class MediaItemListModel;
@@ -18,7 +18,7 @@ class QQuickItem;
 
 // The home page: which state it is in (no playlist yet, the catalogue still loading, or its
 // content), the search bar's text, the carousel's slides and the rows of cards from the home feed.
-class HomeModel : public QObject
+class HomeModel : public ServicesModel
 {
     Q_OBJECT
     Q_MOC_INCLUDE("ui/widgets/media_item_list_model.h")
@@ -30,7 +30,6 @@ public:
     Q_ENUM(PageState)
 
 private:
-    Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
     // The item that shows the page: a channel opened from it plays only if it is still shown
     // once its playback is ready.
     Q_PROPERTY(QQuickItem *page READ page WRITE setPage NOTIFY pageChanged)
@@ -65,8 +64,6 @@ public:
     explicit HomeModel(QObject *parent = nullptr);
     ~HomeModel() override;
 
-    UiServices *services() const { return m_services; }
-    void setServices(UiServices *services);
     QQuickItem *page() const;
     void setPage(QQuickItem *page);
     // What opening an item does; the services' navigator unless replaced.
@@ -119,7 +116,6 @@ public:
     Q_INVOKABLE int slideForKey(int key, int page, int count, bool playFocused, bool infoFocused) const;
 
 Q_SIGNALS:
-    void servicesChanged();
     void stateChanged();
     void slidesChanged();
     void rowsChanged();
@@ -128,13 +124,12 @@ Q_SIGNALS:
     void pageChanged();
 
 private:
+    void useServices(UiServices *services) override;
     void refresh();
     void refreshPremieres();
     void showPremieres(MediaKind kind);
 
-    QPointer<UiServices> m_services;
     QPointer<QQuickItem> m_page;
-    QMetaObject::Connection m_controllerConnection;
     OpenAction m_open;
     int m_pageState = NoPlaylist;
     QString m_loadingText;

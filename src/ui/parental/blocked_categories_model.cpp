@@ -5,6 +5,7 @@
 #include "core/util/natural_sort.h"
 #include "core/util/text.h"
 #include "state/app_controller.h"
+#include "ui/app/ui_services.h"
 
 #include <algorithm>
 
@@ -15,22 +16,15 @@ constexpr MediaKind kKindOrder[] = {MediaKind::live, MediaKind::movie, MediaKind
 } // namespace
 
 BlockedCategoriesModel::BlockedCategoriesModel(QObject *parent)
-    : KeyedListModel(parent)
+    : ServicesListModel(parent)
 {
     connect(Localized::shared(), &Localized::languageChanged, this, &BlockedCategoriesModel::kindsChanged);
 }
 
-void BlockedCategoriesModel::setServices(UiServices *services)
+void BlockedCategoriesModel::useServices(UiServices *services)
 {
-    if (services == m_services)
-        return;
-    disconnect(m_controllerConnection);
-    m_services = services;
-    if (AppController *controller = services ? services->controller() : nullptr)
-        m_controllerConnection =
-            connect(controller, &AppController::changed, this, &BlockedCategoriesModel::refresh);
+    follow(services ? services->controller() : nullptr, &AppController::changed, &BlockedCategoriesModel::refresh);
     refresh();
-    Q_EMIT servicesChanged();
 }
 
 void BlockedCategoriesModel::setKind(int kind)
@@ -88,7 +82,7 @@ void BlockedCategoriesModel::begin()
 
 QList<BlockedCategoriesModel::Row> BlockedCategoriesModel::rowsNow() const
 {
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     const PlaylistContent *content = controller ? controller->currentContent() : nullptr;
     if (!content)
         return {};
@@ -139,7 +133,7 @@ QHash<int, QByteArray> BlockedCategoriesModel::roleNames() const
 
 void BlockedCategoriesModel::setBlocked(const QString &categoryId, bool blocked)
 {
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     if (!controller)
         return;
     AppSettings settings = controller->settings();

@@ -8,17 +8,16 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-#include "ui/app/ui_services.h"
+#include "ui/app/services_model.h"
 #include "ui/widgets/keyed_list_model.h"
 
 // The categories of the selected playlist that the user blocks by hand, one kind at a time,
 // narrowed by a filter. A tick applies at once.
-class BlockedCategoriesModel : public KeyedListModel
+class BlockedCategoriesModel : public ServicesListModel
 {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
     // MediaKind as an int.
     Q_PROPERTY(int kind READ kind WRITE setKind NOTIFY kindChanged)
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
@@ -35,8 +34,6 @@ public:
 
     explicit BlockedCategoriesModel(QObject *parent = nullptr);
 
-    UiServices *services() const { return m_services; }
-    void setServices(UiServices *services);
     int kind() const { return int(m_kind); }
     void setKind(int kind);
     QString filter() const { return m_filter; }
@@ -53,12 +50,12 @@ public:
     Q_INVOKABLE void setBlocked(const QString &categoryId, bool blocked);
 
 Q_SIGNALS:
-    void servicesChanged();
     void kindChanged();
     void filterChanged();
     void kindsChanged();
 
 private:
+    void useServices(UiServices *services) override;
     struct Row
     {
         QString id;
@@ -70,8 +67,6 @@ private:
     void refresh();
     QList<Row> rowsNow() const;
 
-    QPointer<UiServices> m_services;
-    QMetaObject::Connection m_controllerConnection;
     MediaKind m_kind = MediaKind::live;
     QString m_filter;
     QList<Row> m_rows;

@@ -3,6 +3,7 @@
 #include "core/data/user_data.h"
 #include "core/l10n/localized.h"
 #include "state/app_controller.h"
+#include "ui/app/ui_services.h"
 #include "ui/parental/parental_texts.h"
 
 namespace {
@@ -18,31 +19,25 @@ QCoro::Task<> removeLater(QPointer<AppController> controller)
 } // namespace
 
 ParentalModel::ParentalModel(QObject *parent)
-    : QObject(parent)
+    : ServicesModel(parent)
 {
     connect(Localized::shared(), &Localized::languageChanged, this, &ParentalModel::refresh);
     m_state = stateNow();
 }
 
-void ParentalModel::setServices(UiServices *services)
+void ParentalModel::useServices(UiServices *services)
 {
-    if (services == m_services)
-        return;
-    disconnect(m_controllerConnection);
-    disconnect(m_dataConnection);
-    m_services = services;
     if (AppController *controller = services ? services->controller() : nullptr) {
-        m_controllerConnection = connect(controller, &AppController::changed, this, &ParentalModel::refresh);
-        m_dataConnection = connect(&controller->data(), &UserData::changes, this, &ParentalModel::refresh);
+        follow(controller, &AppController::changed, &ParentalModel::refresh);
+        follow(&controller->data(), &UserData::changes, &ParentalModel::refresh);
     }
     refresh();
-    Q_EMIT servicesChanged();
 }
 
 ParentalModel::State ParentalModel::stateNow() const
 {
     State s;
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     if (controller) {
         const ParentalSettings &parental = controller->settings().parental;
         s.pinUnreadable = controller->parentalPinUnreadable();
@@ -90,7 +85,7 @@ void ParentalModel::refresh()
 
 void ParentalModel::switchOn()
 {
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     if (!controller)
         return;
     AppSettings settings = controller->settings();
@@ -101,13 +96,13 @@ void ParentalModel::switchOn()
 
 void ParentalModel::switchOff()
 {
-    if (AppController *controller = m_services ? m_services->controller() : nullptr)
+    if (AppController *controller = services() ? services()->controller() : nullptr)
         controller->setParentalEnabled();
 }
 
 void ParentalModel::setHideAdult(bool on)
 {
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     if (!controller)
         return;
     AppSettings settings = controller->settings();
@@ -117,7 +112,7 @@ void ParentalModel::setHideAdult(bool on)
 
 void ParentalModel::setLockSystem(bool on)
 {
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     if (!controller)
         return;
     AppSettings settings = controller->settings();
@@ -127,13 +122,13 @@ void ParentalModel::setLockSystem(bool on)
 
 void ParentalModel::lockNow()
 {
-    if (AppController *controller = m_services ? m_services->controller() : nullptr)
+    if (AppController *controller = services() ? services()->controller() : nullptr)
         controller->lockParental();
 }
 
 void ParentalModel::unlock()
 {
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     if (!controller)
         return;
     controller->setParentalUnlocked(true);
@@ -142,6 +137,6 @@ void ParentalModel::unlock()
 
 void ParentalModel::removePin()
 {
-    if (AppController *controller = m_services ? m_services->controller() : nullptr)
+    if (AppController *controller = services() ? services()->controller() : nullptr)
         (void)removeLater(controller);
 }

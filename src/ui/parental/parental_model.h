@@ -5,16 +5,15 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "ui/app/ui_services.h"
+#include "ui/app/services_model.h"
 
 // The parental group of the settings page: its switches, the texts of its rows and what its
 // buttons do once the PIN question (where one is asked) was answered right.
-class ParentalModel : public QObject
+class ParentalModel : public ServicesModel
 {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
     // A PIN is stored, or may be: the secure store could not be read.
     Q_PROPERTY(bool hasPin READ hasPin NOTIFY changed)
     Q_PROPERTY(bool pinUnreadable READ pinUnreadable NOTIFY changed)
@@ -32,9 +31,6 @@ public:
     Q_ENUM(StatusAction)
 
     explicit ParentalModel(QObject *parent = nullptr);
-
-    UiServices *services() const { return m_services; }
-    void setServices(UiServices *services);
 
     bool hasPin() const { return m_state.hasPin; }
     bool pinUnreadable() const { return m_state.pinUnreadable; }
@@ -59,10 +55,10 @@ public:
     Q_INVOKABLE void removePin();
 
 Q_SIGNALS:
-    void servicesChanged();
     void changed();
 
 private:
+    void useServices(UiServices *services) override;
     struct State
     {
         bool hasPin = false;
@@ -80,8 +76,5 @@ private:
     void refresh();
     State stateNow() const;
 
-    QPointer<UiServices> m_services;
-    QMetaObject::Connection m_controllerConnection;
-    QMetaObject::Connection m_dataConnection;
     State m_state;
 };

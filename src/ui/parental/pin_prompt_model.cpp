@@ -3,19 +3,12 @@
 #include "core/data/user_data.h"
 #include "core/l10n/localized.h"
 #include "state/app_controller.h"
+#include "ui/app/ui_services.h"
 #include "ui/parental/parental_texts.h"
 
 PinPromptModel::PinPromptModel(QObject *parent)
-    : QObject(parent)
+    : ServicesModel(parent)
 {}
-
-void PinPromptModel::setServices(UiServices *services)
-{
-    if (services == m_services)
-        return;
-    m_services = services;
-    Q_EMIT servicesChanged();
-}
 
 QString PinPromptModel::pinDigits(const QString &typed)
 {
@@ -64,7 +57,7 @@ void PinPromptModel::dismiss()
 
 void PinPromptModel::check()
 {
-    if (!m_shown || m_checking || !m_services || !m_services->controller())
+    if (!m_shown || m_checking || !services() || !services()->controller())
         return;
     m_checking = true;
     Q_EMIT checkingChanged();
@@ -74,7 +67,7 @@ void PinPromptModel::check()
 QCoro::Task<> PinPromptModel::runCheck(QString pin, quint64 generation)
 {
     QPointer<PinPromptModel> self(this);
-    QPointer<AppController> controller = m_services->controller();
+    QPointer<AppController> controller = services()->controller();
     auto checking = controller->data().checkParentalPin(std::move(pin));
     const bool right = co_await std::move(checking);
     if (!self || !m_shown || generation != m_generation)

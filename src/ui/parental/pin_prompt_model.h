@@ -6,17 +6,16 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "ui/app/ui_services.h"
+#include "ui/app/services_model.h"
 
 // The PIN question: the typed PIN is checked against the stored one. A right PIN ends it with
 // accepted(); a wrong one says so and empties the field; a PIN that cannot be read says that the
 // secure store is not available. Tries are not limited.
-class PinPromptModel : public QObject
+class PinPromptModel : public ServicesModel
 {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
     Q_PROPERTY(QString pin READ pin WRITE setPin NOTIFY pinChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     Q_PROPERTY(bool checking READ checking NOTIFY checkingChanged)
@@ -24,8 +23,6 @@ class PinPromptModel : public QObject
 public:
     explicit PinPromptModel(QObject *parent = nullptr);
 
-    UiServices *services() const { return m_services; }
-    void setServices(UiServices *services);
     QString pin() const { return m_pin; }
     void setPin(const QString &pin);
     QString error() const { return m_error; }
@@ -42,7 +39,6 @@ public:
     static constexpr int kMaxDigits = 8;
 
 Q_SIGNALS:
-    void servicesChanged();
     void pinChanged();
     void errorChanged();
     void checkingChanged();
@@ -53,7 +49,6 @@ private:
     QCoro::Task<> runCheck(QString pin, quint64 generation);
     void setError(const QString &error);
 
-    QPointer<UiServices> m_services;
     QString m_pin;
     QString m_error;
     bool m_checking = false;

@@ -2,20 +2,13 @@
 
 #include "core/data/secret_store.h"
 #include "state/app_controller.h"
+#include "ui/app/ui_services.h"
 #include "ui/parental/parental_texts.h"
 #include "ui/parental/pin_prompt_model.h"
 
 PinSetupModel::PinSetupModel(QObject *parent)
-    : QObject(parent)
+    : ServicesModel(parent)
 {}
-
-void PinSetupModel::setServices(UiServices *services)
-{
-    if (services == m_services)
-        return;
-    m_services = services;
-    Q_EMIT servicesChanged();
-}
 
 void PinSetupModel::setPin(const QString &pin)
 {
@@ -54,7 +47,7 @@ void PinSetupModel::dismiss()
 
 void PinSetupModel::save()
 {
-    if (!m_shown || m_saving || !valid() || !m_services || !m_services->controller())
+    if (!m_shown || m_saving || !valid() || !services() || !services()->controller())
         return;
     m_saving = true;
     m_error.clear();
@@ -65,7 +58,7 @@ void PinSetupModel::save()
 QCoro::Task<> PinSetupModel::runSave(QString pin, quint64 generation)
 {
     QPointer<PinSetupModel> self(this);
-    QPointer<AppController> controller = m_services->controller();
+    QPointer<AppController> controller = services()->controller();
     QString failure;
     try {
         auto storing = controller->setParentalPin(std::move(pin));

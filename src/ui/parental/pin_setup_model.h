@@ -6,16 +6,15 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "ui/app/ui_services.h"
+#include "ui/app/services_model.h"
 
 // The PIN setup: a PIN of 4 to 8 digits typed twice. Saving stores it, switches parental control
 // on and leaves the lock open for this run; accepted() ends the dialog then.
-class PinSetupModel : public QObject
+class PinSetupModel : public ServicesModel
 {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
     Q_PROPERTY(QString pin READ pin WRITE setPin NOTIFY formChanged)
     Q_PROPERTY(QString repeat READ repeat WRITE setRepeat NOTIFY formChanged)
     Q_PROPERTY(bool valid READ valid NOTIFY formChanged)
@@ -27,8 +26,6 @@ public:
 
     explicit PinSetupModel(QObject *parent = nullptr);
 
-    UiServices *services() const { return m_services; }
-    void setServices(UiServices *services);
     QString pin() const { return m_pin; }
     void setPin(const QString &pin);
     QString repeat() const { return m_repeat; }
@@ -43,7 +40,6 @@ public:
     Q_INVOKABLE void save();
 
 Q_SIGNALS:
-    void servicesChanged();
     void formChanged();
     // The PIN was stored.
     void accepted();
@@ -51,7 +47,6 @@ Q_SIGNALS:
 private:
     QCoro::Task<> runSave(QString pin, quint64 generation);
 
-    QPointer<UiServices> m_services;
     QString m_pin;
     QString m_repeat;
     QString m_error;

@@ -14,6 +14,7 @@
 #include "core/xtream/xtream_client.h"
 #include "state/app_controller.h"
 #include "ui/app/file_picker.h"
+#include "ui/app/ui_services.h"
 #include "ui/playlists/local_copy.h"
 
 #include <QFileInfo>
@@ -40,7 +41,7 @@ E clampedEnum(int value)
 } // namespace
 
 PlaylistEditorModel::PlaylistEditorModel(QObject *parent)
-    : QObject(parent)
+    : ServicesModel(parent)
 {
     connect(Localized::shared(), &Localized::languageChanged, this, &PlaylistEditorModel::formatsChanged);
     connect(Localized::shared(), &Localized::languageChanged, this, &PlaylistEditorModel::addressHintChanged);
@@ -48,14 +49,6 @@ PlaylistEditorModel::PlaylistEditorModel(QObject *parent)
 }
 
 PlaylistEditorModel::~PlaylistEditorModel() = default;
-
-void PlaylistEditorModel::setServices(UiServices *services)
-{
-    if (services == m_services)
-        return;
-    m_services = services;
-    Q_EMIT servicesChanged();
-}
 
 template <typename T>
 void PlaylistEditorModel::assign(T &field, const T &value)
@@ -154,7 +147,7 @@ void PlaylistEditorModel::begin(const QString &playlistId)
     ++m_generation;
     m_shown = true;
     m_existing.reset();
-    if (AppController *controller = m_services ? m_services->controller() : nullptr;
+    if (AppController *controller = services() ? services()->controller() : nullptr;
         controller && !playlistId.isEmpty())
         m_existing = controller->data().playlistWithId(playlistId);
 
@@ -188,7 +181,7 @@ void PlaylistEditorModel::dismiss()
 QCoro::Task<> PlaylistEditorModel::loadPassword(Playlist playlist, quint64 generation)
 {
     QPointer<PlaylistEditorModel> self(this);
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     if (!controller)
         co_return;
     auto asking = controller->data().password(std::move(playlist));
@@ -200,14 +193,14 @@ QCoro::Task<> PlaylistEditorModel::loadPassword(Playlist playlist, quint64 gener
 
 void PlaylistEditorModel::chooseFile()
 {
-    if (m_shown && m_services && m_services->filePicker())
+    if (m_shown && services() && services()->filePicker())
         (void)runPick(m_generation);
 }
 
 QCoro::Task<> PlaylistEditorModel::runPick(quint64 generation)
 {
     QPointer<PlaylistEditorModel> self(this);
-    auto picking = m_services->filePicker()->pickFile();
+    auto picking = services()->filePicker()->pickFile();
     const std::optional<QString> path = co_await std::move(picking);
     if (!self || !stillShown(generation) || !path)
         co_return;
@@ -306,14 +299,14 @@ void PlaylistEditorModel::setTesting(bool testing)
 
 void PlaylistEditorModel::test()
 {
-    if (!m_shown || !canTest() || !m_services || !m_services->controller())
+    if (!m_shown || !canTest() || !services() || !services()->controller())
         return;
     (void)runTest(m_generation);
 }
 
 QCoro::Task<PlaylistEditorModel::Report> PlaylistEditorModel::testReport()
 {
-    AppController &controller = *m_services->controller();
+    AppController &controller = *services()->controller();
     const QString userAgent = controller.settings().userAgent;
     const QString test = QStringLiteral("test");
     // Everything the steps below need is copied first: the model may be gone when they end.
@@ -370,7 +363,7 @@ QCoro::Task<> PlaylistEditorModel::runTest(quint64 generation)
 
 void PlaylistEditorModel::save()
 {
-    if (!m_shown || m_saving || !canSave() || !m_services || !m_services->controller())
+    if (!m_shown || m_saving || !canSave() || !services() || !services()->controller())
         return;
     (void)runSave(m_generation);
 }
@@ -378,7 +371,7 @@ void PlaylistEditorModel::save()
 QCoro::Task<> PlaylistEditorModel::runSave(quint64 generation)
 {
     QPointer<PlaylistEditorModel> self(this);
-    QPointer<AppController> controller = m_services->controller();
+    QPointer<AppController> controller = services()->controller();
     m_saving = true;
     const QString id = m_existing ? m_existing->id : uuid::newUuid();
     std::optional<QString> localName = m_existing ? m_existing->localFileName : std::nullopt;
@@ -387,7 +380,7 @@ QCoro::Task<> PlaylistEditorModel::runSave(quint64 generation)
     if (m_kind == PlaylistKind::localFile && m_pickedPath && m_shownFileName) {
         const QString copyName = id + u'.' + local_copy::extensionOf(*m_shownFileName);
         try {
-            auto copying = local_copy::prepare(*m_pickedPath, m_services->dataFolder(), copyName);
+            auto copying = local_copy::prepare(*m_pickedPath, services()->dataFolder(), copyName);
             copy = co_await std::move(copying);
         } catch (const std::exception &e) {
             // Nothing is stored and the dialog stays open with the reason.

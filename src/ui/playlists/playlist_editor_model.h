@@ -11,7 +11,7 @@
 
 #include <optional>
 
-#include "ui/app/ui_services.h"
+#include "ui/app/services_model.h"
 
 struct LoadedCatalog;
 
@@ -19,12 +19,11 @@ struct LoadedCatalog;
 // the file picked for a local list, the connection test with its report, and saving, which copies
 // a picked file into the data folder. The dialog shows it; begin() opens it for a new or a stored
 // playlist and dismiss() tells that the dialog went away, after which late answers are dropped.
-class PlaylistEditorModel : public QObject
+class PlaylistEditorModel : public ServicesModel
 {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
     Q_PROPERTY(bool editing READ editing NOTIFY formChanged)
     // PlaylistKind and PlaylistFormat as ints.
     Q_PROPERTY(int kind READ kind WRITE setKind NOTIFY formChanged)
@@ -59,9 +58,6 @@ public:
 
     explicit PlaylistEditorModel(QObject *parent = nullptr);
     ~PlaylistEditorModel() override;
-
-    UiServices *services() const { return m_services; }
-    void setServices(UiServices *services);
 
     bool editing() const { return m_existing.has_value(); }
     int kind() const { return int(m_kind); }
@@ -113,7 +109,6 @@ public:
     static Report reportOf(const LoadedCatalog &catalog);
 
 Q_SIGNALS:
-    void servicesChanged();
     void formChanged();
     void formatsChanged();
     void addressHintChanged();
@@ -137,7 +132,6 @@ private:
     template <typename T>
     void assign(T &field, const T &value);
 
-    QPointer<UiServices> m_services;
     std::optional<Playlist> m_existing;
     PlaylistKind m_kind = PlaylistKind::xtream;
     PlaylistFormat m_format = PlaylistFormat::auto_;

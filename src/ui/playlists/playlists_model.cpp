@@ -3,6 +3,7 @@
 #include "core/data/user_data.h"
 #include "core/l10n/localized.h"
 #include "state/app_controller.h"
+#include "ui/app/ui_services.h"
 
 #include <QPointer>
 
@@ -23,24 +24,18 @@ QCoro::Task<> removeLater(QPointer<AppController> controller, QString playlistId
 } // namespace
 
 PlaylistsModel::PlaylistsModel(QObject *parent)
-    : KeyedListModel(parent)
+    : ServicesListModel(parent)
 {
     connect(Localized::shared(), &Localized::languageChanged, this, &PlaylistsModel::refresh);
 }
 
-void PlaylistsModel::setServices(UiServices *services)
+void PlaylistsModel::useServices(UiServices *services)
 {
-    if (services == m_services)
-        return;
-    disconnect(m_controllerConnection);
-    disconnect(m_dataConnection);
-    m_services = services;
     if (AppController *controller = services ? services->controller() : nullptr) {
-        m_controllerConnection = connect(controller, &AppController::changed, this, &PlaylistsModel::refresh);
-        m_dataConnection = connect(&controller->data(), &UserData::changes, this, &PlaylistsModel::refresh);
+        follow(controller, &AppController::changed, &PlaylistsModel::refresh);
+        follow(&controller->data(), &UserData::changes, &PlaylistsModel::refresh);
     }
     refresh();
-    Q_EMIT servicesChanged();
 }
 
 QString PlaylistsModel::subtitleOf(const Playlist &playlist)
@@ -52,7 +47,7 @@ QString PlaylistsModel::subtitleOf(const Playlist &playlist)
 
 QList<PlaylistsModel::Row> PlaylistsModel::rowsNow() const
 {
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     if (!controller)
         return {};
     const std::optional<QString> &selected = controller->selectedPlaylistId();
@@ -115,13 +110,13 @@ int PlaylistsModel::rowOf(const QString &playlistId) const
 
 void PlaylistsModel::select(const QString &playlistId)
 {
-    if (AppController *controller = m_services ? m_services->controller() : nullptr)
+    if (AppController *controller = services() ? services()->controller() : nullptr)
         controller->selectPlaylist(playlistId);
 }
 
 void PlaylistsModel::remove(const QString &playlistId)
 {
-    if (AppController *controller = m_services ? m_services->controller() : nullptr)
+    if (AppController *controller = services() ? services()->controller() : nullptr)
         (void)removeLater(controller, playlistId);
 }
 

@@ -9,17 +9,15 @@
 
 #include <optional>
 
-#include "ui/app/ui_services.h"
+#include "ui/app/services_model.h"
 #include "ui/widgets/keyed_list_model.h"
 
 // The playlists section: one tile per stored playlist in the store's order, the selected one
 // marked. Rows change in place as playlists come and go, so focus stays on its tile.
-class PlaylistsModel : public KeyedListModel
+class PlaylistsModel : public ServicesListModel
 {
     Q_OBJECT
     QML_ELEMENT
-
-    Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
 
 public:
     enum Role {
@@ -31,9 +29,6 @@ public:
     Q_ENUM(Role)
 
     explicit PlaylistsModel(QObject *parent = nullptr);
-
-    UiServices *services() const { return m_services; }
-    void setServices(UiServices *services);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -51,9 +46,9 @@ public:
     static QString subtitleOf(const Playlist &playlist);
 
 Q_SIGNALS:
-    void servicesChanged();
 
 private:
+    void useServices(UiServices *services) override;
     struct Row
     {
         QString id;
@@ -66,8 +61,5 @@ private:
     void refresh();
     QList<Row> rowsNow() const;
 
-    QPointer<UiServices> m_services;
-    QMetaObject::Connection m_controllerConnection;
-    QMetaObject::Connection m_dataConnection;
     QList<Row> m_rows;
 };

@@ -7,6 +7,7 @@
 #include "data/cache_prefs.h"
 #include "data/image_loader.h"
 #include "state/app_controller.h"
+#include "ui/app/ui_services.h"
 
 #include <QClipboard>
 #include <QCoroFuture>
@@ -29,7 +30,7 @@ struct Measured
 } // namespace
 
 CacheModel::CacheModel(QObject *parent)
-    : QObject(parent)
+    : ServicesModel(parent)
     , m_timer(new QTimer(this))
 {
     m_timer->setInterval(m_intervalMs);
@@ -42,12 +43,8 @@ CacheModel::CacheModel(QObject *parent)
 
 CacheModel::~CacheModel() = default;
 
-void CacheModel::setServices(UiServices *services)
+void CacheModel::useServices(UiServices *)
 {
-    if (services == m_services)
-        return;
-    m_services = services;
-    Q_EMIT servicesChanged();
     Q_EMIT prefsChanged();
     if (m_active)
         refreshUsage();
@@ -107,15 +104,15 @@ CacheModel::Usage CacheModel::measureFolder(const QString &folder)
 
 void CacheModel::refreshUsage()
 {
-    if (m_active && m_services)
+    if (m_active && services())
         (void)measure(m_generation);
 }
 
 QCoro::Task<> CacheModel::measure(quint64 generation)
 {
     QPointer<CacheModel> self(this);
-    const QString folder = m_services->dataFolder();
-    QPointer<ImageLoader> images = m_services->images();
+    const QString folder = services()->dataFolder();
+    QPointer<ImageLoader> images = services()->images();
     try {
         auto future = QtConcurrent::run([folder]() -> Measured {
             try {
@@ -146,7 +143,7 @@ QCoro::Task<> CacheModel::measure(quint64 generation)
 QString CacheModel::usageText() const
 {
     const CachePrefs *prefs =
-        m_services && m_services->controller() ? &m_services->controller()->prefs() : nullptr;
+        services() && services()->controller() ? &services()->controller()->prefs() : nullptr;
     const qint64 limit = qint64(prefs ? prefs->limitMB() : 500) * 1'000'000;
     return bytes(m_usage ? m_usage->total() : 0) + u' ' + localized::tr(u"de") + u' ' + bytes(limit);
 }
@@ -174,25 +171,25 @@ QStringList CacheModel::legend() const
 QString CacheModel::limitText() const
 {
     const CachePrefs *prefs =
-        m_services && m_services->controller() ? &m_services->controller()->prefs() : nullptr;
+        services() && services()->controller() ? &services()->controller()->prefs() : nullptr;
     return bytes(qint64(prefs ? prefs->limitMB() : 500) * 1'000'000);
 }
 
 bool CacheModel::canLowerLimit() const
 {
-    return m_services && m_services->controller() &&
-           m_services->controller()->prefs().limitMB() > CachePrefs::kMinLimitMB;
+    return services() && services()->controller() &&
+           services()->controller()->prefs().limitMB() > CachePrefs::kMinLimitMB;
 }
 
 bool CacheModel::canRaiseLimit() const
 {
-    return m_services && m_services->controller() &&
-           m_services->controller()->prefs().limitMB() < CachePrefs::kMaxLimitMB;
+    return services() && services()->controller() &&
+           services()->controller()->prefs().limitMB() < CachePrefs::kMaxLimitMB;
 }
 
 int CacheModel::interval() const
 {
-    return m_services && m_services->controller() ? int(m_services->controller()->prefs().interval())
+    return services() && services()->controller() ? int(services()->controller()->prefs().interval())
                                                   : int(CacheInterval::weekly);
 }
 
@@ -208,7 +205,7 @@ QVariantList CacheModel::intervals() const
 QString CacheModel::autoDetail() const
 {
     const CachePrefs *prefs =
-        m_services && m_services->controller() ? &m_services->controller()->prefs() : nullptr;
+        services() && services()->controller() ? &services()->controller()->prefs() : nullptr;
     const std::optional<Instant> next = prefs ? prefs->nextCleaning() : std::nullopt;
     if (!next)
         return localized::tr(u"Solo se libera cuando tú lo pidas.");
@@ -217,7 +214,7 @@ QString CacheModel::autoDetail() const
 
 void CacheModel::stepLimit(int direction)
 {
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     if (!controller || (direction < 0 ? !canLowerLimit() : !canRaiseLimit()))
         return;
     CachePrefs &prefs = controller->prefs();
@@ -231,8 +228,8 @@ void CacheModel::stepLimit(int direction)
 QCoro::Task<> CacheModel::saveLimit()
 {
     QPointer<CacheModel> self(this);
-    AppController *controller = m_services->controller();
-    QPointer<ImageLoader> images = m_services->images();
+    AppController *controller = services()->controller();
+    QPointer<ImageLoader> images = services()->images();
     try {
         // Saving hands the new limit to the artwork loader; the trim then brings the cache under it.
         auto saving = controller->prefs().save();
@@ -250,7 +247,7 @@ QCoro::Task<> CacheModel::saveLimit()
 
 void CacheModel::setInterval(int interval)
 {
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     const auto &values = enumValues<CacheInterval>();
     if (!controller || interval < 0 || interval >= int(values.size()))
         return;
@@ -265,7 +262,7 @@ QCoro::Task<> CacheModel::saveInterval()
 {
     QPointer<CacheModel> self(this);
     try {
-        auto saving = m_services->controller()->prefs().save();
+        auto saving = services()->controller()->prefs().save();
         co_await std::move(saving);
     } catch (const std::exception &e) {
         qWarning("The cleaning interval could not be saved: %s", e.what());
@@ -276,7 +273,7 @@ QCoro::Task<> CacheModel::saveInterval()
 
 void CacheModel::clean(int what)
 {
-    if (what < Artwork || what > Everything || !m_services || !m_services->controller())
+    if (what < Artwork || what > Everything || !services() || !services()->controller())
         return;
     (void)runClean(Cleaning(what));
 }
@@ -284,8 +281,8 @@ void CacheModel::clean(int what)
 QCoro::Task<> CacheModel::runClean(Cleaning what)
 {
     QPointer<CacheModel> self(this);
-    QPointer<AppController> controller = m_services->controller();
-    QPointer<ImageLoader> images = m_services->images();
+    QPointer<AppController> controller = services()->controller();
+    QPointer<ImageLoader> images = services()->images();
     // Every cleaning asked for runs, whatever became of the ones before it; the user is told at
     // the end what could not be cleaned, by the names the legend gives the caches.
     QStringList failed;

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "ui/app/ui_services.h"
+#include "ui/app/services_model.h"
 
 class QTimer;
 
@@ -17,12 +17,11 @@ class QTimer;
 // take on disk, measured on a worker when the page is shown and every 3 seconds while it stays
 // (`active`); the artwork limit, the interval of the automatic cleaning and the cleanings on
 // demand. The measurement also names the data folder for the group "Datos".
-class CacheModel : public QObject
+class CacheModel : public ServicesModel
 {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
     // The page is shown: the measurement runs at once and then on every tick.
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
     Q_PROPERTY(int intervalMs READ intervalMs WRITE setIntervalMs NOTIFY intervalMsChanged)
@@ -60,8 +59,6 @@ public:
     explicit CacheModel(QObject *parent = nullptr);
     ~CacheModel() override;
 
-    UiServices *services() const { return m_services; }
-    void setServices(UiServices *services);
     bool active() const { return m_active; }
     void setActive(bool active);
     int intervalMs() const { return m_intervalMs; }
@@ -97,7 +94,6 @@ public:
     static Usage measureFolder(const QString &folder);
 
 Q_SIGNALS:
-    void servicesChanged();
     void activeChanged();
     void intervalMsChanged();
     void usageChanged();
@@ -110,14 +106,13 @@ Q_SIGNALS:
     void message(const QString &text);
 
 private:
+    void useServices(UiServices *services) override;
     QCoro::Task<> measure(quint64 generation);
     QCoro::Task<> runClean(Cleaning what);
     QCoro::Task<> saveLimit();
     QCoro::Task<> saveInterval();
     bool stillShown(quint64 generation) const { return m_active && generation == m_generation; }
 
-    QPointer<UiServices> m_services;
-    QMetaObject::Connection m_controllerConnection;
     QTimer *m_timer = nullptr;
     bool m_active = false;
     int m_intervalMs = 3000;

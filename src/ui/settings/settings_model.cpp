@@ -5,6 +5,7 @@
 #include "core/util/text.h"
 #include "state/app_controller.h"
 #include "state/update_checker.h"
+#include "ui/app/ui_services.h"
 #include "ui/shell/shell_model.h"
 
 #include <algorithm>
@@ -26,26 +27,20 @@ QVariantMap entry(int value, const QString &label)
 } // namespace
 
 SettingsModel::SettingsModel(QObject *parent)
-    : QObject(parent)
+    : ServicesModel(parent)
 {
     connect(Localized::shared(), &Localized::languageChanged, this, &SettingsModel::changed);
 }
 
-void SettingsModel::setServices(UiServices *services)
+void SettingsModel::useServices(UiServices *services)
 {
-    if (services == m_services)
-        return;
-    disconnect(m_controllerConnection);
-    m_services = services;
-    if (AppController *controller = services ? services->controller() : nullptr)
-        m_controllerConnection = connect(controller, &AppController::changed, this, &SettingsModel::changed);
-    Q_EMIT servicesChanged();
+    follow(services ? services->controller() : nullptr, &AppController::changed, &SettingsModel::changed);
     Q_EMIT changed();
 }
 
 const AppSettings &SettingsModel::settings() const
 {
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     return controller ? controller->settings() : defaults();
 }
 
@@ -130,10 +125,10 @@ bool SettingsModel::canRaiseCacheMinutes() const
 
 QString SettingsModel::versionText() const
 {
-    if (!m_services || m_services->version().isEmpty())
+    if (!services() || services()->version().isEmpty())
         return QStringLiteral("—");
-    return m_services->version() + QStringLiteral(" (") + localized::tr(u"compilación") + u' ' +
-           m_services->buildNumber() + u')';
+    return services()->version() + QStringLiteral(" (") + localized::tr(u"compilación") + u' ' +
+           services()->buildNumber() + u')';
 }
 
 QVariantList SettingsModel::liveFormats() const
@@ -172,7 +167,7 @@ QVariantList SettingsModel::languages() const
 template <typename Change>
 void SettingsModel::update(Change change)
 {
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     if (!controller)
         return;
     AppSettings settings = controller->settings();
@@ -269,7 +264,7 @@ void SettingsModel::stepCacheMinutes(int direction)
 
 void SettingsModel::clearRecents()
 {
-    if (AppController *controller = m_services ? m_services->controller() : nullptr)
+    if (AppController *controller = services() ? services()->controller() : nullptr)
         controller->clearRecents();
 }
 
@@ -311,8 +306,8 @@ void SettingsModel::checkUpdates()
 QCoro::Task<> SettingsModel::runCheck()
 {
     QPointer<SettingsModel> self(this);
-    QPointer<UpdateChecker> updates = m_services ? m_services->updates() : nullptr;
-    const int build = ShellModel::buildNumberOf(m_services ? m_services->buildNumber() : QString());
+    QPointer<UpdateChecker> updates = services() ? services()->updates() : nullptr;
+    const int build = ShellModel::buildNumberOf(services() ? services()->buildNumber() : QString());
     UpdateResult result = UpdateResult::failed;
     if (updates) {
         try {

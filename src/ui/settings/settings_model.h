@@ -7,19 +7,18 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-#include "ui/app/ui_services.h"
+#include "ui/app/services_model.h"
 
 struct AppSettings;
 
 // The settings page's groups "Reproducción", "Apariencia", "Datos" and "Acerca de": the value each
 // row shows and what its control stores. Every change goes to the controller as a copy of the
 // settings with one field replaced, and the rows follow the controller's notifications.
-class SettingsModel : public QObject
+class SettingsModel : public ServicesModel
 {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
     Q_PROPERTY(bool autoplay READ autoplay NOTIFY changed)
     // Enumerations as ints.
     Q_PROPERTY(int liveFormat READ liveFormat NOTIFY changed)
@@ -57,9 +56,6 @@ public:
     static constexpr qint64 kCacheMinutesStep = 15;
 
     explicit SettingsModel(QObject *parent = nullptr);
-
-    UiServices *services() const { return m_services; }
-    void setServices(UiServices *services);
 
     bool autoplay() const;
     int liveFormat() const;
@@ -121,19 +117,17 @@ public:
     static qint64 steppedCacheMinutes(qint64 minutes, int direction);
 
 Q_SIGNALS:
-    void servicesChanged();
     void changed();
     // A short message for the user ("Tienes la última versión de Palimor.").
     void message(const QString &text);
 
 private:
+    void useServices(UiServices *services) override;
     const AppSettings &settings() const;
     template <typename Change>
     void update(Change change);
     QCoro::Task<> runCheck();
 
-    QPointer<UiServices> m_services;
-    QMetaObject::Connection m_controllerConnection;
     bool m_checking = false;
     bool m_shown = true;
 };

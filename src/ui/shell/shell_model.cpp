@@ -70,35 +70,22 @@ QCoro::Task<> checkUpdates(UpdateChecker *updates, qint64 build)
 } // namespace
 
 ShellModel::ShellModel(QObject *parent)
-    : QObject(parent)
+    : ServicesModel(parent)
     , m_tabs(new KeyedRowsModel({"key", "section", "label", "icon", "name"}, this))
     , m_libraryEntries(new KeyedRowsModel({"key", "section", "label", "icon", "name"}, this))
 {
     connect(Localized::shared(), &Localized::languageChanged, this, &ShellModel::refreshState);
 }
 
-void ShellModel::setServices(UiServices *services)
+void ShellModel::useServices(UiServices *services)
 {
-    if (services == m_services)
-        return;
-    disconnect(m_controllerConnection);
-    disconnect(m_downloadsConnection);
-    disconnect(m_updatesConnection);
-    m_services = services;
-    if (AppController *controller = services ? services->controller() : nullptr)
-        m_controllerConnection =
-            connect(controller, &AppController::changed, this, &ShellModel::refreshState);
-    if (DownloadManager *downloads = services ? services->downloads() : nullptr)
-        m_downloadsConnection =
-            connect(downloads, &DownloadManager::changed, this, &ShellModel::refreshBadge);
-    if (UpdateChecker *updates = services ? services->updates() : nullptr)
-        m_updatesConnection =
-            connect(updates, &UpdateChecker::noticeChanged, this, &ShellModel::refreshUpdate);
+    follow(services ? services->controller() : nullptr, &AppController::changed, &ShellModel::refreshState);
+    follow(services ? services->downloads() : nullptr, &DownloadManager::changed, &ShellModel::refreshBadge);
+    follow(services ? services->updates() : nullptr, &UpdateChecker::noticeChanged, &ShellModel::refreshUpdate);
     m_lastActive = -1;
     refreshState();
     refreshBadge();
     refreshUpdate();
-    Q_EMIT servicesChanged();
 }
 
 bool ShellModel::catalogSection() const
@@ -118,7 +105,7 @@ bool ShellModel::librarySection() const
 
 void ShellModel::refreshState()
 {
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     if (!controller)
         return;
     if (assign(m_section, int(controller->section())))
@@ -171,7 +158,7 @@ void ShellModel::refreshState()
 
 void ShellModel::refreshBadge()
 {
-    DownloadManager *downloads = m_services ? m_services->downloads() : nullptr;
+    DownloadManager *downloads = services() ? services()->downloads() : nullptr;
     const int active = downloads ? downloads->activeCount() : 0;
     // Progress that leaves the count as it was changes nothing here.
     if (active == m_lastActive)
@@ -190,7 +177,7 @@ QString ShellModel::badgeText(int active)
 
 void ShellModel::refreshUpdate()
 {
-    UpdateChecker *updates = m_services ? m_services->updates() : nullptr;
+    UpdateChecker *updates = services() ? services()->updates() : nullptr;
     const std::optional<UpdateNotice> notice = updates ? updates->notice() : std::nullopt;
     if (notice == m_update)
         return;
@@ -215,13 +202,13 @@ QString ShellModel::updateText() const
 
 void ShellModel::postponeUpdate()
 {
-    if (m_services && m_services->updates())
-        (void)postponeLater(m_services->updates());
+    if (services() && services()->updates())
+        (void)postponeLater(services()->updates());
 }
 
 bool ShellModel::downloadUpdate()
 {
-    UpdateChecker *updates = m_services ? m_services->updates() : nullptr;
+    UpdateChecker *updates = services() ? services()->updates() : nullptr;
     if (!updates || !updates->notice())
         return true;
     const UpdateNotice notice = *updates->notice();
@@ -237,13 +224,13 @@ bool ShellModel::downloadUpdate()
 
 bool ShellModel::systemLocked() const
 {
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     return controller && controller->parentalActive() && controller->settings().parental.lockSystem;
 }
 
 void ShellModel::openSystem(int section, bool unlocked)
 {
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     if (!controller)
         return;
     if (unlocked)
@@ -253,7 +240,7 @@ void ShellModel::openSystem(int section, bool unlocked)
 
 void ShellModel::errorDialogClosed()
 {
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     m_errorDialogOpen = false;
     if (controller)
         controller->clearError();
@@ -261,36 +248,36 @@ void ShellModel::errorDialogClosed()
 
 void ShellModel::start()
 {
-    if (m_started || !m_services || !m_services->controller())
+    if (m_started || !services() || !services()->controller())
         return;
     m_started = true;
-    (void)startController(m_services->controller());
-    if (UpdateChecker *updates = m_services->updates())
-        (void)checkUpdates(updates, buildNumberOf(m_services->buildNumber()));
+    (void)startController(services()->controller());
+    if (UpdateChecker *updates = services()->updates())
+        (void)checkUpdates(updates, buildNumberOf(services()->buildNumber()));
 }
 
 void ShellModel::setSection(int section)
 {
-    if (AppController *controller = m_services ? m_services->controller() : nullptr)
+    if (AppController *controller = services() ? services()->controller() : nullptr)
         controller->setSection(AppSection(std::clamp(section, 0, int(AppSection::settings))));
 }
 
 void ShellModel::refresh()
 {
-    if (AppController *controller = m_services ? m_services->controller() : nullptr;
+    if (AppController *controller = services() ? services()->controller() : nullptr;
         controller && !controller->isLoading())
         (void)controller->refreshSelected();
 }
 
 void ShellModel::setSearch(const QString &text)
 {
-    if (AppController *controller = m_services ? m_services->controller() : nullptr)
+    if (AppController *controller = services() ? services()->controller() : nullptr)
         controller->setSearch(text);
 }
 
 bool ShellModel::back()
 {
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     if (!controller || controller->section() == AppSection::home)
         return false;
     controller->setSection(AppSection::home);

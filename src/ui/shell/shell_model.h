@@ -7,7 +7,7 @@
 
 #include "core/models/enums.h"
 #include "state/update_checker.h"
-#include "ui/app/ui_services.h"
+#include "ui/app/services_model.h"
 
 #include <optional>
 
@@ -15,13 +15,12 @@ class KeyedRowsModel;
 
 // The shell's frame and top bar: which section is shown, the tabs and the library menu with their
 // labels, the refresh state and the search text, and the width rules of the bar.
-class ShellModel : public QObject
+class ShellModel : public ServicesModel
 {
     Q_OBJECT
     QML_ELEMENT
     Q_MOC_INCLUDE("ui/widgets/keyed_rows_model.h")
 
-    Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
     Q_PROPERTY(int section READ section NOTIFY sectionChanged)
     // Live, movies, series and radio: the sections with a categories column and a search field.
     Q_PROPERTY(bool catalogSection READ catalogSection NOTIFY sectionChanged)
@@ -53,9 +52,6 @@ public:
     Q_ENUM(Tab)
 
     explicit ShellModel(QObject *parent = nullptr);
-
-    UiServices *services() const { return m_services; }
-    void setServices(UiServices *services);
 
     int section() const { return m_section; }
     bool catalogSection() const;
@@ -112,7 +108,6 @@ public:
     static QString badgeText(int active);
 
 Q_SIGNALS:
-    void servicesChanged();
     void sectionChanged();
     // The tabs, the library lists or the labels changed.
     void tabsChanged();
@@ -123,12 +118,11 @@ Q_SIGNALS:
     void errorDialogRequested(const QString &text);
 
 private:
+    void useServices(UiServices *services) override;
     void refreshState();
     void refreshBadge();
     void refreshUpdate();
 
-    QPointer<UiServices> m_services;
-    QMetaObject::Connection m_controllerConnection;
     bool m_started = false;
     int m_section = 0;
     KeyedRowsModel *m_tabs;
@@ -138,8 +132,6 @@ private:
     bool m_loading = false;
     QString m_searchInput;
     QString m_categoryFilter;
-    QMetaObject::Connection m_downloadsConnection;
-    QMetaObject::Connection m_updatesConnection;
     int m_lastActive = -1;
     QString m_badge;
     bool m_errorDialogOpen = false;

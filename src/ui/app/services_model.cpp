@@ -1,0 +1,59 @@
+#include "ui/app/services_model.h"
+
+#include "ui/app/ui_services.h"
+
+UiServices *ServicesLink::services() const
+{
+    return m_services;
+}
+
+bool ServicesLink::take(UiServices *services)
+{
+    if (services == m_services)
+        return false;
+    for (const QMetaObject::Connection &c : std::as_const(m_kept))
+        QObject::disconnect(c);
+    m_kept.clear();
+    m_services = services;
+    return true;
+}
+
+ServicesModel::ServicesModel(QObject *parent)
+    : QObject(parent)
+{}
+
+ServicesModel::ServicesModel(UiServices *services, QObject *parent)
+    : QObject(parent)
+{
+    m_link.take(services);
+}
+
+UiServices *ServicesModel::services() const
+{
+    return m_link.services();
+}
+
+void ServicesModel::setServices(UiServices *services)
+{
+    if (!m_link.take(services))
+        return;
+    useServices(services);
+    Q_EMIT servicesChanged();
+}
+
+ServicesListModel::ServicesListModel(QObject *parent)
+    : KeyedListModel(parent)
+{}
+
+UiServices *ServicesListModel::services() const
+{
+    return m_link.services();
+}
+
+void ServicesListModel::setServices(UiServices *services)
+{
+    if (!m_link.take(services))
+        return;
+    useServices(services);
+    Q_EMIT servicesChanged();
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "ui/widgets/keyed_list_model.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <type_traits>
+#include <utility>
+
+class UiServices;
+
+// The services a page's view model holds and the connections it made to what they hold; the two
+// bases below keep one each.
+class ServicesLink
+{
+public:
+    UiServices *services() const;
+    // Takes other services, dropping the connections kept for the ones before; false when these
+    // are the ones held.
+    bool take(UiServices *services);
+    void keep(QMetaObject::Connection connection) { m_kept.append(std::move(connection)); }
+
+private:
+    QPointer<UiServices> m_services;
+    QList<QMetaObject::Connection> m_kept;
+};
+
+// The base of a page's view model: the services it reads, set by the page's root (or given when
+// C++ makes the model). A subclass starts working with them in useServices(), which runs every time
+// other services are set (none too), and follows their signals through follow(): those
+// connections are dropped before the next call.
+class ServicesModel : public QObject
+{
+    Q_OBJECT
+    Q_MOC_INCLUDE("ui/app/ui_services.h")
+    QML_ANONYMOUS
+
+    Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
+
+public:
+    explicit ServicesModel(QObject *parent = nullptr);
+    // A model made in C++ with its services, which it reads from its constructor on.
+    ServicesModel(UiServices *services, QObject *parent);
+
+    UiServices *services() const;
+    void setServices(UiServices *services);
+
+Q_SIGNALS:
+    void servicesChanged();
+
+protected:
+    // The services to work with from now on; null for none.
+    virtual void useServices(UiServices *services) { (void)services; }
+
+    // Connects a signal of something the services hold (a null sender connects nothing) until other
+    // services are set.
+    template <typename Sender, typename Signal, typename Slot>
+    void follow(Sender *sender, Signal signal, Slot &&slot)
+    {
+        if (!sender)
+            return;
+        if constexpr (std::is_member_function_pointer_v<std::decay_t<Slot>>)
+            m_link.keep(connect(sender, signal, static_cast<typename QtPrivate::FunctionPointer<std::decay_t<Slot>>::Object *>(this), slot));
+        else
+            m_link.keep(connect(sender, signal, this, std::forward<Slot>(slot)));
+    }
+
+private:
+    ServicesLink m_link;
+};
+
+// The same for a page's view model that is itself a list.
+class ServicesListModel : public KeyedListModel
+{
+    Q_OBJECT
+    Q_MOC_INCLUDE("ui/app/ui_services.h")
+    QML_ANONYMOUS
+
+    Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
+
+public:
+    explicit ServicesListModel(QObject *parent = nullptr);
+
+    UiServices *services() const;
+    void setServices(UiServices *services);
+
+Q_SIGNALS:
+    void servicesChanged();
+
+protected:
+    virtual void useServices(UiServices *services) { (void)services; }
+
+    template <typename Sender, typename Signal, typename Slot>
+    void follow(Sender *sender, Signal signal, Slot &&slot)
+    {
+        if (!sender)
+            return;
+        if constexpr (std::is_member_function_pointer_v<std::decay_t<Slot>>)
+            m_link.keep(connect(sender, signal, static_cast<typename QtPrivate::FunctionPointer<std::decay_t<Slot>>::Object *>(this), slot));
+        else
+            m_link.keep(connect(sender, signal, this, std::forward<Slot>(slot)));
+    }
+
+private:
+    ServicesLink m_link;
+};
