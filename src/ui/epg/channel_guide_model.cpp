@@ -6,11 +6,10 @@
 #include "ui/epg/epg_watch.h"
 
 ChannelGuideModel::ChannelGuideModel(QObject *parent)
-    : KeyedListModel(parent)
+    : ServicesListModel(parent)
     , m_watch(new EpgWatch(this))
 {
     m_watch->setPriority(true);
-    connect(m_watch, &EpgWatch::servicesChanged, this, &ChannelGuideModel::servicesChanged);
     connect(m_watch, &EpgWatch::keyChanged, this, &ChannelGuideModel::keyChanged);
     connect(m_watch, &EpgWatch::refreshed, this, &ChannelGuideModel::rebuild);
     connect(Localized::shared(), &Localized::languageChanged, this, &ChannelGuideModel::rebuild);
@@ -23,12 +22,7 @@ QString ChannelGuideModel::rowKey(const EpgEntry &entry)
     return entry.id + iso_date::format(entry.start);
 }
 
-UiServices *ChannelGuideModel::services() const
-{
-    return m_watch->services();
-}
-
-void ChannelGuideModel::setServices(UiServices *services)
+void ChannelGuideModel::useServices(UiServices *services)
 {
     m_watch->setServices(services);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/keyed_list_model.h"
+#include "ui/app/services_model.h"
 
 #include <QList>
 #include <QQmlParserStatus>
@@ -10,21 +10,18 @@
 #include <optional>
 
 class EpgWatch;
-class UiServices;
 struct EpgEntry;
 
 // The guide sheet of one channel: its coming programmes, one row each in start order, or, with
 // none, whether the guide is still loading or the channel has none. At most one row with details
 // is expanded; it is remembered by the programme's id and start, so it stays expanded when the
 // store redraws the list.
-class ChannelGuideModel : public KeyedListModel, public QQmlParserStatus
+class ChannelGuideModel : public ServicesListModel, public QQmlParserStatus
 {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
-    Q_MOC_INCLUDE("ui/app/ui_services.h")
     QML_ELEMENT
 
-    Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
     Q_PROPERTY(QString playlistId READ playlistId WRITE setPlaylistId NOTIFY keyChanged)
     Q_PROPERTY(QString streamId READ streamId WRITE setStreamId NOTIFY keyChanged)
     Q_PROPERTY(Body body READ body NOTIFY bodyChanged)
@@ -53,8 +50,6 @@ public:
     // What a row is remembered by: the programme's id and its start in ISO 8601.
     static QString rowKey(const EpgEntry &entry);
 
-    UiServices *services() const;
-    void setServices(UiServices *services);
     QString playlistId() const;
     void setPlaylistId(const QString &id);
     QString streamId() const;
@@ -76,12 +71,13 @@ public:
     void componentComplete() override;
 
 Q_SIGNALS:
-    void servicesChanged();
     void keyChanged();
     void bodyChanged();
     void expandedKeyChanged();
 
 private:
+    void useServices(UiServices *services) override;
+
     struct Row
     {
         QString key;

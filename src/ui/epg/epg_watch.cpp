@@ -4,7 +4,7 @@
 #include "ui/app/ui_services.h"
 
 EpgWatch::EpgWatch(QObject *parent)
-    : QObject(parent)
+    : ServicesModel(parent)
 {}
 
 EpgWatch::~EpgWatch()
@@ -21,18 +21,9 @@ std::optional<EpgKey> EpgWatch::keyOf(const QString &playlistId, const QString &
     return EpgKey{.playlistId = playlistId, .streamId = streamId};
 }
 
-UiServices *EpgWatch::services() const
+void EpgWatch::useServices(UiServices *services)
 {
-    return m_services;
-}
-
-void EpgWatch::setServices(UiServices *services)
-{
-    if (services == m_services)
-        return;
-    m_services = services;
     setStore(services ? services->guide() : nullptr);
-    Q_EMIT servicesChanged();
 }
 
 void EpgWatch::setStore(EpgStore *store)
@@ -43,7 +34,7 @@ void EpgWatch::setStore(EpgStore *store)
         m_store->abandon(m_key);
     m_store = store;
     if (m_shown)
-        follow();
+        followStore();
 }
 
 void EpgWatch::setPlaylistId(const QString &id)
@@ -107,7 +98,7 @@ void EpgWatch::applyKey(const std::optional<EpgKey> &key)
     if (m_store)
         m_store->abandon(m_key);
     m_key = key;
-    follow();
+    followStore();
 }
 
 void EpgWatch::componentComplete()
@@ -116,10 +107,10 @@ void EpgWatch::componentComplete()
         return;
     m_shown = true;
     m_key = keyOf(m_playlistId, m_streamId);
-    follow();
+    followStore();
 }
 
-void EpgWatch::follow()
+void EpgWatch::followStore()
 {
     disconnect(m_storeConnection);
     if (m_store && m_key) {

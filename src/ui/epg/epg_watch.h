@@ -2,6 +2,7 @@
 
 #include "state/epg_key.h"
 #include "state/epg_store.h"
+#include "ui/app/services_model.h"
 
 #include <QObject>
 #include <QPointer>
@@ -11,8 +12,6 @@
 
 #include <optional>
 
-class UiServices;
-
 // Keeps one channel's guide requested from the guide store while a view shows it: requested when
 // the view is first shown, the old key abandoned and the new one requested when the view shows
 // another channel, abandoned when the view goes. With a key it follows the store: on every
@@ -20,14 +19,12 @@ class UiServices;
 // that fetches) and then tells its view to redraw. Without a key the view is drawn once.
 //
 // It also gives the programme on air, which is all a card needs.
-class EpgWatch : public QObject, public QQmlParserStatus
+class EpgWatch : public ServicesModel, public QQmlParserStatus
 {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
-    Q_MOC_INCLUDE("ui/app/ui_services.h")
     QML_ELEMENT
 
-    Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
     // The channel's key; an empty part means no key.
     Q_PROPERTY(QString playlistId READ playlistId WRITE setPlaylistId NOTIFY keyChanged)
     Q_PROPERTY(QString streamId READ streamId WRITE setStreamId NOTIFY keyChanged)
@@ -42,9 +39,7 @@ public:
     explicit EpgWatch(QObject *parent = nullptr);
     ~EpgWatch() override;
 
-    UiServices *services() const;
-    void setServices(UiServices *services);
-    // The store itself, for owners in C++; setServices() replaces it.
+    // The store itself, for owners in C++; services set later replace it.
     void setStore(EpgStore *store);
     EpgStore *store() const { return m_store; }
 
@@ -67,7 +62,6 @@ public:
     void componentComplete() override;
 
 Q_SIGNALS:
-    void servicesChanged();
     void keyChanged();
     void priorityChanged();
     void currentChanged();
@@ -78,11 +72,11 @@ private:
     static std::optional<EpgKey> keyOf(const QString &playlistId, const QString &streamId);
     void scheduleKey();
     void applyKey(const std::optional<EpgKey> &key);
-    void follow();
+    void useServices(UiServices *services) override;
+    void followStore();
     void storeChanged();
     void redraw();
 
-    QPointer<UiServices> m_services;
     QPointer<EpgStore> m_store;
     QMetaObject::Connection m_storeConnection;
     QString m_playlistId;

@@ -14,11 +14,10 @@ QVariantMap part(const QString &text, bool dim, bool strong = false)
 } // namespace
 
 NowOnChannelModel::NowOnChannelModel(QObject *parent)
-    : QObject(parent)
+    : ServicesModel(parent)
     , m_watch(new EpgWatch(this))
 {
     m_watch->setPriority(true);
-    connect(m_watch, &EpgWatch::servicesChanged, this, &NowOnChannelModel::servicesChanged);
     connect(m_watch, &EpgWatch::keyChanged, this, &NowOnChannelModel::keyChanged);
     connect(m_watch, &EpgWatch::refreshed, this, &NowOnChannelModel::rebuild);
     connect(Localized::shared(), &Localized::languageChanged, this, &NowOnChannelModel::rebuild);
@@ -26,12 +25,7 @@ NowOnChannelModel::NowOnChannelModel(QObject *parent)
 
 NowOnChannelModel::~NowOnChannelModel() = default;
 
-UiServices *NowOnChannelModel::services() const
-{
-    return m_watch->services();
-}
-
-void NowOnChannelModel::setServices(UiServices *services)
+void NowOnChannelModel::useServices(UiServices *services)
 {
     m_watch->setServices(services);
 }

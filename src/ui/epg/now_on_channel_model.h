@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/app/services_model.h"
+
 #include <QObject>
 #include <QQmlParserStatus>
 #include <QString>
@@ -7,19 +9,16 @@
 #include <QtQml/qqmlregistration.h>
 
 class EpgWatch;
-class UiServices;
 
 // The line over the player about a channel's programme on air and the one after it:
 // "Ahora: <title> · quedan 12 min   A continuación: <title> 21:30". Nothing while nothing is on
 // air; the part about the next programme is left out when compact or when there is none.
-class NowOnChannelModel : public QObject, public QQmlParserStatus
+class NowOnChannelModel : public ServicesModel, public QQmlParserStatus
 {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
-    Q_MOC_INCLUDE("ui/app/ui_services.h")
     QML_ELEMENT
 
-    Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
     Q_PROPERTY(QString playlistId READ playlistId WRITE setPlaylistId NOTIFY keyChanged)
     Q_PROPERTY(QString streamId READ streamId WRITE setStreamId NOTIFY keyChanged)
     Q_PROPERTY(bool compact READ compact WRITE setCompact NOTIFY compactChanged)
@@ -31,8 +30,6 @@ public:
     explicit NowOnChannelModel(QObject *parent = nullptr);
     ~NowOnChannelModel() override;
 
-    UiServices *services() const;
-    void setServices(UiServices *services);
     QString playlistId() const;
     void setPlaylistId(const QString &id);
     QString streamId() const;
@@ -50,12 +47,12 @@ public:
     void componentComplete() override;
 
 Q_SIGNALS:
-    void servicesChanged();
     void keyChanged();
     void compactChanged();
     void partsChanged();
 
 private:
+    void useServices(UiServices *services) override;
     void rebuild();
 
     EpgWatch *m_watch = nullptr;

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 HeroBackdropModel::HeroBackdropModel(QObject *parent)
-    : QObject(parent)
+    : ServicesModel(parent)
 {}
 
 double HeroBackdropModel::pictureHeight(double width, double height, bool wide)
@@ -20,22 +20,10 @@ double HeroBackdropModel::pictureY(double width, double height, bool wide)
     return (height - pictureHeight(width, height, wide)) * (wide ? 0.3 : 0.2);
 }
 
-UiServices *HeroBackdropModel::services() const
+void HeroBackdropModel::useServices(UiServices *services)
 {
-    return m_services;
-}
-
-void HeroBackdropModel::setServices(UiServices *services)
-{
-    if (services == m_services)
-        return;
-    disconnect(m_generationConnection);
-    m_services = services;
-    if (ImageLoader *images = services ? services->images() : nullptr)
-        m_generationConnection =
-            connect(images, &ImageLoader::generationChanged, this, &HeroBackdropModel::updateSource);
+    follow(services ? services->images() : nullptr, &ImageLoader::generationChanged, &HeroBackdropModel::updateSource);
     updateSource();
-    Q_EMIT servicesChanged();
 }
 
 void HeroBackdropModel::setUri(const QString &uri)
@@ -74,7 +62,7 @@ void HeroBackdropModel::setBoxHeight(double height)
 
 void HeroBackdropModel::updateSource()
 {
-    const ImageLoader *images = m_services ? m_services->images() : nullptr;
+    const ImageLoader *images = services() ? services()->images() : nullptr;
     const QString source = art_image::source(m_uri, images ? images->generation() : 0);
     if (source == m_source)
         return;

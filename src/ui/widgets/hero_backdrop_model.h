@@ -1,22 +1,20 @@
 #pragma once
 
+#include "ui/app/services_model.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-class UiServices;
-
 // The picture layer behind the header of a title page or the home page's hero, in a box of the
 // given size: a real backdrop (`wide`) at 16:9, a poster standing in for one at 2:3, blurred and
 // dimmed, each at most as high as the box and lowered into it by a share of the room left.
-class HeroBackdropModel : public QObject
+class HeroBackdropModel : public ServicesModel
 {
     Q_OBJECT
-    Q_MOC_INCLUDE("ui/app/ui_services.h")
     QML_ELEMENT
 
-    Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
     // The picture's address; empty for none.
     Q_PROPERTY(QString uri READ uri WRITE setUri NOTIFY uriChanged)
     Q_PROPERTY(bool wide READ wide WRITE setWide NOTIFY wideChanged)
@@ -42,8 +40,6 @@ public:
     // How far the picture is lowered from the top of the box.
     static double pictureY(double width, double height, bool wide);
 
-    UiServices *services() const;
-    void setServices(UiServices *services);
     const QString &uri() const { return m_uri; }
     void setUri(const QString &uri);
     bool wide() const { return m_wide; }
@@ -61,17 +57,15 @@ public:
     double blurSigma() const { return kBlurSigma; }
 
 Q_SIGNALS:
-    void servicesChanged();
     void uriChanged();
     void wideChanged();
     void geometryChanged();
     void sourceChanged();
 
 private:
+    void useServices(UiServices *services) override;
     void updateSource();
 
-    QPointer<UiServices> m_services;
-    QMetaObject::Connection m_generationConnection;
     QString m_uri;
     bool m_wide = true;
     double m_width = 0;

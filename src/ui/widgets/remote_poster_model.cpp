@@ -9,34 +9,22 @@
 #include <QTimer>
 
 RemotePosterModel::RemotePosterModel(QObject *parent)
-    : QObject(parent)
+    : ServicesModel(parent)
 {}
 
 RemotePosterModel::~RemotePosterModel() = default;
 
-UiServices *RemotePosterModel::services() const
+void RemotePosterModel::useServices(UiServices *services)
 {
-    return m_services;
-}
-
-void RemotePosterModel::setServices(UiServices *services)
-{
-    if (services == m_services)
-        return;
-    disconnect(m_generationConnection);
-    m_services = services;
-    if (ImageLoader *images = services ? services->images() : nullptr) {
-        // The caches were cleared: failed addresses are tried again, under new sources.
-        m_generationConnection = connect(images, &ImageLoader::generationChanged, this, [this] {
-            m_urlFailed = false;
-            m_altFailed = false;
-            update();
-        });
-    }
+    // The caches were cleared: failed addresses are tried again, under new sources.
+    follow(services ? services->images() : nullptr, &ImageLoader::generationChanged, [this] {
+        m_urlFailed = false;
+        m_altFailed = false;
+        update();
+    });
     if (m_item.isValid())
         rebuildLookup();
     update();
-    Q_EMIT servicesChanged();
 }
 
 void RemotePosterModel::setUrl(const QString &url)
@@ -67,7 +55,7 @@ void RemotePosterModel::setItem(const QVariant &item)
 
 void RemotePosterModel::rebuildLookup()
 {
-    AppController *controller = m_services ? m_services->controller() : nullptr;
+    AppController *controller = services() ? services()->controller() : nullptr;
     if (controller && m_item.metaType() == QMetaType::fromType<MediaItem>())
         m_askAlt = media_card::tmdbPoster(m_item.value<MediaItem>(), &controller->tmdb());
     else
@@ -84,13 +72,13 @@ void RemotePosterModel::componentComplete()
 
 bool RemotePosterModel::urlUnusable() const
 {
-    const ImageLoader *images = m_services ? m_services->images() : nullptr;
+    const ImageLoader *images = services() ? services()->images() : nullptr;
     return m_url.isEmpty() || m_urlFailed || (images && images->hasFailed(m_url));
 }
 
 QString RemotePosterModel::sourceOf(const QString &address) const
 {
-    const ImageLoader *images = m_services ? m_services->images() : nullptr;
+    const ImageLoader *images = services() ? services()->images() : nullptr;
     return art_image::source(address, images ? images->generation() : 0);
 }
 
@@ -143,7 +131,7 @@ QCoro::Task<> RemotePosterModel::runLookup(media_card::PosterLookup lookup, int 
 
 void RemotePosterModel::update()
 {
-    const ImageLoader *images = m_services ? m_services->images() : nullptr;
+    const ImageLoader *images = services() ? services()->images() : nullptr;
     QString source;
     bool fallback = true;
     if (m_alt) {

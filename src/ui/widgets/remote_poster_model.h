@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/app/services_model.h"
 #include "ui/widgets/media_card.h"
 
 #include <QObject>
@@ -11,22 +12,18 @@
 
 #include <optional>
 
-class UiServices;
-
 // What a network picture with a fallback shows: the picture of `url`, or, when there is none or
 // it failed, the fallback and, once per address, a stand-in asked for with the lookup (for films
 // and series, the film database's poster). A stand-in that fails only shows the fallback.
 //
 // Failed addresses are the artwork loader's: a picture that failed once shows its fallback at
 // once wherever it appears again during the run.
-class RemotePosterModel : public QObject, public QQmlParserStatus
+class RemotePosterModel : public ServicesModel, public QQmlParserStatus
 {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
-    Q_MOC_INCLUDE("ui/app/ui_services.h")
     QML_ELEMENT
 
-    Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
     // The picture's address; empty for none.
     Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
     // The catalogue item whose film database poster stands in; none (undefined) asks for nothing.
@@ -41,8 +38,6 @@ public:
     explicit RemotePosterModel(QObject *parent = nullptr);
     ~RemotePosterModel() override;
 
-    UiServices *services() const;
-    void setServices(UiServices *services);
     const QString &url() const { return m_url; }
     void setUrl(const QString &url);
     QVariant item() const { return m_item; }
@@ -64,12 +59,12 @@ public:
     void componentComplete() override;
 
 Q_SIGNALS:
-    void servicesChanged();
     void urlChanged();
     void itemChanged();
     void stateChanged();
 
 private:
+    void useServices(UiServices *services) override;
     bool urlUnusable() const;
     void askAlt();
     QCoro::Task<> runLookup(media_card::PosterLookup lookup, int generation);
@@ -77,8 +72,6 @@ private:
     QString sourceOf(const QString &address) const;
     void rebuildLookup();
 
-    QPointer<UiServices> m_services;
-    QMetaObject::Connection m_generationConnection;
     QString m_url;
     QVariant m_item;
     media_card::PosterLookup m_askAlt;
