@@ -311,6 +311,55 @@ TEST_F(PlayerSheet, HealthAndCastRows)
     EXPECT_TRUE(engine->fits.isEmpty());
 }
 
+// Without a page: the sheet shows the fit and health it is given, asks the page for them through
+// signals and leaves them as they are until told otherwise.
+TEST(PlayerSheetAlone, ShowsItsInputsAndSignalsTheChoicesForItsPage)
+{
+    test_support::InterfaceLanguage spanish{AppLanguage::spanish};
+    ScriptedPlayer engine;
+    PlayerSheetModel sheet;
+    QSignalSpy closing(&sheet, &PlayerSheetModel::closeRequested);
+    QSignalSpy health(&sheet, &PlayerSheetModel::healthToggled);
+    QSignalSpy cast(&sheet, &PlayerSheetModel::castChosen);
+    QSignalSpy fits(&sheet, &PlayerSheetModel::fitChosen);
+    auto titleAt = [&](int row) { return sheet.rows()->rows().at(row).value(u"title"_s).toString(); };
+    auto valueAt = [&](int row) { return sheet.rows()->rows().at(row).value(u"value"_s).toString(); };
+
+    // No engine yet: the panels that read it are empty, the rest shows.
+    sheet.reset();
+    EXPECT_EQ(titleAt(0), u"Calidad"_s);
+    EXPECT_EQ(valueAt(0), QString());
+    sheet.choose(0);
+    EXPECT_EQ(sheet.rows()->rows().size(), 1) << "only the header";
+    sheet.choose(0);
+
+    sheet.setEngine(&engine);
+    sheet.setFit(VideoFit::stretch);
+    sheet.setHealthVisible(true);
+    engine.setVideoSize(1280, 720);
+    sheet.reset();
+    EXPECT_EQ(valueAt(0), u"720p"_s);
+    EXPECT_EQ(valueAt(2), u"Estirar"_s);
+    EXPECT_EQ(titleAt(4), u"Ocultar la salud de la señal"_s);
+
+    sheet.choose(4);
+    EXPECT_EQ(health.size(), 1);
+    EXPECT_EQ(closing.size(), 1);
+    EXPECT_EQ(titleAt(4), u"Ocultar la salud de la señal"_s) << "the page says what shows";
+    sheet.choose(5);
+    EXPECT_EQ(cast.size(), 1);
+    EXPECT_EQ(closing.size(), 2);
+
+    sheet.choose(2);
+    EXPECT_EQ(sheet.panel(), PlayerSheetModel::Panel::fit);
+    EXPECT_TRUE(sheet.rows()->rows().at(3).value(u"selected"_s).toBool());
+    sheet.choose(2);
+    ASSERT_EQ(fits.size(), 1);
+    EXPECT_EQ(fits[0][0].value<VideoFit>(), VideoFit::fill);
+    EXPECT_EQ(closing.size(), 3);
+    EXPECT_TRUE(engine.fits.isEmpty()) << "the page fits the picture";
+}
+
 TEST_F(PlayerSheet, TheSheetKeepsTheControlsWhileOpen)
 {
     PlayerPageModel::Deps deps;

@@ -64,6 +64,10 @@ PlayerPageModel::PlayerPageModel(PlayerPageParams params, Deps deps, QObject *pa
     if (m_queue)
         m_index = m_queue->index;
     m_sheet = new PlayerSheetModel(this);
+    m_sheet->setFit(m_fit);
+    connect(m_sheet, &PlayerSheetModel::healthToggled, this, &PlayerPageModel::toggleHealth);
+    connect(m_sheet, &PlayerSheetModel::castChosen, this, &PlayerPageModel::showCastMessage);
+    connect(m_sheet, &PlayerSheetModel::fitChosen, this, &PlayerPageModel::setFit);
 
     m_hideTimer.setSingleShot(true);
     m_hideTimer.setInterval(m_deps.timing.hideControls);
@@ -115,6 +119,7 @@ void PlayerPageModel::start(QWindow *window)
 
     m_engine = m_deps.makeEngine();
     PalimorPlayer *engine = m_engine.get();
+    m_sheet->setEngine(engine);
     m_listening.append(connect(engine, &PalimorPlayer::statusChanged, this, &PlayerPageModel::onStatus));
     m_listening.append(connect(engine, &PalimorPlayer::positionChanged, this, &PlayerPageModel::onPosition));
     for (auto signal : {&PalimorPlayer::durationChanged, &PalimorPlayer::bufferedChanged,
@@ -470,6 +475,7 @@ void PlayerPageModel::toggleDetails()
 void PlayerPageModel::toggleHealth()
 {
     m_healthVisible = !m_healthVisible;
+    m_sheet->setHealthVisible(m_healthVisible);
     refresh();
 }
 
@@ -499,6 +505,7 @@ void PlayerPageModel::settingsClosed()
 void PlayerPageModel::setFit(VideoFit fit)
 {
     m_fit = fit;
+    m_sheet->setFit(fit);
     if (m_engine)
         m_engine->setFit(fit);
     refresh();

@@ -2,7 +2,6 @@
 
 #include "core/l10n/localized.h"
 #include "player/palimor_player.h"
-#include "ui/player/player_page_model.h"
 #include "ui/player/player_readouts.h"
 #include "ui/widgets/keyed_rows_model.h"
 
@@ -33,9 +32,8 @@ QString keyOf(const Row &r)
 
 } // namespace
 
-PlayerSheetModel::PlayerSheetModel(PlayerPageModel *page)
-    : QObject(page)
-    , m_page(page)
+PlayerSheetModel::PlayerSheetModel(QObject *parent)
+    : QObject(parent)
     , m_rows(new KeyedRowsModel({"key", "kind", "icon", "title", "value", "selected", "detail"}, this))
 {}
 
@@ -74,15 +72,15 @@ void PlayerSheetModel::choose(int index)
         show(Panel::main);
         return;
     }
-    PalimorPlayer *engine = m_page->engine();
+    PalimorPlayer *engine = m_engine;
     if (row.action == u"health") {
-        m_page->toggleHealth();
+        Q_EMIT healthToggled();
         Q_EMIT closeRequested();
         return;
     }
     if (row.action == u"cast") {
         Q_EMIT closeRequested();
-        m_page->showCastMessage();
+        Q_EMIT castChosen();
         return;
     }
     if (row.kind != kChoice)
@@ -97,13 +95,13 @@ void PlayerSheetModel::choose(int index)
             engine->selectSubtitle(row.subtitle);
     }
     if (row.fit)
-        m_page->setFit(*row.fit);
+        Q_EMIT fitChosen(*row.fit);
     Q_EMIT closeRequested();
 }
 
 QString PlayerSheetModel::audioValue() const
 {
-    const PalimorPlayer *engine = m_page->engine();
+    const PalimorPlayer *engine = m_engine;
     if (!engine)
         return {};
     for (const MediaTrack &t : engine->audioTracks()) {
@@ -115,7 +113,7 @@ QString PlayerSheetModel::audioValue() const
 
 QString PlayerSheetModel::subtitleValue() const
 {
-    const PalimorPlayer *engine = m_page->engine();
+    const PalimorPlayer *engine = m_engine;
     if (!engine)
         return {};
     if (engine->currentSubtitleId() == u"no")
@@ -130,7 +128,7 @@ QString PlayerSheetModel::subtitleValue() const
 std::vector<PlayerSheetModel::Row> PlayerSheetModel::build() const
 {
     std::vector<Row> rows;
-    const PalimorPlayer *engine = m_page->engine();
+    const PalimorPlayer *engine = m_engine;
     auto header = [&](const QString &title) {
         Row r;
         r.kind = kHeader;
@@ -163,13 +161,13 @@ std::vector<PlayerSheetModel::Row> PlayerSheetModel::build() const
         if (engine && !engine->audioTracks().isEmpty())
             nav(QStringLiteral("audiotrack"), localized::tr(u"Audio"), audioValue(), Panel::audio);
         nav(QStringLiteral("subtitles"), localized::tr(u"Subtítulos"), subtitleValue(), Panel::subtitles);
-        nav(QStringLiteral("aspect_ratio"), localized::tr(u"Encaje de la imagen"), player_readouts::fitName(m_page->fit()),
+        nav(QStringLiteral("aspect_ratio"), localized::tr(u"Encaje de la imagen"), player_readouts::fitName(m_fit),
             Panel::fit);
         rows.push_back(Row{.kind = QStringLiteral("divider")});
         Row health;
         health.kind = QStringLiteral("action");
         health.icon = QStringLiteral("monitor_heart");
-        health.title = m_page->healthVisible() ? localized::tr(u"Ocultar la salud de la señal") : localized::tr(u"Ver la salud de la señal");
+        health.title = m_healthVisible ? localized::tr(u"Ocultar la salud de la señal") : localized::tr(u"Ver la salud de la señal");
         health.action = QStringLiteral("health");
         rows.push_back(health);
         Row cast;
@@ -224,7 +222,7 @@ std::vector<PlayerSheetModel::Row> PlayerSheetModel::build() const
     case Panel::fit:
         header(localized::tr(u"Encaje de la imagen"));
         for (const VideoFit f : {VideoFit::fit, VideoFit::fill, VideoFit::stretch})
-            choice(player_readouts::fitName(f), f == m_page->fit()).fit = f;
+            choice(player_readouts::fitName(f), f == m_fit).fit = f;
         break;
     }
     return rows;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "player/media_track.h"
+#include "player/palimor_player.h"
 #include "player/player_enums.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -11,10 +13,11 @@
 #include <vector>
 
 class KeyedRowsModel;
-class PlayerPageModel;
 
 // The player's settings sheet: quality, audio, subtitles and picture fit of what plays, the
 // signal-health switch and the cast row. Each panel is built from the engine when it is shown.
+// It reads what its page gives it and tells its choices through signals; the engine's own
+// choices (quality, audio, subtitles) it makes on the engine.
 class PlayerSheetModel : public QObject
 {
     Q_OBJECT
@@ -32,7 +35,13 @@ public:
     enum class Panel { main, quality, audio, subtitles, fit };
     Q_ENUM(Panel)
 
-    explicit PlayerSheetModel(PlayerPageModel *page);
+    explicit PlayerSheetModel(QObject *parent = nullptr);
+
+    // What the sheet shows: the engine of what plays (none before it starts), the picture fit and
+    // whether the signal's health is shown.
+    void setEngine(PalimorPlayer *engine) { m_engine = engine; }
+    void setFit(VideoFit fit) { m_fit = fit; }
+    void setHealthVisible(bool visible) { m_healthVisible = visible; }
 
     Panel panel() const { return m_panel; }
     int panelValue() const { return int(m_panel); }
@@ -53,6 +62,10 @@ Q_SIGNALS:
     void rowsChanged();
     // The sheet closes; after a cast row the page shows its cast message once it has.
     void closeRequested();
+    // A choice for the page: show or hide the signal's health, cast, fit the picture.
+    void healthToggled();
+    void castChosen();
+    void fitChosen(VideoFit fit);
 
 private:
     struct Row
@@ -77,7 +90,9 @@ private:
     void show(Panel panel);
     std::vector<Row> build() const;
 
-    PlayerPageModel *m_page;
+    QPointer<PalimorPlayer> m_engine;
+    VideoFit m_fit = VideoFit::fit;
+    bool m_healthVisible = false;
     Panel m_panel = Panel::main;
     std::vector<Row> m_built;
     KeyedRowsModel *m_rows;
