@@ -418,7 +418,7 @@ TEST(DownloadsPageParental, BlockedDownloadsAreNeitherListedNorPlayedWhileTheLoc
     QList<QPointer<PlayerPageModel>> pages;
     QObject::connect(&screens.services->player(), &PlayerLauncher::pageRequested,
                      [&](PlayerPageModel *page) { pages.append(page); });
-    QSignalSpy messages(&screens.services->navigator(), &Navigator::message);
+    QSignalSpy messages(&model, &DownloadsModel::message);
     for (const DownloadRecord &r : {blockedFilm, readyEpisode, otherBlocked, unknown}) {
         SCOPED_TRACE(r.id.toStdString());
         messages.clear();

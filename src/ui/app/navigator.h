@@ -47,7 +47,7 @@ public:
     Q_INVOKABLE void openPlaylistEditor(const QString &playlistId = {});
 
     // A short message at the bottom of the window.
-    void showMessage(const QString &text);
+    Q_INVOKABLE void showMessage(const QString &text);
 
 Q_SIGNALS:
     void message(const QString &text);

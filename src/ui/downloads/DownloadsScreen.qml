@@ -17,6 +17,7 @@ FocusScope {
     DownloadsModel {
         id: model
         services: page.services
+        onMessage: (text) => page.services.navigator.showMessage(text)
     }
 
     Flickable {

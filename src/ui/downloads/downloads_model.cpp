@@ -5,7 +5,6 @@
 #include "core/text/error_text.h"
 #include "data/download_manager.h"
 #include "state/app_controller.h"
-#include "ui/app/navigator.h"
 #include "ui/app/ui_services.h"
 #include "ui/downloads/downloads_rules.h"
 #include "ui/player/player_launcher.h"
@@ -73,12 +72,6 @@ QList<DownloadRecord> DownloadsModel::shown(QList<DownloadRecord> records) const
     if (const AppController *controller = services() ? services()->controller() : nullptr)
         records.removeIf([controller](const DownloadRecord &r) { return controller->isDownloadBlocked(r); });
     return records;
-}
-
-void DownloadsModel::notify(const QString &text) const
-{
-    if (services())
-        services()->navigator().showMessage(text);
 }
 
 void DownloadsModel::setShowFailed(bool show)
@@ -240,7 +233,7 @@ QCoro::Task<> DownloadsModel::saving()
         co_await m->savePreferences();
     } catch (const std::exception &e) {
         if (self)
-            notify(error_text::errorText(e));
+            Q_EMIT message(error_text::errorText(e));
     }
     if (self)
         refresh();
@@ -372,7 +365,7 @@ QCoro::Task<> DownloadsModel::playedOffline(QString id)
         // None for a file deleted outside the program: that plays nothing.
         job = services()->controller()->jobForDownload(*record);
     } catch (const std::exception &e) {
-        notify(error_text::errorText(e));
+        Q_EMIT message(error_text::errorText(e));
         co_return;
     }
     if (!job)

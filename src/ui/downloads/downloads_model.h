@@ -101,6 +101,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A short message for the window: why a download could not start or play.
+    void message(const QString &text);
 
 private:
     void useServices(UiServices *services) override;
@@ -110,7 +112,6 @@ private:
     void refresh();
     void savePreferences();
     QCoro::Task<> saving();
-    void notify(const QString &text) const;
 
     bool m_showFailed = false;
     QSet<QString> m_expandedLogs;
