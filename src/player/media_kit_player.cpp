@@ -191,7 +191,7 @@ MediaKitPlayer::MediaKitPlayer(QObject *parent)
 {}
 
 MediaKitPlayer::MediaKitPlayer(const Options &options, QObject *parent)
-    : PalimorPlayer(parent)
+    : PlayerEngine(parent)
     , m_options(options)
 {
     mpv_handle *raw = mpv_create();

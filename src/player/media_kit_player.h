@@ -2,7 +2,7 @@
 
 #include "player/mpv_state_machine.h"
 #include "player/mpv_video_surface.h"
-#include "player/palimor_player.h"
+#include "player/player_engine.h"
 #include "player/player_mapping.h"
 
 #include <QList>
@@ -17,7 +17,7 @@ struct mpv_event;
 
 // The player engine over libmpv. Everything runs on the main event loop: libmpv's wakeup callback
 // only posts a call that drains its events there.
-class MediaKitPlayer final : public PalimorPlayer
+class MediaKitPlayer final : public PlayerEngine
 {
     Q_OBJECT
 public:

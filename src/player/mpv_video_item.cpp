@@ -2,7 +2,7 @@
 
 #include "player/mpv_handle.h"
 #include "player/mpv_video_surface.h"
-#include "player/palimor_player.h"
+#include "player/player_engine.h"
 
 #include <QMetaObject>
 #include <QOpenGLContext>
@@ -138,12 +138,12 @@ MpvVideoItem::~MpvVideoItem()
     m_relay->item = nullptr;
 }
 
-PalimorPlayer *MpvVideoItem::player() const
+PlayerEngine *MpvVideoItem::player() const
 {
     return m_player;
 }
 
-void MpvVideoItem::setPlayer(PalimorPlayer *player)
+void MpvVideoItem::setPlayer(PlayerEngine *player)
 {
     if (player == m_player)
         return;

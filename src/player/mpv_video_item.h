@@ -8,7 +8,7 @@
 
 class MpvHandle;
 class MpvVideoSurface;
-class PalimorPlayer;
+class PlayerEngine;
 
 namespace mpv_video_item_detail {
 struct UpdateRelay;
@@ -21,15 +21,15 @@ class MpvVideoItem : public QQuickFramebufferObject
 {
     Q_OBJECT
     QML_NAMED_ELEMENT(VideoView)
-    Q_MOC_INCLUDE("player/palimor_player.h")
+    Q_MOC_INCLUDE("player/player_engine.h")
     // The engine whose picture is shown; none, or an engine with another kind of surface, shows black.
-    Q_PROPERTY(PalimorPlayer *player READ player WRITE setPlayer NOTIFY playerChanged)
+    Q_PROPERTY(PlayerEngine *player READ player WRITE setPlayer NOTIFY playerChanged)
 public:
     explicit MpvVideoItem(QQuickItem *parent = nullptr);
     ~MpvVideoItem() override;
 
-    PalimorPlayer *player() const;
-    void setPlayer(PalimorPlayer *player);
+    PlayerEngine *player() const;
+    void setPlayer(PlayerEngine *player);
 
     Renderer *createRenderer() const override;
 
@@ -41,7 +41,7 @@ Q_SIGNALS:
     void playerChanged();
 
 private:
-    QPointer<PalimorPlayer> m_player;
+    QPointer<PlayerEngine> m_player;
     QPointer<MpvVideoSurface> m_surface;
     std::shared_ptr<mpv_video_item_detail::UpdateRelay> m_relay;
 };

@@ -159,7 +159,7 @@ TEST(MediaKitPlayerTest, StartPositionAppliesToItsOwnFile)
     PlaybackSource source = localSource(QStringLiteral("clip.mp4"));
     source.start = 3500ms;
     QList<std::chrono::milliseconds> positions;
-    QObject::connect(engine.get(), &PalimorPlayer::positionChanged,
+    QObject::connect(engine.get(), &PlayerEngine::positionChanged,
                      [&](std::chrono::milliseconds p) { positions.append(p); });
     runTask(engine->open(source));
     ASSERT_TRUE(reaches(*engine, PlaybackStatus::playing));

@@ -79,9 +79,9 @@ void spin(std::chrono::milliseconds duration)
     loop.exec();
 }
 
-StatusLog::StatusLog(PalimorPlayer &player)
+StatusLog::StatusLog(PlayerEngine &player)
 {
-    m_connection = QObject::connect(&player, &PalimorPlayer::statusChanged,
+    m_connection = QObject::connect(&player, &PlayerEngine::statusChanged,
                                     [this](PlaybackStatus status) { m_statuses.append(status); });
 }
 
@@ -109,7 +109,7 @@ std::unique_ptr<MediaKitPlayer> makeEngine(int networkTimeoutSeconds)
     return std::make_unique<MediaKitPlayer>(options);
 }
 
-::testing::AssertionResult reaches(PalimorPlayer &player, PlaybackStatus status,
+::testing::AssertionResult reaches(PlayerEngine &player, PlaybackStatus status,
                                    std::chrono::milliseconds limit)
 {
     if (waitUntil([&] { return player.status() == status; }, limit))

@@ -3,7 +3,7 @@
 // Helpers of the player tests: the media made for the run, waiting on the event loop, the
 // statuses an engine reported, and a loopback server for the media.
 
-#include "player/palimor_player.h"
+#include "player/player_engine.h"
 #include "support/http_test_server.h"
 
 #include <QByteArray>
@@ -36,7 +36,7 @@ void spin(std::chrono::milliseconds duration);
 class StatusLog
 {
 public:
-    explicit StatusLog(PalimorPlayer &player);
+    explicit StatusLog(PlayerEngine &player);
     ~StatusLog();
 
     const QList<PlaybackStatus> &all() const { return m_statuses; }
@@ -53,7 +53,7 @@ private:
 std::unique_ptr<MediaKitPlayer> makeEngine(int networkTimeoutSeconds = 20);
 
 // Waits for a status; on failure the message lists what was reported and the engine's log.
-::testing::AssertionResult reaches(PalimorPlayer &player, PlaybackStatus status,
+::testing::AssertionResult reaches(PlayerEngine &player, PlaybackStatus status,
                                    std::chrono::milliseconds limit = std::chrono::seconds(15));
 
 // Serves the media folder over loopback HTTP with byte ranges, plus a live-like MPEG-TS

@@ -4,7 +4,7 @@
 // and reports the statuses, positions and tracks it is given; the rescue answers each probe when
 // the test answers it (or at once, from a list of prepared answers).
 
-#include "player/palimor_player.h"
+#include "player/player_engine.h"
 #include "ui/player/player_entry.h"
 
 #include "support/run_task.h"
@@ -21,7 +21,7 @@
 
 namespace scripted {
 
-class ScriptedPlayer final : public PalimorPlayer
+class ScriptedPlayer final : public PlayerEngine
 {
 public:
     QList<PlaybackSource> opened;
@@ -66,15 +66,15 @@ public:
     VideoSurface *controller() const override { return nullptr; }
 
     // The script.
-    using PalimorPlayer::setAudioBitrate;
-    using PalimorPlayer::setAudioOutputFailed;
-    using PalimorPlayer::setBuffered;
-    using PalimorPlayer::setDuration;
-    using PalimorPlayer::setLog;
-    using PalimorPlayer::setPosition;
-    using PalimorPlayer::setStatus;
-    using PalimorPlayer::setTracks;
-    using PalimorPlayer::setVideoSize;
+    using PlayerEngine::setAudioBitrate;
+    using PlayerEngine::setAudioOutputFailed;
+    using PlayerEngine::setBuffered;
+    using PlayerEngine::setDuration;
+    using PlayerEngine::setLog;
+    using PlayerEngine::setPosition;
+    using PlayerEngine::setStatus;
+    using PlayerEngine::setTracks;
+    using PlayerEngine::setVideoSize;
 
     void fail(const QString &error)
     {

@@ -63,7 +63,7 @@ QCoro::Task<> PlayerLauncher::playJob(std::optional<PlaybackJob> job, std::optio
     co_await play(std::move(params));
 }
 
-void PlayerLauncher::setEngineFactory(std::function<std::unique_ptr<PalimorPlayer>()> factory)
+void PlayerLauncher::setEngineFactory(std::function<std::unique_ptr<PlayerEngine>()> factory)
 {
     m_deps.makeEngine = std::move(factory);
 }

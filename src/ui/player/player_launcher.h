@@ -45,7 +45,7 @@ public:
     QCoro::Task<> play(PlayerPageParams params);
 
     // What the pages are made with; tests replace the engine and the timers.
-    void setEngineFactory(std::function<std::unique_ptr<PalimorPlayer>()> factory);
+    void setEngineFactory(std::function<std::unique_ptr<PlayerEngine>()> factory);
     void setRescue(PlayerPageModel::Rescue rescue);
     void setTiming(PlayerPageModel::Timing timing);
 

@@ -3,7 +3,7 @@
 #include "core/l10n/localized.h"
 #include "player/android_pip.h"
 #include "player/cast_controller.h"
-#include "player/palimor_player.h"
+#include "player/player_engine.h"
 #include "ui/player/display_awake.h"
 #include "ui/player/player_readouts.h"
 #include "ui/player/player_sheet_model.h"
@@ -29,7 +29,7 @@ QCoro::Task<> runDetached(QCoro::Task<> task)
 }
 
 // The engine is released off the page's life: the page may be gone before libmpv is.
-QCoro::Task<> disposeEngine(std::unique_ptr<PalimorPlayer> engine)
+QCoro::Task<> disposeEngine(std::unique_ptr<PlayerEngine> engine)
 {
     co_await engine->dispose();
     engine.reset();
@@ -94,7 +94,7 @@ PlayerPageModel::~PlayerPageModel()
     close();
 }
 
-PalimorPlayer *PlayerPageModel::engine() const
+PlayerEngine *PlayerPageModel::engine() const
 {
     return m_engine.get();
 }
@@ -118,20 +118,20 @@ void PlayerPageModel::start(QWindow *window)
     }
 
     m_engine = m_deps.makeEngine();
-    PalimorPlayer *engine = m_engine.get();
+    PlayerEngine *engine = m_engine.get();
     m_sheet->setEngine(engine);
-    m_listening.append(connect(engine, &PalimorPlayer::statusChanged, this, &PlayerPageModel::onStatus));
-    m_listening.append(connect(engine, &PalimorPlayer::positionChanged, this, &PlayerPageModel::onPosition));
-    for (auto signal : {&PalimorPlayer::durationChanged, &PalimorPlayer::bufferedChanged,
-                        &PalimorPlayer::tracksChanged, &PalimorPlayer::videoSizeChanged,
-                        &PalimorPlayer::audioBitrateChanged, &PalimorPlayer::logChanged})
+    m_listening.append(connect(engine, &PlayerEngine::statusChanged, this, &PlayerPageModel::onStatus));
+    m_listening.append(connect(engine, &PlayerEngine::positionChanged, this, &PlayerPageModel::onPosition));
+    for (auto signal : {&PlayerEngine::durationChanged, &PlayerEngine::bufferedChanged,
+                        &PlayerEngine::tracksChanged, &PlayerEngine::videoSizeChanged,
+                        &PlayerEngine::audioBitrateChanged, &PlayerEngine::logChanged})
         m_listening.append(connect(engine, signal, this, [this] { refresh(); }));
     // Without sound the picture plays on; the user hears why there is nothing to hear.
-    m_listening.append(connect(engine, &PalimorPlayer::audioOutputFailedChanged, this, [this] {
+    m_listening.append(connect(engine, &PlayerEngine::audioOutputFailedChanged, this, [this] {
         if (m_engine && m_engine->audioOutputFailed())
             Q_EMIT message(localized::tr(u"Sin sonido: no se pudo abrir la salida de audio."));
     }));
-    m_listening.append(connect(engine, &PalimorPlayer::subtitleTextChanged, this, [this] {
+    m_listening.append(connect(engine, &PlayerEngine::subtitleTextChanged, this, [this] {
         if (!m_engine || m_engine->subtitleText() == m_subtitleText)
             return;
         m_subtitleText = m_engine->subtitleText();
@@ -375,7 +375,7 @@ QCoro::Task<> PlayerPageModel::move(int delta)
     m_status = PlaybackStatus::loading;
     ++m_entryGeneration;
     refresh();
-    PalimorPlayer *engine = m_engine.get();
+    PlayerEngine *engine = m_engine.get();
     co_await engine->open(m_current);
     if (!self || m_closed)
         co_return;

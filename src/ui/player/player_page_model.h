@@ -18,7 +18,7 @@
 #include <optional>
 
 class DisplayAwake;
-class PalimorPlayer;
+class PlayerEngine;
 class PlayerSheetModel;
 
 // The full-screen player page: what plays and how it recovers, the queue it moves through, the
@@ -29,11 +29,11 @@ class PlayerPageModel : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the player launcher")
-    Q_MOC_INCLUDE("player/palimor_player.h")
+    Q_MOC_INCLUDE("player/player_engine.h")
     Q_MOC_INCLUDE("ui/player/player_sheet_model.h")
 
     // Made when the page is first shown, released when it closes.
-    Q_PROPERTY(PalimorPlayer *engine READ engine NOTIFY engineChanged)
+    Q_PROPERTY(PlayerEngine *engine READ engine NOTIFY engineChanged)
     Q_PROPERTY(PlayerSheetModel *settings READ settings CONSTANT)
 
     // The entry and the queue around it.
@@ -101,7 +101,7 @@ public:
 
     struct Deps
     {
-        std::function<std::unique_ptr<PalimorPlayer>()> makeEngine;
+        std::function<std::unique_ptr<PlayerEngine>()> makeEngine;
         // The stream rescue with the process's DNS fallback.
         Rescue rescue;
         // Keeps the display awake while video plays; may be none.
@@ -146,7 +146,7 @@ public:
     // Reports the progress of the entry that plays (every 5 s, before a move and on close).
     void save();
 
-    PalimorPlayer *engine() const;
+    PlayerEngine *engine() const;
     PlayerSheetModel *settings() const { return m_sheet; }
 
     QString title() const { return m_entryView.title; }
@@ -268,7 +268,7 @@ private:
     double m_nextLead;
     Deps m_deps;
 
-    std::unique_ptr<PalimorPlayer> m_engine;
+    std::unique_ptr<PlayerEngine> m_engine;
     PlaybackSource m_current;
     int m_index = 0;
     PlaybackStatus m_status = PlaybackStatus::loading;

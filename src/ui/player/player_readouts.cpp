@@ -1,7 +1,7 @@
 #include "ui/player/player_readouts.h"
 
 #include "core/l10n/localized.h"
-#include "player/palimor_player.h"
+#include "player/player_engine.h"
 
 #include <cmath>
 
@@ -29,7 +29,7 @@ QString clock(std::chrono::milliseconds duration)
     return QString::number(hours) + u':' + twoDigits(minutes) + u':' + twoDigits(seconds);
 }
 
-QString qualityValue(const PalimorPlayer &engine)
+QString qualityValue(const PlayerEngine &engine)
 {
     if (const std::optional<QString> &chosen = engine.chosenQuality()) {
         for (const QualityOption &q : engine.qualities()) {
@@ -79,7 +79,7 @@ QString fitName(VideoFit fit)
     return {};
 }
 
-QList<HealthRow> healthRows(const PalimorPlayer &engine, PlaybackStatus status,
+QList<HealthRow> healthRows(const PlayerEngine &engine, PlaybackStatus status,
                             std::chrono::milliseconds position)
 {
     QList<HealthRow> rows;

@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-class PalimorPlayer;
+class PlayerEngine;
 
 // The texts the player page shows about what plays: times, the quality, the status and the
 // signal-health rows.
@@ -18,7 +18,7 @@ QString clock(std::chrono::milliseconds duration);
 
 // The chosen quality's height ("720p"), or "Automática" while there is a choice and the picture's
 // height, joined by " · "; empty when neither applies.
-QString qualityValue(const PalimorPlayer &engine);
+QString qualityValue(const PlayerEngine &engine);
 
 QString statusName(PlaybackStatus status);
 QString fitName(VideoFit fit);
@@ -31,7 +31,7 @@ struct HealthRow
 
 // The rows of the signal-health overlay. `position` is where playback is: the buffer row shows
 // how much is buffered ahead of it.
-QList<HealthRow> healthRows(const PalimorPlayer &engine, PlaybackStatus status,
+QList<HealthRow> healthRows(const PlayerEngine &engine, PlaybackStatus status,
                             std::chrono::milliseconds position);
 
 } // namespace player_readouts

@@ -1,7 +1,7 @@
 #include "ui/player/player_sheet_model.h"
 
 #include "core/l10n/localized.h"
-#include "player/palimor_player.h"
+#include "player/player_engine.h"
 #include "ui/player/player_readouts.h"
 #include "ui/widgets/keyed_rows_model.h"
 
@@ -72,7 +72,7 @@ void PlayerSheetModel::choose(int index)
         show(Panel::main);
         return;
     }
-    PalimorPlayer *engine = m_engine;
+    PlayerEngine *engine = m_engine;
     if (row.action == u"health") {
         Q_EMIT healthToggled();
         Q_EMIT closeRequested();
@@ -101,7 +101,7 @@ void PlayerSheetModel::choose(int index)
 
 QString PlayerSheetModel::audioValue() const
 {
-    const PalimorPlayer *engine = m_engine;
+    const PlayerEngine *engine = m_engine;
     if (!engine)
         return {};
     for (const MediaTrack &t : engine->audioTracks()) {
@@ -113,7 +113,7 @@ QString PlayerSheetModel::audioValue() const
 
 QString PlayerSheetModel::subtitleValue() const
 {
-    const PalimorPlayer *engine = m_engine;
+    const PlayerEngine *engine = m_engine;
     if (!engine)
         return {};
     if (engine->currentSubtitleId() == u"no")
@@ -128,7 +128,7 @@ QString PlayerSheetModel::subtitleValue() const
 std::vector<PlayerSheetModel::Row> PlayerSheetModel::build() const
 {
     std::vector<Row> rows;
-    const PalimorPlayer *engine = m_engine;
+    const PlayerEngine *engine = m_engine;
     auto header = [&](const QString &title) {
         Row r;
         r.kind = kHeader;

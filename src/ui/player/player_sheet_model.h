@@ -1,7 +1,7 @@
 #pragma once
 
 #include "player/media_track.h"
-#include "player/palimor_player.h"
+#include "player/player_engine.h"
 #include "player/player_enums.h"
 
 #include <QObject>
@@ -39,7 +39,7 @@ public:
 
     // What the sheet shows: the engine of what plays (none before it starts), the picture fit and
     // whether the signal's health is shown.
-    void setEngine(PalimorPlayer *engine) { m_engine = engine; }
+    void setEngine(PlayerEngine *engine) { m_engine = engine; }
     void setFit(VideoFit fit) { m_fit = fit; }
     void setHealthVisible(bool visible) { m_healthVisible = visible; }
 
@@ -90,7 +90,7 @@ private:
     void show(Panel panel);
     std::vector<Row> build() const;
 
-    QPointer<PalimorPlayer> m_engine;
+    QPointer<PlayerEngine> m_engine;
     VideoFit m_fit = VideoFit::fit;
     bool m_healthVisible = false;
     Panel m_panel = Panel::main;

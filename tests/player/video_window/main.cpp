@@ -39,7 +39,7 @@ int main(int argc, char *argv[])
     }
 
     MediaKitPlayer player;
-    QObject::connect(&player, &PalimorPlayer::statusChanged, [&player](PlaybackStatus status) {
+    QObject::connect(&player, &PlayerEngine::statusChanged, [&player](PlaybackStatus status) {
         std::fprintf(stderr, "%s\n", qPrintable(nameOf(status).toString()));
         if (status == PlaybackStatus::failed)
             std::fprintf(stderr, "%s\n", qPrintable(player.lastError().value_or(QString())));

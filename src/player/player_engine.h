@@ -21,12 +21,12 @@ class VideoSurface;
 //
 // Calling order: create, connect to the signals, open, then any number of open, play, pause,
 // seek, setFit and selections, and dispose last.
-class PalimorPlayer : public QObject
+class PlayerEngine : public QObject
 {
     Q_OBJECT
 public:
     using QObject::QObject;
-    ~PalimorPlayer() override;
+    ~PlayerEngine() override;
 
     // Replaces whatever was playing; the status becomes loading at once. Completes when the media
     // is handed to the engine; failures to play arrive through the status and lastError().

@@ -1,8 +1,8 @@
-#include "player/palimor_player.h"
+#include "player/player_engine.h"
 
-PalimorPlayer::~PalimorPlayer() = default;
+PlayerEngine::~PlayerEngine() = default;
 
-void PalimorPlayer::setStatus(PlaybackStatus status)
+void PlayerEngine::setStatus(PlaybackStatus status)
 {
     if (status == m_status)
         return;
@@ -10,7 +10,7 @@ void PalimorPlayer::setStatus(PlaybackStatus status)
     Q_EMIT statusChanged(status);
 }
 
-void PalimorPlayer::setPosition(std::chrono::milliseconds position)
+void PlayerEngine::setPosition(std::chrono::milliseconds position)
 {
     if (position == m_position)
         return;
@@ -18,7 +18,7 @@ void PalimorPlayer::setPosition(std::chrono::milliseconds position)
     Q_EMIT positionChanged(position);
 }
 
-void PalimorPlayer::setDuration(std::chrono::milliseconds duration)
+void PlayerEngine::setDuration(std::chrono::milliseconds duration)
 {
     if (duration == m_duration)
         return;
@@ -26,7 +26,7 @@ void PalimorPlayer::setDuration(std::chrono::milliseconds duration)
     Q_EMIT durationChanged();
 }
 
-void PalimorPlayer::setBuffered(std::chrono::milliseconds buffered)
+void PlayerEngine::setBuffered(std::chrono::milliseconds buffered)
 {
     if (buffered == m_buffered)
         return;
@@ -34,7 +34,7 @@ void PalimorPlayer::setBuffered(std::chrono::milliseconds buffered)
     Q_EMIT bufferedChanged();
 }
 
-void PalimorPlayer::setTracks(QList<QualityOption> qualities, std::optional<QString> chosenQuality,
+void PlayerEngine::setTracks(QList<QualityOption> qualities, std::optional<QString> chosenQuality,
                               QList<MediaTrack> audioTracks, QList<MediaTrack> subtitleTracks,
                               QString currentAudioId, QString currentSubtitleId)
 {
@@ -51,7 +51,7 @@ void PalimorPlayer::setTracks(QList<QualityOption> qualities, std::optional<QStr
     Q_EMIT tracksChanged();
 }
 
-void PalimorPlayer::setVideoSize(std::optional<qint64> width, std::optional<qint64> height)
+void PlayerEngine::setVideoSize(std::optional<qint64> width, std::optional<qint64> height)
 {
     if (width == m_videoWidth && height == m_videoHeight)
         return;
@@ -60,7 +60,7 @@ void PalimorPlayer::setVideoSize(std::optional<qint64> width, std::optional<qint
     Q_EMIT videoSizeChanged();
 }
 
-void PalimorPlayer::setAudioBitrate(double bitsPerSecond)
+void PlayerEngine::setAudioBitrate(double bitsPerSecond)
 {
     if (bitsPerSecond == m_audioBitrate)
         return;
@@ -68,7 +68,7 @@ void PalimorPlayer::setAudioBitrate(double bitsPerSecond)
     Q_EMIT audioBitrateChanged();
 }
 
-void PalimorPlayer::setFitValue(VideoFit fit)
+void PlayerEngine::setFitValue(VideoFit fit)
 {
     if (fit == m_fit)
         return;
@@ -76,7 +76,7 @@ void PalimorPlayer::setFitValue(VideoFit fit)
     Q_EMIT fitChanged();
 }
 
-void PalimorPlayer::setSubtitleText(QString text)
+void PlayerEngine::setSubtitleText(QString text)
 {
     if (text == m_subtitleText)
         return;
@@ -84,7 +84,7 @@ void PalimorPlayer::setSubtitleText(QString text)
     Q_EMIT subtitleTextChanged();
 }
 
-void PalimorPlayer::setAudioOutputFailed(bool failed)
+void PlayerEngine::setAudioOutputFailed(bool failed)
 {
     if (failed == m_audioOutputFailed)
         return;
@@ -92,7 +92,7 @@ void PalimorPlayer::setAudioOutputFailed(bool failed)
     Q_EMIT audioOutputFailedChanged();
 }
 
-void PalimorPlayer::setLog(QStringList log, std::optional<QString> lastError)
+void PlayerEngine::setLog(QStringList log, std::optional<QString> lastError)
 {
     if (log == m_log && lastError == m_lastError)
         return;
