@@ -21,7 +21,7 @@
 #include "data/download_facility.h"
 #include "data/download_manager.h"
 #include "data/image_loader.h"
-#include "player/media_kit_player.h"
+#include "player/mpv_engine.h"
 #include "state/app_controller.h"
 #include "state/epg_store.h"
 
@@ -104,7 +104,7 @@ int views(const QString &folder)
 int player(const QString &address)
 {
     QTemporaryDir cacheDir;
-    MediaKitPlayer::Options options;
+    MpvEngine::Options options;
     options.videoOutput = false;
     options.audioOutput = false;
     options.cacheDir = cacheDir.path();
@@ -117,7 +117,7 @@ int player(const QString &address)
     const auto openToFrame = [&](double *madeMs) {
         QElapsedTimer t;
         t.start();
-        auto engine = std::make_unique<MediaKitPlayer>(options);
+        auto engine = std::make_unique<MpvEngine>(options);
         *madeMs = msSince(t);
         test_support::runTask(engine->open(source), 20s);
         QElapsedTimer limit;

@@ -3,7 +3,7 @@
 // (from the moment it begins to open the address to its first frame, with the engine's log
 // level); the time of a channel switch; the memory of a playing engine. No picture and no sound
 // are output.
-#include "player/media_kit_player.h"
+#include "player/mpv_engine.h"
 
 #include "bench_support.h"
 #include "mpv_cli.h"
@@ -58,7 +58,7 @@ PlaybackSource source(const QString &address, bool live)
 }
 
 // Seconds from open to playing, or a negative number when it did not play.
-double openToPlaying(MediaKitPlayer &engine, const PlaybackSource &what)
+double openToPlaying(MpvEngine &engine, const PlaybackSource &what)
 {
     const auto started = Clock::now();
     test_support::runTask(engine.open(what));

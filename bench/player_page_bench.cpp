@@ -11,7 +11,7 @@
 #include "child_process.h"
 #include "mpv_cli.h"
 
-#include "player/media_kit_player.h"
+#include "player/mpv_engine.h"
 #include "player/mpv_library.h"
 #include "player_test_support.h"
 #include "scene.h"
@@ -64,10 +64,10 @@ struct Stage
     {
         scene = std::make_unique<ui_fixture::Scene>(screens);
         screens.services->player().setEngineFactory([this] {
-            MediaKitPlayer::Options options;
+            MpvEngine::Options options;
             options.audioOutput = false;
             options.cacheDir = cache.path();
-            return std::make_unique<MediaKitPlayer>(options);
+            return std::make_unique<MpvEngine>(options);
         });
         // On the render thread, right after each frame is drawn: one pixel read back.
         QObject::connect(

@@ -1,6 +1,6 @@
 #include "player_test_support.h"
 
-#include "player/media_kit_player.h"
+#include "player/mpv_engine.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -98,15 +98,15 @@ QString StatusLog::text() const
     return names.join(u' ');
 }
 
-std::unique_ptr<MediaKitPlayer> makeEngine(int networkTimeoutSeconds)
+std::unique_ptr<MpvEngine> makeEngine(int networkTimeoutSeconds)
 {
     static QTemporaryDir cacheDir;
-    MediaKitPlayer::Options options;
+    MpvEngine::Options options;
     options.videoOutput = false;
     options.audioOutput = false;
     options.cacheDir = cacheDir.path();
     options.networkTimeoutSeconds = networkTimeoutSeconds;
-    return std::make_unique<MediaKitPlayer>(options);
+    return std::make_unique<MpvEngine>(options);
 }
 
 ::testing::AssertionResult reaches(PlayerEngine &player, PlaybackStatus status,

@@ -17,7 +17,7 @@
 #include <functional>
 #include <memory>
 
-class MediaKitPlayer;
+class MpvEngine;
 
 namespace player_test {
 
@@ -50,7 +50,7 @@ private:
 };
 
 // An engine for tests: no picture, no sound, a disk cache in a fresh folder.
-std::unique_ptr<MediaKitPlayer> makeEngine(int networkTimeoutSeconds = 20);
+std::unique_ptr<MpvEngine> makeEngine(int networkTimeoutSeconds = 20);
 
 // Waits for a status; on failure the message lists what was reported and the engine's log.
 ::testing::AssertionResult reaches(PlayerEngine &player, PlaybackStatus status,

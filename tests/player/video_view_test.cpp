@@ -1,6 +1,6 @@
 // The video view on a real window: runs on a virtual X server with Mesa's software OpenGL and
 // reads the drawn picture back.
-#include "player/media_kit_player.h"
+#include "player/mpv_engine.h"
 
 #include "player_test_support.h"
 #include "support/run_task.h"
@@ -56,10 +56,10 @@ protected:
     void SetUp() override
     {
         m_qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        MediaKitPlayer::Options options;
+        MpvEngine::Options options;
         options.audioOutput = false;
         options.cacheDir = m_cache.path();
-        player = std::make_unique<MediaKitPlayer>(options);
+        player = std::make_unique<MpvEngine>(options);
         m_qml.setInitialProperties(
             {{QStringLiteral("player"), QVariant::fromValue<QObject *>(player.get())}});
         m_qml.load(
@@ -92,7 +92,7 @@ protected:
     }
     std::string lastPicture(const std::vector<Probe> &probes) const { return describe(m_last, probes); }
 
-    std::unique_ptr<MediaKitPlayer> player;
+    std::unique_ptr<MpvEngine> player;
     QQuickWindow *window = nullptr;
 
 private:

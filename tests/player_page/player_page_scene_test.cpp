@@ -3,7 +3,7 @@
 // virtual X server (the video view draws through OpenGL).
 #include "scene.h"
 
-#include "player/media_kit_player.h"
+#include "player/mpv_engine.h"
 #include "player_test_support.h"
 #include "ui/player/player_launcher.h"
 #include "ui/player/player_page_model.h"
@@ -40,10 +40,10 @@ protected:
         ASSERT_EQ(scene->window()->rendererInterface()->graphicsApi(), QSGRendererInterface::OpenGL);
         PlayerLauncher &launcher = screens.services->player();
         launcher.setEngineFactory([this] {
-            MediaKitPlayer::Options options;
+            MpvEngine::Options options;
             options.audioOutput = false;
             options.cacheDir = cache.path();
-            return std::make_unique<MediaKitPlayer>(options);
+            return std::make_unique<MpvEngine>(options);
         });
         launcher.setTiming({600ms, 900ms, 5000ms});
         Scene::settle(100ms);

@@ -4,7 +4,7 @@
 // listed on the downloads page and played from the disk.
 #include "scene.h"
 
-#include "player/media_kit_player.h"
+#include "player/mpv_engine.h"
 #include "player_test_support.h"
 #include "ui/app/app_frame.h"
 #include "ui/app/navigator.h"
@@ -95,10 +95,10 @@ protected:
         ASSERT_TRUE(test_support::waitUntil([&] { return screens.controller().currentContent() != nullptr; }));
         PlayerLauncher &launcher = screens.services->player();
         launcher.setEngineFactory([this] {
-            MediaKitPlayer::Options options;
+            MpvEngine::Options options;
             options.audioOutput = false;
             options.cacheDir = cache.path();
-            return std::make_unique<MediaKitPlayer>(options);
+            return std::make_unique<MpvEngine>(options);
         });
         QObject::connect(&launcher, &PlayerLauncher::pageRequested, &launcher,
                          [this](PlayerPageModel *page) { players.append(page); });

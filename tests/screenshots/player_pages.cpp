@@ -2,7 +2,7 @@
 
 #include "scene.h"
 
-#include "player/media_kit_player.h"
+#include "player/mpv_engine.h"
 #include "state/epg_store.h"
 #include "ui/app/ui_services.h"
 #include "ui/player/player_launcher.h"
@@ -72,10 +72,10 @@ void open(Scene &scene, PlayerPageParams params)
     PlayerStage &s = stage();
     PlayerLauncher &launcher = scene.services().player();
     launcher.setEngineFactory([&s] {
-        MediaKitPlayer::Options options;
+        MpvEngine::Options options;
         options.audioOutput = false;
         options.cacheDir = s.cache.path();
-        return std::make_unique<MediaKitPlayer>(options);
+        return std::make_unique<MpvEngine>(options);
     });
     s.page = launcher.show(std::move(params));
 }

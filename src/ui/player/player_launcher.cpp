@@ -2,7 +2,7 @@
 
 #include "core/l10n/localized.h"
 #include "core/net/host_fallback.h"
-#include "player/media_kit_player.h"
+#include "player/mpv_engine.h"
 #include "player/stream_rescue.h"
 #include "state/playback_service.h"
 #include "ui/player/display_awake.h"
@@ -16,7 +16,7 @@ PlayerLauncher::PlayerLauncher(std::shared_ptr<HostFallback> fallback, PlaybackS
     , m_playback(playback)
     , m_awake(new ScreenSaverInhibitor(this))
 {
-    m_deps.makeEngine = [] { return std::make_unique<MediaKitPlayer>(); };
+    m_deps.makeEngine = [] { return std::make_unique<MpvEngine>(); };
     m_deps.rescue = [fallback = std::move(fallback)](PlaybackSource source) {
         return stream_rescue::rescueSource(std::move(source), fallback);
     };

@@ -1,6 +1,6 @@
 // Plays a file or an address in the video view, for trying the view and the engine by hand:
 //     palimor_video_window <file or address>
-#include "player/media_kit_player.h"
+#include "player/mpv_engine.h"
 
 #include <QCoroTask>
 #include <QFileInfo>
@@ -38,7 +38,7 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    MediaKitPlayer player;
+    MpvEngine player;
     QObject::connect(&player, &PlayerEngine::statusChanged, [&player](PlaybackStatus status) {
         std::fprintf(stderr, "%s\n", qPrintable(nameOf(status).toString()));
         if (status == PlaybackStatus::failed)

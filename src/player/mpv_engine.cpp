@@ -1,4 +1,4 @@
-#include "player/media_kit_player.h"
+#include "player/mpv_engine.h"
 
 #include "core/text/error_text.h"
 #include "core/util/address_policy.h"
@@ -186,11 +186,11 @@ QByteArray target(const Uri &url)
 
 } // namespace
 
-MediaKitPlayer::MediaKitPlayer(QObject *parent)
-    : MediaKitPlayer(Options{}, parent)
+MpvEngine::MpvEngine(QObject *parent)
+    : MpvEngine(Options{}, parent)
 {}
 
-MediaKitPlayer::MediaKitPlayer(const Options &options, QObject *parent)
+MpvEngine::MpvEngine(const Options &options, QObject *parent)
     : PlayerEngine(parent)
     , m_options(options)
 {
@@ -243,7 +243,7 @@ MediaKitPlayer::MediaKitPlayer(const Options &options, QObject *parent)
     mpv_set_wakeup_callback(
         raw,
         [](void *context) {
-            auto *self = static_cast<MediaKitPlayer *>(context);
+            auto *self = static_cast<MpvEngine *>(context);
             if (self->m_wakeupPending.exchange(true))
                 return;
             QMetaObject::invokeMethod(
@@ -252,17 +252,17 @@ MediaKitPlayer::MediaKitPlayer(const Options &options, QObject *parent)
         this);
 }
 
-MediaKitPlayer::~MediaKitPlayer()
+MpvEngine::~MpvEngine()
 {
     detach();
 }
 
-VideoSurface *MediaKitPlayer::controller() const
+VideoSurface *MpvEngine::controller() const
 {
     return m_surface;
 }
 
-QCoro::Task<> MediaKitPlayer::open(PlaybackSource source)
+QCoro::Task<> MpvEngine::open(PlaybackSource source)
 {
     if (m_disposed)
         co_return;
@@ -333,7 +333,7 @@ QCoro::Task<> MediaKitPlayer::open(PlaybackSource source)
     setProperty("pause", QStringLiteral("no"));
 }
 
-void MediaKitPlayer::play()
+void MpvEngine::play()
 {
     if (m_disposed)
         return;
@@ -347,7 +347,7 @@ void MediaKitPlayer::play()
         m_machine.seeked();
 }
 
-void MediaKitPlayer::pause()
+void MpvEngine::pause()
 {
     if (m_disposed)
         return;
@@ -355,7 +355,7 @@ void MediaKitPlayer::pause()
     setProperty("pause", QStringLiteral("yes"));
 }
 
-void MediaKitPlayer::seek(std::chrono::milliseconds position)
+void MpvEngine::seek(std::chrono::milliseconds position)
 {
     if (m_disposed)
         return;
@@ -370,7 +370,7 @@ void MediaKitPlayer::seek(std::chrono::milliseconds position)
     m_machine.seeked();
 }
 
-void MediaKitPlayer::setFit(VideoFit fit)
+void MpvEngine::setFit(VideoFit fit)
 {
     if (m_disposed)
         return;
@@ -380,7 +380,7 @@ void MediaKitPlayer::setFit(VideoFit fit)
     setFitValue(fit);
 }
 
-const MpvTrack *MediaKitPlayer::findTrack(QStringView type, const QString &id) const
+const MpvTrack *MpvEngine::findTrack(QStringView type, const QString &id) const
 {
     for (const MpvTrack &track : m_tracks) {
         if (track.type == type && track.id == id)
@@ -389,7 +389,7 @@ const MpvTrack *MediaKitPlayer::findTrack(QStringView type, const QString &id) c
     return nullptr;
 }
 
-void MediaKitPlayer::selectAudio(const MediaTrack &track)
+void MpvEngine::selectAudio(const MediaTrack &track)
 {
     if (m_disposed || !findTrack(u"audio", track.id))
         return;
@@ -398,7 +398,7 @@ void MediaKitPlayer::selectAudio(const MediaTrack &track)
     updateTracks();
 }
 
-void MediaKitPlayer::selectSubtitle(const std::optional<MediaTrack> &track)
+void MpvEngine::selectSubtitle(const std::optional<MediaTrack> &track)
 {
     if (m_disposed)
         return;
@@ -414,7 +414,7 @@ void MediaKitPlayer::selectSubtitle(const std::optional<MediaTrack> &track)
     updateTracks();
 }
 
-void MediaKitPlayer::selectQuality(const std::optional<QString> &id)
+void MpvEngine::selectQuality(const std::optional<QString> &id)
 {
     if (m_disposed)
         return;
@@ -430,7 +430,7 @@ void MediaKitPlayer::selectQuality(const std::optional<QString> &id)
     updateTracks();
 }
 
-QCoro::Task<> MediaKitPlayer::dispose()
+QCoro::Task<> MpvEngine::dispose()
 {
     if (m_disposed)
         co_return;
@@ -441,7 +441,7 @@ QCoro::Task<> MediaKitPlayer::dispose()
     co_await released;
 }
 
-void MediaKitPlayer::detach()
+void MpvEngine::detach()
 {
     m_disposed = true;
     m_machine.close();
@@ -458,7 +458,7 @@ void MediaKitPlayer::detach()
         m_surface->release();
 }
 
-std::optional<QString> MediaKitPlayer::propertyText(const char *name) const
+std::optional<QString> MpvEngine::propertyText(const char *name) const
 {
     if (!m_handle)
         return std::nullopt;
@@ -470,13 +470,13 @@ std::optional<QString> MediaKitPlayer::propertyText(const char *name) const
     return text;
 }
 
-bool MediaKitPlayer::setProperty(const char *name, const QString &value)
+bool MpvEngine::setProperty(const char *name, const QString &value)
 {
     // A property libmpv refuses is skipped.
     return m_handle && mpv_set_property_string(m_handle->get(), name, value.toUtf8().constData()) >= 0;
 }
 
-bool MediaKitPlayer::command(std::initializer_list<QByteArray> arguments)
+bool MpvEngine::command(std::initializer_list<QByteArray> arguments)
 {
     if (!m_handle)
         return false;
@@ -487,7 +487,7 @@ bool MediaKitPlayer::command(std::initializer_list<QByteArray> arguments)
     return mpv_command(m_handle->get(), args.data()) >= 0;
 }
 
-void MediaKitPlayer::drainEvents()
+void MpvEngine::drainEvents()
 {
     m_wakeupPending = false;
     while (m_handle) {
@@ -498,7 +498,7 @@ void MediaKitPlayer::drainEvents()
     }
 }
 
-void MediaKitPlayer::handleEvent(const mpv_event &event)
+void MpvEngine::handleEvent(const mpv_event &event)
 {
     switch (event.event_id) {
     case MPV_EVENT_LOG_MESSAGE: {
@@ -538,7 +538,7 @@ void MediaKitPlayer::handleEvent(const mpv_event &event)
     }
 }
 
-void MediaKitPlayer::handlePropertyChange(const mpv_event &event)
+void MpvEngine::handlePropertyChange(const mpv_event &event)
 {
     const auto *property = static_cast<const mpv_event_property *>(event.data);
     const bool has = property->format != MPV_FORMAT_NONE && property->data;
@@ -614,7 +614,7 @@ void MediaKitPlayer::handlePropertyChange(const mpv_event &event)
     }
 }
 
-void MediaKitPlayer::updateTracks()
+void MpvEngine::updateTracks()
 {
     QList<QualityOption> offered = player_mapping::qualities(m_tracks);
     std::optional<QString> chosen = player_mapping::chosenQuality(m_selectedVideoId, offered);

@@ -1,6 +1,6 @@
 // The engine on real libmpv with media made for the run: no picture and no sound are output,
 // everything else (demuxing, decoding, the cache, the network over loopback) is real.
-#include "player/media_kit_player.h"
+#include "player/mpv_engine.h"
 
 #include "player_test_support.h"
 #include "support/http_test_server.h"
@@ -57,7 +57,7 @@ bool near(std::chrono::milliseconds value, std::chrono::milliseconds expected,
 
 } // namespace
 
-TEST(MediaKitPlayerTest, PlaysAFileToItsEndAndAgainFromTheStart)
+TEST(MpvEngineTest, PlaysAFileToItsEndAndAgainFromTheStart)
 {
     auto engine = makeEngine();
     StatusLog statuses(*engine);
@@ -83,14 +83,14 @@ TEST(MediaKitPlayerTest, PlaysAFileToItsEndAndAgainFromTheStart)
 
 // A machine without a working sound device still plays the picture: the audio is decoded and
 // dropped, and the engine says that there is no sound instead of failing the source.
-TEST(MediaKitPlayerTest, WithoutAnAudioOutputThePicturePlaysWithoutSound)
+TEST(MpvEngineTest, WithoutAnAudioOutputThePicturePlaysWithoutSound)
 {
     QTemporaryDir cacheDir;
-    MediaKitPlayer::Options options;
+    MpvEngine::Options options;
     options.videoOutput = false;
     options.audioDevice = QStringLiteral("alsa/palimor-no-such-device");
     options.cacheDir = cacheDir.path();
-    MediaKitPlayer engine(options);
+    MpvEngine engine(options);
     StatusLog statuses(engine);
     runTask(engine.open(localSource(QStringLiteral("tracks.mkv"))));
     ASSERT_TRUE(reaches(engine, PlaybackStatus::playing));
@@ -112,7 +112,7 @@ TEST(MediaKitPlayerTest, WithoutAnAudioOutputThePicturePlaysWithoutSound)
     EXPECT_FALSE(quiet->audioOutputFailed());
 }
 
-TEST(MediaKitPlayerTest, PauseSeekAndResume)
+TEST(MpvEngineTest, PauseSeekAndResume)
 {
     auto engine = makeEngine();
     runTask(engine->open(localSource(QStringLiteral("clip.mp4"))));
@@ -139,7 +139,7 @@ TEST(MediaKitPlayerTest, PauseSeekAndResume)
 }
 
 // libmpv pauses at the end of a file; a seek back from there plays on from the new position.
-TEST(MediaKitPlayerTest, ASeekBackFromTheEndPlaysOn)
+TEST(MpvEngineTest, ASeekBackFromTheEndPlaysOn)
 {
     auto engine = makeEngine();
     runTask(engine->open(localSource(QStringLiteral("clip.mp4"))));
@@ -153,7 +153,7 @@ TEST(MediaKitPlayerTest, ASeekBackFromTheEndPlaysOn)
     EXPECT_TRUE(reaches(*engine, PlaybackStatus::ended, 20s)) << "and to the end again";
 }
 
-TEST(MediaKitPlayerTest, StartPositionAppliesToItsOwnFile)
+TEST(MpvEngineTest, StartPositionAppliesToItsOwnFile)
 {
     auto engine = makeEngine();
     PlaybackSource source = localSource(QStringLiteral("clip.mp4"));
@@ -173,7 +173,7 @@ TEST(MediaKitPlayerTest, StartPositionAppliesToItsOwnFile)
     EXPECT_EQ(engine->propertyText("start"), QStringLiteral("none"));
 }
 
-TEST(MediaKitPlayerTest, AudioAndSubtitleTracksAndTheirSelection)
+TEST(MpvEngineTest, AudioAndSubtitleTracksAndTheirSelection)
 {
     auto engine = makeEngine();
     runTask(engine->open(localSource(QStringLiteral("tracks.mkv"))));
@@ -217,7 +217,7 @@ TEST(MediaKitPlayerTest, AudioAndSubtitleTracksAndTheirSelection)
     EXPECT_EQ(engine->propertyText("aid"), QStringLiteral("1"));
 }
 
-TEST(MediaKitPlayerTest, HlsVariantsAreTheQualities)
+TEST(MpvEngineTest, HlsVariantsAreTheQualities)
 {
     HttpTestServer server;
     player_test::serveMedia(server);
@@ -249,7 +249,7 @@ TEST(MediaKitPlayerTest, HlsVariantsAreTheQualities)
     EXPECT_EQ(engine->propertyText("options/vid"), QStringLiteral("auto"));
 }
 
-TEST(MediaKitPlayerTest, RequestsCarryTheSourcesUserAgentAndHeaders)
+TEST(MpvEngineTest, RequestsCarryTheSourcesUserAgentAndHeaders)
 {
     HttpTestServer server;
     player_test::serveMedia(server);
@@ -286,7 +286,7 @@ TEST(MediaKitPlayerTest, RequestsCarryTheSourcesUserAgentAndHeaders)
     EXPECT_EQ(engine->propertyText("demuxer-readahead-secs")->toDouble(), 13.0);
 }
 
-TEST(MediaKitPlayerTest, SeekingOverHttpAsksForAByteRange)
+TEST(MpvEngineTest, SeekingOverHttpAsksForAByteRange)
 {
     HttpTestServer server;
     player_test::serveMedia(server);
@@ -307,7 +307,7 @@ TEST(MediaKitPlayerTest, SeekingOverHttpAsksForAByteRange)
     EXPECT_TRUE(ranged);
 }
 
-TEST(MediaKitPlayerTest, SourcesThatCannotPlayFailWithLibmpvsError)
+TEST(MpvEngineTest, SourcesThatCannotPlayFailWithLibmpvsError)
 {
     HttpTestServer server;
     player_test::serveMedia(server);
@@ -354,7 +354,7 @@ TEST(MediaKitPlayerTest, SourcesThatCannotPlayFailWithLibmpvsError)
 // A server that goes away a twentieth of the way into a film: libmpv plays what it has and then
 // reaches an end that is not the film's. On demand that fails the source, so that the page can
 // rescue it and nothing counts the film as seen; a channel's end stays an end.
-TEST(MediaKitPlayerTest, AFilmCutOffByItsServerFailsInsteadOfEnding)
+TEST(MpvEngineTest, AFilmCutOffByItsServerFailsInsteadOfEnding)
 {
     const QByteArray bytes = player_test::mediaBytes(QStringLiteral("film.mp4"));
     HttpTestServer server;
@@ -402,7 +402,7 @@ TEST(MediaKitPlayerTest, AFilmCutOffByItsServerFailsInsteadOfEnding)
 
 // The server refuses the first connection and is there a moment later: libmpv's own reconnection
 // plays the film, and the engine, which reported the refusal as a failure, reports the playback.
-TEST(MediaKitPlayerTest, ASourceThatPlaysAfterItsFailureIsPlayingAgain)
+TEST(MpvEngineTest, ASourceThatPlaysAfterItsFailureIsPlayingAgain)
 {
     const quint16 port = closedPort();
     auto engine = makeEngine();
@@ -420,7 +420,7 @@ TEST(MediaKitPlayerTest, ASourceThatPlaysAfterItsFailureIsPlayingAgain)
     EXPECT_TRUE(reaches(*engine, PlaybackStatus::ended, 20s)) << statuses.text().toStdString();
 }
 
-TEST(MediaKitPlayerTest, LogAndErrorNeverShowTheAccountPassword)
+TEST(MpvEngineTest, LogAndErrorNeverShowTheAccountPassword)
 {
     HttpTestServer server;
     auto engine = makeEngine();
@@ -433,7 +433,7 @@ TEST(MediaKitPlayerTest, LogAndErrorNeverShowTheAccountPassword)
         EXPECT_FALSE(line.contains(u"s3cret")) << line.toStdString();
 }
 
-TEST(MediaKitPlayerTest, AStalledServerIsSlowUntilTheTimeOut)
+TEST(MpvEngineTest, AStalledServerIsSlowUntilTheTimeOut)
 {
     HttpTestServer server;
     TestReply stall;
@@ -449,7 +449,7 @@ TEST(MediaKitPlayerTest, AStalledServerIsSlowUntilTheTimeOut)
     EXPECT_GE(server.requestCount("/stall.ts"), 2);
 }
 
-TEST(MediaKitPlayerTest, AChannelThatStallsAfterStartingIsBufferingNotFailed)
+TEST(MpvEngineTest, AChannelThatStallsAfterStartingIsBufferingNotFailed)
 {
     // Two seconds of the channel, then the server keeps the connection and sends nothing, and
     // answers libmpv's reconnections with nothing at all.
@@ -482,7 +482,7 @@ TEST(MediaKitPlayerTest, AChannelThatStallsAfterStartingIsBufferingNotFailed)
     EXPECT_EQ(engine->lastError(), std::nullopt);
 }
 
-TEST(MediaKitPlayerTest, SwitchingLiveChannelsGoesThroughLoadingToPlaying)
+TEST(MpvEngineTest, SwitchingLiveChannelsGoesThroughLoadingToPlaying)
 {
     HttpTestServer server;
     player_test::serveMedia(server);
@@ -512,7 +512,7 @@ TEST(MediaKitPlayerTest, SwitchingLiveChannelsGoesThroughLoadingToPlaying)
     }
 }
 
-TEST(MediaKitPlayerTest, APlaylistFromAServerCannotReadLocalFiles)
+TEST(MpvEngineTest, APlaylistFromAServerCannotReadLocalFiles)
 {
     // The same playlist: a server's may not reach into the files of this machine, a local one may.
     const QString segment = QUrl::fromLocalFile(mediaPath(QStringLiteral("live-a.ts"))).toString();
@@ -545,7 +545,7 @@ TEST(MediaKitPlayerTest, APlaylistFromAServerCannotReadLocalFiles)
 
 // Whatever a list or a server names, only network addresses and the files a source allows are
 // loaded; anything else fails with the user's words and leaves libmpv with nothing to play.
-TEST(MediaKitPlayerTest, AddressesThatAreNotStreamsNeverReachLibmpv)
+TEST(MpvEngineTest, AddressesThatAreNotStreamsNeverReachLibmpv)
 {
     const QString path = mediaPath(QStringLiteral("clip.mp4"));
     const QString file = QUrl::fromLocalFile(path).toString();
@@ -580,7 +580,7 @@ TEST(MediaKitPlayerTest, AddressesThatAreNotStreamsNeverReachLibmpv)
     }
 }
 
-TEST(MediaKitPlayerTest, DisposeEndsObservationAndReleasesTheCore)
+TEST(MpvEngineTest, DisposeEndsObservationAndReleasesTheCore)
 {
     auto engine = makeEngine();
     runTask(engine->open(localSource(QStringLiteral("clip.mp4"))));

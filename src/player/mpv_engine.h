@@ -17,7 +17,7 @@ struct mpv_event;
 
 // The player engine over libmpv. Everything runs on the main event loop: libmpv's wakeup callback
 // only posts a call that drains its events there.
-class MediaKitPlayer final : public PlayerEngine
+class MpvEngine final : public PlayerEngine
 {
     Q_OBJECT
 public:
@@ -36,9 +36,9 @@ public:
         int networkTimeoutSeconds = 20;
     };
 
-    explicit MediaKitPlayer(QObject *parent = nullptr);
-    explicit MediaKitPlayer(const Options &options, QObject *parent = nullptr);
-    ~MediaKitPlayer() override;
+    explicit MpvEngine(QObject *parent = nullptr);
+    explicit MpvEngine(const Options &options, QObject *parent = nullptr);
+    ~MpvEngine() override;
 
     QCoro::Task<> open(PlaybackSource source) override;
     void play() override;
