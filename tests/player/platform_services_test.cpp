@@ -1,6 +1,6 @@
-#include "player/android_pip.h"
+#include "player/floating_player_window.h"
 #include "player/cast_controller.h"
-#include "player/method_channel.h"
+#include "player/native_channel.h"
 
 #include "support/qt_printers.h"
 #include "support/run_task.h"
@@ -17,7 +17,7 @@ using test_support::runTask;
 namespace {
 
 // A native side that records what it is sent and answers as told.
-class FakeNativeSide final : public MethodChannel
+class FakeNativeSide final : public NativeChannel
 {
 public:
     enum class Answer { yes, no, nothing, failure };
@@ -55,20 +55,20 @@ public:
     explicit NativeSide(FakeNativeSide::Answer answer)
         : side(std::make_shared<FakeNativeSide>(answer))
     {
-        AndroidPip::setChannel(side);
+        FloatingPlayerWindow::setChannel(side);
     }
-    ~NativeSide() { AndroidPip::setChannel(nullptr); }
+    ~NativeSide() { FloatingPlayerWindow::setChannel(nullptr); }
 
     std::shared_ptr<FakeNativeSide> side;
 };
 
 TEST(FloatingWindow, IsUnavailableOnTheDesktopAndSendsNothing)
 {
-    EXPECT_FALSE(runTask(AndroidPip::isAvailable()));
-    runTask(AndroidPip::setAuto(true));
-    EXPECT_FALSE(runTask(AndroidPip::enter()));
-    EXPECT_FALSE(AndroidPip::active().value());
-    EXPECT_EQ(AndroidPip::kChannelName, u"palimor/pip");
+    EXPECT_FALSE(runTask(FloatingPlayerWindow::isAvailable()));
+    runTask(FloatingPlayerWindow::setAuto(true));
+    EXPECT_FALSE(runTask(FloatingPlayerWindow::enter()));
+    EXPECT_FALSE(FloatingPlayerWindow::active().value());
+    EXPECT_EQ(FloatingPlayerWindow::kChannelName, u"palimor/pip");
 }
 
 TEST(FloatingWindow, EnterIsTrueOnlyWhenTheNativeSideSaysSo)
@@ -79,8 +79,8 @@ TEST(FloatingWindow, EnterIsTrueOnlyWhenTheNativeSideSaysSo)
     for (const auto &[answer, expected] : cases) {
         SCOPED_TRACE(int(answer));
         const NativeSide native(answer);
-        EXPECT_TRUE(runTask(AndroidPip::isAvailable()));
-        EXPECT_EQ(runTask(AndroidPip::enter()), expected);
+        EXPECT_TRUE(runTask(FloatingPlayerWindow::isAvailable()));
+        EXPECT_EQ(runTask(FloatingPlayerWindow::enter()), expected);
         ASSERT_EQ(native.side->sent.size(), 1u);
         EXPECT_EQ(native.side->sent[0].first, u"enter"_s);
         EXPECT_TRUE(native.side->sent[0].second.isEmpty());
@@ -91,7 +91,7 @@ TEST(FloatingWindow, SetAutoSendsTheFlagAndTheAspectRatioAndIgnoresErrors)
 {
     for (const bool enabled : {true, false}) {
         const NativeSide native(FakeNativeSide::Answer::failure);
-        EXPECT_NO_THROW(runTask(AndroidPip::setAuto(enabled)));
+        EXPECT_NO_THROW(runTask(FloatingPlayerWindow::setAuto(enabled)));
         ASSERT_EQ(native.side->sent.size(), 1u);
         EXPECT_EQ(native.side->sent[0].first, u"setAuto"_s);
         const QVariantMap expected{{u"enabled"_s, enabled}, {u"width"_s, 16}, {u"height"_s, 9}};

@@ -1,7 +1,7 @@
 #include "ui/player/player_page_model.h"
 
 #include "core/l10n/localized.h"
-#include "player/android_pip.h"
+#include "player/floating_player_window.h"
 #include "player/cast_controller.h"
 #include "player/player_engine.h"
 #include "ui/player/display_awake.h"
@@ -18,7 +18,7 @@ namespace {
 // Runs on its own; the page's flag says what it found, when the page is still there.
 QCoro::Task<> askPipAvailable(QPointer<QObject> page, std::function<void(bool)> apply)
 {
-    const bool available = co_await AndroidPip::isAvailable();
+    const bool available = co_await FloatingPlayerWindow::isAvailable();
     if (page)
         apply(available);
 }
@@ -147,8 +147,8 @@ void PlayerPageModel::start(QWindow *window)
         m_pipAvailable = true;
         refresh();
     });
-    (void)runDetached(AndroidPip::setAuto(true));
-    m_listening.append(connect(&AndroidPip::active(), &ObservableFlag::changed, this, [this] { refresh(); }));
+    (void)runDetached(FloatingPlayerWindow::setAuto(true));
+    m_listening.append(connect(&FloatingPlayerWindow::active(), &ObservableFlag::changed, this, [this] { refresh(); }));
     m_listening.append(connect(&CastController::shared(), &CastController::changed, this, [this] { refresh(); }));
 
     bumpControls();
@@ -175,7 +175,7 @@ void PlayerPageModel::close()
     for (const QMetaObject::Connection &c : std::as_const(m_listening))
         disconnect(c);
     m_listening.clear();
-    (void)runDetached(AndroidPip::setAuto(false));
+    (void)runDetached(FloatingPlayerWindow::setAuto(false));
     save();
     m_hideTimer.stop();
     m_flashTimer.stop();
@@ -487,7 +487,7 @@ void PlayerPageModel::showCastMessage()
 void PlayerPageModel::enterPip()
 {
     if (m_pipAvailable)
-        (void)runDetached([]() -> QCoro::Task<> { co_await AndroidPip::enter(); }());
+        (void)runDetached([]() -> QCoro::Task<> { co_await FloatingPlayerWindow::enter(); }());
 }
 
 void PlayerPageModel::settingsOpened()
@@ -589,7 +589,7 @@ bool PlayerPageModel::busy() const
 
 bool PlayerPageModel::pipActive() const
 {
-    return AndroidPip::active().value();
+    return FloatingPlayerWindow::active().value();
 }
 
 double PlayerPageModel::remaining() const

@@ -1,39 +1,39 @@
-#include "player/android_pip.h"
+#include "player/floating_player_window.h"
 
-#include "player/method_channel.h"
+#include "player/native_channel.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-std::shared_ptr<MethodChannel> &installedChannel()
+std::shared_ptr<NativeChannel> &installedChannel()
 {
-    static std::shared_ptr<MethodChannel> channel;
+    static std::shared_ptr<NativeChannel> channel;
     return channel;
 }
 
 } // namespace
 
-ObservableFlag &AndroidPip::active()
+ObservableFlag &FloatingPlayerWindow::active()
 {
     // Kept until the process ends; never destroyed after the event loop is gone.
     static auto *flag = new ObservableFlag(false);
     return *flag;
 }
 
-void AndroidPip::setChannel(std::shared_ptr<MethodChannel> channel)
+void FloatingPlayerWindow::setChannel(std::shared_ptr<NativeChannel> channel)
 {
     installedChannel() = std::move(channel);
 }
 
-QCoro::Task<bool> AndroidPip::isAvailable()
+QCoro::Task<bool> FloatingPlayerWindow::isAvailable()
 {
     co_return installedChannel() != nullptr;
 }
 
-QCoro::Task<> AndroidPip::setAuto(bool enabled)
+QCoro::Task<> FloatingPlayerWindow::setAuto(bool enabled)
 {
-    const std::shared_ptr<MethodChannel> channel = installedChannel();
+    const std::shared_ptr<NativeChannel> channel = installedChannel();
     if (!channel)
         co_return;
     try {
@@ -46,9 +46,9 @@ QCoro::Task<> AndroidPip::setAuto(bool enabled)
     }
 }
 
-QCoro::Task<bool> AndroidPip::enter()
+QCoro::Task<bool> FloatingPlayerWindow::enter()
 {
-    const std::shared_ptr<MethodChannel> channel = installedChannel();
+    const std::shared_ptr<NativeChannel> channel = installedChannel();
     if (!channel)
         co_return false;
     std::optional<bool> answer;

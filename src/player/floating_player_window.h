@@ -7,12 +7,12 @@
 
 #include <memory>
 
-class MethodChannel;
+class NativeChannel;
 
 // The floating (picture-in-picture) player window, driven over the message channel
 // "palimor/pip" to the platform's native side. A desktop has no floating window: no channel is
 // installed, the service reports itself unavailable and never sends anything.
-class AndroidPip
+class FloatingPlayerWindow
 {
 public:
     static constexpr QStringView kChannelName = u"palimor/pip";
@@ -20,7 +20,7 @@ public:
     static constexpr int kAspectWidth = 16;
     static constexpr int kAspectHeight = 9;
 
-    AndroidPip() = delete;
+    FloatingPlayerWindow() = delete;
 
     // Whether the floating window is showing; only the native side changes it.
     static ObservableFlag &active();
@@ -34,5 +34,5 @@ public:
     static QCoro::Task<bool> enter();
 
     // The native side of the channel; none (the default) where the platform has no floating window.
-    static void setChannel(std::shared_ptr<MethodChannel> channel);
+    static void setChannel(std::shared_ptr<NativeChannel> channel);
 };
