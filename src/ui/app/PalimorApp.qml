@@ -119,7 +119,7 @@ ApplicationWindow {
 
     Component {
         id: playerPage
-        SimplePlayerPage {}
+        PlayerPage {}
     }
 
     // The title page of a film or series.
