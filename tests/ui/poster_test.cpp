@@ -5,7 +5,7 @@
 #include "data/image_loader.h"
 #include "ui/app/ui_services.h"
 #include "ui/widgets/art_image_provider.h"
-#include "ui/widgets/media_card.h"
+#include "ui/widgets/media_card_rules.h"
 #include "ui/widgets/media_item_list_model.h"
 #include "ui/widgets/remote_poster_model.h"
 
@@ -67,7 +67,7 @@ TEST(MediaCardRules, YearNeedsFourLeadingDigitsAndAFilmOrSeries)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.name).toStdString());
-        EXPECT_EQ(media_card::yearFor(item(c.kind, QString::fromUtf16(c.name), c.year), nullptr), c.expected);
+        EXPECT_EQ(media_card_rules::yearFor(item(c.kind, QString::fromUtf16(c.name), c.year), nullptr), c.expected);
     }
 }
 
@@ -86,7 +86,7 @@ TEST(MediaCardRules, InitialsUpperCasedAndSplitAtSpacesOnly)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.name).toStdString());
-        EXPECT_EQ(media_card::initialsOf(QString::fromUtf16(c.name)), QString::fromUtf16(c.initials));
+        EXPECT_EQ(media_card_rules::initialsOf(QString::fromUtf16(c.name)), QString::fromUtf16(c.initials));
     }
 }
 
@@ -99,16 +99,16 @@ protected:
 
 TEST_F(FilmDatabaseTest, PosterLookupOnlyForFilmsAndSeries)
 {
-    EXPECT_FALSE(media_card::tmdbPoster(item(MediaKind::live, u"Fight Club"_s), &tmdb));
-    EXPECT_FALSE(media_card::tmdbPoster(item(MediaKind::radio, u"Fight Club"_s), &tmdb));
-    EXPECT_FALSE(media_card::tmdbPoster(item(MediaKind::movie, u"Fight Club"_s), nullptr));
+    EXPECT_FALSE(media_card_rules::tmdbPoster(item(MediaKind::live, u"Fight Club"_s), &tmdb));
+    EXPECT_FALSE(media_card_rules::tmdbPoster(item(MediaKind::radio, u"Fight Club"_s), &tmdb));
+    EXPECT_FALSE(media_card_rules::tmdbPoster(item(MediaKind::movie, u"Fight Club"_s), nullptr));
 
-    const media_card::PosterLookup found =
-        media_card::tmdbPoster(item(MediaKind::movie, u"Fight Club"_s), &tmdb);
+    const media_card_rules::PosterLookup found =
+        media_card_rules::tmdbPoster(item(MediaKind::movie, u"Fight Club"_s), &tmdb);
     ASSERT_TRUE(found);
     EXPECT_EQ(runTask(found()), kFightClubPoster);
-    const media_card::PosterLookup missing =
-        media_card::tmdbPoster(item(MediaKind::movie, u"Nadie"_s), &tmdb);
+    const media_card_rules::PosterLookup missing =
+        media_card_rules::tmdbPoster(item(MediaKind::movie, u"Nadie"_s), &tmdb);
     ASSERT_TRUE(missing);
     EXPECT_EQ(runTask(missing()), std::nullopt);
     EXPECT_EQ(films.requests("/3/search/movie").size(), 2);
@@ -117,9 +117,9 @@ TEST_F(FilmDatabaseTest, PosterLookupOnlyForFilmsAndSeries)
 TEST_F(FilmDatabaseTest, YearOfACachedRecordWhenTheItemHasNone)
 {
     const MediaItem film = item(MediaKind::movie, u"Fight Club"_s);
-    EXPECT_EQ(media_card::yearFor(film, &tmdb), std::nullopt);
+    EXPECT_EQ(media_card_rules::yearFor(film, &tmdb), std::nullopt);
     ASSERT_TRUE(runTask(tmdb.basic(film)));
-    EXPECT_EQ(media_card::yearFor(film, &tmdb), u"1999"_s);
+    EXPECT_EQ(media_card_rules::yearFor(film, &tmdb), u"1999"_s);
 }
 
 // A poster over a real loader and the picture provider, with the film database behind its lookup.
@@ -129,16 +129,16 @@ protected:
     RemotePosterTest() { server.route("/missing.jpg", TestReply::withStatus(404)); }
 
     // A lookup of the film database's poster that counts how often it is started.
-    media_card::PosterLookup counted(const MediaItem &film)
+    media_card_rules::PosterLookup counted(const MediaItem &film)
     {
-        media_card::PosterLookup inner = media_card::tmdbPoster(film, &tmdb);
+        media_card_rules::PosterLookup inner = media_card_rules::tmdbPoster(film, &tmdb);
         return [this, inner] {
             ++lookups;
             return inner();
         };
     }
 
-    std::unique_ptr<RemotePosterModel> poster(const QString &url, media_card::PosterLookup lookup)
+    std::unique_ptr<RemotePosterModel> poster(const QString &url, media_card_rules::PosterLookup lookup)
     {
         auto model = std::make_unique<RemotePosterModel>();
         model->setServices(&services);

@@ -6,7 +6,7 @@
 #include "ui/app/navigator.h"
 #include "ui/app/ui_services.h"
 #include "ui/shell/sections.h"
-#include "ui/widgets/media_card.h"
+#include "ui/widgets/media_card_rules.h"
 #include "ui/widgets/media_item_list_model.h"
 
 #include <QQuickItem>
@@ -64,7 +64,7 @@ void CatalogModel::refresh()
     const bool portrait = first && (first->kind() == MediaKind::movie || first->kind() == MediaKind::series);
     const double width = portrait ? 125 : 155;
     double height = 0;
-    const double poster = first ? media_card::posterHeight(*first, width) : 0;
+    const double poster = first ? media_card_rules::posterHeight(*first, width) : 0;
     if (first) {
         height = poster + 7 + 2 * 1.45 * 12 + 4;
         if (section == AppSection::recents)

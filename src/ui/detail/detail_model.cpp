@@ -19,7 +19,7 @@
 #include "ui/player/player_launcher.h"
 #include "ui/player/player_queues.h"
 #include "ui/widgets/keyed_rows_model.h"
-#include "ui/widgets/media_card.h"
+#include "ui/widgets/media_card_rules.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -442,7 +442,7 @@ void DetailModel::recompute()
         v.cast.append(QVariantMap{{QStringLiteral("name"), person.name},
                                   {QStringLiteral("character"), person.character.value_or(QString())},
                                   {QStringLiteral("photo"), textOf(person.photo)},
-                                  {QStringLiteral("initials"), media_card::initialsOf(person.name)}});
+                                  {QStringLiteral("initials"), media_card_rules::initialsOf(person.name)}});
     }
 
     // Marks.

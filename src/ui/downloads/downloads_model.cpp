@@ -9,7 +9,7 @@
 #include "ui/downloads/downloads_rules.h"
 #include "ui/player/player_launcher.h"
 #include "ui/widgets/keyed_rows_model.h"
-#include "ui/widgets/media_card.h"
+#include "ui/widgets/media_card_rules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +36,7 @@ QVariantMap rowOf(const DownloadRecord &r)
             {QStringLiteral("name"), downloads_rules::displayName(r)},
             {QStringLiteral("logo"), r.logo ? r.logo->toString() : QString()},
             {QStringLiteral("series"), r.kind == MediaKind::series},
-            {QStringLiteral("initials"), media_card::initialsOf(r.seriesName ? *r.seriesName : r.title)}};
+            {QStringLiteral("initials"), media_card_rules::initialsOf(r.seriesName ? *r.seriesName : r.title)}};
 }
 
 } // namespace

@@ -1,54 +1,77 @@
 #include "ui/widgets/media_card_rules.h"
 
-#include "core/models/enums.h"
-#include "ui/widgets/media_card.h"
+#include "core/models/media_item.h"
+#include "core/text/display_text.h"
+#include "core/tmdb/tmdb_query.h"
+#include "core/tmdb/tmdb_service.h"
 
-#include <QQmlEngine>
+namespace media_card_rules {
 
 namespace {
 
-bool portrait(int kind)
+bool isPortrait(MediaKind kind)
 {
-    return kind == int(MediaKind::movie) || kind == int(MediaKind::series);
+    return kind == MediaKind::movie || kind == MediaKind::series;
+}
+
+QCoro::Task<std::optional<QString>> posterOf(TmdbService *tmdb, MediaItem item)
+{
+    const std::optional<TmdbTitle> title = co_await tmdb->basic(std::move(item));
+    if (!title || !title->poster)
+        co_return std::nullopt;
+    co_return title->poster->toString();
 }
 
 } // namespace
 
-MediaCardRules::MediaCardRules(QObject *parent)
-    : QObject(parent)
-{}
-
-MediaCardRules *MediaCardRules::create(QQmlEngine *, QJSEngine *)
+double posterRatio(bool portrait)
 {
-    return new MediaCardRules();
+    return portrait ? 1.5 : 0.606;
 }
 
-QString MediaCardRules::initialsOf(const QString &name) const
+double posterHeight(const MediaItem &item, double width)
 {
-    return media_card::initialsOf(name);
+    return width * posterRatio(isPortrait(item.kind()));
 }
 
-double MediaCardRules::posterHeight(int kind, double width) const
+std::optional<QString> yearFor(const MediaItem &item, const TmdbService *tmdb)
 {
-    return width * media_card::posterRatio(portrait(kind));
+    if (!isPortrait(item.kind()))
+        return std::nullopt;
+    return display_text::year(item.year(), display_text::OtherYearText::dropped, [&] {
+        std::optional<QString> found = tmdb_query::cleanTitle(item.name()).year;
+        // The badge holds four figures: a cached record's year only when it is that long.
+        if (!found && tmdb) {
+            if (std::optional<TmdbTitle> title = tmdb->cached(item);
+                title && title->year && title->year->size() == 4)
+                found = std::move(title->year);
+        }
+        return found;
+    });
 }
 
-QString MediaCardRules::iconOf(int kind) const
+QString initialsOf(const QString &name)
 {
-    switch (MediaKind(kind)) {
-    case MediaKind::live:
-        return QStringLiteral("live_tv");
-    case MediaKind::radio:
-        return QStringLiteral("radio");
-    case MediaKind::movie:
-        return QStringLiteral("movie");
-    case MediaKind::series:
-        return QStringLiteral("video_library");
+    QString out;
+    int taken = 0;
+    for (const QString &piece : name.split(u' ', Qt::SkipEmptyParts)) {
+        if (taken == 2)
+            break;
+        const QChar first = piece.at(0);
+        if (first.isHighSurrogate() && piece.size() > 1 && piece.at(1).isLowSurrogate())
+            out += piece.left(2);
+        else
+            out += first;
+        ++taken;
     }
-    return QStringLiteral("image");
+    return out.toUpper();
 }
 
-bool MediaCardRules::coversBox(int kind) const
+PosterLookup tmdbPoster(const MediaItem &item, TmdbService *tmdb)
 {
-    return portrait(kind);
+    if (!tmdb || !isPortrait(item.kind()))
+        return {};
+    return [tmdb, item] { return posterOf(tmdb, item); };
 }
+
+} // namespace media_card_rules

@@ -1,28 +1,36 @@
 #pragma once
 
-#include <QObject>
+#include <QCoroTask>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
-class QJSEngine;
-class QQmlEngine;
+#include <functional>
+#include <optional>
 
-// The card rules of media_card for QML, where only an item's roles are at hand.
-class MediaCardRules : public QObject
-{
-    Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
+class MediaItem;
+class TmdbService;
 
-public:
-    explicit MediaCardRules(QObject *parent = nullptr);
-    static MediaCardRules *create(QQmlEngine *, QJSEngine *);
+// The rules of the poster cards that every grid and row uses.
+namespace media_card_rules {
 
-    Q_INVOKABLE QString initialsOf(const QString &name) const;
-    // By media kind (the KindRole value).
-    Q_INVOKABLE double posterHeight(int kind, double width) const;
-    // The fallback icon of a kind: live TV, radio, a film, a video collection.
-    Q_INVOKABLE QString iconOf(int kind) const;
-    // Films and series cover their poster box; channel logos are fitted into it.
-    Q_INVOKABLE bool coversBox(int kind) const;
-};
+// Poster height of an item's card at a width: films and series are portrait posters, channels and
+// radio stations wide logos.
+double posterHeight(const MediaItem &item, double width);
+// The same by media kind, for cells that hold no item yet.
+double posterRatio(bool portrait);
+
+// The year shown on the card: the item's own year text, else the year in its name, else the year
+// of a cached film database record. Only films and series have one.
+std::optional<QString> yearFor(const MediaItem &item, const TmdbService *tmdb);
+
+// The fallback text of a picture: the first letters of the first two words, upper-cased.
+QString initialsOf(const QString &name);
+
+// Asks once for a picture to stand in for a missing or broken one; yields its address or none.
+using PosterLookup = std::function<QCoro::Task<std::optional<QString>>()>;
+
+// The film database's poster of a film or series: the lookup asks for the item's basic record and
+// yields its poster address. Channels and radio stations get no lookup (an empty function), nor
+// does anything without a film database service.
+PosterLookup tmdbPoster(const MediaItem &item, TmdbService *tmdb);
+
+} // namespace media_card_rules

@@ -3,7 +3,7 @@
 #include "core/data/user_data.h"
 #include "core/models/recent_entry.h"
 #include "state/epg_store.h"
-#include "ui/widgets/media_card.h"
+#include "ui/widgets/media_card_rules.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ QVariant MediaItemListModel::data(const QModelIndex &index, int role) const
     case LogoRole:
         return item.logo() ? item.logo()->toString() : QString();
     case YearRole:
-        return media_card::yearFor(item, m_context.tmdb).value_or(QString());
+        return media_card_rules::yearFor(item, m_context.tmdb).value_or(QString());
     case ProgressRole: {
         if (!m_context.data || !m_context.playlistId)
             return 0.0;

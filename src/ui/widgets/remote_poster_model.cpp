@@ -57,7 +57,7 @@ void RemotePosterModel::rebuildLookup()
 {
     AppController *controller = services() ? services()->controller() : nullptr;
     if (controller && m_item.metaType() == QMetaType::fromType<MediaItem>())
-        m_askAlt = media_card::tmdbPoster(m_item.value<MediaItem>(), &controller->tmdb());
+        m_askAlt = media_card_rules::tmdbPoster(m_item.value<MediaItem>(), &controller->tmdb());
     else
         m_askAlt = {};
 }
@@ -110,7 +110,7 @@ void RemotePosterModel::askAlt()
     runLookup(m_askAlt, m_lookups);
 }
 
-QCoro::Task<> RemotePosterModel::runLookup(media_card::PosterLookup lookup, int generation)
+QCoro::Task<> RemotePosterModel::runLookup(media_card_rules::PosterLookup lookup, int generation)
 {
     const QPointer<RemotePosterModel> self(this);
     std::optional<QString> found;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/app/services_model.h"
-#include "ui/widgets/media_card.h"
+#include "ui/widgets/media_card_rules.h"
 
 #include <QObject>
 #include <QPointer>
@@ -43,7 +43,7 @@ public:
     QVariant item() const { return m_item; }
     void setItem(const QVariant &item);
     // The lookup itself, for callers in C++; setItem() replaces it.
-    void setAskAlt(media_card::PosterLookup lookup) { m_askAlt = std::move(lookup); }
+    void setAskAlt(media_card_rules::PosterLookup lookup) { m_askAlt = std::move(lookup); }
 
     QString source() const { return m_source; }
     bool showsFallback() const { return m_showsFallback; }
@@ -67,14 +67,14 @@ private:
     void useServices(UiServices *services) override;
     bool urlUnusable() const;
     void askAlt();
-    QCoro::Task<> runLookup(media_card::PosterLookup lookup, int generation);
+    QCoro::Task<> runLookup(media_card_rules::PosterLookup lookup, int generation);
     void update();
     QString sourceOf(const QString &address) const;
     void rebuildLookup();
 
     QString m_url;
     QVariant m_item;
-    media_card::PosterLookup m_askAlt;
+    media_card_rules::PosterLookup m_askAlt;
     std::optional<QString> m_alt;
     bool m_asked = false;
     bool m_urlFailed = false;

@@ -1,4 +1,4 @@
-#include "ui/widgets/media_card.h"
+#include "ui/widgets/media_card_rules.h"
 
 #include "core/models/media_item.h"
 
@@ -20,10 +20,10 @@ MediaItem itemOf(MediaKind kind, const QString &name, std::optional<QString> yea
 
 TEST(MediaCard, PosterHeightByKind)
 {
-    EXPECT_DOUBLE_EQ(media_card::posterHeight(itemOf(MediaKind::series, u"S"_s), 140), 210);
-    EXPECT_DOUBLE_EQ(media_card::posterHeight(itemOf(MediaKind::live, u"C"_s), 150), 90.9);
-    EXPECT_DOUBLE_EQ(media_card::posterHeight(itemOf(MediaKind::radio, u"R"_s), 150), 90.9);
-    EXPECT_DOUBLE_EQ(media_card::posterHeight(itemOf(MediaKind::movie, u"M"_s), 125), 187.5);
+    EXPECT_DOUBLE_EQ(media_card_rules::posterHeight(itemOf(MediaKind::series, u"S"_s), 140), 210);
+    EXPECT_DOUBLE_EQ(media_card_rules::posterHeight(itemOf(MediaKind::live, u"C"_s), 150), 90.9);
+    EXPECT_DOUBLE_EQ(media_card_rules::posterHeight(itemOf(MediaKind::radio, u"R"_s), 150), 90.9);
+    EXPECT_DOUBLE_EQ(media_card_rules::posterHeight(itemOf(MediaKind::movie, u"M"_s), 125), 187.5);
 }
 
 TEST(MediaCard, YearOfTheBadge)
@@ -44,17 +44,17 @@ TEST(MediaCard, YearOfTheBadge)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
-        EXPECT_EQ(media_card::yearFor(itemOf(c.kind, c.name, c.year), nullptr), c.expected);
+        EXPECT_EQ(media_card_rules::yearFor(itemOf(c.kind, c.name, c.year), nullptr), c.expected);
     }
 }
 
 TEST(MediaCard, InitialsOfNames)
 {
-    EXPECT_EQ(media_card::initialsOf(u"  "_s), QString());
-    EXPECT_EQ(media_card::initialsOf(u"la  rosa"_s), u"LR"_s);
-    EXPECT_EQ(media_card::initialsOf(u"matrix"_s), u"M"_s);
-    EXPECT_EQ(media_card::initialsOf(u"el señor de los anillos"_s), u"ES"_s);
-    EXPECT_EQ(media_card::initialsOf(u"\U0001D54F files"_s), u"\U0001D54FF"_s) << "a whole code point";
+    EXPECT_EQ(media_card_rules::initialsOf(u"  "_s), QString());
+    EXPECT_EQ(media_card_rules::initialsOf(u"la  rosa"_s), u"LR"_s);
+    EXPECT_EQ(media_card_rules::initialsOf(u"matrix"_s), u"M"_s);
+    EXPECT_EQ(media_card_rules::initialsOf(u"el señor de los anillos"_s), u"ES"_s);
+    EXPECT_EQ(media_card_rules::initialsOf(u"\U0001D54F files"_s), u"\U0001D54FF"_s) << "a whole code point";
 }
 
 } // namespace
