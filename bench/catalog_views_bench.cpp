@@ -237,9 +237,9 @@ HomeFeed librariesAndFeed(const UserData &data, const PlaylistContent &content, 
 }
 
 VisibleResult search(const QList<MediaItem> &items, const QStringList &folded, const QString &text,
-                     const library_view::BlockTest &blocked = {})
+                     const visible_items::BlockTest &blocked = {})
 {
-    return library_view::filterVisible(items, u"__todas__"_s, folded, std::nullopt, {}, blocked, {}, text);
+    return visible_items::filterVisible(items, u"__todas__"_s, folded, std::nullopt, {}, blocked, {}, text);
 }
 
 const QString kTwoWords = u"casa oscura"_s;
@@ -276,7 +276,7 @@ void BM_FilterVisibleTwoWordsBlocked200k(benchmark::State &state)
 {
     const Catalogue &c = catalogue();
     const QSet<QString> blockedCategories{u"3005"_s, u"3010"_s, u"4004"_s};
-    const library_view::BlockTest blocked = [&](const MediaItem &i) {
+    const visible_items::BlockTest blocked = [&](const MediaItem &i) {
         return i.categoryID() && blockedCategories.contains(*i.categoryID());
     };
     for (auto _ : state) {
@@ -304,7 +304,7 @@ void BM_FilterVisibleGenre150k(benchmark::State &state)
     const QList<MediaItem> movies = c.content.items(MediaKind::movie);
     const QSet<QString> genreCategories{u"3010"_s, u"3029"_s};
     for (auto _ : state) {
-        const VisibleResult r = library_view::filterVisible(movies, u"__todas__"_s, c.foldedMovies,
+        const VisibleResult r = visible_items::filterVisible(movies, u"__todas__"_s, c.foldedMovies,
                                                             u"Terror"_s, genreCategories, {}, {}, {});
         benchmark::DoNotOptimize(r.items.constData());
     }
@@ -357,7 +357,7 @@ void BM_FirstCallsOnANewCatalogue200k(benchmark::State &state)
         const HomeFeed feed = librariesAndFeed(u.store, fresh, libraries);
         const VisibleResult r = search(movies, c.foldedMovies, kTwoWords);
         const VisibleResult g =
-            library_view::filterVisible(movies, u"__todas__"_s, c.foldedMovies, u"Terror"_s, {}, {}, {}, {});
+            visible_items::filterVisible(movies, u"__todas__"_s, c.foldedMovies, u"Terror"_s, {}, {}, {}, {});
         benchmark::DoNotOptimize(r.items.constData());
         benchmark::DoNotOptimize(g.items.constData());
         benchmark::DoNotOptimize(feed.newestMovies.constData());

@@ -37,7 +37,7 @@ std::optional<Instant> dateMember(const json::Object &object, std::string_view k
 
 } // namespace
 
-namespace cache_interval {
+namespace cache_prefs {
 
 QString label(CacheInterval interval)
 {
@@ -80,7 +80,7 @@ CacheInterval parse(const json::Value *raw)
         EnumInfo<CacheInterval>::fallback);
 }
 
-} // namespace cache_interval
+} // namespace cache_prefs
 
 const QString CachePrefs::kFileName = QStringLiteral("storage-settings.json");
 
@@ -115,7 +115,7 @@ QCoro::Task<> CachePrefs::load()
             // Clamped while still a real number, so that any magnitude converts safely.
             m_limitMB = int(std::clamp(limit->to_number<double>(), double(kMinLimitMB), double(kMaxLimitMB)));
         }
-        m_interval = cache_interval::parse(json::member(object, "interval"));
+        m_interval = cache_prefs::parse(json::member(object, "interval"));
         m_lastCleaned = dateMember(object, "lastCleaned");
         m_since = dateMember(object, "since").value_or(m_since);
     }
@@ -149,7 +149,7 @@ QCoro::Task<> CachePrefs::save()
 
 std::optional<Instant> CachePrefs::nextCleaning() const
 {
-    const std::optional<int> interval = cache_interval::days(m_interval);
+    const std::optional<int> interval = cache_prefs::days(m_interval);
     if (!interval)
         return std::nullopt;
     const Instant from = m_lastCleaned.value_or(m_since);

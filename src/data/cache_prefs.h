@@ -27,7 +27,7 @@ struct EnumInfo<CacheInterval>
     static constexpr CacheInterval fallback = CacheInterval::weekly;
 };
 
-namespace cache_interval {
+namespace cache_prefs {
 
 // The text shown for the value, a key of the text table ("Cada semana").
 QString label(CacheInterval interval);
@@ -36,7 +36,7 @@ std::optional<int> days(CacheInterval interval);
 // The value named by a JSON string ("weekly"); `weekly` for anything else, absence included.
 CacheInterval parse(const json::Value *raw);
 
-} // namespace cache_interval
+} // namespace cache_prefs
 
 // The user's choices for the local caches, kept in "storage-settings.json": the size limit of the
 // artwork cache, which is handed to the artwork loader, and how often the caches are emptied on

@@ -72,7 +72,7 @@ AppController::AppController(std::unique_ptr<CachePrefs> prefs, std::unique_ptr<
     , m_loader(std::move(loader))
     , m_tmdb(std::move(tmdb))
     , m_services(services)
-    , m_categoryId(library_view::kAllCategories.toString())
+    , m_categoryId(visible_items::kAllCategories.toString())
     , m_settingsListenable(std::make_unique<SettingsListenable>(m_data->settings()))
 {
     connect(m_data.get(), &UserData::changes, this, &AppController::onUserDataChanged);
@@ -227,7 +227,7 @@ void AppController::selectPlaylist(const QString &playlistId)
         return;
     m_selectedPlaylistId = playlistId;
     guide().forget();
-    m_categoryId = library_view::kAllCategories.toString();
+    m_categoryId = visible_items::kAllCategories.toString();
     m_genre.reset();
     m_error.reset();
     afterContentChange();
@@ -268,7 +268,7 @@ QCoro::Task<> AppController::storeNewPlaylist(Playlist playlist, QString passwor
     if (!self)
         co_return;
     m_selectedPlaylistId = id;
-    m_categoryId = library_view::kAllCategories.toString();
+    m_categoryId = visible_items::kAllCategories.toString();
     afterContentChange();
     Q_EMIT changed();
 }
@@ -295,7 +295,7 @@ QCoro::Task<> AppController::removePlaylist(QString playlistId)
         const QList<Playlist> remaining = m_data->playlists();
         m_selectedPlaylistId =
             remaining.isEmpty() ? std::nullopt : std::optional<QString>(remaining.first().id);
-        m_categoryId = library_view::kAllCategories.toString();
+        m_categoryId = visible_items::kAllCategories.toString();
         afterContentChange();
     }
     Q_EMIT changed();
@@ -453,7 +453,7 @@ void AppController::rebuildLibraries()
         excluded.insert(id);
     for (const MediaItem &item : m_libraries.continueWatching)
         excluded.insert(item.id());
-    library_view::BlockTest isBlocked;
+    visible_items::BlockTest isBlocked;
     if (parentalActive())
         isBlocked = [this](const MediaItem &item) { return isItemBlocked(item); };
     m_homeFeed = HomeFeed::build(*content, excluded, isBlocked, m_libraries.seenMovies,

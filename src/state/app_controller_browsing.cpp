@@ -185,15 +185,15 @@ void AppController::recompute()
     }
 
     const bool catalogueSection = folded.has_value();
-    const QString categoryId = catalogueSection ? m_categoryId : library_view::kAllCategories.toString();
-    library_view::BlockTest isBlocked;
+    const QString categoryId = catalogueSection ? m_categoryId : visible_items::kAllCategories.toString();
+    visible_items::BlockTest isBlocked;
     if (parentalActive())
         isBlocked = [this](const MediaItem &item) { return isItemBlocked(item); };
     const TmdbService *tmdb = m_tmdb.get();
-    const library_view::GenreLookup genresOf = [tmdb](const QString &itemId) {
+    const visible_items::GenreLookup genresOf = [tmdb](const QString &itemId) {
         return tmdb->genresOfItemId(itemId);
     };
-    m_visible = library_view::filterVisible(source, categoryId, folded, m_genre, genreCategoryIds, isBlocked,
+    m_visible = visible_items::filterVisible(source, categoryId, folded, m_genre, genreCategoryIds, isBlocked,
                                             genresOf, m_searchApplied);
 }
 
@@ -202,7 +202,7 @@ void AppController::setSection(AppSection section)
     if (section == m_section)
         return;
     m_section = section;
-    m_categoryId = library_view::kAllCategories.toString();
+    m_categoryId = visible_items::kAllCategories.toString();
     m_genre.reset();
     m_categoryFilter.clear();
     m_searchInput.clear();

@@ -214,8 +214,8 @@ TEST(CacheIntervalTest, LabelsDaysAndStoredNames)
         const auto &c = cases[i];
         SCOPED_TRACE(c.name);
         EXPECT_EQ(enumValues<CacheInterval>()[i], c.interval); // the order of the settings menu
-        EXPECT_EQ(cache_interval::label(c.interval), QString::fromUtf16(c.label));
-        EXPECT_EQ(cache_interval::days(c.interval), c.days);
+        EXPECT_EQ(cache_prefs::label(c.interval), QString::fromUtf16(c.label));
+        EXPECT_EQ(cache_prefs::days(c.interval), c.days);
         EXPECT_EQ(wireString(c.interval), QString::fromLatin1(c.name));
     }
 }

@@ -41,7 +41,7 @@ TEST(ArtImageSource, AnyAddressComesBackWhole)
     };
     for (const QString &address : addresses) {
         SCOPED_TRACE(address.toStdString());
-        const QString source = art_image::source(address, 3);
+        const QString source = art_image_provider::source(address, 3);
         ASSERT_TRUE(source.startsWith(u"image://art/3/"_s));
         // What the image reader hands the provider: the source as a URL, without scheme and name.
         const QUrl url(source);
@@ -50,10 +50,10 @@ TEST(ArtImageSource, AnyAddressComesBackWhole)
         EXPECT_FALSE(url.hasQuery());
         EXPECT_FALSE(url.hasFragment());
         const QString id = url.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).mid(1);
-        EXPECT_EQ(art_image::addressOf(id), address);
+        EXPECT_EQ(art_image_provider::addressOf(id), address);
     }
-    EXPECT_EQ(art_image::source(QString(), 3), QString());
-    EXPECT_NE(art_image::source(u"http://a/b"_s, 1), art_image::source(u"http://a/b"_s, 2));
+    EXPECT_EQ(art_image_provider::source(QString(), 3), QString());
+    EXPECT_NE(art_image_provider::source(u"http://a/b"_s, 1), art_image_provider::source(u"http://a/b"_s, 2));
 }
 
 TEST(ArtImageSource, IdsNotMadeBySourceAreRefused)
@@ -61,16 +61,16 @@ TEST(ArtImageSource, IdsNotMadeBySourceAreRefused)
     for (const char16_t *id : {u"", u"aHR0cDovL2E", u"/aHR0cDovL2E", u"x/aHR0cDovL2E", u"3/", u"3/aHR0+cDov",
                                u"3/aHR0cDovL2E=", u"3/////", u"3/_w"}) {
         SCOPED_TRACE(QString::fromUtf16(id).toStdString());
-        EXPECT_EQ(art_image::addressOf(QString::fromUtf16(id)), std::nullopt);
+        EXPECT_EQ(art_image_provider::addressOf(QString::fromUtf16(id)), std::nullopt);
     }
 }
 
 TEST(ArtImageSource, ErrorTextMasksCredentials)
 {
-    EXPECT_EQ(art_image::unavailableText(u"http://img.example.com/a.jpg"_s),
+    EXPECT_EQ(art_image_provider::unavailableText(u"http://img.example.com/a.jpg"_s),
               u"Carátula no disponible: http://img.example.com/a.jpg"_s);
     const QString text =
-        art_image::unavailableText(u"http://panel.example.com:8080/live/ana/s3cr3t/77.png"_s);
+        art_image_provider::unavailableText(u"http://panel.example.com:8080/live/ana/s3cr3t/77.png"_s);
     EXPECT_TRUE(text.startsWith(u"Carátula no disponible: http://panel.example.com:8080/live/ana/"_s));
     EXPECT_FALSE(text.contains(u"s3cr3t"_s));
 }
@@ -123,7 +123,7 @@ protected:
     Result load(const QString &address, QSize requested = {})
     {
         const QString id =
-            art_image::source(address, loader.generation()).mid(QStringLiteral("image://art/").size());
+            art_image_provider::source(address, loader.generation()).mid(QStringLiteral("image://art/").size());
         return loadId(id, requested);
     }
 
@@ -188,7 +188,7 @@ TEST_F(ArtImageProviderTest, CancelledRequestFinishesOnceAndLeavesTheLoadAlone)
         reply.headDelayMs = 100;
         return reply;
     });
-    const QString id = art_image::source(server.url(u"/slow.png"_s), loader.generation())
+    const QString id = art_image_provider::source(server.url(u"/slow.png"_s), loader.generation())
                            .mid(QStringLiteral("image://art/").size());
     std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(id, {}));
     int finished = 0;
@@ -253,7 +253,7 @@ TEST_F(ArtImageProviderTest, PicturesDoNotWaitForTheSharedPool)
     }
     ASSERT_TRUE(started.tryAcquire(threads, 10000));
 
-    const QString id = art_image::source(server.url(u"/poster.png"_s), loader.generation())
+    const QString id = art_image_provider::source(server.url(u"/poster.png"_s), loader.generation())
                            .mid(QStringLiteral("image://art/").size());
     std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(id, QSize(100, 150)));
     bool finished = false;

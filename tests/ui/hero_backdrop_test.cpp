@@ -60,11 +60,11 @@ TEST_F(HeroBackdropSceneTest, SourceFollowsTheAddressAndTheClearedCaches)
     model.setServices(&services);
     EXPECT_EQ(model.source(), QString());
     model.setUri(u"http://img.example.com/b.jpg"_s);
-    EXPECT_EQ(model.source(), art_image::source(u"http://img.example.com/b.jpg"_s, loader.generation()));
+    EXPECT_EQ(model.source(), art_image_provider::source(u"http://img.example.com/b.jpg"_s, loader.generation()));
     const QString before = model.source();
     test_support::runTask(loader.clear());
     EXPECT_NE(model.source(), before);
-    EXPECT_EQ(model.source(), art_image::source(u"http://img.example.com/b.jpg"_s, loader.generation()));
+    EXPECT_EQ(model.source(), art_image_provider::source(u"http://img.example.com/b.jpg"_s, loader.generation()));
 }
 
 TEST_F(HeroBackdropSceneTest, LayersWithAndWithoutAPicture)

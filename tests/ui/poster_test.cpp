@@ -175,7 +175,7 @@ TEST_F(RemotePosterTest, BrokenPictureFallsBackThenShowsTheFilmDatabasePoster)
     const MediaItem film = item(MediaKind::movie, u"Fight Club"_s);
 
     auto first = poster(url, counted(film));
-    EXPECT_EQ(first->source(), art_image::source(url, loader.generation()));
+    EXPECT_EQ(first->source(), art_image_provider::source(url, loader.generation()));
     EXPECT_FALSE(first->showsFallback());
     EXPECT_EQ(lookups, 0);
 
@@ -187,13 +187,13 @@ TEST_F(RemotePosterTest, BrokenPictureFallsBackThenShowsTheFilmDatabasePoster)
     ASSERT_TRUE(waitUntil([&] { return !first->alt().isEmpty(); }));
     EXPECT_EQ(first->alt(), kFightClubPoster);
     EXPECT_FALSE(first->showsFallback());
-    EXPECT_EQ(first->source(), art_image::source(kFightClubPoster, loader.generation()));
+    EXPECT_EQ(first->source(), art_image_provider::source(kFightClubPoster, loader.generation()));
 
     // Elsewhere the same address is not loaded again: that poster asks by itself at once (and
     // the film database's record is cached by now).
     auto second = poster(url, counted(film));
     EXPECT_TRUE(second->asked());
-    EXPECT_NE(second->source(), art_image::source(url, loader.generation()));
+    EXPECT_NE(second->source(), art_image_provider::source(url, loader.generation()));
     ASSERT_TRUE(waitUntil([&] { return !second->alt().isEmpty(); }));
     EXPECT_EQ(second->alt(), kFightClubPoster);
     EXPECT_EQ(lookups, 2);
@@ -241,7 +241,7 @@ TEST_F(RemotePosterTest, LookupRunsOnceAndOnlyWithoutAUsablePicture)
 
     // A failure reported for a picture that is no longer asked for is ignored.
     auto shown = poster(server.url(u"/shown.jpg"_s), counted(film));
-    shown->pictureFailed(art_image::source(server.url(u"/earlier.jpg"_s), loader.generation()));
+    shown->pictureFailed(art_image_provider::source(server.url(u"/earlier.jpg"_s), loader.generation()));
     EXPECT_FALSE(shown->showsFallback());
 }
 
@@ -264,7 +264,7 @@ TEST_F(RemotePosterTest, AnswerForAnEarlierAddressIsDropped)
     release = true;
     ASSERT_TRUE(waitUntil([&] { return finished == 1; }));
     EXPECT_TRUE(model->alt().isEmpty());
-    EXPECT_EQ(model->source(), art_image::source(server.url(u"/new.jpg"_s), loader.generation()));
+    EXPECT_EQ(model->source(), art_image_provider::source(server.url(u"/new.jpg"_s), loader.generation()));
 
     // The poster is gone before the answer: nothing is touched.
     release = false;
@@ -284,8 +284,8 @@ TEST_F(RemotePosterTest, ClearedCachesGiveFailedAddressesANewTry)
 
     runTask(loader.clear());
     EXPECT_FALSE(model->showsFallback());
-    EXPECT_EQ(model->source(), art_image::source(url, loader.generation()));
-    EXPECT_NE(model->source(), art_image::source(url, loader.generation() - 1));
+    EXPECT_EQ(model->source(), art_image_provider::source(url, loader.generation()));
+    EXPECT_NE(model->source(), art_image_provider::source(url, loader.generation() - 1));
 }
 
 // From QML a poster gets the grid's `item` role and asks the controller's film database service.

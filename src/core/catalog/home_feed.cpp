@@ -106,7 +106,7 @@ private:
     std::vector<Entry> m_kept;
 };
 
-void dropBlocked(QList<MediaItem> &items, const library_view::BlockTest &isBlocked)
+void dropBlocked(QList<MediaItem> &items, const visible_items::BlockTest &isBlocked)
 {
     items.removeIf([&](const MediaItem &item) { return isBlocked(item); });
 }
@@ -219,7 +219,7 @@ GenreWeights genreWeights(const QList<MediaItem> &items)
 } // namespace home_feed
 
 HomeFeed HomeFeed::build(const PlaylistContent &content, const QSet<QString> &excluded,
-                         const library_view::BlockTest &isBlocked, const QList<MediaItem> &seenMovies,
+                         const visible_items::BlockTest &isBlocked, const QList<MediaItem> &seenMovies,
                          const QList<MediaItem> &seenSeries, const Clock &clock)
 {
     HomeFeed feed;

@@ -45,7 +45,7 @@ struct HomeFeed : ValueEquality<HomeFeed>
     // length before blocked items are taken out, so a row can be shorter than its length.
     // The premieres look for the current year of `clock`, in local time.
     static HomeFeed build(const PlaylistContent &content, const QSet<QString> &excluded,
-                          const library_view::BlockTest &isBlocked, const QList<MediaItem> &seenMovies,
+                          const visible_items::BlockTest &isBlocked, const QList<MediaItem> &seenMovies,
                           const QList<MediaItem> &seenSeries, const Clock &clock = Clock::system());
 };
 

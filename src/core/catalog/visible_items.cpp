@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace library_view {
+namespace visible_items {
 
 namespace {
 
@@ -162,4 +162,4 @@ VisibleResult filterVisible(const QList<MediaItem> &items, const QString &catego
     return result;
 }
 
-} // namespace library_view
+} // namespace visible_items

@@ -24,7 +24,7 @@ struct VisibleResult : ValueEquality<VisibleResult>
     auto props() const { return std::tie(items, total); }
 };
 
-namespace library_view {
+namespace visible_items {
 
 // The category id that stands for every category.
 inline constexpr QStringView kAllCategories = u"__todas__";
@@ -54,4 +54,4 @@ VisibleResult filterVisible(const QList<MediaItem> &items, const QString &catego
 bool matchesGenre(const MediaItem &item, const QSet<QString> &genreCategoryIds, const QString &foldedGenre,
                   const std::optional<QStringList> &databaseGenres);
 
-} // namespace library_view
+} // namespace visible_items

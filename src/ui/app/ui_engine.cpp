@@ -11,7 +11,7 @@ void ui_engine::prepare(QQmlEngine &engine, UiServices &services)
     // The program's QML modules sit there in the resources (a default import path from Qt 6.5 on).
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     // Network pictures come through the artwork loader only.
-    const QString art = QString::fromLatin1(art_image::kProviderId);
+    const QString art = QString::fromLatin1(art_image_provider::kProviderId);
     if (services.images() && !engine.imageProvider(art))
         engine.addImageProvider(art, new ArtImageProvider(*services.images()));
     static const int localizedType =

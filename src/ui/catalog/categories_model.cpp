@@ -28,11 +28,11 @@ void CategoriesModel::refresh()
     if (!all.isEmpty()) {
         const std::optional<MediaKind> kind = controller->mediaKind();
         const PlaylistContent *content = controller->currentContent();
-        rows.append({library_view::kAllCategories.toString(), localized::tr(u"Todas"), 0, false});
+        rows.append({visible_items::kAllCategories.toString(), localized::tr(u"Todas"), 0, false});
         for (const MediaCategory &category : controller->filteredCategories()) {
             qint64 count = 0;
             if (content && kind) {
-                count = category.id == library_view::kAllCategories
+                count = category.id == visible_items::kAllCategories
                             ? content->items(*kind).size()
                             : content->count(*kind, category.id);
             }

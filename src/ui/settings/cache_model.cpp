@@ -198,7 +198,7 @@ QVariantList CacheModel::intervals() const
     QVariantList out;
     for (const CacheInterval value : enumValues<CacheInterval>())
         out.append(QVariantMap{{QStringLiteral("value"), int(value)},
-                               {QStringLiteral("label"), localized::tr(cache_interval::label(value))}});
+                               {QStringLiteral("label"), localized::tr(cache_prefs::label(value))}});
     return out;
 }
 

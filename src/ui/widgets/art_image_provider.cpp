@@ -20,7 +20,7 @@
 #include <cmath>
 #include <memory>
 
-namespace art_image {
+namespace art_image_provider {
 
 namespace {
 
@@ -67,7 +67,7 @@ QString unavailableText(const QString &address)
     return QStringLiteral("Carátula no disponible: ") + shown;
 }
 
-} // namespace art_image
+} // namespace art_image_provider
 
 namespace {
 
@@ -142,7 +142,7 @@ QCoro::Task<> load(ImageLoader *loader, QString address, QSize requested, std::s
     if (job->cancelled)
         co_return;
     if (!bytes) {
-        job->finish({}, art_image::unavailableText(address));
+        job->finish({}, art_image_provider::unavailableText(address));
         co_return;
     }
     ArtImageProvider::Decoded decoded = co_await QtConcurrent::run(
@@ -223,10 +223,10 @@ QQuickImageResponse *ArtImageProvider::requestImageResponse(const QString &id, c
 {
     auto job = std::make_shared<Job>();
     auto *response = new ArtImageResponse(job);
-    const std::optional<QString> address = art_image::addressOf(id);
+    const std::optional<QString> address = art_image_provider::addressOf(id);
     if (!address) {
         QMetaObject::invokeMethod(
-            response, [job, text = art_image::unavailableText(id)] { job->finish({}, text); },
+            response, [job, text = art_image_provider::unavailableText(id)] { job->finish({}, text); },
             Qt::QueuedConnection);
         return response;
     }

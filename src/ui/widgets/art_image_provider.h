@@ -16,7 +16,7 @@ class QThreadPool;
 // the loader's generation in front makes every source new once the caches were cleared. The same
 // address always gives the same source, so the image cache holds one decoded picture per address
 // (and requested size).
-namespace art_image {
+namespace art_image_provider {
 
 // The provider's name in the engine.
 inline constexpr auto kProviderId = "art";
@@ -30,7 +30,7 @@ std::optional<QString> addressOf(QStringView id);
 // The error text of a picture whose bytes could not be had; credentials in the address masked.
 QString unavailableText(const QString &address);
 
-} // namespace art_image
+} // namespace art_image_provider
 
 // Loads on the loader's thread (the one that runs the interface), decodes on the provider's own
 // workers. A picture whose bytes do not decode, or whose header declares more than kMaxPixels, is

@@ -63,7 +63,7 @@ void HeroBackdropModel::setBoxHeight(double height)
 void HeroBackdropModel::updateSource()
 {
     const ImageLoader *images = services() ? services()->images() : nullptr;
-    const QString source = art_image::source(m_uri, images ? images->generation() : 0);
+    const QString source = art_image_provider::source(m_uri, images ? images->generation() : 0);
     if (source == m_source)
         return;
     m_source = source;

@@ -79,7 +79,7 @@ bool RemotePosterModel::urlUnusable() const
 QString RemotePosterModel::sourceOf(const QString &address) const
 {
     const ImageLoader *images = services() ? services()->images() : nullptr;
-    return art_image::source(address, images ? images->generation() : 0);
+    return art_image_provider::source(address, images ? images->generation() : 0);
 }
 
 void RemotePosterModel::pictureFailed(const QString &source)

@@ -66,7 +66,7 @@ QList<MediaItem> awkwardList(int count, unsigned seed)
 
 VisibleResult plainFilter(const QList<MediaItem> &items, const QString &category, const QStringList *folded,
                           const std::optional<QString> &genre, const QSet<QString> &genreCategories,
-                          const library_view::BlockTest &blocked, const library_view::GenreLookup &lookup,
+                          const visible_items::BlockTest &blocked, const visible_items::GenreLookup &lookup,
                           const QString &search)
 {
     const QString needle = natural_sort::foldText(text::trimmed(search));
@@ -78,7 +78,7 @@ VisibleResult plainFilter(const QList<MediaItem> &items, const QString &category
         if (category != u"__todas__" && it.categoryID() != category)
             continue;
         if (key &&
-            !library_view::matchesGenre(it, genreCategories, *key, lookup ? lookup(it.id()) : std::nullopt))
+            !visible_items::matchesGenre(it, genreCategories, *key, lookup ? lookup(it.id()) : std::nullopt))
             continue;
         if (blocked && blocked(it))
             continue;
@@ -189,8 +189,8 @@ TEST_P(DerivedViews, FilterVisibleMatchesTheSteps)
         const QStringList *folded;
         std::optional<QString> genre;
         QSet<QString> genreCategories;
-        library_view::BlockTest blocked;
-        library_view::GenreLookup lookup;
+        visible_items::BlockTest blocked;
+        visible_items::GenreLookup lookup;
         QString search;
     } cases[] = {
         {u"__todas__"_s, nullptr, {}, {}, {}, {}, {}},
@@ -204,7 +204,7 @@ TEST_P(DerivedViews, FilterVisibleMatchesTheSteps)
     for (int round = 0; round < 2; ++round) { // the second round is answered from the kept index
         for (const auto &c : cases) {
             SCOPED_TRACE(c.category.toStdString() + " " + c.search.toStdString());
-            const VisibleResult got = library_view::filterVisible(
+            const VisibleResult got = visible_items::filterVisible(
                 items, c.category, c.folded ? std::optional(*c.folded) : std::nullopt, c.genre,
                 c.genreCategories, c.blocked, c.lookup, c.search);
             const VisibleResult want = plainFilter(items, c.category, c.folded, c.genre, c.genreCategories,

@@ -12,7 +12,7 @@ using namespace Qt::Literals::StringLiterals;
 using catalog_test::ids;
 using catalog_test::item;
 using catalog_test::split;
-using library_view::filterVisible;
+using visible_items::filterVisible;
 
 namespace {
 
@@ -25,8 +25,8 @@ struct Filter
     std::optional<QStringList> folded;
     std::optional<QString> genre;
     QSet<QString> genreCategories;
-    library_view::BlockTest blocked;
-    library_view::GenreLookup genresOf;
+    visible_items::BlockTest blocked;
+    visible_items::GenreLookup genresOf;
     QString search;
 
     VisibleResult over(const QList<MediaItem> &items) const
@@ -216,12 +216,12 @@ TEST(MatchesGenre, ByCategoryOwnGenreOrFilmDatabase)
     const QSet<QString> categories{u"7"_s};
     const QString key = genre_text::foldGenre(u"  Ficción "_s);
     EXPECT_EQ(key, u"ficcion");
-    EXPECT_TRUE(library_view::matchesGenre(inCategory, categories, key, std::nullopt));
-    EXPECT_FALSE(library_view::matchesGenre(inCategory, {}, key, std::nullopt));
-    EXPECT_TRUE(library_view::matchesGenre(withGenre, {}, key, std::nullopt));
-    EXPECT_FALSE(library_view::matchesGenre(bare, categories, key, std::nullopt));
-    EXPECT_FALSE(library_view::matchesGenre(bare, categories, key, QStringList{u"Drama"_s}));
-    EXPECT_TRUE(library_view::matchesGenre(bare, categories, key, QStringList{u"Drama"_s, u"FICCIÓN"_s}));
+    EXPECT_TRUE(visible_items::matchesGenre(inCategory, categories, key, std::nullopt));
+    EXPECT_FALSE(visible_items::matchesGenre(inCategory, {}, key, std::nullopt));
+    EXPECT_TRUE(visible_items::matchesGenre(withGenre, {}, key, std::nullopt));
+    EXPECT_FALSE(visible_items::matchesGenre(bare, categories, key, std::nullopt));
+    EXPECT_FALSE(visible_items::matchesGenre(bare, categories, key, QStringList{u"Drama"_s}));
+    EXPECT_TRUE(visible_items::matchesGenre(bare, categories, key, QStringList{u"Drama"_s, u"FICCIÓN"_s}));
 }
 
 // Large lists keep what is derived from them; a changed list must never be answered from the
