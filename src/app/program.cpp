@@ -103,18 +103,18 @@ QCoro::Task<> start(QQmlApplicationEngine &engine, DeploymentConfig config,
     } catch (const std::exception &e) {
         qWarning("The data folder is not known to the screens: %s", e.what());
     }
-    UiServices::Parts parts;
-    parts.controller = controller.get();
-    parts.guide = &EpgStore::shared();
-    parts.images = &ImageLoader::shared();
-    parts.downloads = &DownloadManager::shared();
-    parts.updates = &UpdateChecker::shared();
-    parts.buildNumber = QStringLiteral(PALIMOR_BUILD_NUMBER);
-    parts.version = QStringLiteral(PALIMOR_VERSION);
-    parts.dataFolder = dataFolder;
-    parts.hostFallback = DnsFallback::shared();
-    parts.trailerSite = trailerSite;
-    services = std::make_unique<UiServices>(parts);
+    UiServices::Inputs inputs;
+    inputs.controller = controller.get();
+    inputs.guide = &EpgStore::shared();
+    inputs.images = &ImageLoader::shared();
+    inputs.downloads = &DownloadManager::shared();
+    inputs.updates = &UpdateChecker::shared();
+    inputs.buildNumber = QStringLiteral(PALIMOR_BUILD_NUMBER);
+    inputs.version = QStringLiteral(PALIMOR_VERSION);
+    inputs.dataFolder = dataFolder;
+    inputs.hostFallback = DnsFallback::shared();
+    inputs.trailerSite = trailerSite;
+    services = std::make_unique<UiServices>(inputs);
     ui_engine::prepare(engine, *services);
     engine.setInitialProperties({{u"services"_s, QVariant::fromValue(services.get())}});
     engine.load(QUrl(u"qrc:/qt/qml/Palimor/Ui/app/PalimorApp.qml"_s));

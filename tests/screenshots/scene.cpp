@@ -112,16 +112,16 @@ void Scene::open(DeploymentConfig config)
     m_controller = test_support::runTask(startup::wire(std::move(config), std::move(environment)), 60s);
 
     // The root as the program loads it.
-    UiServices::Parts parts;
-    parts.controller = m_controller.get();
-    parts.guide = &EpgStore::shared();
-    parts.images = &ImageLoader::shared();
-    parts.downloads = &DownloadManager::shared();
-    parts.updates = &UpdateChecker::shared();
-    parts.buildNumber = QStringLiteral(PALIMOR_BUILD_NUMBER);
-    parts.version = QStringLiteral(PALIMOR_VERSION);
-    parts.dataFolder = folder;
-    m_services = std::make_unique<UiServices>(parts);
+    UiServices::Inputs inputs;
+    inputs.controller = m_controller.get();
+    inputs.guide = &EpgStore::shared();
+    inputs.images = &ImageLoader::shared();
+    inputs.downloads = &DownloadManager::shared();
+    inputs.updates = &UpdateChecker::shared();
+    inputs.buildNumber = QStringLiteral(PALIMOR_BUILD_NUMBER);
+    inputs.version = QStringLiteral(PALIMOR_VERSION);
+    inputs.dataFolder = folder;
+    m_services = std::make_unique<UiServices>(inputs);
     ui_engine::prepare(m_engine, *m_services);
     m_engine.setInitialProperties({{u"services"_s, QVariant::fromValue(m_services.get())}});
     m_engine.load(QUrl(u"qrc:/qt/qml/Palimor/Ui/app/PalimorApp.qml"_s));

@@ -140,11 +140,11 @@ TEST_F(Cache, AFailingMeasurementKeepsTheLastValues)
     ASSERT_EQ(model.usage()->catalogue, 1'500);
     // A folder that is not there: the values stay.
     Screens other;
-    UiServices::Parts parts;
-    parts.controller = other.harness.controller.get();
-    parts.images = &other.harness.images;
-    parts.dataFolder = folder().filePath(u"no-existe"_s);
-    UiServices missing(parts);
+    UiServices::Inputs inputs;
+    inputs.controller = other.harness.controller.get();
+    inputs.images = &other.harness.images;
+    inputs.dataFolder = folder().filePath(u"no-existe"_s);
+    UiServices missing(inputs);
     CacheModel elsewhere;
     elsewhere.setServices(&missing);
     QSignalSpy measured(&elsewhere, &CacheModel::measuredOnce);

@@ -62,7 +62,7 @@ protected:
     test_support::FakeGuide guide;
     EpgStore store{clock, 20ms};
     ImageLoader loader;
-    UiServices services{UiServices::Parts{.guide = &store, .images = &loader}};
+    UiServices services{UiServices::Inputs{.guide = &store, .images = &loader}};
     test_support::QmlComponents qml{services};
 };
 

@@ -104,7 +104,7 @@ protected:
     ManualClock clock; // 20:15 UTC
     FakeGuide guide;   // outlives the store: its destructor ends the fetches left waiting
     EpgStore store{clock, 20ms};
-    UiServices services{UiServices::Parts{.guide = &store}};
+    UiServices services{UiServices::Inputs{.guide = &store}};
 };
 
 TEST_F(EpgViewsTest, ZappingAbandonsTheOldChannelAndRequestsTheNewOneFirst)

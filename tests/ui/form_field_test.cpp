@@ -18,7 +18,7 @@ namespace {
 
 TEST(FormField, TheLabelFloatsWhileFocusedOrFilledAndNoLineIsDrawn)
 {
-    UiServices services{UiServices::Parts{}};
+    UiServices services{UiServices::Inputs{}};
     test_support::QmlComponents qml(services);
     QObject *scene = qml.create(R"(
         import QtQuick

@@ -50,7 +50,7 @@ class HeroBackdropSceneTest : public ::testing::Test
 {
 protected:
     ImageLoader loader;
-    UiServices services{UiServices::Parts{.images = &loader}};
+    UiServices services{UiServices::Inputs{.images = &loader}};
     test_support::QmlComponents qml{services};
 };
 

@@ -164,7 +164,7 @@ protected:
     HttpTestServer server;
     ImageLoader loader{
         ImageLoaderOptions{.connectTimeout = 2000ms, .headTimeout = 2000ms, .bodySilence = 2000ms}};
-    UiServices services{UiServices::Parts{.images = &loader}};
+    UiServices services{UiServices::Inputs{.images = &loader}};
     ArtImageProvider provider{loader};
     int lookups = 0;
 };

@@ -83,17 +83,17 @@ public:
     explicit Screens(std::chrono::milliseconds searchDelay = 180ms)
         : harness(searchDelay)
     {
-        UiServices::Parts parts;
-        parts.controller = harness.controller.get();
-        parts.guide = &harness.guide;
-        parts.images = &harness.images;
-        parts.downloads = &harness.downloads;
-        parts.dataFolder = harness.dir.path();
-        parts.picker = &picker;
-        parts.updates = &updates;
-        parts.version = QStringLiteral("2.3.0");
-        parts.buildNumber = QStringLiteral("41");
-        services = std::make_unique<UiServices>(parts);
+        UiServices::Inputs inputs;
+        inputs.controller = harness.controller.get();
+        inputs.guide = &harness.guide;
+        inputs.images = &harness.images;
+        inputs.downloads = &harness.downloads;
+        inputs.dataFolder = harness.dir.path();
+        inputs.picker = &picker;
+        inputs.updates = &updates;
+        inputs.version = QStringLiteral("2.3.0");
+        inputs.buildNumber = QStringLiteral("41");
+        services = std::make_unique<UiServices>(inputs);
     }
 
     // Stores a playlist with the catalogue and starts the controller on it.

@@ -6,13 +6,13 @@
 #include "ui/app/navigator.h"
 #include "ui/player/player_launcher.h"
 
-UiServices::UiServices(Parts parts, QObject *parent)
+UiServices::UiServices(Inputs inputs, QObject *parent)
     : QObject(parent)
-    , m_parts(std::move(parts))
-    , m_playback(new PlaybackService(m_parts.controller, m_parts.downloads, m_parts.guide, this))
-    , m_player(new PlayerLauncher(m_parts.hostFallback, m_playback, this))
-    , m_navigator(new Navigator(m_parts.controller, m_playback, m_player, this))
+    , m_inputs(std::move(inputs))
+    , m_playback(new PlaybackService(m_inputs.controller, m_inputs.downloads, m_inputs.guide, this))
+    , m_player(new PlayerLauncher(m_inputs.hostFallback, m_playback, this))
+    , m_navigator(new Navigator(m_inputs.controller, m_playback, m_player, this))
 {
-    if (!m_parts.picker)
-        m_parts.picker = new FilePicker(this);
+    if (!m_inputs.picker)
+        m_inputs.picker = new FilePicker(this);
 }

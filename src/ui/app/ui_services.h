@@ -34,7 +34,8 @@ class UiServices : public QObject
     Q_PROPERTY(PlayerLauncher *player READ playerObject CONSTANT)
 
 public:
-    struct Parts
+    // What the services are made from: the program's shared objects and the facts of its build.
+    struct Inputs
     {
         AppController *controller = nullptr;
         EpgStore *guide = nullptr;
@@ -55,18 +56,18 @@ public:
         QString trailerSite;
     };
 
-    explicit UiServices(Parts parts, QObject *parent = nullptr);
+    explicit UiServices(Inputs inputs, QObject *parent = nullptr);
 
-    AppController *controller() const { return m_parts.controller; }
-    EpgStore *guide() const { return m_parts.guide; }
-    ImageLoader *images() const { return m_parts.images; }
-    DownloadManager *downloads() const { return m_parts.downloads; }
-    UpdateChecker *updates() const { return m_parts.updates; }
-    const QString &buildNumber() const { return m_parts.buildNumber; }
-    const QString &version() const { return m_parts.version; }
-    const QString &dataFolder() const { return m_parts.dataFolder; }
-    FilePicker *filePicker() const { return m_parts.picker; }
-    const QString &trailerSite() const { return m_parts.trailerSite; }
+    AppController *controller() const { return m_inputs.controller; }
+    EpgStore *guide() const { return m_inputs.guide; }
+    ImageLoader *images() const { return m_inputs.images; }
+    DownloadManager *downloads() const { return m_inputs.downloads; }
+    UpdateChecker *updates() const { return m_inputs.updates; }
+    const QString &buildNumber() const { return m_inputs.buildNumber; }
+    const QString &version() const { return m_inputs.version; }
+    const QString &dataFolder() const { return m_inputs.dataFolder; }
+    FilePicker *filePicker() const { return m_inputs.picker; }
+    const QString &trailerSite() const { return m_inputs.trailerSite; }
     PlaybackService &playback() const { return *m_playback; }
     PlaybackService *playbackObject() const { return m_playback; }
     PlayerLauncher &player() const { return *m_player; }
@@ -75,7 +76,7 @@ public:
     Navigator *navigatorObject() const { return m_navigator; }
 
 private:
-    Parts m_parts;
+    Inputs m_inputs;
     PlaybackService *m_playback = nullptr;
     PlayerLauncher *m_player = nullptr;
     Navigator *m_navigator = nullptr;
