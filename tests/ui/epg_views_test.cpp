@@ -230,8 +230,8 @@ TEST_F(EpgViewsTest, LineAboutTheProgrammeOnAir)
         EXPECT_EQ(line.text(), QString::fromUtf16(c.line));
         EXPECT_EQ(line.shown(), !line.text().isEmpty());
         if (line.shown()) {
-            const QVariantMap label = line.parts().at(0).toMap();
-            const QVariantMap title = line.parts().at(1).toMap();
+            const QVariantMap label = line.spans().at(0).toMap();
+            const QVariantMap title = line.spans().at(1).toMap();
             EXPECT_TRUE(label.value(u"dim"_s).toBool());
             EXPECT_TRUE(title.value(u"strong"_s).toBool());
             EXPECT_FALSE(title.value(u"dim"_s).toBool());

@@ -215,7 +215,7 @@ const ItemListIndex::Ids &ItemListIndex::ids() const
             }
             m_ids.slots[at] = packSlot(hash, i);
         }
-        m_built |= IdsPart;
+        m_built |= IdsTable;
     });
     return m_ids;
 }
@@ -252,7 +252,7 @@ const ItemListIndex::Categories &ItemListIndex::categories() const
             }
             m_categories.slotOfItem.push_back(intern(m_categories.slotOfId, *category).first);
         }
-        m_built |= CategoriesPart;
+        m_built |= CategoriesTable;
     });
     return m_categories;
 }
@@ -296,7 +296,7 @@ const ItemListIndex::Genres &ItemListIndex::genres() const
                 g.words.push_back(intern(g.wordIds, word).first);
             g.wordStart.push_back(uint32_t(g.words.size()));
         }
-        m_built |= GenresPart;
+        m_built |= GenresTable;
     });
     return m_genres;
 }
@@ -323,7 +323,7 @@ const QString &ItemListIndex::foldedGenreText(uint32_t slot) const
         m_foldedGenres.reserve(g.texts.size());
         for (const QString &text : g.texts)
             m_foldedGenres.append(genre_text::foldGenre(text));
-        m_built |= FoldedGenresPart;
+        m_built |= FoldedGenresTable;
     });
     return m_foldedGenres[slot];
 }
@@ -354,7 +354,7 @@ std::vector<uint32_t> ItemListIndex::newest(qsizetype n) const
     if (qsizetype(m_newest.size()) < n) {
         // A few rows are ever asked for; a little more than asked saves the next call.
         m_newest = newest_order::positions(m_items, std::max<qsizetype>(n, kNewestKept));
-        m_built |= NewestPart;
+        m_built |= NewestTable;
     }
     return std::vector<uint32_t>(m_newest.begin(), m_newest.begin() + n);
 }
@@ -379,7 +379,7 @@ std::span<const uint32_t> ItemListIndex::ratedWithLogo() const
         m_rated.reserve(rated.size());
         for (const Rated &r : rated)
             m_rated.push_back(r.position);
-        m_built |= RatedPart;
+        m_built |= RatedTable;
     });
     return m_rated;
 }
@@ -404,7 +404,7 @@ const ItemListIndex::Names &ItemListIndex::names() const
             }
             m_names.slots[at] = packSlot(hash, i);
         }
-        m_built |= NamesPart;
+        m_built |= NamesTable;
     });
     return m_names;
 }
@@ -434,7 +434,7 @@ const QStringList &ItemListIndex::foldedNames() const
                 names[i] = natural_sort::foldText(m_items[i].name());
         });
         m_foldedNames = std::move(names);
-        m_built |= FoldedNamesPart;
+        m_built |= FoldedNamesTable;
     });
     return m_foldedNames;
 }
@@ -465,11 +465,11 @@ size_t ItemListIndex::memoryBytes() const
 {
     const unsigned built = m_built.load();
     size_t total = sizeof(*this);
-    if (built & IdsPart)
+    if (built & IdsTable)
         total += vectorBytes(m_ids.slots) + bitBytes(m_ids.twins);
-    if (built & CategoriesPart)
+    if (built & CategoriesTable)
         total += vectorBytes(m_categories.slotOfItem) + hashBytes(m_categories.slotOfId);
-    if (built & GenresPart) {
+    if (built & GenresTable) {
         total += vectorBytes(m_genres.slotOfItem) + vectorBytes(m_genres.wordStart) +
                  vectorBytes(m_genres.words) + hashBytes(m_genres.wordIds) +
                  size_t(m_genres.texts.capacity()) * sizeof(QString);
@@ -477,18 +477,18 @@ size_t ItemListIndex::memoryBytes() const
         for (auto it = m_genres.wordIds.cbegin(); it != m_genres.wordIds.cend(); ++it)
             total += textBytes(it.key());
     }
-    if (built & NewestPart)
+    if (built & NewestTable)
         total += vectorBytes(m_newest);
-    if (built & RatedPart)
+    if (built & RatedTable)
         total += vectorBytes(m_rated);
-    if (built & NamesPart)
+    if (built & NamesTable)
         total += vectorBytes(m_names.slots);
-    if (built & FoldedGenresPart) {
+    if (built & FoldedGenresTable) {
         total += size_t(m_foldedGenres.capacity()) * sizeof(QString);
         for (const QString &text : m_foldedGenres)
             total += textBytes(text);
     }
-    if (built & FoldedNamesPart) {
+    if (built & FoldedNamesTable) {
         total += size_t(m_foldedNames.capacity()) * sizeof(QString);
         for (const QString &text : m_foldedNames)
             total += textBytes(text);

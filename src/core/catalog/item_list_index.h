@@ -117,15 +117,16 @@ private:
     const Names &names() const;
 
     QList<MediaItem> m_items;
-    enum Part : unsigned {
-        IdsPart = 1,
-        CategoriesPart = 2,
-        GenresPart = 4,
-        NewestPart = 8,
-        RatedPart = 16,
-        NamesPart = 32,
-        FoldedGenresPart = 64,
-        FoldedNamesPart = 128
+    // The lookup tables, each a bit of m_built once it is made.
+    enum Table : unsigned {
+        IdsTable = 1,
+        CategoriesTable = 2,
+        GenresTable = 4,
+        NewestTable = 8,
+        RatedTable = 16,
+        NamesTable = 32,
+        FoldedGenresTable = 64,
+        FoldedNamesTable = 128
     };
     mutable std::once_flag m_idsOnce, m_categoriesOnce, m_genresOnce, m_ratedOnce, m_namesOnce,
         m_foldedGenresOnce, m_foldedNamesOnce;

@@ -34,7 +34,7 @@ Item {
         id: row
         Repeater {
             id: pieces
-            model: line.parts
+            model: line.spans
             delegate: PlainText {
                 id: piece
                 required property var modelData

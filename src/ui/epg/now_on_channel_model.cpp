@@ -6,7 +6,7 @@
 
 namespace {
 
-QVariantMap part(const QString &text, bool dim, bool strong = false)
+QVariantMap span(const QString &text, bool dim, bool strong = false)
 {
     return {{QStringLiteral("text"), text}, {QStringLiteral("dim"), dim}, {QStringLiteral("strong"), strong}};
 }
@@ -67,30 +67,30 @@ void NowOnChannelModel::componentComplete()
 QString NowOnChannelModel::text() const
 {
     QString out;
-    for (const QVariant &p : m_parts)
+    for (const QVariant &p : m_spans)
         out += p.toMap().value(QStringLiteral("text")).toString();
     return out;
 }
 
 void NowOnChannelModel::rebuild()
 {
-    QVariantList parts;
+    QVariantList spans;
     const EpgStore *store = m_watch->store();
     const std::optional<EpgKey> key = m_watch->key();
     if (const std::optional<EpgEntry> now = store ? store->current(key) : std::nullopt) {
-        parts.append(part(localized::tr(u"Ahora:") + QLatin1Char(' '), true));
-        parts.append(part(now->title, false, true));
-        parts.append(part(QStringLiteral(" · ") + EpgStore::remaining(*now, store->now()), true));
+        spans.append(span(localized::tr(u"Ahora:") + QLatin1Char(' '), true));
+        spans.append(span(now->title, false, true));
+        spans.append(span(QStringLiteral(" · ") + EpgStore::remaining(*now, store->now()), true));
         const std::optional<EpgEntry> next = store->next(key);
         if (!m_compact && next) {
-            parts.append(
-                part(QStringLiteral("   ") + localized::tr(u"A continuación:") + QLatin1Char(' '), true));
-            parts.append(part(next->title, false));
-            parts.append(part(QLatin1Char(' ') + EpgStore::hour(next->start), false));
+            spans.append(
+                span(QStringLiteral("   ") + localized::tr(u"A continuación:") + QLatin1Char(' '), true));
+            spans.append(span(next->title, false));
+            spans.append(span(QLatin1Char(' ') + EpgStore::hour(next->start), false));
         }
     }
-    if (parts == m_parts)
+    if (spans == m_spans)
         return;
-    m_parts = parts;
-    Q_EMIT partsChanged();
+    m_spans = spans;
+    Q_EMIT spansChanged();
 }

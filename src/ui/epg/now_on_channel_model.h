@@ -22,9 +22,9 @@ class NowOnChannelModel : public ServicesModel, public QQmlParserStatus
     Q_PROPERTY(QString playlistId READ playlistId WRITE setPlaylistId NOTIFY keyChanged)
     Q_PROPERTY(QString streamId READ streamId WRITE setStreamId NOTIFY keyChanged)
     Q_PROPERTY(bool compact READ compact WRITE setCompact NOTIFY compactChanged)
-    Q_PROPERTY(bool shown READ shown NOTIFY partsChanged)
-    // The pieces of the line in order: {text, dim, strong}.
-    Q_PROPERTY(QVariantList parts READ parts NOTIFY partsChanged)
+    Q_PROPERTY(bool shown READ shown NOTIFY spansChanged)
+    // The line's runs of text in order, each with its style: {text, dim, strong}.
+    Q_PROPERTY(QVariantList spans READ spans NOTIFY spansChanged)
 
 public:
     explicit NowOnChannelModel(QObject *parent = nullptr);
@@ -38,8 +38,8 @@ public:
     void setCompact(bool compact);
     EpgWatch &watch() const { return *m_watch; }
 
-    bool shown() const { return !m_parts.isEmpty(); }
-    QVariantList parts() const { return m_parts; }
+    bool shown() const { return !m_spans.isEmpty(); }
+    QVariantList spans() const { return m_spans; }
     // The line as plain text.
     QString text() const;
 
@@ -49,7 +49,7 @@ public:
 Q_SIGNALS:
     void keyChanged();
     void compactChanged();
-    void partsChanged();
+    void spansChanged();
 
 private:
     void useServices(UiServices *services) override;
@@ -57,5 +57,5 @@ private:
 
     EpgWatch *m_watch = nullptr;
     bool m_compact = false;
-    QVariantList m_parts;
+    QVariantList m_spans;
 };

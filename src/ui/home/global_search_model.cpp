@@ -108,31 +108,32 @@ void GlobalSearchModel::refresh()
                         feed.suggestedSeries.mid(0, kSuggestionsOfKind);
         } else {
             outcome = Hits;
-            struct Part
+            // The hits of one kind, films or series, under their title.
+            struct KindHits
             {
                 QString title;
                 const QList<std::pair<MediaItem, int>> *hits;
                 qsizetype total;
             };
-            const auto section = [](const Part &part, Section &out, QList<MediaItem> &rows) {
-                out.title = part.title;
-                out.total = QString::number(part.total);
-                if (part.total > part.hits->size())
-                    out.more = QString::number(part.total - part.hits->size()) + u' ' +
+            const auto section = [](const KindHits &kind, Section &out, QList<MediaItem> &rows) {
+                out.title = kind.title;
+                out.total = QString::number(kind.total);
+                if (kind.total > kind.hits->size())
+                    out.more = QString::number(kind.total - kind.hits->size()) + u' ' +
                                localized::tr(u"más. Escribe más letras para afinar la búsqueda.");
-                rows = itemsOf(*part.hits);
+                rows = itemsOf(*kind.hits);
             };
-            const Part movies{localized::tr(u"Películas"), &result.movies, result.movieTotal};
-            const Part series{localized::tr(u"Series"), &result.series, result.seriesTotal};
-            QList<Part> parts;
+            const KindHits movies{localized::tr(u"Películas"), &result.movies, result.movieTotal};
+            const KindHits series{localized::tr(u"Series"), &result.series, result.seriesTotal};
+            QList<KindHits> kinds;
             if (home_rules::moviesFirst(result))
-                parts = {movies, series};
+                kinds = {movies, series};
             else
-                parts = {series, movies};
-            parts.removeIf([](const Part &p) { return p.hits->isEmpty(); });
-            section(parts[0], first, firstRows);
-            if (parts.size() > 1)
-                section(parts[1], second, secondRows);
+                kinds = {series, movies};
+            kinds.removeIf([](const KindHits &p) { return p.hits->isEmpty(); });
+            section(kinds[0], first, firstRows);
+            if (kinds.size() > 1)
+                section(kinds[1], second, secondRows);
         }
     }
     show(m_first.rows, firstRows);
