@@ -380,7 +380,7 @@ void BM_PageOverlaysLoopPause(benchmark::State &state)
         s.closePage(page);
         return;
     }
-    QQuickItem *shown = s.scene->find(u"reproductor"_s);
+    QQuickItem *shown = s.scene->find(u"player"_s);
     QObject *sheet = shown ? shown->property("settingsSheet").value<QObject *>() : nullptr;
     if (!sheet) {
         state.SkipWithError("the page has no settings sheet");

@@ -489,7 +489,7 @@ private:
 
     void switchToLive()
     {
-        QQuickItem *tab = shown([](QQuickItem *i) { return i->objectName() == u"pestaña-live"; });
+        QQuickItem *tab = shown([](QQuickItem *i) { return i->objectName() == u"liveTab"; });
         if (!tab)
             frame_probe::fail("the live section's tab is not shown");
         m_probe.expect([this] { return m_controller.section() == AppSection::live && gridShows(); },

@@ -155,13 +155,13 @@ TEST_F(PlayerPageScene, AFilmThatCannotPlayShowsTheFailurePanelAndItsLog)
         PlayerPageParams{entry(u"Película"_s, u"/movie/jane/s3cret/404.mkv"_s, false), std::nullopt, 60});
     ASSERT_TRUE(test_support::waitUntil([&] { return page && page->failed(); }, 20s));
     ASSERT_TRUE(pushed());
-    QQuickItem *panel = scene->find(u"fallo"_s);
+    QQuickItem *panel = scene->find(u"failure"_s);
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_TRUE(page->failureText().startsWith(u"No se pudo reproducir\n"_s)) << page->failureText().toStdString();
     EXPECT_TRUE(page->failureText().contains(u"404.mkv"_s)) << "libmpv's error names what failed";
 
-    QQuickItem *details = scene->find(u"ver-detalles"_s);
+    QQuickItem *details = scene->find(u"showDetails"_s);
     ASSERT_NE(details, nullptr);
     QTest::mouseClick(scene->window(), Qt::LeftButton, {},
                       details->mapToScene(QPointF(details->width() / 2, details->height() / 2)).toPoint());
@@ -189,13 +189,13 @@ TEST_F(PlayerPageScene, TheFailurePanelKeepsOnlyTheButtonsThatActAndTheFocus)
     ASSERT_TRUE(pushed());
     Scene::settle(100ms);
     for (const QString &name :
-         {u"play"_s, u"retroceder"_s, u"avanzar"_s, u"barra"_s, u"anterior"_s, u"siguiente"_s}) {
+         {u"play"_s, u"seekBack"_s, u"seekForward"_s, u"bar"_s, u"previous"_s, u"next"_s}) {
         QQuickItem *button = scene->find(name);
         ASSERT_NE(button, nullptr) << name.toStdString();
         EXPECT_FALSE(button->isVisible()) << name.toStdString();
     }
-    EXPECT_TRUE(scene->find(u"volver"_s)->isVisible());
-    EXPECT_EQ(scene->focusedName(), u"ver-detalles"_s);
+    EXPECT_TRUE(scene->find(u"playerBack"_s)->isVisible());
+    EXPECT_EQ(scene->focusedName(), u"showDetails"_s);
     scene->press(Qt::Key_Return);
     EXPECT_TRUE(page->detailsOpen());
     scene->press(Qt::Key_Escape);
@@ -220,14 +220,14 @@ TEST_F(PlayerPageScene, AFilmThatPlaysAfterARefusedConnectionLosesThePanel)
     ASSERT_TRUE(test_support::waitUntil([&] { return page && page->failed(); }, 20s));
     ASSERT_TRUE(pushed());
     Scene::settle(100ms);
-    EXPECT_EQ(scene->focusedName(), u"ver-detalles"_s);
+    EXPECT_EQ(scene->focusedName(), u"showDetails"_s);
 
     test_support::HttpTestServer late(test_support::HttpTestServer::Tls::off, port);
     player_test::serveMedia(late);
     ASSERT_TRUE(plays(page));
     EXPECT_FALSE(page->failed());
     Scene::settle(100ms);
-    EXPECT_FALSE(scene->find(u"fallo"_s)->isVisible());
+    EXPECT_FALSE(scene->find(u"failure"_s)->isVisible());
     EXPECT_TRUE(scene->find(u"play"_s)->isVisible());
     EXPECT_EQ(scene->focusedName(), u"play"_s);
     EXPECT_TRUE(showsPicture());
@@ -275,14 +275,14 @@ TEST_F(PlayerPageScene, KeysPauseSeekAndEscapeCloses)
     EXPECT_EQ(scene->focusedName(), u"play"_s);
     const auto shown = page->position();
     scene->press(Qt::Key_Left);
-    EXPECT_EQ(scene->focusedName(), u"retroceder"_s);
+    EXPECT_EQ(scene->focusedName(), u"seekBack"_s);
     EXPECT_LT(page->position(), shown + 2s);
     EXPECT_GT(page->position(), shown - 2s);
 
     scene->press(Qt::Key_Escape);
     EXPECT_TRUE(test_support::waitUntil([&] { return page.isNull(); }, 5s)) << "the page closed";
     EXPECT_EQ(scene->window()->visibility(), before) << "the window is as it was";
-    EXPECT_EQ(scene->find(u"controles"_s), nullptr);
+    EXPECT_EQ(scene->find(u"controls"_s), nullptr);
 }
 
 TEST_F(PlayerPageScene, UpAndDownZapThroughALiveQueue)
@@ -353,9 +353,9 @@ TEST_F(PlayerPageScene, ALiveChannelShowsWhatIsOnAndOpensItsGuide)
     EXPECT_TRUE(test_support::waitUntil([&] { return shownText(u"Noticias"_s) != nullptr; }, 5s));
     EXPECT_NE(shownText(u"Deportes"_s), nullptr) << "the next programme in a wide window";
     EXPECT_NE(shownText(u"EN DIRECTO"_s), nullptr);
-    EXPECT_EQ(scene->find(u"reloj"_s)->isVisible(), false) << "no clock for a live channel";
+    EXPECT_EQ(scene->find(u"clock"_s)->isVisible(), false) << "no clock for a live channel";
 
-    QQuickItem *button = scene->find(u"guia"_s);
+    QQuickItem *button = scene->find(u"guide"_s);
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(pushed());
     ASSERT_TRUE(button->isVisible());

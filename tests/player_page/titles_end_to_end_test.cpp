@@ -219,7 +219,7 @@ TEST_F(TitlesEndToEnd, AFilmDownloadedFromItsPagePlaysFromTheDownloadsPage)
     ASSERT_TRUE(film);
     ASSERT_TRUE(film->movieDownload());
     EXPECT_EQ(film->movieDownload()->label(), u"Descargar"_s);
-    QQuickItem *button = scene->find(u"descargar"_s);
+    QQuickItem *button = scene->find(u"download"_s);
     ASSERT_TRUE(button);
     button->forceActiveFocus();
     scene->press(Qt::Key_Return);
@@ -231,7 +231,7 @@ TEST_F(TitlesEndToEnd, AFilmDownloadedFromItsPagePlaysFromTheDownloadsPage)
     ASSERT_TRUE(test_support::waitUntil([&] { return titles.last().isNull(); }, 10s));
     screens.controller().setSection(AppSection::downloads);
     QQuickItem *page = nullptr;
-    ASSERT_TRUE(test_support::waitUntil([&] { return (page = scene->find(u"descargas"_s)) != nullptr; }));
+    ASSERT_TRUE(test_support::waitUntil([&] { return (page = scene->find(u"downloadsScreen"_s)) != nullptr; }));
     auto *downloads = page->property("model").value<DownloadsModel *>();
     ASSERT_TRUE(downloads);
     EXPECT_TRUE(downloads->hasReady());

@@ -62,13 +62,13 @@ QString searchApplied(Scene &scene, const QString &results)
 QList<Page> homePages()
 {
     return {
-        {.name = u"home"_s, .pending = [](Scene &s) { return shown(s, u"portada"_s); }},
+        {.name = u"home"_s, .pending = [](Scene &s) { return shown(s, u"hero"_s); }},
         // Scrolled to the rows under the carousel.
         {.name = u"home-rows"_s,
          .pending =
              [](Scene &s) {
                  QQuickItem *content = s.findItem(u"homeContent"_s);
-                 if (!content || !s.findItem(u"portada"_s))
+                 if (!content || !s.findItem(u"hero"_s))
                      return u"homeContent is not shown"_s;
                  const double below = content->property("contentHeight").toDouble() - content->height();
                  content->setProperty("contentY", std::clamp(520.0, 0.0, std::max(0.0, below)));
@@ -77,10 +77,10 @@ QList<Page> homePages()
         {.name = u"home-m3u"_s, .playlist = DemoPlaylist::m3u},
         {.name = u"home-search"_s,
          .prepare = searchFor(searchWord),
-         .pending = [](Scene &s) { return searchApplied(s, u"resultados1"_s); }},
+         .pending = [](Scene &s) { return searchApplied(s, u"results1"_s); }},
         {.name = u"home-search-none"_s,
          .prepare = searchFor([](Scene &) { return u"qxzqxz"_s; }),
-         .pending = [](Scene &s) { return searchApplied(s, u"sinResultados"_s); }},
+         .pending = [](Scene &s) { return searchApplied(s, u"noResults"_s); }},
     };
 }
 

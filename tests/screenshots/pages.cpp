@@ -73,7 +73,7 @@ QString editorPending(Scene &scene, bool report)
 // The SettingsPage shown in the section.
 QQuickItem *settingsPage(Scene &scene)
 {
-    for (QQuickItem *item = scene.findItem(u"ajustes"_s); item; item = item->parentItem()) {
+    for (QQuickItem *item = scene.findItem(u"settings"_s); item; item = item->parentItem()) {
         if (item->property("pinPrompt").isValid())
             return item;
     }
@@ -90,7 +90,7 @@ QObject *settingsPart(Scene &scene, const char *name)
 // groups take their place once the window has its size, so this runs while the page settles.
 QString scrolledToGroup(Scene &scene, int index)
 {
-    QQuickItem *flick = scene.findItem(u"ajustes"_s);
+    QQuickItem *flick = scene.findItem(u"settings"_s);
     QQuickItem *content = flick ? flick->property("contentItem").value<QQuickItem *>() : nullptr;
     if (!content || content->childItems().isEmpty())
         return u"the settings page is not shown"_s;

@@ -79,12 +79,12 @@ void openTitle(Scene &scene, MediaKind kind)
 
 QString titleShown(Scene &scene, bool series)
 {
-    const QQuickItem *title = scene.findItem(u"titulo"_s);
+    const QQuickItem *title = scene.findItem(u"title"_s);
     if (!title || title->property("text").toString().isEmpty())
         return u"the title page is not shown"_s;
-    if (!scene.findItem(u"trama"_s))
+    if (!scene.findItem(u"plot"_s))
         return u"the title page has no plot yet"_s;
-    if (series && !scene.findItem(u"episodio-0"_s))
+    if (series && !scene.findItem(u"episode0"_s))
         return u"the episodes are not listed"_s;
     return {};
 }
@@ -209,7 +209,7 @@ void prepareDownloads(Scene &scene)
 void showTab(Scene &scene, bool failed)
 {
     QQuickItem *page = nullptr;
-    if (!test_support::waitUntil([&] { return (page = scene.findItem(u"descargas"_s)) != nullptr; }, 10s))
+    if (!test_support::waitUntil([&] { return (page = scene.findItem(u"downloadsScreen"_s)) != nullptr; }, 10s))
         throw std::runtime_error("the downloads page is not shown");
     page->property("model").value<QObject *>()->setProperty("showFailed", failed);
 }
@@ -233,9 +233,9 @@ QString scrolledTo(Scene &scene, const QString &listName, const QString &itemNam
 
 QString downloadsShown(Scene &scene)
 {
-    if (!scene.findItem(u"paginaDescargas"_s))
+    if (!scene.findItem(u"downloadsPage"_s))
         return u"the downloads page is not shown"_s;
-    if (!scene.findItem(u"lineaListas"_s))
+    if (!scene.findItem(u"listsLine"_s))
         return u"the ready downloads are not listed"_s;
     return {};
 }
@@ -277,7 +277,7 @@ QList<Page> titlePages()
          .pending =
              [](Scene &scene) {
                  const QString shown = titleShown(scene, true);
-                 return shown.isEmpty() ? scrolledTo(scene, u"paginaTitulo"_s, u"temporadas"_s, 90) : shown;
+                 return shown.isEmpty() ? scrolledTo(scene, u"titlePage"_s, u"seasons"_s, 90) : shown;
              }},
         {.name = u"downloads"_s,
          .section = AppSection::downloads,
@@ -298,7 +298,7 @@ QList<Page> titlePages()
          .pending =
              [](Scene &scene) {
                  const QString shown = downloadsShown(scene);
-                 return shown.isEmpty() ? scrolledTo(scene, u"paginaDescargas"_s, u"enCurso"_s) : shown;
+                 return shown.isEmpty() ? scrolledTo(scene, u"downloadsPage"_s, u"inProgress"_s) : shown;
              },
          .animated = true},
         {.name = u"downloads-failed"_s,
@@ -309,7 +309,7 @@ QList<Page> titlePages()
                  showTab(scene, true);
              },
          .pending = [](Scene &scene) {
-             return scene.findItem(u"mensajeError"_s) ? QString() : u"the failed downloads are not listed"_s;
+             return scene.findItem(u"errorMessage"_s) ? QString() : u"the failed downloads are not listed"_s;
          }},
     };
 }

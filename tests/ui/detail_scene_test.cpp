@@ -68,7 +68,7 @@ struct TitleScene : ::testing::Test
         screens.controller().setSection(section);
         Scene::settle(100ms);
         QQuickItem *card = nullptr;
-        if (!test_support::waitUntil([&] { return (card = scene->find(u"primera-tarjeta"_s)) != nullptr; }))
+        if (!test_support::waitUntil([&] { return (card = scene->find(u"firstCard"_s)) != nullptr; }))
             return nullptr;
         card->forceActiveFocus();
         scene->press(Qt::Key_Return);
@@ -99,19 +99,19 @@ TEST_F(TitleScene, TheKeysMoveAlongTheButtonsAndEscapeGoesBack)
     EXPECT_EQ(depth(), 2);
     EXPECT_EQ(film->title(), u"Película"_s);
     scene->press(Qt::Key_Down);
-    EXPECT_EQ(scene->focusedName(), u"principal"_s) << "the first arrow lands on the main button";
+    EXPECT_EQ(scene->focusedName(), u"primary"_s) << "the first arrow lands on the main button";
 
     scene->press(Qt::Key_Right);
-    EXPECT_EQ(scene->focusedName(), u"descargar"_s);
+    EXPECT_EQ(scene->focusedName(), u"download"_s);
     scene->press(Qt::Key_Right);
-    EXPECT_EQ(scene->focusedName(), u"verMasTarde"_s) << "the trailer pill is not shown without trailers";
+    EXPECT_EQ(scene->focusedName(), u"watchLater"_s) << "the trailer pill is not shown without trailers";
     scene->press(Qt::Key_Return);
     EXPECT_TRUE(film->inWatchLater());
     EXPECT_TRUE(screens.data().isInWatchLater(screens.playlistId(), u"movie-7"_s));
     scene->press(Qt::Key_Up);
-    EXPECT_EQ(scene->focusedName(), u"atras"_s) << "up from the buttons reaches the top bar, not the shell below";
+    EXPECT_EQ(scene->focusedName(), u"back"_s) << "up from the buttons reaches the top bar, not the shell below";
     scene->press(Qt::Key_Right);
-    EXPECT_EQ(scene->focusedName(), u"favorito"_s);
+    EXPECT_EQ(scene->focusedName(), u"favorite"_s);
     scene->press(Qt::Key_Space);
     EXPECT_TRUE(screens.data().isFavorite(screens.playlistId(), u"movie-7"_s));
 
@@ -129,9 +129,9 @@ TEST_F(TitleScene, TheKeysMoveAlongTheButtonsAndEscapeGoesBack)
 TEST_F(TitleScene, TheSeasonPillIsSmallerInASmallWindow)
 {
     ASSERT_TRUE(openFirstCard(AppSection::series));
-    QQuickItem *pill = scene->find(u"descargarTemporada"_s);
+    QQuickItem *pill = scene->find(u"downloadSeason"_s);
     ASSERT_TRUE(pill);
-    auto *icon = pill->findChild<QQuickItem *>(u"icono"_s);
+    auto *icon = pill->findChild<QQuickItem *>(u"icon"_s);
     ASSERT_TRUE(icon);
     struct Case
     {
@@ -152,20 +152,20 @@ TEST_F(TitleScene, EpisodesTakeTheFocusAndTheirMenuChangesTheMark)
     DetailModel *series = openFirstCard(AppSection::series);
     ASSERT_TRUE(series);
     scene->press(Qt::Key_Down);
-    EXPECT_EQ(scene->focusedName(), u"principal"_s);
+    EXPECT_EQ(scene->focusedName(), u"primary"_s);
     EXPECT_EQ(series->mainLabel(), u"Reproducir T1 · E1"_s);
 
     // Down from the header's buttons: the season chips, then the first episode.
     scene->press(Qt::Key_Down);
-    EXPECT_TRUE(scene->focusedName().startsWith(u"temporada-"_s)) << scene->focusedName().toStdString();
+    EXPECT_TRUE(scene->focusedName().startsWith(u"season"_s)) << scene->focusedName().toStdString();
     scene->press(Qt::Key_Down);
-    EXPECT_EQ(scene->focusedName(), u"episodio-0"_s);
+    EXPECT_EQ(scene->focusedName(), u"episode0"_s);
     scene->press(Qt::Key_Down);
-    EXPECT_EQ(scene->focusedName(), u"episodio-1"_s);
+    EXPECT_EQ(scene->focusedName(), u"episode1"_s);
 
     // The menu key opens the episode's menu; its one entry marks it watched.
     scene->press(Qt::Key_Menu);
-    QQuickItem *list = scene->find(u"temporadas"_s)->parentItem()->parentItem();
+    QQuickItem *list = scene->find(u"seasons"_s)->parentItem()->parentItem();
     ASSERT_TRUE(list);
     QObject *menu = list->property("menu").value<QObject *>();
     ASSERT_TRUE(menu);
@@ -177,7 +177,7 @@ TEST_F(TitleScene, EpisodesTakeTheFocusAndTheirMenuChangesTheMark)
     EXPECT_EQ(series->seasonCounts(), u"2 episodios · 1 vistos"_s);
 
     // A season chip with Return shows that season.
-    QQuickItem *second = scene->find(u"temporada-1"_s);
+    QQuickItem *second = scene->find(u"season1"_s);
     ASSERT_TRUE(second);
     second->forceActiveFocus();
     scene->press(Qt::Key_Return);
@@ -189,7 +189,7 @@ TEST_F(TitleScene, TheChosenSeasonChipKeepsTheFocus)
 {
     DetailModel *series = openFirstCard(AppSection::series);
     ASSERT_TRUE(series);
-    const QPointer<QQuickItem> second = scene->find(u"temporada-1"_s);
+    const QPointer<QQuickItem> second = scene->find(u"season1"_s);
     ASSERT_TRUE(second);
     second->forceActiveFocus();
     scene->press(Qt::Key_Return);
@@ -199,5 +199,5 @@ TEST_F(TitleScene, TheChosenSeasonChipKeepsTheFocus)
     EXPECT_EQ(scene->focused(), second.data());
     EXPECT_TRUE(second->property("selected").toBool());
     scene->press(Qt::Key_Left);
-    EXPECT_EQ(scene->focusedName(), u"temporada-0"_s);
+    EXPECT_EQ(scene->focusedName(), u"season0"_s);
 }

@@ -60,7 +60,7 @@ struct HomeScene : ::testing::Test
                                                  homeCatalogue(series, movies, premieres ? std::optional(year) : std::nullopt));
         scene = std::make_unique<Scene>(screens);
         ASSERT_TRUE(scene->loaded());
-        ASSERT_TRUE(test_support::waitUntil([&] { return scene->find(u"portada"_s) != nullptr; }));
+        ASSERT_TRUE(test_support::waitUntil([&] { return scene->find(u"hero"_s) != nullptr; }));
         page = scene->find(u"homePage"_s);
         ASSERT_NE(page, nullptr);
         // The carousel keeps still unless a test asks for its beat.
@@ -73,7 +73,7 @@ struct HomeScene : ::testing::Test
         screens.harness.waitIdle();
     }
 
-    QQuickItem *carousel() const { return scene->find(u"portada"_s); }
+    QQuickItem *carousel() const { return scene->find(u"hero"_s); }
     int slide() const { return carousel()->property("page").toInt(); }
     void focus(const QString &name)
     {
@@ -118,7 +118,7 @@ TEST_F(HomeScene, CarouselTurnsOnItsBeatOnlyWhileTheFocusIsElsewhere)
     page->setProperty("carouselAdvanceMs", 150);
     EXPECT_TRUE(test_support::waitUntil([&] { return slide() == 1; }, 3s)) << "it turns by itself";
 
-    focus(u"portada-info"_s);
+    focus(u"heroInfo"_s);
     const int held = slide();
     Scene::settle(900ms);
     EXPECT_EQ(slide(), held) << "it never turns while a hero button has the focus";
@@ -130,34 +130,34 @@ TEST_F(HomeScene, CarouselTurnsOnItsBeatOnlyWhileTheFocusIsElsewhere)
 TEST_F(HomeScene, ArrowKeysTurnThePagesFromTheOuterButtons)
 {
     open(2, 1);
-    focus(u"portada-reproducir"_s);
+    focus(u"heroPlay"_s);
     scene->press(Qt::Key_Right);
-    EXPECT_EQ(scene->focusedName(), u"portada-info"_s) << "from play to information, as usual";
+    EXPECT_EQ(scene->focusedName(), u"heroInfo"_s) << "from play to information, as usual";
     EXPECT_EQ(slide(), 0);
 
     scene->press(Qt::Key_Right);
-    EXPECT_TRUE(turnedTo(1, u"portada-info"_s)) << "the next slide, on its information button";
+    EXPECT_TRUE(turnedTo(1, u"heroInfo"_s)) << "the next slide, on its information button";
     scene->press(Qt::Key_Right);
-    EXPECT_TRUE(turnedTo(2, u"portada-info"_s));
+    EXPECT_TRUE(turnedTo(2, u"heroInfo"_s));
     scene->press(Qt::Key_Right);
-    EXPECT_TRUE(turnedTo(0, u"portada-info"_s)) << "from the last slide to the first";
+    EXPECT_TRUE(turnedTo(0, u"heroInfo"_s)) << "from the last slide to the first";
 
     scene->press(Qt::Key_Left);
-    EXPECT_EQ(scene->focusedName(), u"portada-reproducir"_s);
+    EXPECT_EQ(scene->focusedName(), u"heroPlay"_s);
     scene->press(Qt::Key_Left);
-    EXPECT_TRUE(turnedTo(2, u"portada-reproducir"_s)) << "back from the first slide to the last, on play";
+    EXPECT_TRUE(turnedTo(2, u"heroPlay"_s)) << "back from the first slide to the last, on play";
 }
 
 TEST_F(HomeScene, OneSlideHasNoDotsAndKeepsItsArrows)
 {
     open(1, 0);
-    EXPECT_FALSE(scene->find(u"portadaPuntos"_s)->isVisible());
+    EXPECT_FALSE(scene->find(u"heroDots"_s)->isVisible());
     page->setProperty("carouselAdvanceMs", 100);
     Scene::settle(400ms);
     EXPECT_EQ(slide(), 0);
-    focus(u"portada-reproducir"_s);
+    focus(u"heroPlay"_s);
     scene->press(Qt::Key_Right);
-    EXPECT_EQ(scene->focusedName(), u"portada-info"_s);
+    EXPECT_EQ(scene->focusedName(), u"heroInfo"_s);
     scene->press(Qt::Key_Right);
     Scene::settle(400ms);
     EXPECT_EQ(slide(), 0);
@@ -168,17 +168,17 @@ TEST_F(HomeScene, FocusMovesFromTheSearchBarIntoTheRowsAndBackToTheTabs)
     open(2, 2);
     focusSearch();
     scene->press(Qt::Key_Down);
-    EXPECT_TRUE(scene->focusedName().startsWith(u"portada-"_s)) << "a button of the carousel";
+    EXPECT_TRUE((QStringList{u"heroPlay"_s, u"heroInfo"_s}).contains(scene->focusedName())) << "a button of the carousel";
     scene->press(Qt::Key_Down);
-    EXPECT_TRUE(scene->focusedName().startsWith(u"cartel-"_s)) << "a card of the first row";
+    EXPECT_TRUE(scene->focusedName().startsWith(u"poster"_s)) << "a card of the first row";
     scene->press(Qt::Key_Up);
-    EXPECT_TRUE(scene->focusedName().startsWith(u"portada-"_s));
+    EXPECT_TRUE((QStringList{u"heroPlay"_s, u"heroInfo"_s}).contains(scene->focusedName()));
     // The page scrolls back to its top, search bar in view.
     Scene::settle(400ms);
     scene->press(Qt::Key_Up);
     EXPECT_EQ(scene->focusedName(), u"homeSearch"_s);
     scene->press(Qt::Key_Up);
-    EXPECT_TRUE(test_support::waitUntil([&] { return scene->focusedName() == u"pestaña-home"_s; }, 1s))
+    EXPECT_TRUE(test_support::waitUntil([&] { return scene->focusedName() == u"homeTab"_s; }, 1s))
         << scene->focusedName().toStdString();
 }
 
@@ -188,26 +188,26 @@ TEST_F(HomeScene, TypingShowsTheResultsInPlaceOfTheCarouselAndRows)
     focusSearch();
     type("s");
     Scene::settle();
-    EXPECT_EQ(scene->find(u"portada"_s), nullptr) << "one letter replaces the carousel at once";
+    EXPECT_EQ(scene->find(u"hero"_s), nullptr) << "one letter replaces the carousel at once";
     EXPECT_TRUE(test_support::waitUntil([&] {
-        QQuickItem *hint = scene->find(u"busquedaCorta"_s);
+        QQuickItem *hint = scene->find(u"shortSearch"_s);
         return hint && hint->isVisible();
     }));
     type("erie");
     EXPECT_TRUE(test_support::waitUntil([&] {
-        QQuickItem *hits = scene->find(u"resultados1-0"_s);
+        QQuickItem *hits = scene->find(u"results1Card0"_s);
         return hits && hits->isVisible();
     }));
     auto *home = page->property("model").value<HomeModel *>();
     ASSERT_NE(home, nullptr);
     QStringList opened;
     home->setOpenAction([&](const MediaItem &item) { opened.append(item.id()); });
-    focus(u"resultados1-0"_s);
+    focus(u"results1Card0"_s);
     scene->press(Qt::Key_Return);
     EXPECT_EQ(opened, QStringList{u"series-0"_s});
 
     home->clearSearch();
-    EXPECT_TRUE(test_support::waitUntil([&] { return scene->find(u"portada"_s) != nullptr; }))
+    EXPECT_TRUE(test_support::waitUntil([&] { return scene->find(u"hero"_s) != nullptr; }))
         << "clearing the search brings the carousel back";
 }
 
@@ -216,7 +216,7 @@ TEST_F(HomeScene, TypingShowsTheResultsInPlaceOfTheCarouselAndRows)
 TEST_F(HomeScene, ThePremieresFadeOutBeforeTheOtherKindFadesIn)
 {
     open(2, 2, true);
-    QQuickItem *list = scene->find(u"filaEstrenos-lista"_s);
+    QQuickItem *list = scene->find(u"premieresRowList"_s);
     ASSERT_NE(list, nullptr);
     auto *cards = list->property("model").value<QAbstractItemModel *>();
     ASSERT_NE(cards, nullptr);
@@ -232,7 +232,7 @@ TEST_F(HomeScene, ThePremieresFadeOutBeforeTheOtherKindFadesIn)
     QObject::connect(cards, &QAbstractItemModel::rowsInserted, list, [&] { atChange.append(list->opacity()); });
     QObject::connect(cards, &QAbstractItemModel::dataChanged, list, [&] { atChange.append(list->opacity()); });
 
-    focus(u"estrenosSeries"_s);
+    focus(u"premiereSeries"_s);
     scene->press(Qt::Key_Return);
     ASSERT_TRUE(test_support::waitUntil([&] { return first() == u"Serie 1"_s && list->opacity() == 1.0; }, 3s));
     ASSERT_FALSE(atChange.isEmpty());
@@ -259,10 +259,10 @@ TEST(HomeSceneEmpty, TheInvitationOpensTheEditorOnANewPlaylist)
         return empty && empty->isVisible();
     }));
     EXPECT_FALSE(scene.find(u"homeContent"_s)->isVisible());
-    scene.find(u"agregarLista"_s)->forceActiveFocus();
+    scene.find(u"homeAddPlaylist"_s)->forceActiveFocus();
     scene.press(Qt::Key_Return);
     ASSERT_TRUE(test_support::waitUntil([&] {
-        QQuickItem *name = scene.find(u"campo-nombre"_s);
+        QQuickItem *name = scene.find(u"nameField"_s);
         return name && name->isVisible();
     })) << "the playlist editor is open";
     QObject *editor = scene.window()->property("shell").value<QObject *>()->property("editor").value<QObject *>();

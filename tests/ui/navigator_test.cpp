@@ -338,8 +338,8 @@ TEST(Navigator, AChannelReadyAfterItsPageWasLeftOpensNothing)
         QQuickItem *card = nullptr;
         ASSERT_TRUE(test_support::waitUntil([&] {
             if (c.from == AppSection::live)
-                return (card = store.scene->find(u"primera-tarjeta"_s)) != nullptr;
-            QQuickItem *row = store.scene->find(u"filaTv-lista"_s);
+                return (card = store.scene->find(u"firstCard"_s)) != nullptr;
+            QQuickItem *row = store.scene->find(u"tvRowList"_s);
             if (row)
                 QMetaObject::invokeMethod(row, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, card), Q_ARG(int, 0));
             return card != nullptr;

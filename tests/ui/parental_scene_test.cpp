@@ -29,7 +29,7 @@ TEST(PinSetupScene, AShortWindowScrollsTheContentAndKeepsTheButtons)
         screens.controller().setSection(AppSection::settings);
         QQuickItem *page = nullptr;
         ASSERT_TRUE(test_support::waitUntil([&] {
-            for (QQuickItem *item = scene.find(u"ajustes"_s); item; item = item->parentItem()) {
+            for (QQuickItem *item = scene.find(u"settings"_s); item; item = item->parentItem()) {
                 if (item->property("pinSetup").isValid())
                     return (page = item) != nullptr;
             }
@@ -41,9 +41,9 @@ TEST(PinSetupScene, AShortWindowScrollsTheContentAndKeepsTheButtons)
         ASSERT_TRUE(test_support::waitUntil([&] { return dialog->property("opened").toBool(); }));
         Scene::settle(100ms);
 
-        QQuickItem *content = scene.find(u"pin-contenido"_s);
-        QQuickItem *save = scene.find(u"guardar-pin"_s);
-        QQuickItem *repeat = scene.find(u"pin-repetido"_s);
+        QQuickItem *content = scene.find(u"pinContent"_s);
+        QQuickItem *save = scene.find(u"savePin"_s);
+        QQuickItem *repeat = scene.find(u"repeatedPin"_s);
         ASSERT_TRUE(content && save && repeat);
         const QRectF window(QPointF(0, 0), QSizeF(c.window));
         const QRectF button = save->mapRectToScene(QRectF(0, 0, save->width(), save->height()));

@@ -71,7 +71,7 @@ struct PlaylistsScene : ::testing::Test
 
     bool editorOpen() const
     {
-        QQuickItem *field = scene->find(u"campo-nombre"_s);
+        QQuickItem *field = scene->find(u"nameField"_s);
         return field && field->isVisible();
     }
 
@@ -83,34 +83,34 @@ struct PlaylistsScene : ::testing::Test
 
 TEST_F(PlaylistsScene, AddEditAndDeleteByKeys)
 {
-    activate(u"botón-listas"_s);
+    activate(u"playlistsButton"_s);
     ASSERT_EQ(screens.controller().section(), AppSection::playlists);
-    ASSERT_NE(scene->find(u"lista-0"_s), nullptr);
+    ASSERT_NE(scene->find(u"playlist0"_s), nullptr);
 
     // Add: the editor opens on the name.
-    activate(u"agregar-lista"_s);
+    activate(u"addPlaylist"_s);
     ASSERT_TRUE(editorOpen());
-    EXPECT_EQ(scene->focusedName(), u"campo-nombre"_s);
+    EXPECT_EQ(scene->focusedName(), u"nameField"_s);
     type(u"Por dirección"_s);
     scene->press(Qt::Key_Up);
-    ASSERT_TRUE(scene->focusedName().startsWith(u"segmento-"_s)) << "up to the kinds";
-    ASSERT_NO_FATAL_FAILURE(pressUntil(Qt::Key_Left, u"segmento-0"_s, 2));
+    ASSERT_TRUE(scene->focusedName().startsWith(u"segment"_s)) << "up to the kinds";
+    ASSERT_NO_FATAL_FAILURE(pressUntil(Qt::Key_Left, u"segment0"_s, 2));
     scene->press(Qt::Key_Right);
-    EXPECT_EQ(scene->focusedName(), u"segmento-1"_s);
+    EXPECT_EQ(scene->focusedName(), u"segment1"_s);
     scene->press(Qt::Key_Return);
-    ASSERT_NO_FATAL_FAILURE(pressUntil(Qt::Key_Down, u"campo-nombre"_s, 1));
+    ASSERT_NO_FATAL_FAILURE(pressUntil(Qt::Key_Down, u"nameField"_s, 1));
     scene->press(Qt::Key_Down);
-    ASSERT_EQ(scene->focusedName(), u"campo-dirección"_s);
+    ASSERT_EQ(scene->focusedName(), u"addressField"_s);
     type(server.url(u"/lista.m3u"_s));
-    ASSERT_NO_FATAL_FAILURE(pressUntil(Qt::Key_Down, u"cancelar-lista"_s, 3));
-    ASSERT_NO_FATAL_FAILURE(pressUntil(Qt::Key_Left, u"probar-conexión"_s, 2));
+    ASSERT_NO_FATAL_FAILURE(pressUntil(Qt::Key_Down, u"cancelPlaylist"_s, 3));
+    ASSERT_NO_FATAL_FAILURE(pressUntil(Qt::Key_Left, u"testConnection"_s, 2));
     scene->press(Qt::Key_Return);
-    QQuickItem *report = scene->find(u"informe-prueba"_s);
+    QQuickItem *report = scene->find(u"testReport"_s);
     ASSERT_NE(report, nullptr);
     ASSERT_TRUE(waitUntil([&] { return !report->property("text").toString().isEmpty(); }));
     EXPECT_EQ(report->property("text").toString(),
               u"Formato detectado: M3U. 3 elementos. 2 canales, 1 películas."_s);
-    ASSERT_NO_FATAL_FAILURE(pressUntil(Qt::Key_Right, u"guardar-lista"_s, 3));
+    ASSERT_NO_FATAL_FAILURE(pressUntil(Qt::Key_Right, u"savePlaylist"_s, 3));
     scene->press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return screens.data().playlists().size() == 2; }));
     const Playlist added = screens.data().playlists().at(1);
@@ -120,22 +120,22 @@ TEST_F(PlaylistsScene, AddEditAndDeleteByKeys)
     screens.harness.waitIdle();
     Scene::settle(100ms);
     EXPECT_FALSE(editorOpen());
-    ASSERT_NE(scene->find(u"lista-1"_s), nullptr);
+    ASSERT_NE(scene->find(u"playlist1"_s), nullptr);
 
     // Edit: the tile's pencil, a new name, save.
-    scene->find(u"lista-1"_s)->forceActiveFocus();
+    scene->find(u"playlist1"_s)->forceActiveFocus();
     Scene::settle();
     scene->press(Qt::Key_Right);
-    ASSERT_EQ(scene->focusedName(), u"editar-lista"_s);
+    ASSERT_EQ(scene->focusedName(), u"editPlaylist"_s);
     scene->press(Qt::Key_Return);
     Scene::settle(60ms);
     ASSERT_TRUE(editorOpen());
-    ASSERT_EQ(scene->focusedName(), u"campo-nombre"_s);
+    ASSERT_EQ(scene->focusedName(), u"nameField"_s);
     QTest::keyClick(scene->window(), Qt::Key_A, Qt::ControlModifier);
     type(u"Renombrada"_s);
     for (int i = 0; i < 4 && !scene->focusedName().endsWith(u"-lista"_s); ++i)
         scene->press(Qt::Key_Down);
-    ASSERT_NO_FATAL_FAILURE(pressUntil(Qt::Key_Right, u"guardar-lista"_s, 2));
+    ASSERT_NO_FATAL_FAILURE(pressUntil(Qt::Key_Right, u"savePlaylist"_s, 2));
     scene->press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return screens.data().playlistWithId(added.id)->name == u"Renombrada"_s; }))
         << screens.data().playlistWithId(added.id)->name.toStdString();
@@ -143,20 +143,20 @@ TEST_F(PlaylistsScene, AddEditAndDeleteByKeys)
     Scene::settle(100ms);
 
     // Delete: the Delete key on the tile asks; "Cancelar" keeps it, "Eliminar" removes it.
-    scene->find(u"lista-1"_s)->forceActiveFocus();
+    scene->find(u"playlist1"_s)->forceActiveFocus();
     Scene::settle();
     scene->press(Qt::Key_Delete);
     Scene::settle(60ms);
-    EXPECT_EQ(scene->focusedName(), u"confirmar-no"_s) << "the safe answer first";
+    EXPECT_EQ(scene->focusedName(), u"confirmNo"_s) << "the safe answer first";
     scene->press(Qt::Key_Return);
     Scene::settle(250ms);
     EXPECT_EQ(screens.data().playlists().size(), 2);
-    scene->find(u"lista-1"_s)->forceActiveFocus();
+    scene->find(u"playlist1"_s)->forceActiveFocus();
     Scene::settle();
     scene->press(Qt::Key_Delete);
     Scene::settle(60ms);
     scene->press(Qt::Key_Right);
-    ASSERT_EQ(scene->focusedName(), u"confirmar-sí"_s);
+    ASSERT_EQ(scene->focusedName(), u"confirmYes"_s);
     scene->press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return screens.data().playlists().size() == 1; }));
     EXPECT_EQ(screens.data().playlists().constFirst().id, screens.playlistId());
@@ -166,8 +166,8 @@ TEST_F(PlaylistsScene, AddEditAndDeleteByKeys)
 // asks, and "Cancelar" brings the tile back.
 TEST_F(PlaylistsScene, DraggingATileToTheLeftAsksBeforeDeleting)
 {
-    activate(u"botón-listas"_s);
-    QQuickItem *tile = scene->find(u"lista-0"_s);
+    activate(u"playlistsButton"_s);
+    QQuickItem *tile = scene->find(u"playlist0"_s);
     ASSERT_NE(tile, nullptr);
     Scene::settle(100ms);
     const QPointF start = tile->mapToScene(QPointF(tile->width() * 0.6, tile->height() / 2));
@@ -181,15 +181,15 @@ TEST_F(PlaylistsScene, DraggingATileToTheLeftAsksBeforeDeleting)
                             (start - QPointF(tile->width() * share, 0)).toPoint(), 10);
         Scene::settle(300ms);
     };
-    QQuickItem *face = Scene::findIn(tile, u"cara-lista"_s);
+    QQuickItem *face = Scene::findIn(tile, u"playlistFace"_s);
     ASSERT_NE(face, nullptr);
 
     drag(0.2);
     EXPECT_EQ(face->x(), 0) << "a short drag slides back";
-    EXPECT_NE(scene->focusedName(), u"confirmar-no"_s) << "and asks nothing";
+    EXPECT_NE(scene->focusedName(), u"confirmNo"_s) << "and asks nothing";
 
     drag(0.5);
-    ASSERT_TRUE(waitUntil([&] { return scene->focusedName() == u"confirmar-no"_s; }));
+    ASSERT_TRUE(waitUntil([&] { return scene->focusedName() == u"confirmNo"_s; }));
     EXPECT_LT(face->x(), 0) << "the red background shows while it asks";
     scene->press(Qt::Key_Return);
     Scene::settle(300ms);
@@ -215,7 +215,7 @@ TEST_F(PlaylistsScene, AnyScreenOpensTheEditorThroughTheNavigator)
     Scene::settle(100ms);
     ASSERT_TRUE(editorOpen());
     EXPECT_TRUE(model->property("editing").toBool());
-    EXPECT_EQ(scene->find(u"campo-nombre"_s)->property("text").toString(), u"Primera"_s);
+    EXPECT_EQ(scene->find(u"nameField"_s)->property("text").toString(), u"Primera"_s);
 }
 
 TEST_F(PlaylistsScene, TheSystemLockAsksForThePinByKeys)
@@ -224,19 +224,19 @@ TEST_F(PlaylistsScene, TheSystemLockAsksForThePinByKeys)
     screens.controller().lockParental();
     Scene::settle();
 
-    activate(u"botón-ajustes"_s);
-    QQuickItem *field = scene->find(u"campo-pin"_s);
+    activate(u"settingsButton"_s);
+    QQuickItem *field = scene->find(u"pinField"_s);
     ASSERT_NE(field, nullptr);
     ASSERT_TRUE(field->isVisible());
-    EXPECT_EQ(scene->focusedName(), u"campo-pin"_s);
+    EXPECT_EQ(scene->focusedName(), u"pinField"_s);
     EXPECT_EQ(screens.controller().section(), AppSection::home);
 
     // Letters do not go in, and nor does a ninth digit.
     type(u"12a34567890"_s);
     EXPECT_EQ(field->property("text").toString(), u"12345678"_s);
     scene->press(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return scene->find(u"error-pin"_s)->isVisible(); }));
-    EXPECT_EQ(scene->find(u"error-pin"_s)->property("text").toString(), u"PIN incorrecto."_s);
+    ASSERT_TRUE(waitUntil([&] { return scene->find(u"pinError"_s)->isVisible(); }));
+    EXPECT_EQ(scene->find(u"pinError"_s)->property("text").toString(), u"PIN incorrecto."_s);
     EXPECT_EQ(field->property("text").toString(), QString());
     EXPECT_EQ(screens.controller().section(), AppSection::home);
 
@@ -245,10 +245,10 @@ TEST_F(PlaylistsScene, TheSystemLockAsksForThePinByKeys)
     ASSERT_TRUE(waitUntil([&] { return screens.controller().section() == AppSection::settings; }));
     EXPECT_TRUE(screens.controller().parentalUnlocked());
     Scene::settle(100ms);
-    EXPECT_NE(scene->find(u"ajustes"_s), nullptr) << "the settings page";
+    EXPECT_NE(scene->find(u"settings"_s), nullptr) << "the settings page";
 
     // Open for the run: the playlists button asks no more.
-    activate(u"botón-listas"_s);
+    activate(u"playlistsButton"_s);
     EXPECT_EQ(screens.controller().section(), AppSection::playlists);
 }
 

@@ -48,7 +48,7 @@ struct ShellScene : ::testing::Test
 
     void focusTab(const QString &name)
     {
-        QQuickItem *tab = scene->find(u"pestaña-"_s + name);
+        QQuickItem *tab = scene->find(name + u"Tab"_s);
         ASSERT_NE(tab, nullptr) << name.toStdString();
         tab->forceActiveFocus();
         Scene::settle();
@@ -63,15 +63,15 @@ TEST_F(ShellScene, ArrowsMoveAlongTheTabsAndIntoTheGrid)
 {
     focusTab(u"home"_s);
     scene->press(Qt::Key_Right);
-    EXPECT_EQ(scene->focusedName(), u"pestaña-live"_s);
+    EXPECT_EQ(scene->focusedName(), u"liveTab"_s);
     scene->press(Qt::Key_Right);
-    EXPECT_EQ(scene->focusedName(), u"pestaña-movies"_s);
+    EXPECT_EQ(scene->focusedName(), u"moviesTab"_s);
     scene->press(Qt::Key_Return);
     EXPECT_EQ(screens.controller().section(), AppSection::movies) << "Return activates the tab";
     scene->press(Qt::Key_Down);
-    EXPECT_EQ(scene->focusedName(), u"primera-tarjeta"_s) << "down from the bar lands on the first card";
+    EXPECT_EQ(scene->focusedName(), u"firstCard"_s) << "down from the bar lands on the first card";
     scene->press(Qt::Key_Right);
-    EXPECT_EQ(scene->focusedName(), u"tarjeta-1"_s) << "the grid moves with its own arrows";
+    EXPECT_EQ(scene->focusedName(), u"card1"_s) << "the grid moves with its own arrows";
 }
 
 // The tabs change in place when their labels change: the focused tab keeps the focus.
@@ -81,7 +81,7 @@ TEST_F(ShellScene, AFocusedTabKeepsTheFocusWhileTheLabelsChange)
     Scene::settle(100ms);
     focusTab(u"movies"_s);
     const QPointer<QQuickItem> movies = scene->focused();
-    ASSERT_EQ(scene->focusedName(), u"pestaña-movies"_s);
+    ASSERT_EQ(scene->focusedName(), u"moviesTab"_s);
     {
         test_support::InterfaceLanguage english(AppLanguage::english);
         Scene::settle();
@@ -94,7 +94,7 @@ TEST_F(ShellScene, AFocusedTabKeepsTheFocusWhileTheLabelsChange)
     EXPECT_EQ(movies->property("label").toString(), u"Películas"_s);
     EXPECT_EQ(scene->focused(), movies.data());
     scene->press(Qt::Key_Right);
-    EXPECT_EQ(scene->focusedName(), u"pestaña-series"_s);
+    EXPECT_EQ(scene->focusedName(), u"seriesTab"_s);
 }
 
 TEST_F(ShellScene, UpFromTheGridLandsOnTheTabOfTheSection)
@@ -103,23 +103,23 @@ TEST_F(ShellScene, UpFromTheGridLandsOnTheTabOfTheSection)
     Scene::settle(100ms);
     focusTab(u"movies"_s);
     scene->press(Qt::Key_Down);
-    ASSERT_EQ(scene->focusedName(), u"primera-tarjeta"_s);
+    ASSERT_EQ(scene->focusedName(), u"firstCard"_s);
     // Far to the right on the second row, under other tabs.
     scene->press(Qt::Key_Right, 3);
     scene->press(Qt::Key_Down);
-    ASSERT_TRUE(scene->focusedName().startsWith(u"tarjeta-"_s)) << scene->focusedName().toStdString();
+    ASSERT_TRUE(scene->focusedName().startsWith(u"card"_s)) << scene->focusedName().toStdString();
     scene->press(Qt::Key_Up, 2);
-    EXPECT_EQ(scene->focusedName(), u"pestaña-movies"_s);
+    EXPECT_EQ(scene->focusedName(), u"moviesTab"_s);
 }
 
 TEST_F(ShellScene, TheFirstArrowLandsOnTheTabOfTheSection)
 {
     screens.controller().setSection(AppSection::movies);
     Scene::settle(100ms);
-    EXPECT_TRUE(scene->focusedName().isEmpty() || !scene->focusedName().startsWith(u"tarjeta"_s))
+    EXPECT_TRUE(scene->focusedName().isEmpty() || !scene->focusedName().startsWith(u"card"_s))
         << "nothing shows focus before a key is pressed";
     scene->press(Qt::Key_Down);
-    EXPECT_EQ(scene->focusedName(), u"pestaña-movies"_s);
+    EXPECT_EQ(scene->focusedName(), u"moviesTab"_s);
 }
 
 // In a window too narrow for every tab, the row scrolls so that the tab of the section shown is
@@ -127,8 +127,8 @@ TEST_F(ShellScene, TheFirstArrowLandsOnTheTabOfTheSection)
 TEST_F(ShellScene, TheTabOfTheSectionStaysWholeInANarrowWindow)
 {
     const auto wholeInRow = [&](const QString &name) {
-        QQuickItem *row = scene->find(u"pestañas"_s);
-        QQuickItem *tab = scene->find(u"pestaña-"_s + name);
+        QQuickItem *row = scene->find(u"tabs"_s);
+        QQuickItem *tab = scene->find(name + u"Tab"_s);
         if (!row || !tab)
             return false;
         const QRectF r = tab->mapRectToItem(row, QRectF(0, 0, tab->width(), tab->height()));
@@ -149,7 +149,7 @@ TEST_F(ShellScene, TheTabOfTheSectionStaysWholeInANarrowWindow)
 // not cut to bring the selected one to the middle.
 TEST_F(ShellScene, TheTabRowScrollsOnlyAsFarAsTheSelectedTabNeeds)
 {
-    QQuickItem *group = scene->find(u"pestañas"_s);
+    QQuickItem *group = scene->find(u"tabs"_s);
     ASSERT_NE(group, nullptr);
     QQuickItem *row = nullptr; // the scrolling row inside the group
     for (QQuickItem *child : group->childItems()) {
@@ -160,7 +160,7 @@ TEST_F(ShellScene, TheTabRowScrollsOnlyAsFarAsTheSelectedTabNeeds)
     screens.controller().setSection(AppSection::movies);
     Scene::settle(400ms);
     ASSERT_GT(row->property("contentWidth").toDouble(), row->width()) << "the row has to scroll here";
-    QQuickItem *movies = scene->find(u"pestaña-movies"_s);
+    QQuickItem *movies = scene->find(u"moviesTab"_s);
     ASSERT_NE(movies, nullptr);
     const QRectF inRow = movies->mapRectToItem(row, QRectF(0, 0, movies->width(), movies->height()));
     EXPECT_GE(inRow.left(), -0.5);
@@ -181,13 +181,13 @@ TEST_F(ShellScene, EscapeGoesHome)
 
 TEST_F(ShellScene, TheRadioTabComesAndGoesWithRadioStations)
 {
-    EXPECT_NE(scene->find(u"pestaña-radio"_s), nullptr);
+    EXPECT_NE(scene->find(u"radioTab"_s), nullptr);
     // The stored list itself has no radio stations: a reload drops them.
     runTask(screens.controller().refresh(screens.playlistId(), true));
     screens.harness.waitIdle();
     Scene::settle(100ms);
-    EXPECT_EQ(scene->find(u"pestaña-radio"_s), nullptr);
-    EXPECT_NE(scene->find(u"pestaña-live"_s), nullptr);
+    EXPECT_EQ(scene->find(u"radioTab"_s), nullptr);
+    EXPECT_NE(scene->find(u"liveTab"_s), nullptr);
 }
 
 TEST_F(ShellScene, TheWindowTakesTheColoursOfTheSettings)
@@ -222,7 +222,7 @@ double homeTabWidth(double pointSize)
     Screens screens;
     Scene scene(screens);
     Scene::settle(100ms);
-    QQuickItem *tab = scene.find(u"pestaña-home"_s);
+    QQuickItem *tab = scene.find(u"homeTab"_s);
     const double width = tab ? tab->width() : -1;
     QGuiApplication::setFont(before);
     return width;
@@ -259,12 +259,12 @@ TEST(ShellStart, TheWindowDrawsBeforeTheShellIsMade)
 
     EXPECT_EQ(window->property("shell").value<QObject *>(), nullptr) << "no page before the first frame";
     EXPECT_FALSE(window->property("shellDrawn").toBool());
-    EXPECT_EQ(Scene::findIn(window->contentItem(), u"pestaña-home"_s), nullptr);
+    EXPECT_EQ(Scene::findIn(window->contentItem(), u"homeTab"_s), nullptr);
 
     window->show();
     ASSERT_TRUE(test_support::waitUntil([&] { return window->property("shellDrawn").toBool(); }));
     EXPECT_NE(window->property("shell").value<QObject *>(), nullptr);
-    EXPECT_NE(Scene::findIn(window->contentItem(), u"pestaña-home"_s), nullptr);
+    EXPECT_NE(Scene::findIn(window->contentItem(), u"homeTab"_s), nullptr);
     EXPECT_GE(frames.load(), 2) << "one frame without the shell, one with it";
     window->close();
 }

@@ -103,7 +103,7 @@ FocusScope {
 
     FocusScope {
         id: gridGroup
-        objectName: "cuadrícula"
+        objectName: "grid"
         anchors.top: header.bottom
         anchors.left: parent.left
         anchors.right: parent.right
@@ -154,7 +154,7 @@ FocusScope {
                 height: grid.cellHeight
 
                 MediaCard {
-                    objectName: cell.index === 0 ? "primera-tarjeta" : "tarjeta-" + cell.index
+                    objectName: cell.index === 0 ? "firstCard" : "card" + cell.index
                     x: 7
                     width: catalog.cardWidth
                     boxHeight: catalog.posterHeight

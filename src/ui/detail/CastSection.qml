@@ -41,7 +41,7 @@ Column {
     }
     ListView {
         id: row
-        objectName: "reparto"
+        objectName: "castSection"
         visible: root.people.length > 0
         width: root.width
         height: 120

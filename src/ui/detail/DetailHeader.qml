@@ -35,7 +35,7 @@ Item {
         spacing: 12
 
         PlainText {
-            objectName: "titulo"
+            objectName: "title"
             width: Math.min(parent.width, 900)
             text: root.model.title
             color: "white"
@@ -54,7 +54,7 @@ Item {
             wrapMode: Text.WordWrap
         }
         PlainText {
-            objectName: "lineaMeta"
+            objectName: "metaLine"
             visible: text !== ""
             text: root.model.metaLine
             color: Qt.rgba(1, 1, 1, 0.8)
@@ -67,7 +67,7 @@ Item {
             note: root.model.ratingNote
         }
         ListView {
-            objectName: "generos"
+            objectName: "genres"
             visible: root.model.genres.length > 0
             width: parent.width
             height: 34
@@ -109,12 +109,12 @@ Item {
         }
         Flow {
             id: buttons
-            objectName: "botones"
+            objectName: "buttons"
             width: parent.width
             spacing: 12
             Pill {
                 id: mainButton
-                objectName: "principal"
+                objectName: "primary"
                 visible: root.model.hasMainButton
                 filled: true
                 icon: "play_arrow"
@@ -122,13 +122,13 @@ Item {
                 onTap: root.model.playMain()
             }
             DownloadButton {
-                objectName: "descargar"
+                objectName: "download"
                 visible: root.model.movieDownload !== null
                 pill: true
                 model: root.model.movieDownload
             }
             DownloadSeasonButton {
-                objectName: "descargarTemporada"
+                objectName: "downloadSeason"
                 visible: root.model.hasSeasonDownload
                 model: root.model.seasonDownload
             }
@@ -140,7 +140,7 @@ Item {
                 onTap: root.model.openTrailer()
             }
             Pill {
-                objectName: "verMasTarde"
+                objectName: "watchLater"
                 enabled: root.model.canMark
                 icon: root.model.inWatchLater ? "bookmark" : "bookmark_border"
                 label: root.model.inWatchLater ? qsTr("En Ver más tarde") : qsTr("Ver más tarde")
@@ -148,7 +148,7 @@ Item {
             }
         }
         PlainText {
-            objectName: "trama"
+            objectName: "plot"
             width: Math.min(parent.width, 700)
             visible: text !== ""
             text: root.model.plot

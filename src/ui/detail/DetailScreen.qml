@@ -51,7 +51,7 @@ FocusScope {
 
     Flickable {
         id: flick
-        objectName: "paginaTitulo"
+        objectName: "titlePage"
         anchors.fill: parent
         contentWidth: width
         contentHeight: column.height + 40
@@ -83,7 +83,7 @@ FocusScope {
     // The top bar: back, and the favourite heart, over a strip of the page's colour once the
     // header has scrolled away.
     Rectangle {
-        objectName: "barraSuperior"
+        objectName: "topBar"
         anchors.left: parent.left
         anchors.right: parent.right
         height: 74
@@ -93,7 +93,7 @@ FocusScope {
     }
     HeaderButton {
         id: back
-        objectName: "atras"
+        objectName: "back"
         x: 20
         y: 16
         icon: "arrow_back"
@@ -101,7 +101,7 @@ FocusScope {
         onTap: if (page.StackView.view) page.StackView.view.pop()
     }
     HeaderButton {
-        objectName: "favorito"
+        objectName: "favorite"
         anchors.right: parent.right
         anchors.rightMargin: 20
         y: 16

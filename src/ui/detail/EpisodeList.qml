@@ -37,7 +37,7 @@ FocusScope {
             }
         }
         PlainText {
-            objectName: "errorTemporadas"
+            objectName: "seasonsError"
             width: parent.width
             visible: !root.model.loading && root.model.errorText !== ""
             text: root.model.errorText
@@ -51,7 +51,7 @@ FocusScope {
         }
         ListView {
             id: chips
-            objectName: "temporadas"
+            objectName: "seasons"
             visible: root.model.seasonChips.count > 0
             width: parent.width
             height: 44
@@ -64,7 +64,7 @@ FocusScope {
                 required property int index
                 required name
                 required selected
-                objectName: "temporada-" + index
+                objectName: "season" + index
                 anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                 onTap: root.model.selectSeason(index)
             }
@@ -73,14 +73,14 @@ FocusScope {
             visible: root.model.seasonName !== ""
             spacing: 12
             PlainText {
-                objectName: "nombreTemporada"
+                objectName: "seasonName"
                 anchors.baseline: parent.children[1].baseline
                 text: root.model.seasonName
                 font.pixelSize: 20
                 font.bold: true
             }
             PlainText {
-                objectName: "cuentaTemporada"
+                objectName: "seasonCount"
                 text: root.model.seasonCounts
                 color: Theme.hint
                 font.pixelSize: 13

@@ -23,7 +23,7 @@ TvFocusable {
     signal play(int row)
     signal menuAsked(int row, Item item, real x, real y, bool fromKeys)
 
-    objectName: "episodio-" + index
+    objectName: "episode" + index
     radius: 12
     focusScale: 1.02
     implicitHeight: Math.max(thumb.height, text.implicitHeight) + 20
@@ -55,7 +55,7 @@ TvFocusable {
             Icon { anchors.centerIn: parent; name: "play_arrow"; size: 26; color: "white" }
         }
         Rectangle {
-            objectName: "visto"
+            objectName: "watched"
             visible: row.watched
             anchors.top: parent.top
             anchors.right: parent.right
@@ -67,7 +67,7 @@ TvFocusable {
             Icon { anchors.centerIn: parent; name: "check"; size: 16; color: "white" }
         }
         Rectangle {
-            objectName: "barra"
+            objectName: "bar"
             visible: row.bar
             anchors.bottom: parent.bottom
             width: parent.width * Math.max(0, Math.min(1, row.barProgress))
@@ -131,7 +131,7 @@ TvFocusable {
 
     DownloadButton {
         id: downloadButton
-        objectName: "descargarEpisodio"
+        objectName: "downloadEpisode"
         anchors.right: parent.right
         anchors.rightMargin: 10
         anchors.verticalCenter: parent.verticalCenter

@@ -33,7 +33,7 @@ TvFocusable {
         anchors.centerIn: parent
         spacing: 8
         Icon {
-            objectName: "icono"
+            objectName: "icon"
             anchors.verticalCenter: parent.verticalCenter
             visible: root.icon !== ""
             name: root.icon

@@ -39,7 +39,7 @@ Popup {
             wrapMode: Text.WordWrap
         }
         PlainText {
-            objectName: "textoBorrar"
+            objectName: "deleteText"
             width: parent.width
             text: dialog.message
             color: Theme.textDim
@@ -50,12 +50,12 @@ Popup {
             spacing: 10
             DialogButton {
                 id: cancel
-                objectName: "cancelar"
+                objectName: "cancel"
                 label: qsTr("Cancelar")
                 onTap: dialog.close()
             }
             DialogButton {
-                objectName: "borrar"
+                objectName: "delete"
                 label: qsTr("Borrar")
                 filled: true
                 onTap: {

@@ -14,7 +14,7 @@ Row {
     spacing: 8
 
     RoundIconButton {
-        objectName: "menos"
+        objectName: "less"
         size: 32
         icon: "remove"
         enabled: root.enabled && root.canLower
@@ -28,7 +28,7 @@ Row {
         font.bold: true
     }
     RoundIconButton {
-        objectName: "mas"
+        objectName: "more"
         size: 32
         icon: "add"
         enabled: root.enabled && root.canRaise

@@ -11,7 +11,7 @@ FocusScope {
     required property UiServices services
     property alias model: model
 
-    objectName: "descargas"
+    objectName: "downloadsScreen"
     readonly property bool narrow: Window.window ? Math.min(Window.window.width, Window.window.height) < 600 : false
 
     DownloadsModel {
@@ -22,7 +22,7 @@ FocusScope {
 
     Flickable {
         id: flick
-        objectName: "paginaDescargas"
+        objectName: "downloadsPage"
         anchors.fill: parent
         contentWidth: width
         contentHeight: column.implicitHeight + 2 * column.y
@@ -51,13 +51,13 @@ FocusScope {
             Row {
                 spacing: 0
                 SeasonChip {
-                    objectName: "pestanaDescargas"
+                    objectName: "downloadedTab"
                     name: qsTr("Descargas")
                     selected: !model.showFailed
                     onTap: model.showFailed = false
                 }
                 SeasonChip {
-                    objectName: "pestanaError"
+                    objectName: "errorTab"
                     name: model.failedTabLabel
                     selected: model.showFailed
                     onTap: model.showFailed = true
@@ -98,7 +98,7 @@ FocusScope {
                     width: parent.width
                     spacing: 8
                     visible: model.inProgress.count > 0
-                    PlainText { objectName: "enCurso"; text: qsTr("En curso"); font.pixelSize: 18; font.bold: true }
+                    PlainText { objectName: "inProgress"; text: qsTr("En curso"); font.pixelSize: 18; font.bold: true }
                     Repeater {
                         model: model.inProgress
                         delegate: ProgressRow {
@@ -112,7 +112,7 @@ FocusScope {
                 }
 
                 Column {
-                    objectName: "sinDescargas"
+                    objectName: "noDownloads"
                     width: parent.width
                     visible: model.empty
                     spacing: 10
@@ -141,7 +141,7 @@ FocusScope {
                         spacing: 12
                         PlainText { text: qsTr("Listas para ver sin conexión"); font.pixelSize: 18; font.bold: true }
                         PlainText {
-                            objectName: "lineaListas"
+                            objectName: "listsLine"
                             anchors.verticalCenter: parent.verticalCenter
                             text: model.readyLine
                             color: Theme.hint

@@ -42,7 +42,7 @@ Rectangle {
         spacing: 6
         PlainText { width: parent.width; text: card.name; font.bold: true; maximumLineCount: 1 }
         PlainText {
-            objectName: "mensajeError"
+            objectName: "errorMessage"
             width: parent.width
             text: card.message
             color: "orange"
@@ -60,7 +60,7 @@ Rectangle {
                 onTap: card.remove(card.key)
             }
             DialogButton {
-                objectName: "registro"
+                objectName: "log"
                 label: card.expanded ? qsTr("Ocultar registro") : qsTr("Ver registro")
                 onTap: card.toggleLog(card.key)
             }

@@ -46,7 +46,7 @@ Item {
             indeterminate: !row.determinate
         }
         PlainText {
-            objectName: "estado"
+            objectName: "status"
             width: parent.width
             text: row.status
             color: Theme.hint

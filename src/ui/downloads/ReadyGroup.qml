@@ -61,7 +61,7 @@ Rectangle {
                         maximumLineCount: 1
                     }
                     PlainText {
-                        objectName: "lineaLista"
+                        objectName: "listLine"
                         width: parent.width
                         text: ready.modelData.line
                         color: Theme.hint
@@ -74,7 +74,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 8
                     RoundIconButton {
-                        objectName: "verSinConexion"
+                        objectName: "watchOffline"
                         size: 38
                         icon: "play_arrow"
                         selected: true

@@ -60,7 +60,7 @@ Rectangle {
                 PlainText { text: qsTr("Descargas inteligentes"); font.bold: true; anchors.verticalCenter: parent.verticalCenter }
             }
             SettingSwitch {
-                objectName: "inteligentes"
+                objectName: "smartDownloads"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 checked: root.model.smartEnabled
@@ -75,7 +75,7 @@ Rectangle {
         }
         Rectangle { width: parent.width; height: 1; color: Theme.divider }
         Column {
-            objectName: "opcionesInteligentes"
+            objectName: "smartOptions"
             width: parent.width
             spacing: 6
             enabled: root.model.smartEnabled
@@ -83,7 +83,7 @@ Rectangle {
             Line {
                 label: qsTr("Episodios listos por delante")
                 DownloadStepper {
-                    objectName: "porDelante"
+                    objectName: "ahead"
                     text: root.model.episodesAhead
                     canLower: root.model.canLowerAhead
                     canRaise: root.model.canRaiseAhead
@@ -103,7 +103,7 @@ Rectangle {
             label: qsTr("Descargas a la vez")
             detail: qsTr("Cada una ocupa una conexión de tu cuenta mientras dura.")
             DownloadStepper {
-                objectName: "aLaVez"
+                objectName: "atOnce"
                 text: root.model.simultaneous
                 canLower: root.model.canLowerSimultaneous
                 canRaise: root.model.canRaiseSimultaneous

@@ -27,7 +27,7 @@ Rectangle {
             height: Math.max(line.implicitHeight, stepper.implicitHeight)
             PlainText {
                 id: line
-                objectName: "lineaEspacio"
+                objectName: "spaceLine"
                 anchors.left: parent.left
                 anchors.right: stepper.left
                 anchors.verticalCenter: parent.verticalCenter
@@ -36,7 +36,7 @@ Rectangle {
             }
             DownloadStepper {
                 id: stepper
-                objectName: "limite"
+                objectName: "limit"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.model.limitText

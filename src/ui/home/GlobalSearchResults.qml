@@ -32,7 +32,7 @@ Column {
         Repeater {
             model: grid.rows
             delegate: SearchRow {
-                objectName: grid.objectName + "-" + index
+                objectName: grid.objectName + "Card" + index
                 width: search.tileWidthFor(grid.width)
                 services: results.services
                 isSeries: search.isSeries(kind)
@@ -64,14 +64,14 @@ Column {
     }
 
     Hint {
-        objectName: "busquedaCorta"
+        objectName: "shortSearch"
         visible: search.outcome === GlobalSearchModel.TooShort
         text: qsTr("Escribe al menos dos letras para buscar.")
     }
 
     // Nothing matched.
     PlainText {
-        objectName: "sinResultados"
+        objectName: "noResults"
         visible: search.outcome === GlobalSearchModel.NoHits
         x: results.margin
         width: results.innerWidth
@@ -92,20 +92,20 @@ Column {
         font.bold: true
     }
     ResultGrid {
-        objectName: "sugerencias"
+        objectName: "suggestions"
         visible: search.outcome === GlobalSearchModel.NoHits && search.suggestions.count > 0
         rows: search.suggestions
     }
 
     // The sections, the better-ranked first.
     SectionHeader {
-        objectName: "seccion1"
+        objectName: "section1"
         visible: search.outcome === GlobalSearchModel.Hits && search.first.count > 0
         title: search.firstTitle
         total: search.firstTotal
     }
     ResultGrid {
-        objectName: "resultados1"
+        objectName: "results1"
         visible: search.outcome === GlobalSearchModel.Hits && search.first.count > 0
         rows: search.first
     }
@@ -115,13 +115,13 @@ Column {
     }
     Item { width: 1; height: 10; visible: search.second.count > 0 }
     SectionHeader {
-        objectName: "seccion2"
+        objectName: "section2"
         visible: search.outcome === GlobalSearchModel.Hits && search.second.count > 0
         title: search.secondTitle
         total: search.secondTotal
     }
     ResultGrid {
-        objectName: "resultados2"
+        objectName: "results2"
         visible: search.outcome === GlobalSearchModel.Hits && search.second.count > 0
         rows: search.second
     }

@@ -7,7 +7,7 @@ import Palimor.Ui
 // button of the next slide.
 FocusScope {
     id: carousel
-    objectName: "portada"
+    objectName: "hero"
 
     required property UiServices services
     required property HomeModel home
@@ -38,7 +38,7 @@ FocusScope {
     }
 
     Timer {
-        objectName: "portadaTimer"
+        objectName: "heroTimer"
         interval: carousel.advanceMs
         repeat: true
         running: true
@@ -122,7 +122,7 @@ FocusScope {
     }
 
     Row {
-        objectName: "portadaPuntos"
+        objectName: "heroDots"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 14

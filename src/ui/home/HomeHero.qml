@@ -69,7 +69,7 @@ Item {
             elide: Text.ElideRight
         }
         PlainText {
-            objectName: hero.current ? "portadaMeta" : ""
+            objectName: hero.current ? "heroMeta" : ""
             visible: details.meta !== ""
             text: details.meta
             color: "white"
@@ -77,7 +77,7 @@ Item {
             font.pixelSize: 14
         }
         PlainText {
-            objectName: hero.current ? "portadaTrama" : ""
+            objectName: hero.current ? "heroPlot" : ""
             visible: details.plot !== ""
             width: Math.min(parent.width, 560)
             text: details.plot
@@ -92,7 +92,7 @@ Item {
             spacing: 12
             HeroButton {
                 id: play
-                objectName: hero.current ? "portada-reproducir" : ""
+                objectName: hero.current ? "heroPlay" : ""
                 text: details.playText
                 icon: "play_arrow"
                 primary: true
@@ -100,7 +100,7 @@ Item {
             }
             HeroButton {
                 id: info
-                objectName: hero.current ? "portada-info" : ""
+                objectName: hero.current ? "heroInfo" : ""
                 text: qsTr("Más información")
                 icon: "info_outline"
                 onTap: hero.open(hero.slide.item)

@@ -53,7 +53,7 @@ FocusScope {
         }
         Item { width: 1; height: 6 }
         Tappable {
-            objectName: "agregarLista"
+            objectName: "homeAddPlaylist"
             anchors.horizontalCenter: parent.horizontalCenter
             width: addRow.implicitWidth + 40
             height: 46

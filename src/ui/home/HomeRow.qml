@@ -38,7 +38,7 @@ Column {
         }
         Tappable {
             id: linkItem
-            objectName: row.objectName + "-enlace"
+            objectName: row.objectName + "Link"
             visible: row.tools === null
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
@@ -63,7 +63,7 @@ Column {
 
     ListView {
         id: list
-        objectName: row.objectName + "-lista"
+        objectName: row.objectName + "List"
         width: row.width
         height: row.listHeight
         orientation: ListView.Horizontal

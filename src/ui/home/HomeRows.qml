@@ -13,14 +13,14 @@ Column {
     spacing: 30
 
     component PosterDelegate: HomePosterCard {
-        objectName: "cartel-" + index
+        objectName: "poster" + index
         focus: ListView.isCurrentItem
         services: rows.services
         onTap: rows.home.open(item)
     }
 
     HomeRow {
-        objectName: "filaContinuar"
+        objectName: "continueRow"
         width: rows.width
         margin: rows.margin
         visible: rows.home.continueWatching.count > 0
@@ -44,7 +44,7 @@ Column {
 
     HomeRow {
         id: premieres
-        objectName: "filaEstrenos"
+        objectName: "premieresRow"
         width: rows.width
         margin: rows.margin
         visible: rows.home.premieres.count > 0
@@ -78,7 +78,7 @@ Column {
     }
 
     HomeRow {
-        objectName: "filaSeriesNuevas"
+        objectName: "newSeriesRow"
         width: rows.width
         margin: rows.margin
         visible: rows.home.newestSeries.count > 0
@@ -90,7 +90,7 @@ Column {
     }
 
     HomeRow {
-        objectName: "filaPeliculasNuevas"
+        objectName: "newMoviesRow"
         width: rows.width
         margin: rows.margin
         visible: rows.home.newestMovies.count > 0
@@ -102,7 +102,7 @@ Column {
     }
 
     HomeRow {
-        objectName: "filaSeriesParaTi"
+        objectName: "seriesForYouRow"
         width: rows.width
         margin: rows.margin
         visible: rows.home.suggestedSeries.count > 0
@@ -114,7 +114,7 @@ Column {
     }
 
     HomeRow {
-        objectName: "filaPeliculasParaTi"
+        objectName: "moviesForYouRow"
         width: rows.width
         margin: rows.margin
         visible: rows.home.suggestedMovies.count > 0
@@ -126,7 +126,7 @@ Column {
     }
 
     HomeRow {
-        objectName: "filaTv"
+        objectName: "tvRow"
         width: rows.width
         margin: rows.margin
         visible: rows.home.channels.count > 0

@@ -47,7 +47,7 @@ TvFocusable {
             }
         }
         Rectangle {
-            objectName: "tiempoRestante"
+            objectName: "timeLeft"
             visible: card.remaining !== ""
             x: 8
             anchors.bottom: parent.bottom
@@ -65,7 +65,7 @@ TvFocusable {
             }
         }
         Rectangle {
-            objectName: "progreso"
+            objectName: "progress"
             visible: card.progress > 0.01
             anchors.left: parent.left
             anchors.bottom: parent.bottom

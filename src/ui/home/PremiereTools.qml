@@ -35,7 +35,7 @@ Row {
     spacing: 0
 
     Chip {
-        objectName: "estrenosPeliculas"
+        objectName: "premiereMovies"
         text: qsTr("Películas")
         chosen: !tools.home.premieresShowSeries
         enabled: tools.home.hasPremiereMovies
@@ -43,7 +43,7 @@ Row {
     }
     Item { width: 10; height: 1 }
     Chip {
-        objectName: "estrenosSeries"
+        objectName: "premiereSeries"
         text: qsTr("Series")
         chosen: tools.home.premieresShowSeries
         enabled: tools.home.hasPremiereSeries
@@ -51,7 +51,7 @@ Row {
     }
     Item { width: 6; height: 1 }
     Tappable {
-        objectName: "estrenosAbrir"
+        objectName: "premieresOpen"
         width: 30
         height: 30
         radius: 15

@@ -40,7 +40,7 @@ DialogFrame {
                 font.weight: Font.DemiBold
             }
             PillButton {
-                objectName: "categorías-listo"
+                objectName: "categoriesDone"
                 anchors.right: parent.right
                 anchors.rightMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
@@ -58,7 +58,7 @@ DialogFrame {
             width: parent.width - 32
             spacing: 9
             Segments {
-                objectName: "categorías-tipo"
+                objectName: "categoriesKind"
                 width: parent.width
                 stretch: true
                 entries: categories.kinds
@@ -92,7 +92,7 @@ DialogFrame {
         }
         ListView {
             id: list
-            objectName: "categorías"
+            objectName: "categories"
             anchors.top: line2.bottom
             anchors.bottom: parent.bottom
             width: parent.width
@@ -107,7 +107,7 @@ DialogFrame {
                 required property string name
                 required property bool blocked
                 required property int index
-                objectName: "categoría-" + index
+                objectName: "category" + index
                 width: ListView.view.width
                 height: 40
                 radius: 6

@@ -16,12 +16,12 @@ SettingsGroup {
 
     SettingsRow {
         id: protection
-        objectName: "fila-protección"
+        objectName: "protectionRow"
         title: qsTr("Protección con PIN")
         detail: group.parental.pinDetail
         Row {
         Toggle {
-            objectName: "control-parental"
+            objectName: "parentalControl"
             visible: group.parental.hasPin
             checked: group.parental.enabled
             onToggled: (on) => {
@@ -35,7 +35,7 @@ SettingsGroup {
             }
         }
         PillButton {
-            objectName: "configurar-pin"
+            objectName: "setUpPin"
             visible: !group.parental.hasPin
             text: qsTr("Configurar…")
             onTap: group.pinSetup.show(null)
@@ -54,7 +54,7 @@ SettingsGroup {
         title: qsTr("Categorías bloqueadas")
         detail: group.parental.blockedDetail
         PillButton {
-            objectName: "elegir-categorías"
+            objectName: "chooseCategories"
             text: qsTr("Elegir…")
             onTap: group.blockedCategories.show()
         }
@@ -67,13 +67,13 @@ SettingsGroup {
         onToggled: (on) => group.parental.setLockSystem(on)
     }
     SettingsRow {
-        objectName: "fila-estado"
+        objectName: "statusRow"
         visible: group.parental.hasPin
         title: qsTr("Estado")
         detail: group.parental.statusText
         Row {
         PillButton {
-            objectName: "desbloquear"
+            objectName: "unlock"
             visible: group.parental.statusAction === ParentalModel.UnlockAction
             text: qsTr("Desbloquear…")
             onTap: group.pinPrompt.ask(qsTr("Desbloquear"),
@@ -81,7 +81,7 @@ SettingsGroup {
                                        (right) => { if (right) group.parental.unlock() })
         }
         PillButton {
-            objectName: "bloquear-ahora"
+            objectName: "lockNow"
             visible: group.parental.statusAction === ParentalModel.LockAction
             text: qsTr("Bloquear ahora")
             onTap: group.parental.lockNow()
@@ -95,14 +95,14 @@ SettingsGroup {
         Row {
             spacing: 8
             PillButton {
-                objectName: "cambiar-pin"
+                objectName: "changePin"
                 text: qsTr("Cambiar…")
                 onTap: group.pinPrompt.ask(qsTr("Cambiar el PIN"),
                                            qsTr("Teclea el PIN actual para poder elegir uno nuevo."),
                                            (right) => { if (right) group.pinSetup.show(null) })
             }
             PillButton {
-                objectName: "quitar-pin"
+                objectName: "removePin"
                 text: qsTr("Quitar…")
                 danger: true
                 onTap: group.pinPrompt.ask(qsTr("Quitar el PIN"),

@@ -72,7 +72,7 @@ DialogFrame {
         Item { width: 1; height: 14 }
         PinField {
             id: field
-            objectName: "campo-pin"
+            objectName: "pinField"
             anchors.horizontalCenter: parent.horizontalCenter
             text: prompt.pin
             focus: true
@@ -81,7 +81,7 @@ DialogFrame {
         }
         Item { width: 1; height: 8; visible: prompt.error !== "" }
         PlainText {
-            objectName: "error-pin"
+            objectName: "pinError"
             width: parent.width
             visible: prompt.error !== ""
             horizontalAlignment: Text.AlignHCenter
@@ -101,7 +101,7 @@ DialogFrame {
                 onTap: dialog.close()
             }
             PillButton {
-                objectName: "aceptar-pin"
+                objectName: "acceptPin"
                 text: qsTr("Aceptar")
                 filled: true
                 busy: prompt.checking

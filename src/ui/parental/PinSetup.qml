@@ -62,7 +62,7 @@ DialogFrame {
         // The texts and fields scroll when the window is too short for them.
         Flickable {
             id: scroller
-            objectName: "pin-contenido"
+            objectName: "pinContent"
             width: parent.width
             height: Math.min(body.implicitHeight,
                              Math.max(48, dialog.room - lock.height - heading.height - 16 - 18 - buttons.height))
@@ -89,7 +89,7 @@ DialogFrame {
                 Item { width: 1; height: 16 }
                 PinField {
                     id: first
-                    objectName: "pin-nuevo"
+                    objectName: "newPin"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: setup.pin
                     focus: true
@@ -99,7 +99,7 @@ DialogFrame {
                 Item { width: 1; height: 8 }
                 PinField {
                     id: second
-                    objectName: "pin-repetido"
+                    objectName: "repeatedPin"
                     anchors.horizontalCenter: parent.horizontalCenter
                     placeholderText: qsTr("Repítelo")
                     text: setup.repeat
@@ -140,7 +140,7 @@ DialogFrame {
                 onTap: dialog.close()
             }
             PillButton {
-                objectName: "guardar-pin"
+                objectName: "savePin"
                 text: qsTr("Guardar")
                 filled: true
                 enabled: setup.valid && !setup.saving

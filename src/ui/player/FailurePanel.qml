@@ -28,7 +28,7 @@ Item {
         }
         PlayerTextButton {
             id: details
-            objectName: "ver-detalles"
+            objectName: "showDetails"
             anchors.horizontalCenter: parent.horizontalCenter
             text: panel.model.detailsLabel
             onTap: panel.model.toggleDetails()

@@ -26,7 +26,7 @@ Rectangle {
         // One text for every row: the numbers change as it plays, and one text node is relaid
         // where a list of them would be made again on every change.
         PlainText {
-            objectName: "salud-filas"
+            objectName: "healthRows"
             text: overlay.model.healthRows.map(row => row.label + ": " + row.value).join("\n")
             color: "white"
             font.pixelSize: 13

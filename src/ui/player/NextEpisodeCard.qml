@@ -40,14 +40,14 @@ Rectangle {
             spacing: 8
             PlayerTextButton {
                 id: watch
-                objectName: "ver-ahora"
+                objectName: "watchNow"
                 filled: true
                 icon: "play_arrow"
                 text: card.model.nextButtonText
                 onTap: card.model.go(1)
             }
             PlayerTextButton {
-                objectName: "cancelar-siguiente"
+                objectName: "cancelNext"
                 text: qsTr("Cancelar")
                 onTap: card.model.cancelNext()
             }

@@ -41,7 +41,7 @@ Item {
         width: parent.width - 24
         spacing: 8
         PlayerButton {
-            objectName: "volver"
+            objectName: "playerBack"
             icon: "arrow_back"
             iconSize: 26
             toolTip: qsTr("Volver")
@@ -75,7 +75,7 @@ Item {
         y: controls.model.failed ? bottomRow.y - height - 8 : (parent.height - height) / 2
         spacing: 22
         PlayerButton {
-            objectName: "anterior"
+            objectName: "previous"
             anchors.verticalCenter: parent.verticalCenter
             visible: controls.model.hasPrevious
             icon: "skip_previous"
@@ -85,7 +85,7 @@ Item {
             onTap: { controls.model.bumpControls(); controls.model.go(-1) }
         }
         PlayerButton {
-            objectName: "retroceder"
+            objectName: "seekBack"
             anchors.verticalCenter: parent.verticalCenter
             visible: controls.model.canSeek
             icon: "replay_10"
@@ -107,7 +107,7 @@ Item {
             onTap: controls.model.togglePlay()
         }
         PlayerButton {
-            objectName: "avanzar"
+            objectName: "seekForward"
             anchors.verticalCenter: parent.verticalCenter
             visible: controls.model.canSeek
             icon: "forward_30"
@@ -117,7 +117,7 @@ Item {
             onTap: { controls.model.bumpControls(); controls.model.seekBy(30) }
         }
         PlayerButton {
-            objectName: "siguiente"
+            objectName: "next"
             anchors.verticalCenter: parent.verticalCenter
             visible: controls.model.hasNext
             icon: "skip_next"
@@ -177,7 +177,7 @@ Item {
                     }
                 }
                 PlainText {
-                    objectName: "reloj"
+                    objectName: "clock"
                     visible: controls.model.timeline
                     anchors.verticalCenter: parent.verticalCenter
                     text: controls.model.clockText
@@ -191,7 +191,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 4
                 PlayerButton {
-                    objectName: "guia"
+                    objectName: "guide"
                     visible: controls.model.hasGuide
                     icon: "event_note"
                     iconSize: 24
@@ -200,7 +200,7 @@ Item {
                     onTap: { controls.model.bumpControls(); controls.guideRequested() }
                 }
                 PlayerButton {
-                    objectName: "ajustes"
+                    objectName: "settings"
                     icon: "settings"
                     iconSize: 24
                     toolTip: qsTr("Ajustes")
@@ -208,7 +208,7 @@ Item {
                     onTap: { controls.model.bumpControls(); controls.settingsRequested() }
                 }
                 PlayerButton {
-                    objectName: "transmitir"
+                    objectName: "cast"
                     icon: "cast"
                     iconSize: 24
                     toolTip: qsTr("Transmitir a la TV")
@@ -216,7 +216,7 @@ Item {
                     onTap: { controls.model.bumpControls(); controls.model.showCastMessage() }
                 }
                 PlayerButton {
-                    objectName: "ventana-flotante"
+                    objectName: "floatingWindow"
                     visible: controls.model.pipAvailable
                     icon: "picture_in_picture_alt"
                     iconSize: 24
@@ -227,7 +227,7 @@ Item {
             }
         }
         SeekBar {
-            objectName: "barra"
+            objectName: "bar"
             visible: controls.model.timeline && controls.model.canSeek
             width: parent.width
             model: controls.model

@@ -9,7 +9,7 @@ import Palimor.Player
 // routes input.
 FocusScope {
     id: page
-    objectName: "reproductor"
+    objectName: "player"
 
     property PlayerPageModel model: null
     property UiServices services: null
@@ -117,13 +117,13 @@ FocusScope {
     }
     FailurePanel {
         id: failure
-        objectName: "fallo"
+        objectName: "failure"
         anchors.centerIn: parent
         visible: page.model.failed && !page.model.pipActive
         model: page.model
     }
     HealthOverlay {
-        objectName: "salud"
+        objectName: "health"
         x: 16
         y: 70
         visible: page.model.healthVisible && !page.model.pipActive
@@ -131,7 +131,7 @@ FocusScope {
     }
     PlayerControls {
         id: controls
-        objectName: "controles"
+        objectName: "controls"
         anchors.fill: parent
         model: page.model
         services: page.services
@@ -145,7 +145,7 @@ FocusScope {
         onGuideRequested: page.showGuide()
     }
     NextEpisodeCard {
-        objectName: "siguiente-episodio"
+        objectName: "nextEpisode"
         anchors.right: parent.right
         anchors.rightMargin: 20
         anchors.bottom: parent.bottom
@@ -154,7 +154,7 @@ FocusScope {
         model: page.model
     }
     Rectangle {
-        objectName: "destello"
+        objectName: "flash"
         visible: page.model.flashText !== ""
         anchors.centerIn: parent
         width: flash.implicitWidth + 36

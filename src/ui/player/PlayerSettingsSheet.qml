@@ -54,7 +54,7 @@ Popup {
         }
         ListView {
             id: list
-            objectName: "ajustes-reproductor"
+            objectName: "playerSettings"
             width: parent.width
             height: Math.min(contentHeight, (sheet.parent ? sheet.parent.height : 600) * 0.8)
             clip: true

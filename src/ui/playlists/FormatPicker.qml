@@ -9,7 +9,7 @@ EditorRow {
 
     label: qsTr("Formato")
     MenuButton {
-        objectName: "formato-lista"
+        objectName: "playlistFormat"
         entries: row.editor.formats
         current: row.editor.format
         onChosen: (value) => row.editor.format = value

@@ -90,7 +90,7 @@ DialogFrame {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 10
                 PillButton {
-                    objectName: "probar-conexión"
+                    objectName: "testConnection"
                     text: qsTr("Probar conexión")
                     enabled: editor.canTest
                     onTap: editor.test()
@@ -109,13 +109,13 @@ DialogFrame {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 10
                 PillButton {
-                    objectName: "cancelar-lista"
+                    objectName: "cancelPlaylist"
                     text: qsTr("Cancelar")
                     flat: true
                     onTap: dialog.close()
                 }
                 PillButton {
-                    objectName: "guardar-lista"
+                    objectName: "savePlaylist"
                     text: editor.editing ? qsTr("Guardar") : qsTr("Agregar")
                     filled: true
                     enabled: editor.canSave

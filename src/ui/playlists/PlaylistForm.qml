@@ -14,7 +14,7 @@ Column {
 
     Segments {
         id: kinds
-        objectName: "tipo-lista"
+        objectName: "playlistKind"
         width: form.width
         stretch: true
         enabled: !form.editor.editing
@@ -32,7 +32,7 @@ Column {
         label: qsTr("Nombre")
         FormField {
             id: nameField
-            objectName: "campo-nombre"
+            objectName: "nameField"
             width: parent.width
             placeholderText: qsTr("Mi proveedor")
             text: form.editor.name
@@ -50,7 +50,7 @@ Column {
             width: form.width
             label: qsTr("Servidor")
             FormField {
-                objectName: "campo-servidor"
+                objectName: "serverField"
                 width: parent.width
                 placeholderText: "http://servidor.ejemplo:8080"
                 text: form.editor.server
@@ -62,7 +62,7 @@ Column {
             width: form.width
             label: qsTr("Usuario")
             FormField {
-                objectName: "campo-usuario"
+                objectName: "userField"
                 width: parent.width
                 placeholderText: "usuario"
                 text: form.editor.username
@@ -73,7 +73,7 @@ Column {
             width: form.width
             label: qsTr("Contraseña")
             FormField {
-                objectName: "campo-contraseña"
+                objectName: "passwordField"
                 width: parent.width
                 placeholderText: qsTr("contraseña")
                 echoMode: TextInput.Password
@@ -99,7 +99,7 @@ Column {
             width: form.width
             label: qsTr("Dirección de la lista")
             FormField {
-                objectName: "campo-dirección"
+                objectName: "addressField"
                 width: parent.width
                 placeholderText: "http://servidor.ejemplo/lista.m3u"
                 inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
@@ -108,7 +108,7 @@ Column {
             }
         }
         HintLine {
-            objectName: "aviso-dirección"
+            objectName: "addressNotice"
             width: form.width
             wide: form.wide
             visible: text !== ""
@@ -148,7 +148,7 @@ Column {
                 }
                 PillButton {
                     id: choose
-                    objectName: "elegir-archivo"
+                    objectName: "pickFile"
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("Elegir…")

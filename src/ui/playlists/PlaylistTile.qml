@@ -53,7 +53,7 @@ Tappable {
 
     Rectangle {
         id: face
-        objectName: "cara-lista"
+        objectName: "playlistFace"
         width: parent.width
         height: parent.height
         radius: 12
@@ -93,7 +93,7 @@ Tappable {
             spacing: 10
             RoundIconButton {
                 id: editButton
-                objectName: "editar-lista"
+                objectName: "editPlaylist"
                 Keys.onLeftPressed: (event) => {
                     event.accepted = true
                     tile.forceActiveFocus(Qt.TabFocusReason)

@@ -26,7 +26,7 @@ FocusScope {
 
     ListView {
         id: list
-        objectName: "listas"
+        objectName: "playlists"
         anchors.fill: parent
         anchors.topMargin: 68
         anchors.leftMargin: 20
@@ -48,7 +48,7 @@ FocusScope {
 
         delegate: PlaylistTile {
             required property int index
-            objectName: "lista-" + index
+            objectName: "playlist" + index
             width: ListView.view.width
             focus: ListView.isCurrentItem
             onTap: playlists.select(playlistId)
@@ -64,7 +64,7 @@ FocusScope {
 
     Tappable {
         id: addButton
-        objectName: "agregar-lista"
+        objectName: "addPlaylist"
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.topMargin: 16

@@ -24,7 +24,7 @@ Rectangle {
     }
     PlainText {
         id: line
-        objectName: "informe-prueba"
+        objectName: "testReport"
         anchors.left: mark.right
         anchors.leftMargin: 10
         anchors.right: parent.right

@@ -36,7 +36,7 @@ Rectangle {
             font.pixelSize: 12
         }
         Tappable {
-            objectName: "convertir-xtream"
+            objectName: "convertToXtream"
             width: link.implicitWidth + 8
             height: link.implicitHeight + 6
             radius: 6

@@ -14,7 +14,7 @@ SettingsGroup {
         title: qsTr("Versión")
         detail: group.settings.versionText
         PillButton {
-            objectName: "buscar-actualizaciones"
+            objectName: "checkForUpdates"
             text: qsTr("Buscar actualizaciones")
             busy: group.settings.checking
             enabled: !group.settings.checking

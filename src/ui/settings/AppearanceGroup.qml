@@ -14,7 +14,7 @@ SettingsGroup {
         title: qsTr("Tema")
         detail: qsTr("«Automático» sigue el ajuste del sistema.")
         Segments {
-            objectName: "ajuste-tema"
+            objectName: "themeSetting"
             entries: group.settings.appearances
             current: group.settings.appearance
             onChosen: (value) => group.settings.setAppearance(value)
@@ -24,7 +24,7 @@ SettingsGroup {
         title: qsTr("Colores del modo oscuro")
         detail: qsTr("Noche, como el icono de Palimor, o negro puro, como Netflix.")
         Segments {
-            objectName: "ajuste-paleta"
+            objectName: "paletteSetting"
             entries: group.settings.darkPalettes
             current: group.settings.darkPalette
             onChosen: (value) => group.settings.setDarkPalette(value)
@@ -43,7 +43,7 @@ SettingsGroup {
         title: qsTr("Idioma")
         detail: group.settings.languageDetail
         Segments {
-            objectName: "ajuste-idioma"
+            objectName: "languageSetting"
             entries: group.settings.languages
             current: group.settings.language
             onChosen: (value) => group.settings.setLanguage(value)

@@ -33,7 +33,7 @@ SettingsGroup {
                 }
                 PlainText {
                     id: total
-                    objectName: "uso-caché"
+                    objectName: "cacheUse"
                     anchors.right: parent.right
                     text: group.cache.usageText
                     font.pixelSize: 13
@@ -97,7 +97,7 @@ SettingsGroup {
         title: qsTr("Límite de caché")
         detail: qsTr("Máximo que pueden ocupar las carátulas y los datos de títulos. Al pasarse, se borran primero las carátulas más antiguas. El catálogo no se recorta solo.")
         Stepper {
-            objectName: "límite-caché"
+            objectName: "cacheLimit"
             value: group.cache.limitText
             canLower: group.cache.canLowerLimit
             canRaise: group.cache.canRaiseLimit
@@ -118,7 +118,7 @@ SettingsGroup {
         title: qsTr("Limpiar ahora")
         detail: qsTr("Las carátulas y los datos de títulos se vuelven a bajar solos. El catálogo se vuelve a pedir al servidor. Tus descargas no se tocan.")
         MenuButton {
-            objectName: "limpiar-caché"
+            objectName: "clearCache"
             title: qsTr("Limpiar…")
             flat: true
             entries: [

@@ -16,7 +16,7 @@ SettingsGroup {
         title: qsTr("Refrescar el catálogo")
         detail: qsTr("Cada cuánto vuelve a pedir la lista completa al servidor.")
         Stepper {
-            objectName: "ajuste-refresco"
+            objectName: "refreshSetting"
             value: group.settings.cacheMinutesText
             canLower: group.settings.canLowerCacheMinutes
             canRaise: group.settings.canRaiseCacheMinutes
@@ -28,7 +28,7 @@ SettingsGroup {
         title: qsTr("Continuar viendo")
         detail: qsTr("Elimina el historial de la lista activa.")
         PillButton {
-            objectName: "borrar-historial"
+            objectName: "clearHistory"
             text: qsTr("Borrar historial")
             danger: true
             onTap: group.settings.clearRecents()

@@ -12,7 +12,7 @@ SettingsGroup {
     icon: "smart_display"
 
     SettingsToggle {
-        objectName: "ajuste-autoplay"
+        objectName: "autoplaySetting"
         title: qsTr("Reproducir al seleccionar")
         detail: qsTr("Al hacer clic en un canal o película empieza de inmediato, sin pulsar play.")
         checked: group.settings.autoplay
@@ -22,7 +22,7 @@ SettingsGroup {
         title: qsTr("Formato de canales en vivo")
         detail: group.settings.liveFormatDetail
         MenuButton {
-            objectName: "ajuste-formato-vivo"
+            objectName: "liveFormatSetting"
             entries: group.settings.liveFormats
             current: group.settings.liveFormat
             onChosen: (value) => group.settings.setLiveFormat(value)
@@ -65,7 +65,7 @@ SettingsGroup {
         detail: qsTr("Algunos proveedores solo aceptan peticiones que se identifican como un reproductor conocido.")
         FormField {
             id: agent
-            objectName: "ajuste-user-agent"
+            objectName: "userAgentSetting"
             width: 230
             font.pixelSize: 13
             // Taken once, when the page is built; the field keeps what is typed.

@@ -41,7 +41,7 @@ FocusScope {
         anchors.fill: parent
         Flickable {
             id: flick
-            objectName: "ajustes"
+            objectName: "settings"
             anchors.fill: parent
             contentHeight: groups.implicitHeight + 48
             boundsBehavior: Flickable.StopAtBounds

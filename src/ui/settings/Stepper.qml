@@ -22,7 +22,7 @@ Row {
         horizontalAlignment: Text.AlignRight
     }
     RoundIconButton {
-        objectName: "menos"
+        objectName: "less"
         anchors.verticalCenter: parent.verticalCenter
         size: 32
         icon: "remove"
@@ -30,7 +30,7 @@ Row {
         onTap: stepper.lower()
     }
     RoundIconButton {
-        objectName: "más"
+        objectName: "more"
         anchors.verticalCenter: parent.verticalCenter
         size: 32
         icon: "add"

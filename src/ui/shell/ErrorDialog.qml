@@ -27,7 +27,7 @@ DialogFrame {
             font.weight: Font.DemiBold
         }
         PlainText {
-            objectName: "texto-error"
+            objectName: "errorText"
             width: parent.width
             text: dialog.text
             color: Theme.textDim
@@ -36,7 +36,7 @@ DialogFrame {
             elide: Text.ElideNone
         }
         PillButton {
-            objectName: "entendido"
+            objectName: "gotIt"
             anchors.right: parent.right
             text: qsTr("Entendido")
             filled: true

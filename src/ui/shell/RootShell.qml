@@ -140,7 +140,7 @@ FocusScope {
 
         FocusScope {
             id: barGroup
-            objectName: "barra"
+            objectName: "bar"
             anchors.left: parent.left
             anchors.right: parent.right
             height: topBar.implicitHeight

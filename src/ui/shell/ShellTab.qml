@@ -51,7 +51,7 @@ Tappable {
             elide: Text.ElideNone
         }
         Rectangle {
-            objectName: "insignia"
+            objectName: "badge"
             anchors.verticalCenter: parent.verticalCenter
             visible: root.badge !== ""
             width: Math.max(height, badgeText.implicitWidth + 10)

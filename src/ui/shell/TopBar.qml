@@ -123,7 +123,7 @@ Rectangle {
 
         FocusScope {
             id: tabRowGroup
-            objectName: "pestañas"
+            objectName: "tabs"
             anchors.left: leading.right
             anchors.leftMargin: 12
             anchors.right: trailing.left
@@ -160,7 +160,7 @@ Rectangle {
                             required property string name
                             required icon
                             required label
-                            objectName: "pestaña-" + tab.name
+                            objectName: tab.name + "Tab"
                             compact: bar.compact
                             selected: bar.shell.section === tab.section
                             onTap: bar.shell.setSection(tab.section)
@@ -168,13 +168,13 @@ Rectangle {
                     }
                     LibraryTab {
                         id: libraryTab
-                        objectName: "pestaña-library"
+                        objectName: "libraryTab"
                         shell: bar.shell
                         compact: bar.compact
                     }
                     ShellTab {
                         id: downloadsTab
-                        objectName: "pestaña-downloads"
+                        objectName: "downloadsTab"
                         icon: "download_for_offline"
                         label: bar.shell.downloadsLabel
                         compact: bar.compact
@@ -214,14 +214,14 @@ Rectangle {
                 onTap: bar.shell.refresh()
             }
             RoundIconButton {
-                objectName: "botón-listas"
+                objectName: "playlistsButton"
                 anchors.verticalCenter: parent.verticalCenter
                 icon: "list"
                 selected: bar.shell.section === Section.Playlists
                 onTap: bar.goSystem(Section.Playlists)
             }
             RoundIconButton {
-                objectName: "botón-ajustes"
+                objectName: "settingsButton"
                 anchors.verticalCenter: parent.verticalCenter
                 icon: "settings"
                 selected: bar.shell.section === Section.Settings

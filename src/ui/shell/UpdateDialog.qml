@@ -22,7 +22,7 @@ DialogFrame {
             wrapMode: Text.Wrap
         }
         PlainText {
-            objectName: "texto-versión"
+            objectName: "versionText"
             width: parent.width
             text: dialog.shell.updateText
             color: Theme.textDim
@@ -34,7 +34,7 @@ DialogFrame {
             anchors.right: parent.right
             spacing: 10
             PillButton {
-                objectName: "más-tarde"
+                objectName: "later"
                 visible: !dialog.shell.updateMandatory
                 text: qsTr("Más tarde")
                 flat: true
@@ -44,7 +44,7 @@ DialogFrame {
                 }
             }
             PillButton {
-                objectName: "descargar-versión"
+                objectName: "downloadVersion"
                 text: qsTr("Descargar")
                 filled: true
                 focus: true

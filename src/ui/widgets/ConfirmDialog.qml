@@ -33,13 +33,13 @@ DialogFrame {
             anchors.right: parent.right
             spacing: 10
             PillButton {
-                objectName: "confirmar-no"
+                objectName: "confirmNo"
                 text: dialog.cancelText
                 focus: true
                 onTap: dialog.close()
             }
             PillButton {
-                objectName: "confirmar-sí"
+                objectName: "confirmYes"
                 text: dialog.confirmText
                 filled: true
                 onTap: {

@@ -31,7 +31,7 @@ Rectangle {
                 required property var modelData
                 required property int index
                 readonly property bool selected: modelData.value === root.current
-                objectName: "segmento-" + index
+                objectName: "segment" + index
                 width: root.stretch ? (root.width - 4 - 2 * (root.entries.length - 1)) / root.entries.length
                                     : content.implicitWidth + 24
                 height: 30
