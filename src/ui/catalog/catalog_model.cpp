@@ -56,6 +56,7 @@ void CatalogModel::refresh()
     MediaItemListModel::Context context;
     context.data = &controller->data();
     context.guide = m_services->guide();
+    context.images = m_services->images();
     context.tmdb = &controller->tmdb();
     context.playlistId = controller->selectedPlaylistId();
     context.subtitles = section == AppSection::recents;

@@ -94,6 +94,7 @@ void HomeModel::refresh()
     MediaItemListModel::Context context;
     context.data = &data;
     context.guide = m_services->guide();
+    context.images = m_services->images();
     context.tmdb = &controller->tmdb();
     context.playlistId = controller->selectedPlaylistId();
     const HomeFeed &feed = content ? controller->homeFeed() : HomeFeed{};
