@@ -55,6 +55,7 @@ Item {
         x: root.inset
         width: root.cardWidth
         height: root.posterHeight
+        radius: 10
         color: "#1B1E24"
         clip: true
         opacity: root.watched ? 0.62 : 1
