@@ -15,6 +15,8 @@ FocusScope {
     property var lastFocusRect: null
     property Item lastFocusItem: null
     property int firstShownBeforeDown: -1
+    // Up was pressed in the grid's first row (the grid gives up the key there).
+    property bool upFromGrid: false
     property alias model: model
     property alias topBar: topBar
     readonly property CatalogGrid catalog: model.gridSection ? catalogPage : null
@@ -89,11 +91,9 @@ FocusScope {
         const tab = topBar.tabFor(model.section)
         if (FocusNavigator.entersAt(tab, item, previousItem, previous, topBar.tabRow, FocusNavigator.Up, topBar)) {
             focusLater(tab)
-        } else if (tab && catalog && previousItem && FocusNavigator.isInside(previousItem, catalog.grid)
-                   && FocusNavigator.isInside(item, topBar) && !FocusNavigator.isInside(item, tab)
-                   && FocusNavigator.sceneRect(previousItem).top >= FocusNavigator.sceneRect(topBar).bottom - 2) {
-            // Up from the grid's first row, under the logo or the search as well (where the card
-            // is now: the grid may have scrolled since it took the focus).
+        } else if (upFromGrid && tab && catalog && previousItem && FocusNavigator.isInside(previousItem, catalog.grid)
+                   && FocusNavigator.isInside(item, topBar) && !FocusNavigator.isInside(item, tab)) {
+            // Up from the grid's first row, under the logo or the search as well.
             focusLater(tab)
         } else if (catalog) {
             const index = firstShownBeforeDown >= 0 ? firstShownBeforeDown : catalog.firstShownIndex()
@@ -104,6 +104,7 @@ FocusScope {
             }
         }
         firstShownBeforeDown = -1
+        upFromGrid = false
     }
 
     // Not inside the change of focus being reported, which would take it back.
@@ -189,6 +190,10 @@ FocusScope {
                 anchors.fill: parent
                 visible: model.gridSection
                 services: shell.services
+                Keys.onUpPressed: (event) => {
+                    shell.upFromGrid = true
+                    event.accepted = false
+                }
             }
             HomePage {
                 id: homePageItem
