@@ -1,26 +1,16 @@
-// The media card as QML builds it: poster box, fallbacks, progress and guide bars, the programme
-// line in place of the extra lines, and the menu only for cards that have one.
-#include "data/image_loader.h"
-#include "state/epg_store.h"
-#include "ui/app/ui_services.h"
-
-#include "support/fake_guide.h"
-#include "support/manual_clock.h"
+// The media card as QML builds it from its grid's roles: poster box, fallbacks, progress and
+// guide bars, the programme line in place of the extra lines, and the seen mark.
 #include "support/qml_components.h"
 #include "support/qt_printers.h"
-#include "support/wait_until.h"
+
+#include "ui/app/ui_services.h"
 
 #include <QQuickItem>
-#include <QQuickWindow>
-#include <QSignalSpy>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <vector>
 
-using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -28,22 +18,17 @@ namespace {
 class CardSceneTest : public ::testing::Test
 {
 protected:
-    CardSceneTest() { store.setFetcher(guide.fetcher()); }
-
-    // A card in a scene whose properties the test sets through the scene.
+    // A card in a scene, with the properties its grid would give it.
     QQuickItem *card(const QByteArray &properties)
     {
         QObject *scene = qml.create(R"(
             import QtQuick
             import Palimor.Ui
             Item {
-                id: scene
-                property UiServices services
                 width: 400
                 height: 400
                 MediaCard {
                     objectName: "card"
-                    services: scene.services
                     )" + properties +
                                     R"(
                 }
@@ -58,11 +43,7 @@ protected:
         return found;
     }
 
-    test_support::ManualClock clock;
-    test_support::FakeGuide guide;
-    EpgStore store{clock, 20ms};
-    ImageLoader loader;
-    UiServices services{UiServices::Inputs{.guide = &store, .images = &loader}};
+    UiServices services{UiServices::Inputs{}};
     test_support::QmlComponents qml{services};
 };
 
@@ -83,6 +64,7 @@ TEST_F(CardSceneTest, ProgressBarOnlyAboveOnePercentAndNeverPastTheEnd)
         EXPECT_EQ(part(series, u"progressBar")->isVisible(), c.shown);
         if (c.shown) {
             EXPECT_DOUBLE_EQ(part(series, u"progressBar")->width(), c.width);
+            EXPECT_DOUBLE_EQ(part(series, u"progressBar")->x(), 0);
         }
         EXPECT_FALSE(part(series, u"guideBar")->isVisible());
     }
@@ -90,90 +72,65 @@ TEST_F(CardSceneTest, ProgressBarOnlyAboveOnePercentAndNeverPastTheEnd)
 
 TEST_F(CardSceneTest, PosterBoxAndFallbackByKind)
 {
-    QQuickItem *series = card("width: 140; kind: 3; name: \"  \"");
+    QQuickItem *series = card("width: 140; kind: 3; name: \"  \"; fallbackIcon: \"video_library\"");
     ASSERT_TRUE(series);
-    EXPECT_DOUBLE_EQ(series->findChild<QQuickItem *>(u"fallbackIcon"_s)->parentItem()->height(), 210);
+    EXPECT_DOUBLE_EQ(part(series, u"posterBox")->height(), 210);
     // A name of blanks has no initials: the poster shows the kind's icon.
-    EXPECT_TRUE(part(series, u"fallbackIcon")->isVisible());
-    EXPECT_EQ(part(series, u"fallbackIcon")->property("name").toString(), u"video_library"_s);
-    EXPECT_FALSE(part(series, u"fallbackLabel")->isVisible());
+    QQuickItem *fallback = part(series, u"fallback");
+    EXPECT_TRUE(fallback->isVisible());
+    EXPECT_EQ(fallback->property("text").toString(), u"video_library"_s);
+    EXPECT_TRUE(fallback->property("icon").toBool());
 
-    QQuickItem *channel = card("width: 150; kind: 0; name: \"la  sexta\"");
+    QQuickItem *channel = card("width: 150; kind: 0; name: \"la  sexta\"; initials: \"LS\"");
     ASSERT_TRUE(channel);
-    EXPECT_NEAR(part(channel, u"fallbackLabel")->parentItem()->height(), 90.9, 1e-9);
-    EXPECT_TRUE(part(channel, u"fallbackLabel")->isVisible());
-    EXPECT_EQ(part(channel, u"fallbackLabel")->property("text").toString(), u"LS"_s);
+    EXPECT_NEAR(part(channel, u"posterBox")->height(), 90.9, 1e-9);
+    EXPECT_EQ(part(channel, u"fallback")->property("text").toString(), u"LS"_s);
+    EXPECT_FALSE(part(channel, u"fallback")->property("icon").toBool());
+    // With a picture to draw the fallback goes.
+    QQuickItem *logo = card("width: 150; kind: 0; initials: \"LS\"; poster: \"image://art/0/x\"");
+    ASSERT_TRUE(logo);
+    EXPECT_FALSE(part(logo, u"fallback")->isVisible());
 
     // In a grid led by a channel a film gets the channel's box, its poster whole inside it.
     QQuickItem *film = card("width: 150; kind: 2; name: \"Matrix\"; boxHeight: 90.9");
     ASSERT_TRUE(film);
-    QQuickItem *box = part(film, u"fallbackLabel")->parentItem();
+    QQuickItem *box = part(film, u"posterBox");
     EXPECT_NEAR(box->height(), 90.9, 1e-9);
     EXPECT_EQ(box->property("fit").toInt(), 1) << "Image.PreserveAspectFit, not a crop";
 }
 
 TEST_F(CardSceneTest, ProgrammeOnAirReplacesTheExtraLinesAndTheProgressBar)
 {
-    QQuickItem *channel =
-        card("width: 150; kind: 0; name: \"Uno\"; progress: 0.5; subtitle: \"Ayer · 20:00\";"
-             "epgPlaylistId: \"xt\"; epgStreamId: \"7\"");
-    ASSERT_TRUE(channel);
-    ASSERT_EQ(guide.calls.size(), 1u);
-    EXPECT_EQ(guide.calls[0]->streamId, u"7"_s);
-    EXPECT_EQ(channel->property("subtitleLines").toList().size(), 2);
-    EXPECT_TRUE(part(channel, u"progressBar")->isVisible());
+    const QByteArray channel = "width: 150; kind: 0; name: \"Uno\"; progress: 0.5; subtitleLines: \"Ayer\\n20:00\"";
+    QQuickItem *off = card(channel);
+    ASSERT_TRUE(off);
+    EXPECT_TRUE(part(off, u"subtitleLines")->isVisible());
+    EXPECT_EQ(part(off, u"subtitleLines")->property("lineCount").toInt(), 2);
+    EXPECT_TRUE(part(off, u"progressBar")->isVisible());
+    EXPECT_FALSE(part(off, u"programmeLine")->isVisible());
 
-    guide.answer(0, {test_support::programme(clock.now(), -15min, 45min, u"Noticias"_s)});
-    EXPECT_TRUE(part(channel, u"programmeLine")->isVisible());
-    EXPECT_EQ(part(channel, u"programmeLine")->property("text").toString(), u"Noticias"_s);
-    EXPECT_TRUE(part(channel, u"guideBar")->isVisible());
-    EXPECT_DOUBLE_EQ(part(channel, u"guideBar")->property("value").toDouble(), 0.25);
-    EXPECT_FALSE(part(channel, u"progressBar")->isVisible());
-    EXPECT_EQ(channel->property("subtitleLines").toList().size(), 0);
-
-    // A card without a key asks the guide for nothing.
-    QQuickItem *film = card("width: 125; kind: 2; name: \"Cine\"");
-    ASSERT_TRUE(film);
-    EXPECT_EQ(guide.calls.size(), 1u);
-    EXPECT_FALSE(part(film, u"programmeLine")->isVisible());
+    QQuickItem *on = card(channel + "; onAir: true; programme: \"Noticias\"; programmeProgress: 0.25");
+    ASSERT_TRUE(on);
+    EXPECT_TRUE(part(on, u"programmeLine")->isVisible());
+    EXPECT_EQ(part(on, u"programmeLine")->property("text").toString(), u"Noticias"_s);
+    EXPECT_FALSE(part(on, u"subtitleLines")->isVisible());
+    EXPECT_TRUE(part(on, u"guideBar")->isVisible());
+    // The elapsed part of the programme grows from the middle of the bar.
+    QQuickItem *bar = part(on, u"progressBar");
+    EXPECT_DOUBLE_EQ(bar->width(), 37.5);
+    EXPECT_DOUBLE_EQ(bar->x(), (150 - 37.5) / 2);
+    EXPECT_LT(on->height(), off->height()) << "one programme line in place of two extra lines";
 }
 
-TEST_F(CardSceneTest, MenuOnlyForCardsWithActions)
+TEST_F(CardSceneTest, SeenItemsShowTheirMark)
 {
-    for (const bool actions : {false, true}) {
-        SCOPED_TRACE(actions);
-        QQuickWindow window;
-        window.resize(400, 400);
-        QQuickItem *movie = card(QByteArray("width: 125; kind: 2; name: \"Cine\"; hasActions: ") +
-                                 (actions ? "true" : "false"));
-        ASSERT_TRUE(movie);
-        movie->parentItem()->setParentItem(window.contentItem());
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QSignalSpy menus(movie, SIGNAL(menuRequested(double, double)));
-        QSignalSpy taps(movie, SIGNAL(tap()));
-        // Long presses are recognised sooner here.
-        for (QObject *handler : movie->children()) {
-            if (handler->inherits("QQuickTapHandler"))
-                handler->setProperty("longPressThreshold", 0.1);
-        }
-
-        const QPoint inside(40, 60);
-        QTest::mousePress(&window, Qt::RightButton, {}, inside);
-        QTest::mouseRelease(&window, Qt::RightButton, {}, inside);
-        QTest::mousePress(&window, Qt::LeftButton, {}, inside);
-        QTest::qWait(300);
-        QTest::mouseRelease(&window, Qt::LeftButton, {}, inside);
-        EXPECT_EQ(menus.size(), actions ? 2 : 0);
-        if (actions) {
-            EXPECT_DOUBLE_EQ(menus.at(0).at(0).toDouble(), 40);
-            EXPECT_DOUBLE_EQ(menus.at(0).at(1).toDouble(), 60);
-        }
-        // A long press is no tap; a click is.
-        EXPECT_EQ(taps.size(), 0);
-        QTest::mouseClick(&window, Qt::LeftButton, {}, inside);
-        EXPECT_EQ(taps.size(), 1);
-        movie->parentItem()->setParentItem(nullptr);
+    for (const bool watched : {false, true}) {
+        SCOPED_TRACE(watched);
+        QQuickItem *film = card(QByteArray("width: 125; kind: 2; name: \"Cine\"; watched: ") +
+                                (watched ? "true" : "false"));
+        ASSERT_TRUE(film);
+        EXPECT_EQ(part(film, u"seenMark")->isVisible(), watched);
+        EXPECT_DOUBLE_EQ(part(film, u"posterBox")->opacity(), watched ? 0.62 : 1);
     }
 }
 

@@ -1,10 +1,18 @@
 #include "ui/widgets/media_item_list_model.h"
 
+#include "state/epg_store.h"
+
+#include "support/fake_guide.h"
+#include "support/manual_clock.h"
+
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -103,6 +111,82 @@ TEST(MediaItemListModel, SameIdsWithOtherFieldsRefreshOnlyThoseRows)
     spy.changes.clear();
     EXPECT_FALSE(model.setItems(same));
     EXPECT_TRUE(spy.changes.isEmpty());
+}
+
+// The programme on air comes with the rows the view shows: their guide is asked for while they
+// are shown, not before and not for the rest of the list, and the rows follow the answers.
+TEST(MediaItemListModel, ShownChannelsFollowTheirProgrammeOnAir)
+{
+    test_support::ManualClock clock;
+    test_support::FakeGuide guide;
+    EpgStore store{clock, 20ms};
+    store.setFetcher(guide.fetcher());
+    store.setSupportsShortEpg([](const QString &playlistId) { return playlistId == u"xt"; });
+    const auto channel = [](int n) {
+        MediaItemFields f;
+        f.id = u"live-"_s + QString::number(n);
+        f.streamID = QString::number(n);
+        f.name = u"Canal "_s + QString::number(n);
+        f.kind = MediaKind::live;
+        return MediaItem(f);
+    };
+    QList<MediaItem> channels;
+    for (int n = 0; n < 40; ++n)
+        channels.append(channel(n));
+    MediaItemListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setContext({.guide = &store, .playlistId = u"xt"_s});
+    model.setItems(channels);
+    const auto asked = [&] {
+        QStringList streams;
+        for (const auto &call : guide.calls)
+            streams.append(call->streamId);
+        return streams;
+    };
+    EXPECT_TRUE(asked().isEmpty()) << "nothing shown, nothing asked";
+
+    model.showRows(1, 2);
+    EXPECT_EQ(asked(), (QStringList{u"1"_s, u"2"_s}));
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    guide.answer(0, {test_support::programme(clock.now(), -15min, 45min, u"Noticias"_s)});
+    ASSERT_FALSE(changes.isEmpty());
+    const QModelIndex shown = model.index(1);
+    EXPECT_TRUE(model.data(shown, MediaItemListModel::OnAirRole).toBool());
+    EXPECT_EQ(model.data(shown, MediaItemListModel::ProgrammeRole).toString(), u"Noticias"_s);
+    EXPECT_DOUBLE_EQ(model.data(shown, MediaItemListModel::ProgrammeProgressRole).toDouble(), 0.25);
+    EXPECT_FALSE(model.data(model.index(2), MediaItemListModel::OnAirRole).toBool());
+
+    // Scrolled on: the rows in view are asked for, the ones that left are not asked again.
+    model.showRows(30, 31);
+    EXPECT_EQ(asked().mid(2), (QStringList{u"30"_s, u"31"_s}));
+    guide.fail(1);
+    EXPECT_EQ(asked().size(), 4);
+
+    // A list without a guide key (another playlist) asks nothing.
+    model.setContext({.guide = &store, .playlistId = u"m3u"_s});
+    model.showRows(0, 5);
+    EXPECT_EQ(asked().size(), 4);
+    EXPECT_FALSE(model.data(shown, MediaItemListModel::OnAirRole).toBool());
+}
+
+// The texts a card shows beside its name come from the model.
+TEST(MediaItemListModel, CardTextsComeWithTheRows)
+{
+    MediaItemFields f;
+    f.id = u"s-1"_s;
+    f.streamID = u"1"_s;
+    f.name = u"la casa de papel"_s;
+    f.kind = MediaKind::series;
+    f.groupTitle = u"T1 · E3"_s;
+    MediaItemListModel model;
+    model.setItems({MediaItem(f)});
+    const QModelIndex row = model.index(0);
+    EXPECT_EQ(model.data(row, MediaItemListModel::InitialsRole).toString(), u"LC"_s);
+    EXPECT_EQ(model.data(row, MediaItemListModel::FallbackIconRole).toString(), u"video_library"_s);
+    EXPECT_EQ(model.data(row, MediaItemListModel::SubtitleLinesRole).toString(), QString()) << "no subtitles asked";
+    model.setContext({.subtitles = true});
+    EXPECT_EQ(model.data(row, MediaItemListModel::SubtitleLinesRole).toString(), u"T1\nE3"_s);
+    EXPECT_TRUE(model.data(row, MediaItemListModel::PosterFallbackRole).toBool()) << "no logo";
 }
 
 } // namespace

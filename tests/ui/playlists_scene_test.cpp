@@ -133,7 +133,7 @@ TEST_F(PlaylistsScene, AddEditAndDeleteByKeys)
     ASSERT_EQ(scene->focusedName(), u"nameField"_s);
     QTest::keyClick(scene->window(), Qt::Key_A, Qt::ControlModifier);
     type(u"Renombrada"_s);
-    for (int i = 0; i < 4 && !scene->focusedName().endsWith(u"-lista"_s); ++i)
+    for (int i = 0; i < 4 && !scene->focusedName().endsWith(u"Playlist"_s); ++i)
         scene->press(Qt::Key_Down);
     ASSERT_NO_FATAL_FAILURE(pressUntil(Qt::Key_Right, u"savePlaylist"_s, 2));
     scene->press(Qt::Key_Return);

@@ -288,6 +288,62 @@ TEST_F(RemotePosterTest, ClearedCachesGiveFailedAddressesANewTry)
     EXPECT_NE(model->source(), art_image_provider::source(url, loader.generation() - 1));
 }
 
+// A grid's model gives every row the picture to draw the same way, with no helper per card: the
+// logo until it fails, then the film database's poster, asked for once per item; a channel only
+// falls back.
+TEST_F(RemotePosterTest, TheGridsModelFallsBackThenShowsTheFilmDatabasePoster)
+{
+    const QString url = server.url(u"/missing.jpg"_s);
+    const auto row = [&](const QString &id, MediaKind kind, const QString &name) {
+        MediaItemFields f;
+        f.id = id;
+        f.streamID = id;
+        f.name = name;
+        f.kind = kind;
+        f.logo = Uri::parse(url);
+        return MediaItem(f);
+    };
+    MediaItemListModel model;
+    model.setContext({.tmdb = &tmdb, .images = &loader});
+    model.setItems({row(u"movie-1"_s, MediaKind::movie, u"Fight Club"_s),
+                    row(u"live-2"_s, MediaKind::live, u"Canal dos"_s)});
+    const auto poster = [&](int r) { return model.data(model.index(r), MediaItemListModel::PosterRole).toString(); };
+    const auto fallback = [&](int r) {
+        return model.data(model.index(r), MediaItemListModel::PosterFallbackRole).toBool();
+    };
+    const QString logo = art_image_provider::source(url, loader.generation());
+    EXPECT_EQ(poster(0), logo);
+    EXPECT_FALSE(fallback(0));
+    EXPECT_EQ(model.data(model.index(1), MediaItemListModel::InitialsRole).toString(), u"CD"_s);
+
+    // The film's picture fails: its row falls back, then shows the film database's poster.
+    EXPECT_FALSE(load(logo).isEmpty());
+    model.pictureFailed(0, art_image_provider::source(server.url(u"/earlier.jpg"_s), loader.generation()));
+    model.pictureFailed(0, logo);
+    EXPECT_TRUE(fallback(0));
+    EXPECT_EQ(poster(0), QString());
+    ASSERT_TRUE(waitUntil([&] { return model.standInOf(u"movie-1"_s).has_value(); }));
+    EXPECT_EQ(poster(0), art_image_provider::source(kFightClubPoster, loader.generation()));
+    EXPECT_FALSE(fallback(0));
+
+    // The channel with the same address, known to fail by now, shows its fallback and asks nothing.
+    EXPECT_TRUE(fallback(1));
+    test_support::spinFor(20ms);
+    EXPECT_FALSE(model.standInOf(u"live-2"_s).has_value());
+    EXPECT_EQ(films.requests("/3/search/movie").size(), 1);
+
+    // A stand-in that fails shows the fallback and asks nothing more.
+    model.pictureFailed(0, poster(0));
+    EXPECT_TRUE(fallback(0));
+    test_support::spinFor(20ms);
+    EXPECT_EQ(films.requests("/3/search/movie").size(), 1);
+
+    // Cleared caches give every address a new try, under new sources.
+    runTask(loader.clear());
+    EXPECT_EQ(poster(1), art_image_provider::source(url, loader.generation()));
+    EXPECT_NE(poster(1), logo);
+}
+
 // From QML a poster gets the grid's `item` role and asks the controller's film database service.
 TEST(RemotePosterItem, TheGridsItemDecidesWhetherALookupIsMade)
 {

@@ -3,6 +3,7 @@
 #include "ui/theme/theme.h"
 
 #include <QGuiApplication>
+#include <QWheelEvent>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
@@ -169,6 +170,61 @@ TEST_F(ShellScene, TheTabRowScrollsOnlyAsFarAsTheSelectedTabNeeds)
     ASSERT_LE(movies->mapToItem(content, QPointF(movies->width(), 0)).x(), row->width())
         << "the tab fits without scrolling";
     EXPECT_EQ(row->property("contentX").toDouble(), 0.0);
+}
+
+// A tab row wider than its room scrolls with the mouse wheel and says at each end whether more
+// tabs follow there; the tab of the section shown stays whole, clear of those marks.
+TEST_F(ShellScene, TheTabRowScrollsWithTheWheelAndShowsThatMoreTabsFollow)
+{
+    scene->window()->resize(900, 720);
+    screens.controller().setSection(AppSection::movies);
+    Scene::settle(400ms);
+    QQuickItem *group = scene->find(u"tabs"_s);
+    ASSERT_NE(group, nullptr);
+    QQuickItem *row = nullptr;
+    for (QQuickItem *child : group->childItems()) {
+        if (child->property("contentX").isValid())
+            row = child;
+    }
+    ASSERT_NE(row, nullptr);
+    const double end = row->property("contentWidth").toDouble() - row->width();
+    ASSERT_GT(end, 10) << "the row has to scroll here";
+    QQuickItem *before = scene->find(u"tabsBefore"_s);
+    QQuickItem *after = scene->find(u"tabsAfter"_s);
+    ASSERT_TRUE(before && after);
+    const auto wholeAndClear = [&](const QString &name) {
+        QQuickItem *tab = scene->find(name + u"Tab"_s);
+        const QRectF r = tab->mapRectToScene(QRectF(0, 0, tab->width(), tab->height()));
+        const QRectF inRow = tab->mapRectToItem(group, QRectF(0, 0, tab->width(), tab->height()));
+        bool clear = inRow.left() >= -0.5 && inRow.right() <= group->width() + 0.5;
+        for (QQuickItem *mark : {before, after}) {
+            if (mark->isVisible() && mark->mapRectToScene(QRectF(0, 0, mark->width(), mark->height())).intersects(r))
+                clear = false;
+        }
+        return clear;
+    };
+
+    row->setProperty("contentX", 0);
+    Scene::settle();
+    EXPECT_FALSE(before->isVisible());
+    EXPECT_TRUE(after->isVisible());
+    const QPointF over = group->mapToScene(QPointF(group->width() / 2, group->height() / 2));
+    for (int i = 0; i < 20; ++i) {
+        QWheelEvent wheel(over, scene->window()->mapToGlobal(over), {}, QPoint(0, -120), Qt::NoButton, {},
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(scene->window(), &wheel);
+    }
+    Scene::settle();
+    EXPECT_DOUBLE_EQ(row->property("contentX").toDouble(), end) << "the wheel scrolls to the end";
+    EXPECT_TRUE(before->isVisible());
+    EXPECT_FALSE(after->isVisible());
+
+    for (const auto &[section, name] : {std::pair{AppSection::home, u"home"_s}, std::pair{AppSection::downloads, u"downloads"_s},
+                                         std::pair{AppSection::series, u"series"_s}}) {
+        SCOPED_TRACE(name.toStdString());
+        screens.controller().setSection(section);
+        EXPECT_TRUE(test_support::waitUntil([&] { return wholeAndClear(name); }, 3s));
+    }
 }
 
 TEST_F(ShellScene, EscapeGoesHome)

@@ -11,8 +11,20 @@ FocusScope {
     required property UiServices services
     property alias grid: grid
     property alias gridGroup: gridGroup
-    // The first card, which the shell's focus correction lands on.
-    readonly property Item firstCard: grid.count > 0 ? grid.itemAtIndex(0) : null
+    // The first card of the top row in view, which the shell's focus correction lands on; -1
+    // without cards.
+    function firstShownIndex() {
+        if (grid.count === 0)
+            return -1
+        const columns = Math.max(1, Math.floor(grid.width / grid.cellWidth))
+        // The first row whose top is in view (a row cut at the top is passed over).
+        const row = Math.max(0, Math.ceil((grid.contentY - grid.originY - 1) / grid.cellHeight))
+        return Math.min(row * columns, grid.count - 1)
+    }
+    function firstShownCard() {
+        const index = firstShownIndex()
+        return index >= 0 ? grid.itemAtIndex(index) : null
+    }
 
     CatalogModel {
         id: catalog
@@ -132,54 +144,164 @@ FocusScope {
             highlightFollowsCurrentItem: false
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
-            delegate: Item {
-                id: cell
-                required property int index
-                required property string itemId
-                required property string name
-                required property int kind
-                required property string logo
-                required property string year
-                required property real progress
-                required property bool watched
-                required property bool favourite
-                required property bool hasHistory
-                required property string subtitle
-                required property string epgPlaylistId
-                required property string epgStreamId
-                required property bool portrait
-                required property var item
+            // The focused card grows a little: one animation for the whole grid.
+            property real grow: 1.06
+            NumberAnimation {
+                id: growing
+                target: grid
+                property: "grow"
+                from: 1
+                to: 1.06
+                duration: 160
+                easing.type: Easing.OutCubic
+            }
+            onCurrentIndexChanged: if (activeFocus && FocusNavigator.highlight) growing.restart()
 
-                width: grid.cellWidth
-                height: grid.cellHeight
+            // The shown rows, whose programmes on air the model follows.
+            function reportShown() {
+                const columns = Math.max(1, Math.floor(width / cellWidth))
+                const top = Math.max(0, contentY - originY - topMargin)
+                const first = Math.floor(top / cellHeight) * columns
+                const last = Math.ceil((top + height) / cellHeight) * columns - 1
+                catalog.items.showRows(first, Math.min(last, count - 1))
+            }
+            onContentYChanged: reportShown()
+            onHeightChanged: reportShown()
+            onWidthChanged: reportShown()
+            onCountChanged: reportShown()
+            onCellHeightChanged: reportShown()
+            Component.onCompleted: reportShown()
 
-                MediaCard {
-                    objectName: cell.index === 0 ? "firstCard" : "card" + cell.index
-                    x: 7
-                    width: catalog.cardWidth
-                    boxHeight: catalog.posterHeight
-                    focus: cell.GridView.isCurrentItem
-                    services: root.services
-                    itemId: cell.itemId
-                    name: cell.name
-                    kind: cell.kind
-                    logo: cell.logo
-                    year: cell.year
-                    progress: cell.progress
-                    watched: cell.watched
-                    favourite: cell.favourite
-                    subtitle: cell.subtitle
-                    epgPlaylistId: cell.epgPlaylistId
-                    epgStreamId: cell.epgStreamId
-                    portrait: cell.portrait
-                    item: cell.item
-                    hasActions: true
-                    onTap: catalog.open(cell.index)
-                    onMenuRequested: (x, y) => {
-                        grid.currentIndex = cell.index
-                        cardMenu.openFor(cell.index, this, x, y)
+            // The focused card comes to the middle of the grid.
+            onActiveFocusChanged: if (activeFocus && currentItem) FocusNavigator.reveal(currentItem)
+            onCurrentItemChanged: if (activeFocus && currentItem) FocusNavigator.reveal(currentItem)
+
+            // The card drawn under a point of the window, or null.
+            function cardAt(point) {
+                const inContent = grid.contentItem.mapFromItem(null, point.scenePosition.x, point.scenePosition.y)
+                const index = grid.indexAt(inContent.x, inContent.y)
+                const card = index >= 0 ? grid.itemAtIndex(index) : null
+                if (!card)
+                    return null
+                const at = card.mapFromItem(null, point.scenePosition.x, point.scenePosition.y)
+                return at.x >= card.inset && at.x <= card.width - card.inset && at.y >= 0 && at.y <= card.height
+                       ? card : null
+            }
+            function askMenu(card, point) {
+                grid.currentIndex = card.index
+                const at = card.mapFromItem(null, point.scenePosition.x, point.scenePosition.y)
+                cardMenu.openFor(card.index, card, at.x, at.y)
+            }
+
+            Keys.onPressed: (event) => {
+                switch (event.key) {
+                case Qt.Key_Return:
+                case Qt.Key_Enter:
+                case Qt.Key_Space:
+                case Qt.Key_Select: {
+                    // The focused card, which is the current one unless focused otherwise.
+                    const focused = grid.Window.activeFocusItem
+                    const index = focused && focused.parent === grid.contentItem ? focused.index : grid.currentIndex
+                    if (index >= 0) {
+                        event.accepted = true
+                        catalog.open(index)
                     }
+                    break
                 }
+                }
+            }
+
+            // One tap handler for all the cards: a tap opens the card under it; a long press or a
+            // right click asks for its menu. Qt 6.4 still reports the release after a long press
+            // as a tap: a long press is never one.
+            TapHandler {
+                objectName: "cardTaps"
+                property bool held: false
+                acceptedButtons: Qt.LeftButton
+                onPressedChanged: if (pressed) held = false
+                onTapped: (eventPoint) => {
+                    const card = grid.cardAt(eventPoint)
+                    if (!held && card)
+                        catalog.open(card.index)
+                }
+                onLongPressed: {
+                    held = true
+                    const card = grid.cardAt(point)
+                    if (card)
+                        grid.askMenu(card, point)
+                }
+            }
+            TapHandler {
+                acceptedButtons: Qt.RightButton
+                onPressedChanged: {
+                    const card = pressed ? grid.cardAt(point) : null
+                    if (card)
+                        grid.askMenu(card, point)
+                }
+            }
+
+            // One focus ring for all the cards, around the focused card's poster.
+            Item {
+                objectName: "focusRing"
+                readonly property Item card: grid.currentItem
+                visible: card !== null && card.activeFocus && FocusNavigator.highlight
+                x: card ? card.x : 0
+                y: card ? card.y : 0
+                width: card ? card.width : 0
+                height: card ? card.height : 0
+                readonly property real inset: card ? card.inset : 0
+                scale: card ? card.scale : 1
+                z: 1000
+                Rectangle {
+                    x: parent.inset
+                    width: parent.width - 2 * parent.inset
+                    height: parent.card ? parent.card.posterHeight : 0
+                    color: "transparent"
+                    radius: 13
+                    border.width: 3
+                    border.color: "white"
+                }
+                Rectangle {
+                    x: parent.inset + 3
+                    y: 3
+                    width: parent.width - 2 * parent.inset - 6
+                    height: (parent.card ? parent.card.posterHeight : 0) - 6
+                    color: "transparent"
+                    radius: 10
+                    border.width: 2
+                    border.color: Theme.accent
+                }
+            }
+
+            delegate: MediaCard {
+                id: card
+                required property int index
+                required itemId
+                required name
+                required kind
+                required year
+                required progress
+                required watched
+                required favourite
+                required poster
+                required posterFallback
+                required initials
+                required fallbackIcon
+                required subtitleLines
+                required onAir
+                required programme
+                required programmeProgress
+
+                objectName: index === 0 ? "firstCard" : "card" + index
+                // The card fills its cell's width, drawn in its middle.
+                width: grid.cellWidth
+                inset: (grid.cellWidth - catalog.cardWidth) / 2
+                boxHeight: catalog.posterHeight
+                focus: GridView.isCurrentItem
+                readonly property bool focused: activeFocus && FocusNavigator.highlight
+                scale: focused ? grid.grow : 1
+                z: focused ? 1 : 0
+                onPictureFailed: (source) => catalog.items.pictureFailed(index, source)
             }
         }
     }

@@ -50,6 +50,7 @@ void CatalogModel::refresh()
     MediaItemListModel::Context context;
     context.data = &controller->data();
     context.guide = services()->guide();
+    context.images = services()->images();
     context.tmdb = &controller->tmdb();
     context.playlistId = controller->selectedPlaylistId();
     context.subtitles = section == AppSection::recents;

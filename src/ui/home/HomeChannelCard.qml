@@ -5,11 +5,15 @@ import Palimor.Ui
 TvFocusable {
     id: card
 
-    required property UiServices services
     // The roles of the row's list.
     required property string name
-    required property string logo
     required property var item
+    required property string poster
+    required property bool posterFallback
+    required property string initials
+
+    // The picture of `source` could not be shown.
+    signal pictureFailed(string source)
 
     width: 200
     height: 140
@@ -24,15 +28,16 @@ TvFocusable {
         height: 112
         radius: 10
         color: Theme.card
-        RemotePoster {
+        CardPicture {
             anchors.fill: parent
             anchors.margins: 12
             color: "transparent"
-            services: card.services
-            url: card.logo
+            source: card.poster
+            showsFallback: card.posterFallback
             fit: Image.PreserveAspectFit
             icon: "live_tv"
-            label: MediaCardRules.initialsOf(card.name)
+            initials: card.initials
+            onFailed: (source) => card.pictureFailed(source)
         }
     }
     PlainText {

@@ -5,15 +5,20 @@ import Palimor.Ui
 TvFocusable {
     id: card
 
-    required property UiServices services
     // The roles of the row's list.
     required property int index
     required property string name
     required property int kind
-    required property string logo
     required property string year
     required property var item
+    required property string poster
+    required property bool posterFallback
+    required property string initials
+    required property string fallbackIcon
     property bool isNew: false
+
+    // The picture of `source` could not be shown.
+    signal pictureFailed(string source)
 
     width: 140
     height: 236
@@ -22,17 +27,17 @@ TvFocusable {
     Accessible.role: Accessible.Button
     Accessible.name: name
 
-    RemotePoster {
-        id: poster
+    CardPicture {
+        id: picture
         width: card.width
         height: card.width * 1.5
         radius: 10
-        services: card.services
-        url: card.logo
-        item: card.item
+        source: card.poster
+        showsFallback: card.posterFallback
         fit: Image.PreserveAspectCrop
-        icon: MediaCardRules.iconOf(card.kind)
-        label: MediaCardRules.initialsOf(card.name)
+        icon: card.fallbackIcon
+        initials: card.initials
+        onFailed: (source) => card.pictureFailed(source)
 
         Row {
             x: 6
@@ -59,7 +64,7 @@ TvFocusable {
         }
     }
     PlainText {
-        y: poster.height + 6
+        y: picture.height + 6
         width: card.width
         text: card.name
         font.pixelSize: 12

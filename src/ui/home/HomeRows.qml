@@ -15,8 +15,8 @@ Column {
     component PosterDelegate: HomePosterCard {
         objectName: "poster" + index
         focus: ListView.isCurrentItem
-        services: rows.services
         onTap: rows.home.open(item)
+        onPictureFailed: (source) => ListView.view.model.pictureFailed(index, source)
     }
 
     HomeRow {
@@ -33,12 +33,12 @@ Column {
             id: wide
             readonly property var info: rows.home.continueInfo[index] || {}
             focus: ListView.isCurrentItem
-            services: rows.services
             label: info.label || ""
             remaining: info.remaining || ""
             progress: info.progress || 0
             onTap: rows.home.open(item)
             onMenuRequested: (x, y) => removal.openFor(index, wide, x, y)
+            onPictureFailed: (source) => rows.home.continueWatching.pictureFailed(index, source)
         }
     }
 
@@ -136,9 +136,10 @@ Column {
         model: rows.home.channels
         onLinkTapped: rows.home.showSection(Section.Live)
         delegate: HomeChannelCard {
+            required property int index
             focus: ListView.isCurrentItem
-            services: rows.services
             onTap: rows.home.open(item)
+            onPictureFailed: (source) => rows.home.channels.pictureFailed(index, source)
         }
     }
 

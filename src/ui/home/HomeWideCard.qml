@@ -6,17 +6,20 @@ import Palimor.Ui
 TvFocusable {
     id: card
 
-    required property UiServices services
     // The roles of the row's list.
     required property int index
     required property string name
-    required property string logo
     required property var item
+    required property string poster
+    required property bool posterFallback
+    required property string initials
     property string label
     property string remaining
     property real progress: 0
 
     signal menuRequested(real x, real y)
+    // The picture of `source` could not be shown.
+    signal pictureFailed(string source)
 
     width: 270
     height: 270 * 9 / 16 + 6 + 40
@@ -25,16 +28,17 @@ TvFocusable {
     Accessible.role: Accessible.Button
     Accessible.name: name
 
-    RemotePoster {
+    CardPicture {
         id: picture
         width: card.width
         height: card.width * 9 / 16
         radius: 10
-        services: card.services
-        url: card.logo
+        source: card.poster
+        showsFallback: card.posterFallback
         fit: Image.PreserveAspectCrop
         icon: "image"
-        label: MediaCardRules.initialsOf(card.name)
+        initials: card.initials
+        onFailed: (source) => card.pictureFailed(source)
 
         Rectangle {
             anchors.left: parent.left

@@ -88,6 +88,7 @@ void HomeModel::refresh()
     MediaItemListModel::Context context;
     context.data = &data;
     context.guide = services()->guide();
+    context.images = services()->images();
     context.tmdb = &controller->tmdb();
     context.playlistId = controller->selectedPlaylistId();
     const HomeFeed &feed = content ? controller->homeFeed() : HomeFeed{};

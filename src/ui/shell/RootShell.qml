@@ -14,6 +14,9 @@ FocusScope {
     readonly property bool columnShown: columnToggle && model.catalogSection
     property var lastFocusRect: null
     property Item lastFocusItem: null
+    property int firstShownBeforeDown: -1
+    // Up was pressed in the grid's first row (the grid gives up the key there).
+    property bool upFromGrid: false
     property alias model: model
     property alias topBar: topBar
     readonly property CatalogGrid catalog: model.gridSection ? catalogPage : null
@@ -88,12 +91,20 @@ FocusScope {
         const tab = topBar.tabFor(model.section)
         if (FocusNavigator.entersAt(tab, item, previousItem, previous, topBar.tabRow, FocusNavigator.Up, topBar)) {
             focusLater(tab)
-        } else if (catalog && FocusNavigator.entersAt(catalog.firstCard, item, previousItem, previous,
-                                                      catalog.gridGroup, FocusNavigator.Down)) {
-            catalog.grid.currentIndex = 0
-            catalog.grid.positionViewAtBeginning()
-            focusLater(catalog.grid)
+        } else if (upFromGrid && tab && catalog && previousItem && FocusNavigator.isInside(previousItem, catalog.grid)
+                   && FocusNavigator.isInside(item, topBar) && !FocusNavigator.isInside(item, tab)) {
+            // Up from the grid's first row, under the logo or the search as well.
+            focusLater(tab)
+        } else if (catalog) {
+            const index = firstShownBeforeDown >= 0 ? firstShownBeforeDown : catalog.firstShownIndex()
+            const first = index >= 0 ? catalog.grid.itemAtIndex(index) : null
+            if (FocusNavigator.entersAt(first, item, previousItem, previous, catalog.gridGroup, FocusNavigator.Down)) {
+                catalog.grid.currentIndex = index
+                focusLater(catalog.grid)
+            }
         }
+        firstShownBeforeDown = -1
+        upFromGrid = false
     }
 
     // Not inside the change of focus being reported, which would take it back.
@@ -146,6 +157,13 @@ FocusScope {
             height: topBar.implicitHeight
             activeFocusOnTab: false
 
+            // Down from the bar lands on the first card in view as it is before the move, which
+            // may scroll the grid to the card it enters at.
+            Keys.onDownPressed: (event) => {
+                shell.firstShownBeforeDown = shell.catalog ? shell.catalog.firstShownIndex() : -1
+                event.accepted = false
+            }
+
             TopBar {
                 id: topBar
                 anchors.fill: parent
@@ -158,8 +176,8 @@ FocusScope {
             }
         }
 
-        // The grid of the catalogue and library sections stays made between visits, so coming
-        // back to a section costs only its new items.
+        // The home page and the grid of the catalogue and library sections stay made between
+        // visits, so a change of section costs only what the section shows anew.
         Item {
             id: contentArea
             anchors.top: barGroup.bottom
@@ -172,11 +190,22 @@ FocusScope {
                 anchors.fill: parent
                 visible: model.gridSection
                 services: shell.services
+                Keys.onUpPressed: (event) => {
+                    shell.upFromGrid = true
+                    event.accepted = false
+                }
+            }
+            HomePage {
+                id: homePageItem
+                anchors.fill: parent
+                visible: model.section === Section.Home
+                focus: visible
+                services: shell.services
             }
             Loader {
                 id: content
                 anchors.fill: parent
-                active: !model.gridSection
+                active: !model.gridSection && model.section !== Section.Home
                 sourceComponent: shell.pageFor(model.section)
             }
         }
@@ -185,7 +214,6 @@ FocusScope {
     // The page of a section that is not a grid.
     function pageFor(section) {
         switch (section) {
-        case Section.Home: return homePage
         case Section.Playlists: return playlistsPage
         case Section.Settings: return settingsPage
         case Section.Downloads: return downloadsPage
@@ -193,13 +221,6 @@ FocusScope {
         }
     }
 
-    Component {
-        id: homePage
-        HomePage {
-            services: shell.services
-            focus: true
-        }
-    }
     Component {
         id: playlistsPage
         PlaylistsPage {

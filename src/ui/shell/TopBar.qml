@@ -15,6 +15,8 @@ Rectangle {
     readonly property bool narrow: shell.isNarrow(rowWidth)
     readonly property bool showSearchRow: shell.catalogSection && narrow && searchRowOpen
     property alias tabRow: tabRow
+    // The width of the marks at the ends of the tab row that say more tabs follow.
+    readonly property real tabFade: 28
     property alias tabs: tabsRepeater
 
     signal toggleColumn()
@@ -33,12 +35,15 @@ Rectangle {
             return
         const left = tab.mapToItem(tabsLine, 0, 0).x
         const right = left + tab.width
+        const end = Math.max(0, tabRow.contentWidth - tabRow.width)
+        // Clear of the marks that say more tabs follow, on the sides where some do.
+        const fade = bar.tabFade
         let x = fromStart ? 0 : tabRow.contentX
-        if (right > x + tabRow.width)
-            x = right - tabRow.width
-        if (left < x)
-            x = left
-        tabRow.contentX = Math.min(Math.max(x, 0), Math.max(0, tabRow.contentWidth - tabRow.width))
+        if (right > x + tabRow.width - (x < end - 0.5 ? fade : 0))
+            x = right - tabRow.width + (right < tabRow.contentWidth - 0.5 ? fade : 0)
+        if (left < x + (x > 0.5 ? fade : 0))
+            x = left - (left > 0.5 ? fade : 0)
+        tabRow.contentX = Math.min(Math.max(x, 0), end)
     }
     Connections {
         target: bar.shell
@@ -181,6 +186,55 @@ Rectangle {
                         selected: bar.shell.section === Section.Downloads
                         badge: bar.shell.downloadsBadge
                         onTap: bar.shell.setSection(Section.Downloads)
+                    }
+                }
+            }
+
+            // The mouse wheel scrolls the row along; the tabs under it keep their clicks.
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.NoButton
+                enabled: tabRow.interactive
+                onWheel: (wheel) => {
+                    const delta = Math.abs(wheel.angleDelta.x) > Math.abs(wheel.angleDelta.y) ? wheel.angleDelta.x
+                                                                                               : wheel.angleDelta.y
+                    const step = wheel.pixelDelta.x !== 0 || wheel.pixelDelta.y !== 0
+                                 ? (Math.abs(wheel.pixelDelta.x) > Math.abs(wheel.pixelDelta.y) ? wheel.pixelDelta.x
+                                                                                                : wheel.pixelDelta.y)
+                                 : delta / 120 * 60
+                    const end = Math.max(0, tabRow.contentWidth - tabRow.width)
+                    tabRow.contentX = Math.min(Math.max(tabRow.contentX - step, 0), end)
+                }
+            }
+
+            // At an end of the row where more tabs follow: a fade over the row and an arrow.
+            Repeater {
+                model: [{name: "tabsBefore", atEnd: false}, {name: "tabsAfter", atEnd: true}]
+                delegate: Item {
+                    id: mark
+                    required property var modelData
+                    objectName: modelData.name
+                    anchors.top: parent.top
+                    anchors.bottom: parent.bottom
+                    x: modelData.atEnd ? parent.width - width : 0
+                    width: bar.tabFade
+                    visible: modelData.atEnd ? tabRow.contentX < tabRow.contentWidth - tabRow.width - 0.5
+                                             : tabRow.contentX > 0.5
+                    Rectangle {
+                        anchors.fill: parent
+                        gradient: Gradient {
+                            orientation: Gradient.Horizontal
+                            GradientStop { position: 0; color: mark.modelData.atEnd ? "transparent" : Theme.panel }
+                            GradientStop { position: 0.6; color: Theme.panel }
+                            GradientStop { position: 1; color: mark.modelData.atEnd ? Theme.panel : "transparent" }
+                        }
+                    }
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        x: mark.modelData.atEnd ? parent.width - width : 0
+                        name: mark.modelData.atEnd ? "chevron_right" : "chevron_left"
+                        size: 20
+                        color: Theme.hint
                     }
                 }
             }

@@ -35,7 +35,9 @@ PillButton {
         palette.text: Theme.text
         palette.highlight: Theme.cardHover
         palette.highlightedText: Theme.text
-        palette.light: Theme.card
+        // The current entry (by keys or under the pointer) and a pressed one.
+        palette.light: Theme.cardHover
+        palette.midlight: Theme.cardHover
         palette.mid: Theme.divider
 
         Instantiator {

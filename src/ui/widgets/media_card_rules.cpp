@@ -67,6 +67,28 @@ QString initialsOf(const QString &name)
     return out.toUpper();
 }
 
+QString iconOf(int kind)
+{
+    switch (MediaKind(kind)) {
+    case MediaKind::live:
+        return QStringLiteral("live_tv");
+    case MediaKind::radio:
+        return QStringLiteral("radio");
+    case MediaKind::movie:
+        return QStringLiteral("movie");
+    case MediaKind::series:
+        return QStringLiteral("video_library");
+    }
+    return QStringLiteral("image");
+}
+
+QString subtitleLines(const QString &subtitle)
+{
+    QString lines = subtitle;
+    lines.replace(QStringLiteral(" · "), QStringLiteral("\n"));
+    return lines;
+}
+
 PosterLookup tmdbPoster(const MediaItem &item, TmdbService *tmdb)
 {
     if (!tmdb || !isPortrait(item.kind()))

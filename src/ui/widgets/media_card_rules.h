@@ -25,6 +25,13 @@ std::optional<QString> yearFor(const MediaItem &item, const TmdbService *tmdb);
 // The fallback text of a picture: the first letters of the first two words, upper-cased.
 QString initialsOf(const QString &name);
 
+// The fallback icon of a picture by media kind (a MediaKind as an int): live TV, radio, a film,
+// a video collection.
+QString iconOf(int kind);
+
+// The extra lines under a card's name: the parts of its subtitle, one a line.
+QString subtitleLines(const QString &subtitle);
+
 // Asks once for a picture to stand in for a missing or broken one; yields its address or none.
 using PosterLookup = std::function<QCoro::Task<std::optional<QString>>()>;
 

@@ -35,17 +35,7 @@ double MediaCardRules::posterHeight(int kind, double width) const
 
 QString MediaCardRules::iconOf(int kind) const
 {
-    switch (MediaKind(kind)) {
-    case MediaKind::live:
-        return QStringLiteral("live_tv");
-    case MediaKind::radio:
-        return QStringLiteral("radio");
-    case MediaKind::movie:
-        return QStringLiteral("movie");
-    case MediaKind::series:
-        return QStringLiteral("video_library");
-    }
-    return QStringLiteral("image");
+    return media_card_rules::iconOf(kind);
 }
 
 bool MediaCardRules::coversBox(int kind) const

@@ -1,0 +1,52 @@
+import QtQuick
+import Palimor.Ui
+
+// The picture of a card in a dark box, as its list's model gives it: the image source to draw, or
+// the fallback, the initials as `initials` or else the icon. It reports a picture that fails to
+// its list's model, which then gives the fallback or a stand-in.
+Rectangle {
+    id: root
+
+    property string source
+    property bool showsFallback: source === ""
+    property int fit: Image.PreserveAspectCrop
+    property string icon: "image"
+    property string initials
+
+    // The picture of `source` could not be shown.
+    signal failed(string source)
+
+    color: "#1B1E24"
+    clip: true
+
+    // One picture: a card whose item changes must not keep showing the previous item's poster.
+    Image {
+        anchors.fill: parent
+        visible: !root.showsFallback && status === Image.Ready
+        source: root.source
+        asynchronous: true
+        fillMode: root.fit
+        sourceSize.width: Math.ceil(root.width)
+        sourceSize.height: Math.ceil(root.height)
+        onStatusChanged: if (status === Image.Error) root.failed(source.toString())
+    }
+    Text {
+        objectName: "fallback"
+        readonly property bool icon: root.initials === ""
+        anchors.fill: parent
+        anchors.margins: 8
+        visible: root.showsFallback
+        text: visible ? (icon ? root.icon : root.initials) : ""
+        textFormat: Text.PlainText
+        color: "#8CFFFFFF"
+        font.family: icon ? Icons.family : Qt.application.font.family
+        // Sized by hand: fitting the text by measure lays it out again and again, on every card.
+        font.pixelSize: icon ? Math.max(16, Math.min(root.width, root.height) * 0.4)
+                             : Math.max(8, Math.min(root.height * 0.4, 34,
+                                                    (root.width - 16) * 1.4 / Math.max(1, root.initials.length)))
+        font.bold: !icon
+        maximumLineCount: 1
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+}
