@@ -193,6 +193,7 @@ Rectangle {
             spacing: 8
 
             SearchField {
+                objectName: "búsqueda"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: bar.shell.catalogSection && !bar.narrow
                 width: bar.shell.searchWidthFor(bar.rowWidth)
