@@ -173,9 +173,11 @@ FocusScope {
                         font.bold: true
                     }
                     DialogButton {
+                        objectName: "reintentar-todas"
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         filled: true
+                        icon: "refresh"
                         label: qsTr("Reintentar todas")
                         onTap: model.retryAll()
                     }
