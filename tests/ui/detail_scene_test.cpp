@@ -99,11 +99,14 @@ struct TitleScene : ::testing::Test
 
 TEST_F(TitleScene, TheKeysMoveAlongTheButtonsAndEscapeGoesBack)
 {
+    scene->window()->resize(1280, 540); // short enough for the main button to lie below the middle
     DetailModel *film = openFirstCard(AppSection::movies);
     ASSERT_TRUE(film);
     EXPECT_EQ(depth(), 2);
     EXPECT_EQ(film->title(), u"Película"_s);
     EXPECT_EQ(scene->focusedName(), u"principal"_s) << "the page opens on its main button";
+    Scene::settle(300ms);
+    EXPECT_EQ(scene->find(u"paginaTitulo"_s)->property("contentY").toDouble(), 0) << "at its top";
 
     scene->press(Qt::Key_Right);
     EXPECT_EQ(scene->focusedName(), u"descargar"_s);
@@ -217,6 +220,7 @@ TEST_F(TitleScene, AnEpisodesDownloadButtonTakesItsOwnKeysAndClicks)
     ASSERT_TRUE(button);
 
     row->forceActiveFocus();
+    Scene::settle(300ms); // the page scrolls the row into view
     scene->press(Qt::Key_Right);
     EXPECT_EQ(scene->focused(), button) << scene->focusedName().toStdString();
     scene->press(Qt::Key_Left);

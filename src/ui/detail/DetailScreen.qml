@@ -22,14 +22,20 @@ FocusScope {
     }
 
     // Once pushed the page opens on its main button; should that appear only later, it takes the
-    // focus then if nothing else has it. Until then the first arrow goes to it.
-    StackView.onActivated: if (header.mainButton.visible) page.focusStart()
+    // focus then if nothing else has it. Until then the first arrow goes to it. The page stays at
+    // its top: a list that cannot be flicked is not scrolled to the focus.
+    function openOnMainButton() {
+        flick.interactive = false
+        page.focusStart()
+        flick.interactive = true
+    }
+    StackView.onActivated: if (header.mainButton.visible) page.openOnMainButton()
     Connections {
         target: header.mainButton
         function onVisibleChanged() {
             if (header.mainButton.visible && page.StackView.status === StackView.Active
                     && page.Window.activeFocusItem === page)
-                page.focusStart()
+                page.openOnMainButton()
         }
     }
     Keys.onPressed: (event) => {
