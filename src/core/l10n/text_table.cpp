@@ -870,6 +870,15 @@ constexpr text_table::Row kRows[] = {
     {u"Ocultar registro", u"Hide log"},
     {u"Ninguna descarga ha fallado", u"No download has failed"},
     {u"El servidor dice que el archivo no existe.", u"The server says the file doesn't exist."},
+    {u"libmpv (FFmpeg), el mismo tipo de motor que VLC: abre MKV, AVI, MP4, MPEG-TS, HLS, H.264/AVC, H.265/HEVC, VP9, AV1, AC3, DTS y subtítulos SRT/ASS. Usa la aceleración por hardware del aparato.", u"libmpv (FFmpeg), the same kind of engine as VLC: it opens MKV, AVI, MP4, MPEG-TS, HLS, H.264/AVC, H.265/HEVC, VP9, AV1, AC3, DTS and SRT/ASS subtitles. It uses the device's hardware acceleration."},
+    {u"Formatos de vídeo", u"Video formats"},
+    {u"El servidor dejó de responder.", u"The server stopped responding."},
+    {u"No se encontró el servidor.", u"The server could not be found."},
+    {u"La conexión segura con el servidor falló.", u"The secure connection to the server failed."},
+    {u"La descarga se cortó antes de terminar.", u"The download was cut off before it finished."},
+    {u"La descarga se interrumpió.", u"The download was interrupted."},
+    {u"El archivo descargado no es un vídeo. Pulsa Reintentar.", u"The downloaded file isn't a video. Press Try again."},
+    {u"El archivo descargado estaba vacío. Pulsa Reintentar.", u"The downloaded file was empty. Press Try again."},
 };
 // clang-format on
 

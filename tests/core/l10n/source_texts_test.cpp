@@ -187,10 +187,15 @@ bool namesAnotherSystem(const QString &text)
     return names.match(text).hasMatch();
 }
 
-// Every literal of a QML file, in either quote.
-QStringList qmlLiterals(QStringView source)
+// Every literal of a QML file, in either quote, with what stands before it on its line.
+struct QmlLiteral
 {
-    QStringList found;
+    QString text;
+    QString before;
+};
+std::vector<QmlLiteral> qmlLiterals(QStringView source)
+{
+    std::vector<QmlLiteral> found;
     for (qsizetype i = 0; i < source.size(); ++i) {
         if (source[i] == u'/' && i + 1 < source.size() && source[i + 1] == u'/') {
             while (i < source.size() && source[i] != u'\n')
@@ -203,7 +208,8 @@ QStringList qmlLiterals(QStringView source)
         const qsizetype end = readQuoted(source, i, text);
         if (end < 0)
             break;
-        found.append(text);
+        const qsizetype lineStart = source.first(i).lastIndexOf(u'\n') + 1;
+        found.push_back({text, source.mid(lineStart, i - lineStart).toString()});
         i = end - 1;
     }
     return found;
@@ -240,10 +246,17 @@ TEST(SourceTexts, EveryLiteralPassedToTrIsAKey)
             }
         }
         if (path.endsWith(QStringLiteral(".qml"))) {
-            for (const QString &text : qmlLiterals(source)) {
-                if (namesAnotherSystem(text))
+            static const QRegularExpression spanish(QStringLiteral("[áéíóúñ¿¡]"));
+            static const QRegularExpression translated(QStringLiteral("(?:qsTr|tr|trf)\\s*\\(\\s*$"));
+            for (const QmlLiteral &literal : qmlLiterals(source)) {
+                if (namesAnotherSystem(literal.text))
                     ADD_FAILURE() << root.relativeFilePath(path).toStdString() << ": another system named in \""
-                                  << text.toStdString() << "\"";
+                                  << literal.text.toStdString() << "\"";
+                // A Spanish text shown without the table; object names are not shown.
+                if (spanish.match(literal.text).hasMatch() && !translated.match(literal.before).hasMatch() &&
+                    !literal.before.contains(u"objectName"_s))
+                    ADD_FAILURE() << root.relativeFilePath(path).toStdString() << ": not through the table: \""
+                                  << literal.text.toStdString() << "\"";
             }
         }
     }
