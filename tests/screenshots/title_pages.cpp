@@ -7,6 +7,7 @@
 #include "state/app_controller.h"
 #include "ui/app/navigator.h"
 #include "ui/app/ui_services.h"
+#include "ui/widgets/focus_navigator.h"
 
 #include "support/run_task.h"
 #include "support/wait_until.h"
@@ -278,6 +279,29 @@ QList<Page> titlePages()
              [](Scene &scene) {
                  const QString shown = titleShown(scene, true);
                  return shown.isEmpty() ? scrolledTo(scene, u"titlePage"_s, u"seasons"_s, 90) : shown;
+             }},
+        // The first episode's download button, reached from its row with the arrow keys.
+        {.name = u"title-series-episode-button"_s,
+         .section = AppSection::series,
+         .prepare =
+             [](Scene &scene) {
+                 markSeries(scene);
+                 openTitle(scene, MediaKind::series);
+             },
+         .pending =
+             [](Scene &scene) {
+                 if (const QString shown = titleShown(scene, true); !shown.isEmpty())
+                     return shown;
+                 QQuickItem *row = scene.findItem(u"episode0"_s);
+                 QQuickItem *button = row ? row->findChild<QQuickItem *>(u"downloadEpisode"_s) : nullptr;
+                 if (!button)
+                     return u"the episode has no download button"_s;
+                 if (!button->hasActiveFocus()) {
+                     row->forceActiveFocus(Qt::TabFocusReason);
+                     FocusNavigator::shared().move(row, FocusNavigator::Right);
+                     return u"the episode's download button is taking the focus"_s;
+                 }
+                 return QString();
              }},
         {.name = u"downloads"_s,
          .section = AppSection::downloads,

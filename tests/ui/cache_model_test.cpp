@@ -199,7 +199,7 @@ TEST_F(Cache, TheAutomaticCleaningRow)
     screens.storeLanguage(AppLanguage::english);
     EXPECT_EQ(labels(), (QStringList{u"Never"_s, u"Every day"_s, u"Every week"_s, u"Every 15 days"_s,
                                      u"Every month"_s}));
-    EXPECT_EQ(model.autoDetail(), u"Next cleaning: 2 may 2024."_s);
+    EXPECT_EQ(model.autoDetail(), u"Next cleaning: May 2, 2024."_s);
 }
 
 TEST_F(Cache, CleaningOnDemand)

@@ -2,9 +2,11 @@
 // move along its buttons and into the episodes, an episode's menu changes its mark, and Escape
 // goes back to the grid.
 #include "scene.h"
+#include "scripted_player.h"
 
 #include "ui/app/app_frame.h"
 #include "ui/detail/detail_model.h"
+#include "ui/player/player_launcher.h"
 
 #include "support/fake_xtream_panel.h"
 
@@ -49,6 +51,8 @@ struct TitleScene : ::testing::Test
         content.setUpdatedAt(screens.harness.clock.now());
         test_support::runTask(screens.data().saveCatalog(account.id, content));
         screens.playlist = account;
+        screens.services->player().setEngineFactory([] { return std::make_unique<scripted::ScriptedPlayer>(); });
+        QObject::connect(&screens.services->player(), &PlayerLauncher::pageRequested, [this] { ++pagesAsked; });
         scene = std::make_unique<Scene>(screens);
         ASSERT_TRUE(scene->loaded());
         ASSERT_TRUE(test_support::waitUntil([&] { return screens.controller().currentContent() != nullptr; }));
@@ -88,18 +92,21 @@ struct TitleScene : ::testing::Test
     Screens screens;
     std::unique_ptr<Scene> scene;
     QList<QPointer<DetailModel>> titles;
+    int pagesAsked = 0;
 };
 
 } // namespace
 
 TEST_F(TitleScene, TheKeysMoveAlongTheButtonsAndEscapeGoesBack)
 {
+    scene->window()->resize(1280, 540); // short enough for the main button to lie below the middle
     DetailModel *film = openFirstCard(AppSection::movies);
     ASSERT_TRUE(film);
     EXPECT_EQ(depth(), 2);
     EXPECT_EQ(film->title(), u"Película"_s);
-    scene->press(Qt::Key_Down);
-    EXPECT_EQ(scene->focusedName(), u"primary"_s) << "the first arrow lands on the main button";
+    EXPECT_EQ(scene->focusedName(), u"primary"_s) << "the page opens on its main button";
+    Scene::settle(300ms);
+    EXPECT_EQ(scene->find(u"titlePage"_s)->property("contentY").toDouble(), 0) << "at its top";
 
     scene->press(Qt::Key_Right);
     EXPECT_EQ(scene->focusedName(), u"download"_s);
@@ -151,8 +158,8 @@ TEST_F(TitleScene, EpisodesTakeTheFocusAndTheirMenuChangesTheMark)
 {
     DetailModel *series = openFirstCard(AppSection::series);
     ASSERT_TRUE(series);
-    scene->press(Qt::Key_Down);
-    EXPECT_EQ(scene->focusedName(), u"primary"_s);
+    ASSERT_TRUE(test_support::waitUntil([&] { return scene->focusedName() == u"primary"_s; }))
+        << "the main button takes the focus once the seasons give it";
     EXPECT_EQ(series->mainLabel(), u"Reproducir T1 · E1"_s);
 
     // Down from the header's buttons: the season chips, then the first episode.
@@ -200,4 +207,32 @@ TEST_F(TitleScene, TheChosenSeasonChipKeepsTheFocus)
     EXPECT_TRUE(second->property("selected").toBool());
     scene->press(Qt::Key_Left);
     EXPECT_EQ(scene->focusedName(), u"season0"_s);
+}
+
+// The download button inside an episode row: the arrows reach it from the row and go back, and a
+// click on it downloads without playing the episode, while a click elsewhere on the row plays.
+TEST_F(TitleScene, AnEpisodesDownloadButtonTakesItsOwnKeysAndClicks)
+{
+    ASSERT_TRUE(openFirstCard(AppSection::series));
+    QQuickItem *row = scene->find(u"episode0"_s);
+    ASSERT_TRUE(row);
+    QQuickItem *button = Scene::findIn(row, u"downloadEpisode"_s);
+    ASSERT_TRUE(button);
+
+    row->forceActiveFocus();
+    Scene::settle(300ms); // the page scrolls the row into view
+    scene->press(Qt::Key_Right);
+    EXPECT_EQ(scene->focused(), button) << scene->focusedName().toStdString();
+    scene->press(Qt::Key_Left);
+    EXPECT_EQ(scene->focused(), row) << scene->focusedName().toStdString();
+
+    const auto click = [&](QQuickItem *item, QPointF at) {
+        QTest::mouseClick(scene->window(), Qt::LeftButton, {}, item->mapToScene(at).toPoint());
+        Scene::settle(100ms);
+    };
+    click(button, {button->width() / 2, button->height() / 2});
+    EXPECT_TRUE(test_support::waitUntil([&] { return !screens.harness.downloads.all().isEmpty(); }));
+    EXPECT_EQ(pagesAsked, 0) << "the click on the button did not play the episode";
+    click(row, {row->width() / 2, row->height() / 2});
+    EXPECT_TRUE(test_support::waitUntil([&] { return pagesAsked == 1; }));
 }

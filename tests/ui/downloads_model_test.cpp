@@ -298,6 +298,57 @@ TEST_F(DownloadsPage, InProgressReadyAndFailedRows)
     EXPECT_EQ(model.failedTabLabel(), u"Con error"_s);
 }
 
+// The first tab shows its empty state when nothing is in progress or ready, failed downloads
+// being on the second.
+TEST_F(DownloadsPage, TheFirstTabIsEmptyWithNothingInProgressOrReady)
+{
+    struct Case
+    {
+        const char *what;
+        QList<DownloadState> states;
+        bool empty;
+    };
+    const Case cases[] = {
+        {"nothing", {}, true},
+        {"only failed", {DownloadState::failed, DownloadState::failed}, true},
+        {"failed and paused", {DownloadState::failed, DownloadState::paused}, false},
+        {"queued", {DownloadState::queued}, false},
+        {"ready", {DownloadState::done}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DownloadScreens screens;
+        QList<DownloadRecord> records;
+        for (qsizetype i = 0; i < c.states.size(); ++i)
+            records.append(screens.stored(u"film-"_s + QString::number(i), c.states.at(i), 1'000'000));
+        screens.start(records);
+        DownloadsModel page;
+        page.setServices(screens.screens.services.get());
+        EXPECT_EQ(page.empty(), c.empty);
+    }
+}
+
+// In English the banner and the program's own stored messages are English; a server's message
+// shows as it came.
+TEST_F(DownloadsPage, TheFailedTabSpeaksTheInterfacesLanguage)
+{
+    DownloadRecord missing = fx.stored(u"missing"_s, DownloadState::failed);
+    missing.errorText = u"El servidor dice que el archivo no existe."_s;
+    DownloadRecord server = fx.stored(u"server"_s, DownloadState::failed);
+    server.errorText = u"HTTP 509 Bandwidth Limit Exceeded"_s;
+    DownloadRecord silent = fx.stored(u"silent"_s, DownloadState::failed);
+    open({missing, server, silent});
+    test_support::InterfaceLanguage english{AppLanguage::english};
+    test_support::spinFor(5ms);
+    EXPECT_EQ(model.failedBanner(), u"3 download(s) failed."_s);
+    QStringList messages;
+    for (const QVariantMap &row : model.failed()->rows())
+        messages.append(row.value(u"message"_s).toString());
+    messages.sort();
+    EXPECT_EQ(messages, (QStringList{u"HTTP 509 Bandwidth Limit Exceeded"_s, u"The download failed"_s,
+                                     u"The server says the file doesn't exist."_s}));
+}
+
 TEST_F(DownloadsPage, OfflinePlayOpensTheFileAndNothingWhenItIsGone)
 {
     DownloadRecord film = fx.stored(u"film"_s, DownloadState::done, 700'000);

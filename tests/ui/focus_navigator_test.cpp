@@ -17,7 +17,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Named boxes that take focus, a horizontal list, boxes that must never be chosen (hidden,
-// disabled, clipped away) and a pop-up with two boxes of its own.
+// disabled, clipped away) and a pop-up with boxes of its own: a row with two buttons inside it
+// and a text field among them.
 const char kScene[] = R"(
 import QtQuick
 import QtQuick.Controls.Basic
@@ -55,6 +56,12 @@ Window {
         x: 100; y: 420; width: 400; height: 120
         Box { objectName: "P1"; x: 0; y: 0 }
         Box { objectName: "P2"; x: 200; y: 0 }
+        Box {
+            objectName: "PR"; x: 0; y: 50; width: 300
+            Box { objectName: "PR1"; x: 180; y: 5; width: 50; height: 30 }
+            Box { objectName: "PR2"; x: 240; y: 5; width: 50; height: 30 }
+        }
+        TextInput { objectName: "PT"; x: 310; y: 50; width: 80; height: 40; activeFocusOnTab: true; text: "ab" }
     }
 }
 )";
@@ -102,6 +109,14 @@ TEST(FocusNavigator, MovesToTheNearestControlInTheArrowsDirection)
         {"F", D::Down, "L2"},
         {"L2", D::Up, "F"},   // leaving the list from its current cell
         {"P1", D::Right, "P2"},
+        {"PR", D::Right, "PR1"}, // into a row, at the control nearest its leading edge
+        {"PR1", D::Right, "PR2"},
+        {"PR2", D::Left, "PR1"},
+        {"PR1", D::Left, "PR"},  // back to the row holding it, not past it to P1
+        {"PR", D::Left, ""},
+        {"PR2", D::Right, "PT"}, // out of the row past its last control
+        {"PT", D::Left, ""},     // a text field keeps Left and Right
+        {"PT", D::Right, ""},
         {"P1", D::Up, ""},    // a pop-up keeps the focus inside
     };
     FocusNavigator &navigator = FocusNavigator::shared();

@@ -81,4 +81,67 @@ TEST(FormField, TheLabelFloatsWhileFocusedOrFilledAndNoLineIsDrawn)
                   ->property("width").toDouble(), 0) << "no line while focused";
 }
 
+// The PIN field is centred, which makes the style hide its hint while it has the focus: the hint
+// shows whenever the field is empty, focused or not, and never over digits.
+TEST(FormField, ThePinHintShowsWhileTheFieldIsEmpty)
+{
+    UiServices services{UiServices::Parts{}};
+    test_support::QmlComponents qml(services);
+    QObject *scene = qml.create(R"(
+        import QtQuick
+        import Palimor.Ui
+        Item {
+            property UiServices services
+            width: 300
+            height: 200
+            PinField { objectName: "pin"; y: 40 }
+            FormField { objectName: "other"; y: 120; width: 240 }
+        })");
+    ASSERT_TRUE(scene);
+    QQuickWindow window;
+    window.resize(300, 200);
+    qobject_cast<QQuickItem *>(scene)->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *pin = scene->findChild<QQuickItem *>(u"pin"_s);
+    auto *other = scene->findChild<QQuickItem *>(u"other"_s);
+    ASSERT_TRUE(pin && other);
+    const QString hint = pin->property("placeholderText").toString();
+    ASSERT_FALSE(hint.isEmpty());
+    // The texts showing the hint: drawn, in a colour that can be seen.
+    const auto hintsShown = [&] {
+        int shown = 0;
+        for (QQuickItem *item : pin->findChildren<QQuickItem *>()) {
+            if (item->inherits("QQuickText") && item->isVisible() && item->property("text").toString() == hint &&
+                item->property("color").value<QColor>().alpha() > 0)
+                ++shown;
+        }
+        return shown;
+    };
+
+    struct Case
+    {
+        const char *what;
+        bool focused;
+        QString text;
+        int hints;
+    };
+    const Case cases[] = {
+        {"empty", false, {}, 1},
+        {"empty and focused", true, {}, 1},
+        {"typed and focused", true, u"12"_s, 0},
+        {"typed", false, u"12"_s, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        pin->setProperty("text", c.text);
+        if (c.focused)
+            pin->forceActiveFocus();
+        else
+            other->forceActiveFocus();
+        test_support::spinFor(std::chrono::milliseconds(30));
+        EXPECT_EQ(hintsShown(), c.hints);
+    }
+}
+
 } // namespace

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace ui_fixture;
@@ -541,6 +543,51 @@ TEST_F(Editor, EditingFillsInTheStoredPasswordAndStoresTheAccount)
     EXPECT_EQ(now->createdAt, stored.createdAt);
     EXPECT_EQ(runTask(screens.data().password(*now)), u"nueva"_s);
     EXPECT_EQ(screens.data().playlists().size(), 1);
+}
+
+// Whether closing the form would lose something: anything typed or chosen since it opened, for a
+// new playlist and a stored one (whose password the store fills in is not typed).
+TEST_F(Editor, KnowsWhenSomethingWasTypedSinceItOpened)
+{
+    Playlist stored;
+    stored.name = u"Cuenta"_s;
+    stored.kind = PlaylistKind::xtream;
+    stored.serverURL = u"http://127.0.0.1:9"_s;
+    stored.username = u"ana"_s;
+    runTask(screens.data().addPlaylist(stored, u"secreta"_s));
+
+    struct Case
+    {
+        const char *what;
+        bool storedOne;
+        std::function<void(PlaylistEditorModel &)> change;
+        bool edited;
+    };
+    const Case cases[] = {
+        {"new, untouched", false, [](PlaylistEditorModel &) {}, false},
+        {"new, a name", false, [](PlaylistEditorModel &e) { e.setName(u"M"_s); }, true},
+        {"new, a password", false, [](PlaylistEditorModel &e) { e.setPassword(u"x"_s); }, true},
+        {"new, another kind", false, [](PlaylistEditorModel &e) { e.setKind(int(PlaylistKind::remoteUrl)); }, true},
+        {"new, typed and erased", false,
+         [](PlaylistEditorModel &e) {
+             e.setServer(u"h"_s);
+             e.setServer(QString());
+         },
+         false},
+        {"stored, untouched", true, [](PlaylistEditorModel &) {}, false},
+        {"stored, renamed", true, [](PlaylistEditorModel &e) { e.setName(u"Otra"_s); }, true},
+        {"stored, new password", true, [](PlaylistEditorModel &e) { e.setPassword(u"nueva"_s); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        editor.begin(c.storedOne ? stored.id : QString());
+        if (c.storedOne)
+            ASSERT_TRUE(waitUntil([&] { return editor.password() == u"secreta"_s; }));
+        c.change(editor);
+        EXPECT_EQ(editor.edited(), c.edited);
+        editor.dismiss();
+        EXPECT_FALSE(editor.edited()) << "a closed form holds nothing";
+    }
 }
 
 TEST_F(Editor, SavingAPickedFileCopiesItIntoTheDataFolder)

@@ -102,8 +102,8 @@ TEST_F(PlaylistsScene, AddEditAndDeleteByKeys)
     scene->press(Qt::Key_Down);
     ASSERT_EQ(scene->focusedName(), u"addressField"_s);
     type(server.url(u"/lista.m3u"_s));
-    ASSERT_NO_FATAL_FAILURE(pressUntil(Qt::Key_Down, u"cancelPlaylist"_s, 3));
-    ASSERT_NO_FATAL_FAILURE(pressUntil(Qt::Key_Left, u"testConnection"_s, 2));
+    ASSERT_NO_FATAL_FAILURE(pressUntil(Qt::Key_Down, u"savePlaylist"_s, 3));
+    ASSERT_NO_FATAL_FAILURE(pressUntil(Qt::Key_Left, u"testConnection"_s, 2)) << "along the buttons' row";
     scene->press(Qt::Key_Return);
     QQuickItem *report = scene->find(u"testReport"_s);
     ASSERT_NE(report, nullptr);
@@ -197,6 +197,28 @@ TEST_F(PlaylistsScene, DraggingATileToTheLeftAsksBeforeDeleting)
     EXPECT_EQ(screens.data().playlists().size(), 1);
 }
 
+// The pencil inside a tile takes its own click: it opens the editor without choosing the playlist.
+TEST_F(PlaylistsScene, TheEditButtonTakesItsOwnClick)
+{
+    Playlist second;
+    second.name = u"Segunda"_s;
+    second.kind = PlaylistKind::remoteUrl;
+    second.sourceURLString = server.url(u"/lista.m3u"_s);
+    runTask(screens.data().addPlaylist(second, QString()));
+    activate(u"playlistsButton"_s);
+    QQuickItem *tile = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (tile = scene->find(u"playlist1"_s)) != nullptr; }));
+    Scene::settle(100ms);
+    QQuickItem *pencil = Scene::findIn(tile, u"editPlaylist"_s);
+    ASSERT_NE(pencil, nullptr);
+    QTest::mouseClick(scene->window(), Qt::LeftButton, Qt::NoModifier,
+                      pencil->mapToScene(QPointF(pencil->width() / 2, pencil->height() / 2)).toPoint());
+    Scene::settle(100ms);
+    ASSERT_TRUE(editorOpen());
+    EXPECT_EQ(scene->find(u"nameField"_s)->property("text").toString(), u"Segunda"_s);
+    EXPECT_EQ(screens.controller().selectedPlaylistId(), screens.playlistId()) << "the tile was not chosen";
+}
+
 // The home page (or any other screen) opens the editor through the navigator; the shell shows it.
 TEST_F(PlaylistsScene, AnyScreenOpensTheEditorThroughTheNavigator)
 {
@@ -216,6 +238,92 @@ TEST_F(PlaylistsScene, AnyScreenOpensTheEditorThroughTheNavigator)
     ASSERT_TRUE(editorOpen());
     EXPECT_TRUE(model->property("editing").toBool());
     EXPECT_EQ(scene->find(u"nameField"_s)->property("text").toString(), u"Primera"_s);
+}
+
+// Return in a field goes on to the next one until the form can be saved, and then saves it; Down
+// from the last field reaches the main button, never "Cancelar".
+TEST_F(PlaylistsScene, ReturnAndDownLeadThroughTheFormToItsMainButton)
+{
+    screens.services->navigator().openPlaylistEditor();
+    Scene::settle(100ms);
+    ASSERT_TRUE(editorOpen());
+    ASSERT_EQ(scene->focusedName(), u"nameField"_s);
+    struct Step
+    {
+        const char *text;
+        const char *next; // the field that Return leads to
+    };
+    for (const Step &s : {Step{"Cuenta", "serverField"}, Step{"http://127.0.0.1:9", "userField"},
+                          Step{"ana", "passwordField"}}) {
+        SCOPED_TRACE(s.text);
+        type(QString::fromUtf8(s.text));
+        scene->press(Qt::Key_Return);
+        EXPECT_EQ(scene->focusedName(), QString::fromUtf8(s.next));
+    }
+    scene->press(Qt::Key_Down);
+    EXPECT_EQ(scene->focusedName(), u"passwordField"_s) << "nothing to press yet: the focus stays";
+    type(u"clave"_s);
+    scene->press(Qt::Key_Down);
+    EXPECT_EQ(scene->focusedName(), u"savePlaylist"_s);
+    scene->press(Qt::Key_Up);
+    ASSERT_TRUE(scene->focusedName().startsWith(u"campo-"_s)) << scene->focusedName().toStdString();
+    scene->press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return screens.data().playlists().size() == 2; })) << "Return saves a full form";
+    EXPECT_EQ(screens.data().playlists().at(1).name, u"Cuenta"_s);
+    screens.harness.waitIdle();
+    Scene::settle(100ms);
+    EXPECT_FALSE(editorOpen());
+}
+
+// A form holding something typed is not lost to one key: Escape and "Cancelar" ask first, the safe
+// answer keeps the form as it was, and only "Descartar" closes it. An untouched form closes at once.
+TEST_F(PlaylistsScene, ClosingATypedFormAsksFirst)
+{
+    struct Case
+    {
+        const char *what;
+        bool typed;
+        bool byCancel; // else Escape
+    };
+    for (const Case &c : {Case{"Escape", true, false}, Case{"Cancelar", true, true}, Case{"untouched", false, false}}) {
+        SCOPED_TRACE(c.what);
+        screens.services->navigator().openPlaylistEditor();
+        Scene::settle(100ms);
+        ASSERT_TRUE(editorOpen());
+        if (c.typed)
+            type(u"Mía"_s);
+        const auto close = [&] {
+            if (c.byCancel) {
+                scene->find(u"cancelPlaylist"_s)->forceActiveFocus();
+                Scene::settle();
+                scene->press(Qt::Key_Return);
+            } else {
+                scene->press(Qt::Key_Escape);
+            }
+            Scene::settle(100ms);
+        };
+        close();
+        if (!c.typed) {
+            EXPECT_FALSE(editorOpen());
+            continue;
+        }
+        ASSERT_TRUE(editorOpen()) << "one key lost nothing";
+        EXPECT_EQ(scene->focusedName(), u"confirmNo"_s) << "the safe answer first";
+        scene->press(Qt::Key_Return);
+        Scene::settle(100ms);
+        ASSERT_TRUE(editorOpen());
+        EXPECT_EQ(scene->find(u"nameField"_s)->property("text").toString(), u"Mía"_s);
+        EXPECT_EQ(scene->focusedName(), c.byCancel ? u"cancelPlaylist"_s : u"nameField"_s)
+            << "back where the focus was";
+
+        close();
+        scene->press(Qt::Key_Right);
+        ASSERT_EQ(scene->focusedName(), u"confirmYes"_s);
+        scene->press(Qt::Key_Return);
+        Scene::settle(100ms);
+        EXPECT_FALSE(editorOpen());
+    }
+    EXPECT_EQ(screens.data().playlists().size(), 1);
 }
 
 TEST_F(PlaylistsScene, TheSystemLockAsksForThePinByKeys)
@@ -241,6 +349,8 @@ TEST_F(PlaylistsScene, TheSystemLockAsksForThePinByKeys)
     EXPECT_EQ(screens.controller().section(), AppSection::home);
 
     type(u"2468"_s);
+    scene->press(Qt::Key_Down);
+    EXPECT_EQ(scene->focusedName(), u"acceptPin"_s) << "down from the field goes to the main button";
     scene->press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return screens.controller().section() == AppSection::settings; }));
     EXPECT_TRUE(screens.controller().parentalUnlocked());

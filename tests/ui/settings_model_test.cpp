@@ -53,7 +53,7 @@ TEST_F(Settings, EachSwitchAndChoiceStoresItsField)
     model.setShowSignalMeter(false);
     EXPECT_FALSE(stored().showSignalMeter);
 
-    EXPECT_EQ(model.liveFormatDetail(), u"Recomendado. Es el formato nativo de macOS."_s);
+    EXPECT_EQ(model.liveFormatDetail(), u"Recomendado. Llega en trozos por HTTP, así que aguanta mejor los cortes breves de la conexión."_s);
     model.setLiveFormat(int(LiveFormat::ts));
     EXPECT_EQ(stored().liveFormat, LiveFormat::ts);
     EXPECT_EQ(model.liveFormatDetail(), u"Úsalo si tu proveedor no entrega HLS."_s);
@@ -93,7 +93,7 @@ TEST_F(Settings, TheLanguageSwitchesTheWholePageAtOnce)
     EXPECT_EQ(model.languageDetail(), u"The whole app in English."_s);
     EXPECT_EQ(labels(model.languages()), (QStringList{u"Automatic"_s, u"Español"_s, u"English"_s}))
         << "the languages' own names stay";
-    EXPECT_EQ(model.liveFormatDetail(), u"Recommended. It's the native format of macOS."_s);
+    EXPECT_EQ(model.liveFormatDetail(), u"Recommended. It arrives in segments over HTTP, so it copes better with brief drops in the connection."_s);
     model.setLanguage(int(AppLanguage::spanish));
     EXPECT_EQ(model.languageDetail(), u"Toda la app en español."_s);
     // On a Spanish system, following it stays in Spanish.

@@ -113,6 +113,43 @@ TEST_F(ShellScene, UpFromTheGridLandsOnTheTabOfTheSection)
     EXPECT_EQ(scene->focusedName(), u"moviesTab"_s);
 }
 
+// The search field keeps Left and Right for its cursor, at its ends too, so the next Backspace
+// still edits it; Up and Down leave it.
+TEST_F(ShellScene, TheSearchFieldKeepsItsCursorKeys)
+{
+    screens.controller().setSection(AppSection::movies);
+    Scene::settle(100ms);
+    QQuickItem *search = scene->find(u"searchButton"_s);
+    ASSERT_TRUE(search);
+    auto *field = search->property("field").value<QQuickItem *>();
+    ASSERT_TRUE(field);
+    field->forceActiveFocus();
+    // Letters that every film's name holds, so the grid below stays.
+    QTest::keyClick(scene->window(), Qt::Key_L);
+    QTest::keyClick(scene->window(), Qt::Key_A);
+    Scene::settle();
+    ASSERT_EQ(field->property("text").toString(), u"la"_s);
+
+    struct Step
+    {
+        Qt::Key key;
+        int times;
+        int cursor;
+        QString text;
+    };
+    for (const Step &s : {Step{Qt::Key_Left, 4, 0, u"la"_s}, Step{Qt::Key_Right, 4, 2, u"la"_s},
+                          Step{Qt::Key_Home, 1, 0, u"la"_s}, Step{Qt::Key_Left, 1, 0, u"la"_s},
+                          Step{Qt::Key_Right, 1, 1, u"la"_s}, Step{Qt::Key_Backspace, 1, 0, u"a"_s}}) {
+        SCOPED_TRACE(int(s.key));
+        scene->press(s.key, s.times);
+        EXPECT_EQ(scene->focused(), field);
+        EXPECT_EQ(field->property("cursorPosition").toInt(), s.cursor);
+        EXPECT_EQ(field->property("text").toString(), s.text);
+    }
+    scene->press(Qt::Key_Down);
+    EXPECT_NE(scene->focused(), field) << "down leaves the field";
+}
+
 TEST_F(ShellScene, TheFirstArrowLandsOnTheTabOfTheSection)
 {
     screens.controller().setSection(AppSection::movies);

@@ -135,7 +135,7 @@ QString parseWarningText(const ParseWarning &warning)
     case ParseWarningCode::enigma2WithoutHttp:
         return tr(
             u"Se encontraron líneas #SERVICE pero ninguna traía una dirección http. Los bouquets que apuntan "
-            u"a servicios DVB del receptor no se pueden reproducir desde la Mac.");
+            u"a servicios DVB del receptor no se pueden reproducir desde este equipo.");
     }
     return QString();
 }
@@ -173,9 +173,14 @@ QString mediumDate(Instant instant)
 {
     static const char16_t *const months[] = {u"ene", u"feb", u"mar", u"abr", u"may", u"jun",
                                              u"jul", u"ago", u"sep", u"oct", u"nov", u"dic"};
+    static const char16_t *const englishMonths[] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
+                                                    u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
     const QDate date = instant.toDateTime().toLocalTime().date();
-    return QString::number(date.day()) + u' ' + QString::fromUtf16(months[date.month() - 1]) + u' ' +
-           QString::number(date.year()).rightJustified(4, u'0');
+    const QString day = QString::number(date.day());
+    const QString year = QString::number(date.year()).rightJustified(4, u'0');
+    if (Localized::usesEnglish())
+        return QString::fromUtf16(englishMonths[date.month() - 1]) + u' ' + day + QStringLiteral(", ") + year;
+    return day + u' ' + QString::fromUtf16(months[date.month() - 1]) + u' ' + year;
 }
 
 } // namespace error_text

@@ -29,7 +29,7 @@ QString playlistFormatShortTitle(PlaylistFormat format);
 QString connectionTestText(const XtreamAccountInfo &account);
 // The expiry date of an account, or that it has none.
 QString expiresText(const XtreamAccountInfo &account);
-// The local date as "4 mar 2026": the month is abbreviated in Spanish in either language.
+// The local date in the interface's language: "4 mar 2026", in English "Mar 4, 2026".
 QString mediumDate(Instant instant);
 
 } // namespace error_text

@@ -14,15 +14,30 @@ FocusScope {
     property alias episodeList: episodes
     property alias flick: flick
 
-    // As on the shell, nothing holds the focus until the first arrow key, which lands on the main
-    // button.
+    // The main button, or the back button without one.
     function focusStart() {
         const first = header.mainButton.visible ? header.mainButton : back
         first.forceActiveFocus(Qt.TabFocusReason)
         return true
     }
 
-    // The page itself holds the focus once pushed: the first arrow goes to the main button.
+    // Once pushed the page opens on its main button; should that appear only later, it takes the
+    // focus then if nothing else has it. Until then the first arrow goes to it. The page stays at
+    // its top: a list that cannot be flicked is not scrolled to the focus.
+    function openOnMainButton() {
+        flick.interactive = false
+        page.focusStart()
+        flick.interactive = true
+    }
+    StackView.onActivated: if (header.mainButton.visible) page.openOnMainButton()
+    Connections {
+        target: header.mainButton
+        function onVisibleChanged() {
+            if (header.mainButton.visible && page.StackView.status === StackView.Active
+                    && page.Window.activeFocusItem === page)
+                page.openOnMainButton()
+        }
+    }
     Keys.onPressed: (event) => {
         if (page.Window.activeFocusItem === page && FocusNavigator.directionOfKey(event.key) >= 0)
             event.accepted = page.focusStart()

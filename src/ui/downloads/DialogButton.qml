@@ -1,15 +1,19 @@
 import QtQuick
 import Palimor.Ui
 
-// A button of the program's dialogs: a text button, or filled in the accent colour.
+// A button of the program's dialogs: a text button, or filled in the accent colour, with an
+// optional symbol before its text; red for what deletes.
 TvFocusable {
     id: root
 
     property string label
+    property string icon
     property bool filled: false
+    property bool danger: false
+    readonly property color contentColor: filled ? "white" : danger ? Theme.danger : Theme.accent
 
     radius: 18
-    implicitWidth: text.implicitWidth + 32
+    implicitWidth: content.implicitWidth + 32
     implicitHeight: 36
     Keys.onLeftPressed: (event) => event.accepted = FocusNavigator.move(root, FocusNavigator.Left)
     Keys.onRightPressed: (event) => event.accepted = FocusNavigator.move(root, FocusNavigator.Right)
@@ -22,12 +26,24 @@ TvFocusable {
         radius: height / 2
         color: root.filled ? Theme.accent : "transparent"
     }
-    PlainText {
-        id: text
+    Row {
+        id: content
         anchors.centerIn: parent
-        text: root.label
-        color: root.filled ? "white" : Theme.accent
-        font.bold: true
+        spacing: 6
+        Icon {
+            objectName: "icon"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: root.icon !== ""
+            name: root.icon
+            size: 18
+            color: root.contentColor
+        }
+        PlainText {
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.label
+            color: root.contentColor
+            font.bold: true
+        }
     }
     TapHandler {
         onTapped: root.tap()

@@ -56,7 +56,9 @@ TvFocusable {
             maximumLineCount: 1
         }
     }
+    // An episode row plays on a tap: a press on the button is the button's alone.
     TapHandler {
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: root.tap()
     }
     HoverHandler { id: hover }

@@ -174,9 +174,11 @@ FocusScope {
                         font.bold: true
                     }
                     DialogButton {
+                        objectName: "retryAll"
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         filled: true
+                        icon: "refresh"
                         label: qsTr("Reintentar todas")
                         onTap: model.retryAll()
                     }

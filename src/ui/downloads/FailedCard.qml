@@ -52,11 +52,16 @@ Rectangle {
         Row {
             spacing: 8
             DialogButton {
+                objectName: "retry"
                 label: qsTr("Reintentar")
+                icon: "refresh"
                 onTap: card.retry(card.key)
             }
             DialogButton {
+                objectName: "deleteDownload"
                 label: qsTr("Borrar descarga")
+                icon: "delete"
+                danger: true
                 onTap: card.remove(card.key)
             }
             DialogButton {

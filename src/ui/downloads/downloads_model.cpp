@@ -153,7 +153,8 @@ int DownloadsModel::simultaneous() const
 
 bool DownloadsModel::empty() const
 {
-    return !manager() || shown(manager()->all()).isEmpty();
+    // Failed downloads wait on the second tab: the first is empty without any other.
+    return !manager() || (shown(manager()->unfinished()).isEmpty() && shown(manager()->finished()).isEmpty());
 }
 
 bool DownloadsModel::hasReady() const
@@ -207,7 +208,10 @@ void DownloadsModel::refresh()
         }
         for (const DownloadRecord &r : shown(m->failedList())) {
             QVariantMap row = rowOf(r);
-            row.insert(QStringLiteral("message"), r.errorText ? *r.errorText : localized::tr(u"Falló la descarga"));
+            // The program's own messages are stored in Spanish and shown in the interface's language;
+            // a server's text is not a key and shows as it came.
+            row.insert(QStringLiteral("message"),
+                       localized::tr(r.errorText ? *r.errorText : QStringLiteral("Falló la descarga")));
             row.insert(QStringLiteral("expanded"), m_expandedLogs.contains(r.id));
             failed.append(row);
         }

@@ -106,7 +106,7 @@ SettingsGroup {
                 text: qsTr("Quitar…")
                 danger: true
                 onTap: group.pinPrompt.ask(qsTr("Quitar el PIN"),
-                                           qsTr("Se borrará del Llavero y el control parental quedará apagado."),
+                                           qsTr("Se borrará del almacén seguro del sistema y el control parental quedará apagado."),
                                            (right) => { if (right) group.parental.removePin() })
             }
         }

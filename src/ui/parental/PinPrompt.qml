@@ -23,6 +23,8 @@ DialogFrame {
     }
 
     maxWidth: 280
+    buttonBar: buttons
+    primaries: [accept]
     onOpened: field.forceActiveFocus()
     onClosed: {
         prompt.dismiss()
@@ -93,14 +95,17 @@ DialogFrame {
         }
         Item { width: 1; height: 18 }
         Row {
+            id: buttons
             anchors.right: parent.right
             spacing: 10
             PillButton {
+                objectName: "cancelPin"
                 text: qsTr("Cancelar")
                 flat: true
                 onTap: dialog.close()
             }
             PillButton {
+                id: accept
                 objectName: "acceptPin"
                 text: qsTr("Aceptar")
                 filled: true

@@ -20,6 +20,8 @@ DialogFrame {
     }
 
     maxWidth: 300
+    buttonBar: buttons
+    primaries: [save]
     onOpened: first.forceActiveFocus()
     onClosed: {
         setup.dismiss()
@@ -94,6 +96,7 @@ DialogFrame {
                     text: setup.pin
                     focus: true
                     onTextEdited: setup.pin = text
+                    onSubmitted: save.enabled ? setup.save() : second.forceActiveFocus(Qt.TabFocusReason)
                     onActiveFocusChanged: if (activeFocus) FocusNavigator.reveal(first)
                 }
                 Item { width: 1; height: 8 }
@@ -104,6 +107,7 @@ DialogFrame {
                     placeholderText: qsTr("Repítelo")
                     text: setup.repeat
                     onTextEdited: setup.repeat = text
+                    onSubmitted: if (save.enabled) setup.save()
                     onActiveFocusChanged: if (activeFocus) FocusNavigator.reveal(second)
                 }
                 Item { width: 1; height: 16 }
@@ -140,6 +144,7 @@ DialogFrame {
                 onTap: dialog.close()
             }
             PillButton {
+                id: save
                 objectName: "savePin"
                 text: qsTr("Guardar")
                 filled: true

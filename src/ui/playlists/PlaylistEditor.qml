@@ -17,9 +17,23 @@ DialogFrame {
         open()
     }
 
+    // Closing a form that holds something typed asks first.
+    function cancel() {
+        if (editor.edited) {
+            discard.returnTo = dialog.contentItem.Window.activeFocusItem
+            discard.open()
+        } else {
+            dialog.close()
+        }
+    }
+
     fill: Theme.panel
     maxWidth: 520
     padding: 0
+    dismissible: !editor.edited
+    buttonBar: buttons
+    primaries: [save, test]
+    onDismissAsked: dialog.cancel()
     onOpened: form.nameField.forceActiveFocus()
     onClosed: editor.dismiss()
 
@@ -53,8 +67,7 @@ DialogFrame {
                     font.weight: Font.DemiBold
                 }
                 PlainText {
-                    // Shown as it stands in either language.
-                    text: "Las contraseñas se guardan en el almacén seguro del sistema."
+                    text: qsTr("Las contraseñas se guardan en el almacén seguro del sistema.")
                     color: Theme.hint
                     font.pixelSize: 11
                 }
@@ -77,11 +90,21 @@ DialogFrame {
                 y: 20
                 width: scroller.width - 40
                 editor: editor
+                onSubmitted: (field) => {
+                    if (editor.canSave) {
+                        editor.save()
+                    } else {
+                        const next = field.nextItemInFocusChain(true)
+                        if (next && FocusNavigator.isInside(next, form))
+                            next.forceActiveFocus(Qt.TabFocusReason)
+                    }
+                }
             }
         }
 
         Rectangle { width: parent.width; height: 1; color: Theme.divider }
         Item {
+            id: buttons
             width: parent.width
             height: 68
             Row {
@@ -90,6 +113,7 @@ DialogFrame {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 10
                 PillButton {
+                    id: test
                     objectName: "testConnection"
                     text: qsTr("Probar conexión")
                     enabled: editor.canTest
@@ -112,9 +136,10 @@ DialogFrame {
                     objectName: "cancelPlaylist"
                     text: qsTr("Cancelar")
                     flat: true
-                    onTap: dialog.close()
+                    onTap: dialog.cancel()
                 }
                 PillButton {
+                    id: save
                     objectName: "savePlaylist"
                     text: editor.editing ? qsTr("Guardar") : qsTr("Agregar")
                     filled: true
@@ -122,6 +147,21 @@ DialogFrame {
                     onTap: editor.save()
                 }
             }
+        }
+    }
+
+    ConfirmDialog {
+        id: discard
+        objectName: "discardPlaylist"
+        property Item returnTo: null
+        title: qsTr("¿Descartar lo que escribiste en esta lista?")
+        cancelText: qsTr("Seguir editando")
+        confirmText: qsTr("Descartar")
+        onAnswered: (yes) => {
+            if (yes)
+                dialog.close()
+            else if (returnTo)
+                returnTo.forceActiveFocus(Qt.TabFocusReason)
         }
     }
 }

@@ -10,6 +10,9 @@ Column {
     readonly property bool wide: width >= 380
     property alias nameField: nameField
 
+    // Return in one of its fields.
+    signal submitted(Item field)
+
     spacing: 14
 
     Segments {
@@ -33,6 +36,7 @@ Column {
         FormField {
             id: nameField
             objectName: "nameField"
+            onSubmitted: form.submitted(nameField)
             width: parent.width
             placeholderText: qsTr("Mi proveedor")
             text: form.editor.name
@@ -50,9 +54,11 @@ Column {
             width: form.width
             label: qsTr("Servidor")
             FormField {
+                id: serverField
                 objectName: "serverField"
+                onSubmitted: form.submitted(serverField)
                 width: parent.width
-                placeholderText: "http://servidor.ejemplo:8080"
+                placeholderText: qsTr("http://servidor.ejemplo:8080")
                 text: form.editor.server
                 inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                 onTextEdited: form.editor.server = text
@@ -62,9 +68,11 @@ Column {
             width: form.width
             label: qsTr("Usuario")
             FormField {
+                id: userField
                 objectName: "userField"
+                onSubmitted: form.submitted(userField)
                 width: parent.width
-                placeholderText: "usuario"
+                placeholderText: qsTr("usuario")
                 text: form.editor.username
                 onTextEdited: form.editor.username = text
             }
@@ -73,7 +81,9 @@ Column {
             width: form.width
             label: qsTr("Contraseña")
             FormField {
+                id: passwordField
                 objectName: "passwordField"
+                onSubmitted: form.submitted(passwordField)
                 width: parent.width
                 placeholderText: qsTr("contraseña")
                 echoMode: TextInput.Password
@@ -99,9 +109,11 @@ Column {
             width: form.width
             label: qsTr("Dirección de la lista")
             FormField {
+                id: addressField
                 objectName: "addressField"
+                onSubmitted: form.submitted(addressField)
                 width: parent.width
-                placeholderText: "http://servidor.ejemplo/lista.m3u"
+                placeholderText: qsTr("http://servidor.ejemplo/lista.m3u")
                 inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                 text: form.editor.listAddress
                 onTextEdited: form.editor.listAddress = text

@@ -163,6 +163,7 @@ void PlaylistEditorModel::begin(const QString &playlistId)
     m_testing = false;
     m_saving = false;
     m_report.reset();
+    m_opened = values();
     Q_EMIT formChanged();
     Q_EMIT stateChanged();
 
@@ -188,6 +189,8 @@ QCoro::Task<> PlaylistEditorModel::loadPassword(Playlist playlist, quint64 gener
     const QString password = co_await std::move(asking);
     if (!self || !stillShown(generation))
         co_return;
+    // The stored password is what the form opened with, not something typed.
+    m_opened.password = password;
     setPassword(password);
 }
 

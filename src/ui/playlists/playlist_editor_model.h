@@ -36,6 +36,7 @@ class PlaylistEditorModel : public ServicesModel
     // The name shown in the file row; empty when there is none.
     Q_PROPERTY(QString shownFileName READ shownFileName NOTIFY formChanged)
     Q_PROPERTY(bool canSave READ canSave NOTIFY formChanged)
+    Q_PROPERTY(bool edited READ edited NOTIFY formChanged)
     Q_PROPERTY(bool canTest READ canTest NOTIFY stateChanged)
     // Why the list address typed cannot be tested or saved; empty when it can or none is typed.
     Q_PROPERTY(QString addressHint READ addressHint NOTIFY addressHintChanged)
@@ -76,6 +77,8 @@ public:
     void setListAddress(const QString &text);
     QString shownFileName() const { return m_shownFileName.value_or(QString()); }
     bool canSave() const;
+    // Something was typed or chosen since the form opened: closing it would lose it.
+    bool edited() const { return m_shown && values() != m_opened; }
     bool canTest() const { return canSave() && !m_testing; }
     QString addressHint() const;
     bool showXtreamTip() const;
@@ -132,6 +135,20 @@ private:
     template <typename T>
     void assign(T &field, const T &value);
 
+    // What the user can change in the form.
+    struct Values
+    {
+        PlaylistKind kind = PlaylistKind::xtream;
+        PlaylistFormat format = PlaylistFormat::auto_;
+        QString name, server, username, password, listAddress;
+        std::optional<QString> pickedPath;
+        friend bool operator==(const Values &, const Values &) = default;
+    };
+    Values values() const
+    {
+        return {m_kind, m_format, m_name, m_server, m_username, m_password, m_listAddress, m_pickedPath};
+    }
+
     std::optional<Playlist> m_existing;
     PlaylistKind m_kind = PlaylistKind::xtream;
     PlaylistFormat m_format = PlaylistFormat::auto_;
@@ -146,5 +163,6 @@ private:
     bool m_saving = false;
     std::optional<Report> m_report;
     bool m_shown = false;
+    Values m_opened;
     quint64 m_generation = 0;
 };

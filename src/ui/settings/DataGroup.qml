@@ -37,7 +37,7 @@ SettingsGroup {
     SettingsRow {
         title: qsTr("Carpeta de datos")
         // Shown as it stands in either language.
-        detail: "Catálogo, favoritos e historial. Las contraseñas van al almacén seguro del sistema."
+        detail: qsTr("Catálogo, favoritos e historial. Las contraseñas van al almacén seguro del sistema.")
                 + (group.cache.dataFolder !== "" ? "\n" + group.cache.dataFolder : "")
         RoundIconButton {
             visible: group.cache.dataFolder !== ""

@@ -92,7 +92,7 @@ bool SettingsModel::showSignalMeter() const
 QString SettingsModel::liveFormatDetail() const
 {
     return settings().liveFormat == LiveFormat::hls
-               ? localized::tr(u"Recomendado. Es el formato nativo de macOS.")
+               ? localized::tr(u"Recomendado. Llega en trozos por HTTP, así que aguanta mejor los cortes breves de la conexión.")
                : localized::tr(u"Úsalo si tu proveedor no entrega HLS.");
 }
 

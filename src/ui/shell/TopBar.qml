@@ -247,6 +247,7 @@ Rectangle {
             spacing: 8
 
             SearchField {
+                objectName: "searchButton"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: bar.shell.catalogSection && !bar.narrow
                 width: bar.shell.searchWidthFor(bar.rowWidth)

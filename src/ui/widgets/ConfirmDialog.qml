@@ -16,7 +16,11 @@ DialogFrame {
 
     maxWidth: 360
     fill: Theme.background
-    onAboutToShow: answer = false
+    // Every time on the safe answer, whichever answer had the focus the last time.
+    onAboutToShow: {
+        answer = false
+        no.focus = true
+    }
     onClosed: answered(answer)
 
     Column {
@@ -33,6 +37,7 @@ DialogFrame {
             anchors.right: parent.right
             spacing: 10
             PillButton {
+                id: no
                 objectName: "confirmNo"
                 text: dialog.cancelText
                 focus: true

@@ -4,7 +4,10 @@ import QtQuick.Templates as T
 import Palimor.Ui
 
 // A modal dialog over the window: centred, rounded, the window dimmed behind it. Arrow keys move
-// the focus among its controls; Escape and a click outside close it unless `dismissible` is off.
+// the focus among its controls; Escape and a click outside close it unless `dismissible` is off,
+// when Escape asks for `dismissAsked` instead. Down into the row of its buttons (`buttonBar`) goes
+// to the first of `primaries` that can be pressed, never to the one that cancels; with none of
+// them enabled the focus stays. Left and Right go along that row.
 Popup {
     id: dialog
 
@@ -13,6 +16,28 @@ Popup {
     // The widest the content may be; the dialog keeps 16 from the window's edges.
     property real maxWidth: 520
     default property alias content: body.data
+    property Item buttonBar: null
+    property var primaries: []
+
+    signal dismissAsked()
+
+    // The buttons of the row that can take the focus, from left to right.
+    function barButtons() {
+        const found = []
+        const walk = (item) => {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (!child.visible || !child.enabled)
+                    continue
+                if (child.activeFocusOnTab)
+                    found.push(child)
+                walk(child)
+            }
+        }
+        if (buttonBar)
+            walk(buttonBar)
+        return found.sort((a, b) => FocusNavigator.sceneRect(a).x - FocusNavigator.sceneRect(b).x)
+    }
 
     parent: T.Overlay.overlay
     modal: true
@@ -39,8 +64,33 @@ Popup {
         focus: true
         Keys.onPressed: (event) => {
             const direction = FocusNavigator.directionOfKey(event.key)
-            if (direction >= 0)
-                event.accepted = FocusNavigator.move(body.Window.activeFocusItem, direction)
+            const from = body.Window.activeFocusItem
+            const sideways = direction === FocusNavigator.Left || direction === FocusNavigator.Right
+            if (sideways && dialog.buttonBar && FocusNavigator.isInside(from, dialog.buttonBar)) {
+                const row = dialog.barButtons()
+                const next = row[row.indexOf(from) + (direction === FocusNavigator.Left ? -1 : 1)]
+                if (row.indexOf(from) >= 0 && next) {
+                    next.forceActiveFocus(Qt.TabFocusReason)
+                    event.accepted = true
+                    return
+                }
+            }
+            if (direction >= 0) {
+                event.accepted = FocusNavigator.move(from, direction)
+                const now = body.Window.activeFocusItem
+                if (event.accepted && direction === FocusNavigator.Down && dialog.buttonBar
+                        && FocusNavigator.isInside(now, dialog.buttonBar)
+                        && !FocusNavigator.isInside(from, dialog.buttonBar)) {
+                    const primary = dialog.primaries.find((b) => b && b.visible && b.enabled)
+                    if (primary)
+                        primary.forceActiveFocus(Qt.TabFocusReason)
+                    else
+                        from.forceActiveFocus(Qt.TabFocusReason)
+                }
+            } else if ((event.key === Qt.Key_Escape || event.key === Qt.Key_Back) && !dialog.dismissible) {
+                event.accepted = true
+                dialog.dismissAsked()
+            }
         }
     }
 }

@@ -48,6 +48,24 @@ TextField {
         Behavior on y { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
     }
 
+    // The style hides the hint of a centred field while it has the focus; this one stands in for
+    // it then, so an empty field always says what it wants.
+    PlainText {
+        objectName: "centredHint"
+        anchors.fill: parent
+        leftPadding: field.leftPadding
+        rightPadding: field.rightPadding
+        visible: field.activeFocus && field.horizontalAlignment === TextInput.AlignHCenter && field.text === ""
+                 && field.preeditText === ""
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        text: field.placeholderText
+        color: field.placeholderTextColor
+        font: field.font
+        elide: Text.ElideRight
+        maximumLineCount: 1
+    }
+
     Keys.onReturnPressed: (event) => {
         event.accepted = true
         field.submitted()

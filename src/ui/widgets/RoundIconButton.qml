@@ -42,8 +42,10 @@ TvFocusable {
         size: root.size * 0.5
         color: root.selected ? "white" : root.highlighted ? Theme.accent : Theme.text
     }
+    // It sits inside rows that take taps of their own: the press is its alone.
     TapHandler {
         enabled: root.enabled
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: root.tap()
     }
     ToolTip.visible: root.toolTip !== "" && hover.hovered

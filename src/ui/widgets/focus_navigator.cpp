@@ -236,9 +236,49 @@ bool FocusNavigator::move(QQuickItem *from, Direction direction)
 {
     if (!from || !from->window())
         return false;
+    // A text field keeps Left and Right for its cursor, at its ends too: the keys that follow
+    // (Backspace) must still edit it.
+    if ((direction == Left || direction == Right) &&
+        (from->inherits("QQuickTextInput") || from->inherits("QQuickTextEdit")))
+        return false;
     QQuickItem *scope = scopeOf(from);
     if (!scope)
         return false;
+    // A control with controls inside it (an episode row and its download button): Right goes to
+    // the nearest of them from its leading edge.
+    if (direction == Right) {
+        QList<Target> inner;
+        for (QQuickItem *child : from->childItems())
+            collect(child, nullptr, inner);
+        const QRectF whole = visibleRect(from);
+        const QRectF leading(whole.left(), whole.top(), 1, whole.height());
+        const Target *best = nullptr;
+        double bestScore = std::numeric_limits<double>::infinity();
+        for (const Target &t : inner) {
+            const double s = score(leading, t.rect, direction);
+            if (s < bestScore) {
+                bestScore = s;
+                best = &t;
+            }
+        }
+        if (best) {
+            if (isItemView(best->item))
+                return enterView(best->item, leading, direction);
+            best->item->forceActiveFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    // The control holding `from`, if any: Left goes back to it once no control inside it lies
+    // that way. Not past a list, whose cells are its own targets.
+    QQuickItem *holder = nullptr;
+    if (direction == Left) {
+        for (QQuickItem *p = from->parentItem(); p && p != scope && !isItemView(p); p = p->parentItem()) {
+            if (canTakeFocus(p)) {
+                holder = p;
+                break;
+            }
+        }
+    }
     // Leaving a view: it stands for the focus with its current cell, kept inside what is on screen.
     QQuickItem *fromView = viewOf(from);
     QRectF origin = visibleRect(from);
@@ -260,6 +300,10 @@ bool FocusNavigator::move(QQuickItem *from, Direction direction)
             bestScore = s;
             best = &t;
         }
+    }
+    if (holder && (!best || !isInside(best->item, holder))) {
+        holder->forceActiveFocus(Qt::OtherFocusReason);
+        return true;
     }
     if (!best)
         return false;

@@ -12,7 +12,9 @@ class QQuickItem;
 // Arrow-key focus for the whole window: the nearest focusable control in the arrow's direction
 // inside the current focus scope (the open pop-up, or else the window). A list or grid counts as
 // one target: entering it focuses the cell nearest to where the focus came from, and inside it the
-// view moves with its own keys until it gives an arrow up at its edge.
+// view moves with its own keys until it gives an arrow up at its edge. A control with controls
+// inside it (a row and its buttons) is entered with Right and left back with Left; text fields
+// keep Left and Right.
 //
 // It also knows whether focus is to be shown (after key or mouse input, not after a touch) and
 // scrolls a newly focused control to the middle of every list around it.

@@ -22,14 +22,7 @@ namespace {
 // are shown in Spanish in both languages.
 const QSet<QString> &untranslatedTexts()
 {
-    static const QSet<QString> texts{
-        QStringLiteral("La dirección del servidor no es válida. Usa el formato http://servidor:puerto"),
-        QStringLiteral("descarga(s) fallaron."),
-        QStringLiteral("Espacio usado"),
-        QStringLiteral("Ver registro"),
-        QStringLiteral("Ocultar registro"),
-        QStringLiteral("Ninguna descarga ha fallado"),
-    };
+    static const QSet<QString> texts{};
     return texts;
 }
 
@@ -186,6 +179,42 @@ TEST(SourceTexts, UntranslatedTextsHaveNoRow)
     }
 }
 
+// The names of other systems and their parts, which this program never runs on.
+bool namesAnotherSystem(const QString &text)
+{
+    static const QRegularExpression names(
+        QStringLiteral("\\b(?:macOS|Mac|iOS|tvOS|Android|Windows|Apple|AVKit|Llavero|Keychain|Info\\.plist)\\b"));
+    return names.match(text).hasMatch();
+}
+
+// Every literal of a QML file, in either quote, with what stands before it on its line.
+struct QmlLiteral
+{
+    QString text;
+    QString before;
+};
+std::vector<QmlLiteral> qmlLiterals(QStringView source)
+{
+    std::vector<QmlLiteral> found;
+    for (qsizetype i = 0; i < source.size(); ++i) {
+        if (source[i] == u'/' && i + 1 < source.size() && source[i + 1] == u'/') {
+            while (i < source.size() && source[i] != u'\n')
+                ++i;
+            continue;
+        }
+        if (source[i] != u'"' && source[i] != u'\'')
+            continue;
+        QString text;
+        const qsizetype end = readQuoted(source, i, text);
+        if (end < 0)
+            break;
+        const qsizetype lineStart = source.first(i).lastIndexOf(u'\n') + 1;
+        found.push_back({text, source.mid(lineStart, i - lineStart).toString()});
+        i = end - 1;
+    }
+    return found;
+}
+
 TEST(SourceTexts, EveryLiteralPassedToTrIsAKey)
 {
     const QDir root(QStringLiteral(PALIMOR_SOURCE_DIR));
@@ -209,6 +238,25 @@ TEST(SourceTexts, EveryLiteralPassedToTrIsAKey)
             if (text_table::english(literal.text).isNull() && !untranslatedTexts().contains(literal.text)) {
                 ADD_FAILURE() << root.relativeFilePath(path).toStdString() << ":" << literal.line
                               << ": no row for \"" << literal.text.toStdString() << "\"";
+            }
+            // What the screens say is true on this system.
+            if (namesAnotherSystem(literal.text) || namesAnotherSystem(text_table::english(literal.text).toString())) {
+                ADD_FAILURE() << root.relativeFilePath(path).toStdString() << ":" << literal.line
+                              << ": another system named in \"" << literal.text.toStdString() << "\"";
+            }
+        }
+        if (path.endsWith(QStringLiteral(".qml"))) {
+            static const QRegularExpression spanish(QStringLiteral("[áéíóúñ¿¡]"));
+            static const QRegularExpression translated(QStringLiteral("(?:qsTr|tr|trf)\\s*\\(\\s*$"));
+            for (const QmlLiteral &literal : qmlLiterals(source)) {
+                if (namesAnotherSystem(literal.text))
+                    ADD_FAILURE() << root.relativeFilePath(path).toStdString() << ": another system named in \""
+                                  << literal.text.toStdString() << "\"";
+                // A Spanish text shown without the table; object names are not shown.
+                if (spanish.match(literal.text).hasMatch() && !translated.match(literal.before).hasMatch() &&
+                    !literal.before.contains(u"objectName"_s))
+                    ADD_FAILURE() << root.relativeFilePath(path).toStdString() << ": not through the table: \""
+                                  << literal.text.toStdString() << "\"";
             }
         }
     }

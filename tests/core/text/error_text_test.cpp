@@ -57,7 +57,7 @@ TEST(ErrorText, EveryKindOfError)
     check({
         {"bad server address", textOf(XtreamError(XtreamErrorKind::badServerUrl)),
          u"La dirección del servidor no es válida. Usa el formato http://servidor:puerto",
-         u"La dirección del servidor no es válida. Usa el formato http://servidor:puerto"},
+         u"The server address isn't valid. Use the form http://server:port"},
         {"wrong login", textOf(XtreamError(XtreamErrorKind::authFailed)),
          u"Usuario o contraseña incorrectos.", u"Wrong username or password."},
         {"disabled, no status", textOf(XtreamError::accountDisabled(std::nullopt)),
@@ -185,10 +185,9 @@ TEST(ErrorText, ParseWarningsAndFormats)
          u"The JSON was read but no field with a stream address was found."},
         {"no http services", text(W(ParseWarningCode::enigma2WithoutHttp)),
          u"Se encontraron líneas #SERVICE pero ninguna traía una dirección http. Los bouquets que apuntan a "
-         u"servicios DVB del receptor no se pueden reproducir desde la Mac.",
+         u"servicios DVB del receptor no se pueden reproducir desde este equipo.",
          u"#SERVICE lines were found but none carried an http address. Bouquets pointing to the receiver's "
-         u"DVB "
-         u"services cannot be played from the Mac."},
+         u"DVB services cannot be played from this computer."},
         {"enigma2", [] { return error_text::playlistFormatShortTitle(PlaylistFormat::enigma2); }, u"Enigma2",
          u"Enigma2"},
     });
@@ -240,10 +239,11 @@ TEST(ErrorText, AccountTestLineAndDates)
          u"Connection works. Status: Active. Expires: No expiry date. Connections: 1/2."},
         {"local date", [expiring] { return error_text::connectionTestText(expiring); },
          u"Conexión correcta. Estado: Active. Vence: 4 mar 2026. Conexiones: 1/2.",
-         u"Connection works. Status: Active. Expires: 4 mar 2026. Connections: 1/2."},
+         u"Connection works. Status: Active. Expires: Mar 4, 2026. Connections: 1/2."},
     });
 
     const TimeZone utc("UTC0");
+    InterfaceLanguage spanish(AppLanguage::spanish);
     const char16_t *months[] = {u"ene", u"feb", u"mar", u"abr", u"may", u"jun",
                                 u"jul", u"ago", u"sep", u"oct", u"nov", u"dic"};
     for (int m = 1; m <= 12; ++m) {
@@ -252,6 +252,9 @@ TEST(ErrorText, AccountTestLineAndDates)
                   QStringLiteral("9 ") + QString::fromUtf16(months[m - 1]) + QStringLiteral(" 2024"));
     }
     EXPECT_EQ(error_text::mediumDate(at(u"0987-12-31T23:00:00Z")), QStringLiteral("31 dic 0987"));
+    InterfaceLanguage english(AppLanguage::english);
+    EXPECT_EQ(error_text::mediumDate(at(u"2026-12-23T12:00:00Z")), QStringLiteral("Dec 23, 2026"));
+    EXPECT_EQ(error_text::mediumDate(at(u"0987-12-31T23:00:00Z")), QStringLiteral("Dec 31, 0987"));
 }
 
 } // namespace
