@@ -85,7 +85,7 @@ TEST(FormField, TheLabelFloatsWhileFocusedOrFilledAndNoLineIsDrawn)
 // shows whenever the field is empty, focused or not, and never over digits.
 TEST(FormField, ThePinHintShowsWhileTheFieldIsEmpty)
 {
-    UiServices services{UiServices::Parts{}};
+    UiServices services{UiServices::Inputs{}};
     test_support::QmlComponents qml(services);
     QObject *scene = qml.create(R"(
         import QtQuick
