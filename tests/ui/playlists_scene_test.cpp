@@ -266,7 +266,7 @@ TEST_F(PlaylistsScene, ReturnAndDownLeadThroughTheFormToItsMainButton)
     scene->press(Qt::Key_Down);
     EXPECT_EQ(scene->focusedName(), u"savePlaylist"_s);
     scene->press(Qt::Key_Up);
-    ASSERT_TRUE(scene->focusedName().startsWith(u"campo-"_s)) << scene->focusedName().toStdString();
+    ASSERT_TRUE(scene->focusedName().endsWith(u"Field"_s)) << scene->focusedName().toStdString();
     scene->press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return screens.data().playlists().size() == 2; })) << "Return saves a full form";
     EXPECT_EQ(screens.data().playlists().at(1).name, u"Cuenta"_s);
