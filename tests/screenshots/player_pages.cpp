@@ -191,8 +191,8 @@ void openGuide(Scene &scene)
         import QtQuick
         import Palimor.Ui
         QtObject {
-            function open(context, services, playlistId, streamId, title) {
-                return EpgViews.showChannelGuide(context, services, playlistId, streamId, title)
+            function open(context, playlistId, streamId, title) {
+                return EpgViews.showChannelGuide(context, playlistId, streamId, title)
             }
         })",
                       QUrl(u"file:///palimor-screenshots/OpenGuide.qml"_s));
@@ -202,7 +202,6 @@ void openGuide(Scene &scene)
     QVariant sheet;
     QMetaObject::invokeMethod(opener.get(), "open", Q_RETURN_ARG(QVariant, sheet),
                               Q_ARG(QVariant, QVariant::fromValue(scene.shell())),
-                              Q_ARG(QVariant, QVariant::fromValue(&scene.services())),
                               Q_ARG(QVariant, scene.demo().playlistId(DemoPlaylist::xtream)),
                               Q_ARG(QVariant, kGuideStream), Q_ARG(QVariant, u"Canal 24 horas"_s));
     guideSheet() = sheet.value<QObject *>();

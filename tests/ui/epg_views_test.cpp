@@ -377,7 +377,7 @@ TEST_F(EpgViewsTest, GuideSheetRisesOverTheWindowAndEndsWhenClosed)
             property UiServices services
             anchors.fill: parent
             Item { id: deep; width: 10; height: 10 }
-            function open() { return EpgViews.showChannelGuide(deep, scene.services, "xt", "1", "Canal Uno") }
+            function open() { return EpgViews.showChannelGuide(deep, "xt", "1", "Canal Uno") }
         })");
     ASSERT_TRUE(scene);
     struct Case

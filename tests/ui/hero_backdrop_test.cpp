@@ -76,7 +76,7 @@ TEST_F(HeroBackdropSceneTest, LayersWithAndWithoutAPicture)
             property UiServices services
             property alias uri: backdrop.uri
             property alias wide: backdrop.wide
-            HeroBackdrop { id: backdrop; objectName: "backdrop"; services: parent.services; width: 300; height: 560 }
+            HeroBackdrop { id: backdrop; objectName: "backdrop"; width: 300; height: 560 }
         })");
     ASSERT_TRUE(scene);
     auto *backdrop = scene->findChild<QQuickItem *>(u"backdrop"_s);

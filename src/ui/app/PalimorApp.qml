@@ -114,7 +114,7 @@ ApplicationWindow {
     // The full-screen player, for the model of one playback. It shows at once: a slide of the
     // page would hold the picture back for the length of the transition.
     function openPlayer(page) {
-        stack.push(playerPage, {model: page, services: window.services}, StackView.Immediate)
+        stack.push(playerPage, {model: page}, StackView.Immediate)
     }
 
     Component {
@@ -124,7 +124,7 @@ ApplicationWindow {
 
     // The title page of a film or series.
     function openTitle(page) {
-        stack.push(titlePage, {model: page, services: window.services})
+        stack.push(titlePage, {model: page})
     }
 
     // Made the first time a title opens: its parts are not loaded before the window first shows.

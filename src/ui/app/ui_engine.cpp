@@ -1,6 +1,7 @@
 #include "ui/app/ui_engine.h"
 
 #include "core/l10n/localized.h"
+#include "ui/app/engine_services.h"
 #include "ui/app/ui_services.h"
 #include "ui/widgets/art_image_provider.h"
 
@@ -10,6 +11,7 @@ void ui_engine::prepare(QQmlEngine &engine, UiServices &services)
 {
     // The program's QML modules sit there in the resources (a default import path from Qt 6.5 on).
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    EngineServices::attach(engine, services);
     // Network pictures come through the artwork loader only.
     const QString art = QString::fromLatin1(art_image_provider::kProviderId);
     if (services.images() && !engine.imageProvider(art))

@@ -7,13 +7,12 @@ import Palimor.Ui
 Rectangle {
     id: root
 
-    required property UiServices services
 
     color: Theme.panel
 
     CategoriesModel {
         id: categories
-        services: root.services
+        services: EngineServices.services
     }
 
     Item {

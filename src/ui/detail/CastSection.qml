@@ -8,7 +8,6 @@ import Palimor.Ui
 Column {
     id: root
 
-    property UiServices services
     property string directorLabel
     property string directorText
     property var people: []
@@ -60,7 +59,6 @@ Column {
                 width: 70
                 height: 70
                 radius: 35
-                services: root.services
                 url: person.modelData.photo
                 icon: "image"
                 label: person.modelData.initials

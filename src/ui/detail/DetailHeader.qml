@@ -8,7 +8,6 @@ Item {
     id: root
 
     required property DetailModel model
-    required property UiServices services
     property alias mainButton: mainButton
     property alias buttons: buttons
 
@@ -19,7 +18,6 @@ Item {
 
     HeroBackdrop {
         anchors.fill: parent
-        services: root.services
         uri: root.model.backdrop
         wide: root.model.backdropWide
     }
@@ -160,7 +158,6 @@ Item {
         }
         CastSection {
             width: parent.width
-            services: root.services
             directorLabel: root.model.directorLabel
             directorText: root.model.directorText
             people: root.model.cast

@@ -9,7 +9,6 @@ FocusScope {
     id: page
 
     property DetailModel model: null
-    property UiServices services: null
     property alias header: header
     property alias episodeList: episodes
     property alias flick: flick
@@ -83,14 +82,12 @@ FocusScope {
                 width: parent.width
                 height: implicitHeight
                 model: page.model
-                services: page.services
             }
             EpisodeList {
                 id: episodes
                 width: parent.width
                 visible: page.model.isSeries
                 model: page.model
-                services: page.services
             }
         }
     }

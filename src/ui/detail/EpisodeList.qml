@@ -9,7 +9,6 @@ FocusScope {
     id: root
 
     required property DetailModel model
-    required property UiServices services
     property alias rows: rows
     property alias menu: menu
 
@@ -100,7 +99,6 @@ FocusScope {
                 model: root.model.episodes
                 delegate: EpisodeRow {
                     width: content.width
-                    services: root.services
                     onPlay: (row) => root.model.playEpisodeAt(row)
                     onMenuAsked: (row, item, x, y, fromKeys) => menu.openFor(row, item, x, y, fromKeys)
                 }

@@ -18,7 +18,6 @@ TvFocusable {
     required property bool bar
     required property double barProgress
     required property DownloadButtonModel download
-    property UiServices services
 
     signal play(int row)
     signal menuAsked(int row, Item item, real x, real y, bool fromKeys)
@@ -43,7 +42,6 @@ TvFocusable {
         width: 200
         height: 112.5
         radius: 10
-        services: row.services
         url: row.picture
         icon: "videocam"
         Rectangle {

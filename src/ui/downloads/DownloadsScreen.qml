@@ -103,7 +103,6 @@ FocusScope {
                         model: model.inProgress
                         delegate: ProgressRow {
                             width: column.width
-                            services: page.services
                             onPause: (id) => model.pause(id)
                             onResume: (id) => model.resume(id)
                             onCancel: (id) => model.remove(id)
@@ -151,7 +150,6 @@ FocusScope {
                         model: model.groups
                         delegate: ReadyGroup {
                             width: column.width
-                            services: page.services
                             onPlay: (id) => model.playOffline(id)
                             onRemove: (id) => confirm.ask(model.deleteText(id), () => model.remove(id))
                         }
@@ -187,7 +185,6 @@ FocusScope {
                     model: model.failed
                     delegate: FailedCard {
                         width: column.width
-                        services: page.services
                         onRetry: (id) => model.resume(id)
                         onRemove: (id) => model.remove(id)
                         onToggleLog: (id) => model.toggleLog(id)

@@ -13,7 +13,6 @@ Rectangle {
     required property string initials
     required property string message
     required property bool expanded
-    property UiServices services
 
     signal retry(string id)
     signal remove(string id)
@@ -27,7 +26,6 @@ Rectangle {
         id: thumb
         x: 14
         y: 12
-        services: card.services
         url: card.logo
         series: card.series
         initials: card.initials

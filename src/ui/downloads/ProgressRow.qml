@@ -16,7 +16,6 @@ Item {
     required property string status
     required property bool canPause
     required property bool canResume
-    property UiServices services
 
     signal pause(string id)
     signal resume(string id)
@@ -27,7 +26,6 @@ Item {
     DownloadThumb {
         id: thumb
         anchors.verticalCenter: parent.verticalCenter
-        services: row.services
         url: row.logo
         series: row.series
         initials: row.initials

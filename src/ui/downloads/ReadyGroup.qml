@@ -9,7 +9,6 @@ Rectangle {
     required property string key
     required property string seriesName
     required property var items
-    property UiServices services
 
     signal play(string id)
     signal remove(string id)
@@ -40,7 +39,6 @@ Rectangle {
                 DownloadThumb {
                     id: thumb
                     anchors.verticalCenter: parent.verticalCenter
-                    services: card.services
                     url: ready.modelData.logo
                     series: ready.modelData.series
                     initials: ready.modelData.initials

@@ -8,7 +8,6 @@ import Palimor.Ui
 FocusScope {
     id: root
 
-    property UiServices services
     property string playlistId
     property string streamId
     property string title
@@ -19,7 +18,7 @@ FocusScope {
 
     ChannelGuideModel {
         id: guide
-        services: root.services
+        services: EngineServices.services
         playlistId: root.playlistId
         streamId: root.streamId
     }

@@ -7,7 +7,6 @@ import Palimor.Ui
 Popup {
     id: sheet
 
-    property UiServices services
     property string playlistId
     property string streamId
     property string title
@@ -45,7 +44,6 @@ Popup {
 
     contentItem: ChannelGuide {
         id: guide
-        services: sheet.services
         playlistId: sheet.playlistId
         streamId: sheet.streamId
         title: sheet.title

@@ -10,7 +10,7 @@ QtObject {
 
     // Opens the guide sheet of a channel over the window of `context`. Returns the sheet; its
     // finished() tells when it closed.
-    function showChannelGuide(context, services, playlistId, streamId, title) {
+    function showChannelGuide(context, playlistId, streamId, title) {
         // The window's top item, so the sheet rises from the bottom of the whole window.
         let parentItem = context
         while (parentItem && parentItem.parent)
@@ -18,7 +18,6 @@ QtObject {
         if (!sheet)
             sheet = Qt.createComponent("ChannelGuideSheet.qml")
         const opened = sheet.createObject(parentItem, {
-            services: services,
             playlistId: playlistId,
             streamId: streamId,
             title: title

@@ -7,7 +7,6 @@ import Palimor.Ui
 Item {
     id: root
 
-    property UiServices services
     property string playlistId
     property string streamId
     property bool compact: false
@@ -24,7 +23,7 @@ Item {
 
     NowOnChannelModel {
         id: line
-        services: root.services
+        services: EngineServices.services
         playlistId: root.playlistId
         streamId: root.streamId
         compact: root.compact

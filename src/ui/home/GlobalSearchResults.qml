@@ -7,7 +7,6 @@ import Palimor.Ui
 Column {
     id: results
 
-    required property UiServices services
     required property real margin
     property alias query: search.query
     property alias model: search
@@ -20,7 +19,7 @@ Column {
 
     GlobalSearchModel {
         id: search
-        services: results.visible ? results.services : null
+        services: results.visible ? EngineServices.services : null
     }
 
     component ResultGrid: Flow {
@@ -34,7 +33,6 @@ Column {
             delegate: SearchRow {
                 objectName: grid.objectName + "Card" + index
                 width: search.tileWidthFor(grid.width)
-                services: results.services
                 isSeries: search.isSeries(kind)
                 year: search.yearOf(item)
                 rating: search.ratingOf(item)

@@ -9,7 +9,6 @@ FocusScope {
     id: carousel
     objectName: "hero"
 
-    required property UiServices services
     required property HomeModel home
     required property var slides
     property int advanceMs: 8000
@@ -98,7 +97,6 @@ FocusScope {
                         required property int index
                         width: pages.width
                         height: pages.height
-                        services: carousel.services
                         slide: modelData
                         current: index === carousel.page
                         onOpen: (item) => carousel.home.open(item)

@@ -7,7 +7,6 @@ import Palimor.Ui
 Item {
     id: hero
 
-    required property UiServices services
     required property var slide
     // The slide shown: its buttons carry the names the focus tests and the carousel look for.
     property bool current: false
@@ -30,13 +29,12 @@ Item {
 
     HomeHeroModel {
         id: details
-        services: hero.services
+        services: EngineServices.services
         item: hero.slide.item
     }
 
     HeroBackdrop {
         anchors.fill: parent
-        services: hero.services
         uri: details.backdrop
         wide: details.wide
     }

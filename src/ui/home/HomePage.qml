@@ -138,7 +138,6 @@ FocusScope {
                 visible: homeModel.searching
                 width: content.width
                 margin: homePage.margin
-                services: homePage.services
                 query: homeModel.searchApplied
                 onOpen: (item) => homeModel.open(item)
             }
@@ -162,7 +161,6 @@ FocusScope {
                     }
                 }
                 sourceComponent: HomeCarousel {
-                    services: homePage.services
                     home: homeModel
                     slides: homeModel.slides
                     advanceMs: homePage.carouselAdvanceMs
@@ -173,7 +171,6 @@ FocusScope {
                 visible: !homeModel.searching
                 width: content.width
                 margin: homePage.margin
-                services: homePage.services
                 home: homeModel
             }
         }

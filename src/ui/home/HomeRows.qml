@@ -6,7 +6,6 @@ import Palimor.Ui
 Column {
     id: rows
 
-    required property UiServices services
     required property HomeModel home
     required property real margin
 

@@ -5,7 +5,6 @@ import Palimor.Ui
 Tappable {
     id: row
 
-    required property UiServices services
     // The roles of the result list.
     required property int index
     required property string name
@@ -34,7 +33,6 @@ Tappable {
         width: 54
         height: 81
         radius: 6
-        services: row.services
         url: row.logo
         item: row.item
         fit: Image.PreserveAspectCrop

@@ -7,7 +7,6 @@ Item {
     id: controls
 
     required property PlayerPageModel model
-    property UiServices services: null
     readonly property bool interactive: model.controlsShown
     property alias playButton: play
 
@@ -163,11 +162,10 @@ Item {
                 }
                 // The programme on air and the next one; without the next in a narrow window.
                 Loader {
-                    active: controls.model.hasGuide && controls.services !== null
+                    active: controls.model.hasGuide && EngineServices.services !== null
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - liveText.implicitWidth - 24
                     sourceComponent: NowOnChannel {
-                        services: controls.services
                         playlistId: controls.model.guidePlaylistId
                         streamId: controls.model.guideStreamId
                         compact: controls.width < 700

@@ -12,7 +12,6 @@ FocusScope {
     objectName: "player"
 
     property PlayerPageModel model: null
-    property UiServices services: null
     property alias controls: controls
     property alias settingsSheet: sheet
 
@@ -134,7 +133,6 @@ FocusScope {
         objectName: "controls"
         anchors.fill: parent
         model: page.model
-        services: page.services
         visible: !page.model.pipActive
         opacity: page.model.controlsShown ? 1 : 0
         Behavior on opacity {
@@ -181,7 +179,7 @@ FocusScope {
 
     // The coming programmes of the live channel.
     function showGuide() {
-        EpgViews.showChannelGuide(page, page.services, page.model.guidePlaylistId, page.model.guideStreamId,
+        EpgViews.showChannelGuide(page, page.model.guidePlaylistId, page.model.guideStreamId,
                                   page.model.title)
     }
 }

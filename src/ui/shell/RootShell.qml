@@ -131,7 +131,6 @@ FocusScope {
         anchors.bottom: parent.bottom
         width: shell.columnShown ? 260 : 0
         visible: shell.columnShown
-        services: shell.services
     }
     Rectangle {
         id: columnDivider

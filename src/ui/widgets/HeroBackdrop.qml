@@ -8,7 +8,6 @@ import Palimor.Ui
 Item {
     id: root
 
-    property UiServices services
     // The picture's address; empty for none.
     property string uri
     // True for a real backdrop, false for a poster or logo standing in for one.
@@ -24,7 +23,7 @@ Item {
 
     HeroBackdropModel {
         id: backdrop
-        services: root.services
+        services: EngineServices.services
         uri: root.uri
         wide: root.wide
         boxWidth: root.width

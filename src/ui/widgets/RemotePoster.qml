@@ -7,7 +7,6 @@ import Palimor.Ui
 Rectangle {
     id: root
 
-    property UiServices services
     property string url
     property int fit: Image.PreserveAspectCrop
     property string icon: "image"
@@ -21,7 +20,7 @@ Rectangle {
 
     RemotePosterModel {
         id: poster
-        services: root.services
+        services: EngineServices.services
         url: root.url
         item: root.item
     }
