@@ -57,7 +57,8 @@ QObject *cardMenu(Scene &scene)
 }
 
 // The menu asked for as a user does: the card focused, a right click on its poster, the pointer
-// moved off the menu and Down pressed, so that the current entry is the keyboard's.
+// moved off the window (the menu opens under it) and Down pressed, so that the current entry is
+// the keyboard's.
 QString menuShown(Scene &scene)
 {
     QQuickItem *card = gridCard(scene, kMenuRow);
@@ -73,7 +74,7 @@ QString menuShown(Scene &scene)
         }
         const QPoint poster = card->mapToScene(QPointF(card->width() / 2, 40)).toPoint();
         QTest::mouseClick(&window, Qt::RightButton, {}, poster);
-        QTest::mouseMove(&window, QPoint(window.width() + 40, window.height() + 40));
+        QTest::mouseMove(&window, QPoint(-40, -40));
         return u"the card's menu is asked for"_s;
     }
     if (!menu->property("opened").toBool())
@@ -111,16 +112,17 @@ QString seenShown(Scene &scene)
 QList<Page> catalogPages()
 {
     return {
-        // The entries take their texts when the menu opens: it is asked for again in each look.
-        {.name = u"shell-movies-card-menu"_s,
-         .section = AppSection::movies,
-         .pending = menuShown,
-         .reopenPerLook = true},
         {.name = u"shell-movies-seen"_s,
          .section = AppSection::movies,
          .prepare = [](Scene &scene) { markSeen(scene, true); },
          .pending = seenShown,
          .finish = [](Scene &scene) { markSeen(scene, false); }},
+        // The entries take their texts when the menu opens: it is asked for again in each look.
+        // The card keeps the focus after it: the page comes after every other page of a grid.
+        {.name = u"shell-movies-card-menu"_s,
+         .section = AppSection::movies,
+         .pending = menuShown,
+         .reopenPerLook = true},
     };
 }
 
