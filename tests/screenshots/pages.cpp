@@ -321,7 +321,7 @@ QList<Page> pages()
              }},
     };
     // The pages without a catalogue change the demo's playlists: they come last.
-    return shell + playerPages() + titlePages() + homePages() + homeStatePages();
+    return shell + playerPages() + titlePages() + homePages() + catalogPages() + homeStatePages();
 }
 
 QString quickPage()

@@ -49,6 +49,9 @@ QList<Page> pages();
 QList<Page> homePages();
 QList<Page> homeStatePages();
 
+// The catalogue grid with a card's menu open and with films marked seen.
+QList<Page> catalogPages();
+
 // The page the quick run (the CTest check) takes.
 QString quickPage();
 
