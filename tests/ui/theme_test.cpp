@@ -7,6 +7,9 @@
 
 #include <QDBusVariant>
 
+#include <algorithm>
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -54,6 +57,14 @@ TEST(Palette, ColoursOfEachVariantAndBrightness)
         EXPECT_EQ(rgb(p.inputFill), p.dark ? 0x17FFFFFFu : 0x0F000000u);
         EXPECT_EQ(p.cardHover().alpha(), 38) << "the accent at 15 %";
         EXPECT_EQ(p.cardHover().rgb(), p.accent.rgb());
+        // A menu's current entry is drawn over the card's colour; it must stand out from it clearly,
+        // not by the few levels of a hover fill.
+        const QColor over = p.menuCurrent();
+        const auto blend = [&](int from, int to) { return from + (to - from) * over.alphaF(); };
+        const double apart = std::max({std::abs(blend(p.card.red(), over.red()) - p.card.red()),
+                                       std::abs(blend(p.card.green(), over.green()) - p.card.green()),
+                                       std::abs(blend(p.card.blue(), over.blue()) - p.card.blue())});
+        EXPECT_GE(apart, 60) << "the current entry of a menu is barely marked";
     }
 }
 

@@ -22,11 +22,11 @@ ShellTab {
         palette.windowText: Theme.text
         palette.base: Theme.card
         palette.text: Theme.text
-        palette.highlight: Theme.cardHover
+        palette.highlight: Theme.menuCurrent
         palette.highlightedText: Theme.text
         // The current entry (by keys or under the pointer) and a pressed one.
-        palette.light: Theme.cardHover
-        palette.midlight: Theme.cardHover
+        palette.light: Theme.menuCurrent
+        palette.midlight: Theme.menuCurrent
         palette.mid: Theme.divider
 
         Instantiator {

@@ -20,6 +20,8 @@ struct PalimorPalette
 
     // The accent at 15 % opacity: focus and hover fills.
     QColor cardHover() const { return withAlpha(accent, 0.15); }
+    // The accent at 35 % opacity: the current entry of a menu, which sits on a card's colour.
+    QColor menuCurrent() const { return withAlpha(accent, 0.35); }
 
     static PalimorPalette darkPalette(DarkPaletteKind variant);
     static PalimorPalette lightPalette(DarkPaletteKind variant);

@@ -27,6 +27,7 @@ class Theme : public QObject
     Q_PROPERTY(QColor accent READ accent NOTIFY coloursChanged)
     Q_PROPERTY(QColor heroBase READ heroBase NOTIFY coloursChanged)
     Q_PROPERTY(QColor cardHover READ cardHover NOTIFY coloursChanged)
+    Q_PROPERTY(QColor menuCurrent READ menuCurrent NOTIFY coloursChanged)
     // Text on the page, dimmed text and hints.
     Q_PROPERTY(QColor text READ text NOTIFY coloursChanged)
     Q_PROPERTY(QColor textDim READ textDim NOTIFY coloursChanged)
@@ -57,6 +58,7 @@ public:
     QColor accent() const { return m_now.accent; }
     QColor heroBase() const { return m_now.heroBase; }
     QColor cardHover() const { return m_now.cardHover(); }
+    QColor menuCurrent() const { return m_now.menuCurrent(); }
     QColor text() const;
     QColor textDim() const;
     QColor hint() const;
