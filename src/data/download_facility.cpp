@@ -1,6 +1,7 @@
 #include "data/download_facility.h"
 
 #include "core/data/directory_json_files.h"
+#include "core/l10n/localized.h"
 #include "core/net/http_client.h"
 #include "core/net/http_client_factory.h"
 #include "core/net/http_response.h"
@@ -555,7 +556,7 @@ QCoro::Task<> DownloadFacility::transfer(std::shared_ptr<Entry> entry, std::shar
                 throw IncompleteBody();
             finished = true;
         } catch (const HttpFailure &e) {
-            failure = QStringLiteral("El servidor respondió con el código %1.").arg(e.code);
+            failure = localized::spanishf(u"El servidor respondió con el código %d.", {e.code});
         } catch (const FileWriteFailure &) {
             failure = QStringLiteral("No se pudo guardar el archivo de la descarga.");
         } catch (const IncompleteBody &) {

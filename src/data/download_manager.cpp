@@ -1,6 +1,7 @@
 #include "data/download_manager.h"
 
 #include "core/data/directory_json_files.h"
+#include "core/l10n/localized.h"
 #include "core/models/json_write.h"
 #include "core/text/error_text.h"
 #include "core/util/address_credentials.h"
@@ -637,9 +638,8 @@ QCoro::Task<> DownloadManager::launch(QString id)
     if (bytesOnDisk() >= m_preferences.limitBytes()) {
         m_launching.remove(id);
         r->state = DownloadState::failed;
-        r->errorText = QStringLiteral("Se llegó al límite de ") +
-                       QString::number(std::llround(m_preferences.limitGB)) +
-                       QStringLiteral(" GB para descargas. Borra alguna o sube el límite.");
+        r->errorText = localized::spanishf(u"Se llegó al límite de %d GB para descargas. Borra alguna o sube el límite.",
+                                           {std::llround(m_preferences.limitGB)});
         Q_EMIT changed();
         auto saving = saveQuietly();
         co_await saving;
@@ -858,8 +858,8 @@ QCoro::Task<> DownloadManager::verify(QString id)
     }
     r->state = DownloadState::failed;
     r->receivedBytes = 0;
-    r->errorText = size > 0 ? QStringLiteral("El servidor mandó una respuesta de ") + format(size) +
-                                  QStringLiteral(" en vez del vídeo. Prueba más tarde.")
+    r->errorText = size > 0 ? localized::spanishf(u"El servidor mandó una respuesta de %s en vez del vídeo. Prueba más tarde.",
+                                                  {format(size)})
                             : kMissingVideoText;
     Q_EMIT changed();
     auto saving = saveQuietly();

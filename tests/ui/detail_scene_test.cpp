@@ -209,8 +209,9 @@ TEST_F(TitleScene, TheChosenSeasonChipKeepsTheFocus)
     EXPECT_EQ(scene->focusedName(), u"season0"_s);
 }
 
-// The download button inside an episode row: the arrows reach it from the row and go back, and a
-// click on it downloads without playing the episode, while a click elsewhere on the row plays.
+// The download button inside an episode row: the arrows reach it from the row, stop at the row's
+// edge and go back, and a click on it downloads without playing the episode, while a click
+// elsewhere on the row plays.
 TEST_F(TitleScene, AnEpisodesDownloadButtonTakesItsOwnKeysAndClicks)
 {
     ASSERT_TRUE(openFirstCard(AppSection::series));
@@ -221,6 +222,9 @@ TEST_F(TitleScene, AnEpisodesDownloadButtonTakesItsOwnKeysAndClicks)
 
     row->forceActiveFocus();
     Scene::settle(300ms); // the page scrolls the row into view
+    scene->press(Qt::Key_Right);
+    EXPECT_EQ(scene->focused(), button) << scene->focusedName().toStdString();
+    // The row's edge: Right again stays on the button, never on the series' buttons above.
     scene->press(Qt::Key_Right);
     EXPECT_EQ(scene->focused(), button) << scene->focusedName().toStdString();
     scene->press(Qt::Key_Left);

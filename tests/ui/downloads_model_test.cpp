@@ -2,6 +2,7 @@
 // steppers' limits, the failed tab and offline playback.
 #include "download_fixture.h"
 
+#include "core/l10n/localized.h"
 #include "state/offline_job.h"
 #include "ui/app/navigator.h"
 #include "ui/downloads/downloads_model.h"
@@ -337,15 +338,23 @@ TEST_F(DownloadsPage, TheFailedTabSpeaksTheInterfacesLanguage)
     DownloadRecord server = fx.stored(u"server"_s, DownloadState::failed);
     server.errorText = u"HTTP 509 Bandwidth Limit Exceeded"_s;
     DownloadRecord silent = fx.stored(u"silent"_s, DownloadState::failed);
-    open({missing, server, silent});
+    // Messages with a figure in them, as the downloads write them.
+    DownloadRecord code = fx.stored(u"code"_s, DownloadState::failed);
+    code.errorText = localized::spanishf(u"El servidor respondió con el código %d.", {403});
+    DownloadRecord limit = fx.stored(u"limit"_s, DownloadState::failed);
+    limit.errorText = localized::spanishf(
+        u"Se llegó al límite de %d GB para descargas. Borra alguna o sube el límite.", {20});
+    open({missing, server, silent, code, limit});
     test_support::InterfaceLanguage english{AppLanguage::english};
     test_support::spinFor(5ms);
-    EXPECT_EQ(model.failedBanner(), u"3 download(s) failed."_s);
+    EXPECT_EQ(model.failedBanner(), u"5 download(s) failed."_s);
     QStringList messages;
     for (const QVariantMap &row : model.failed()->rows())
         messages.append(row.value(u"message"_s).toString());
     messages.sort();
-    EXPECT_EQ(messages, (QStringList{u"HTTP 509 Bandwidth Limit Exceeded"_s, u"The download failed"_s,
+    EXPECT_EQ(messages, (QStringList{u"HTTP 509 Bandwidth Limit Exceeded"_s,
+                                     u"The 20 GB limit for downloads was reached. Delete one or raise the limit."_s,
+                                     u"The download failed"_s, u"The server answered with code 403."_s,
                                      u"The server says the file doesn't exist."_s}));
 }
 

@@ -114,7 +114,8 @@ TEST(FocusNavigator, MovesToTheNearestControlInTheArrowsDirection)
         {"PR2", D::Left, "PR1"},
         {"PR1", D::Left, "PR"},  // back to the row holding it, not past it to P1
         {"PR", D::Left, ""},
-        {"PR2", D::Right, "PT"}, // out of the row past its last control
+        {"PR2", D::Right, ""},   // the row's edge: nothing past its last control is reached
+        {"PR1", D::Up, "P2"},    // up and down leave the row
         {"PT", D::Left, ""},     // a text field keeps Left and Right
         {"PT", D::Right, ""},
         {"P1", D::Up, ""},    // a pop-up keeps the focus inside

@@ -9,6 +9,7 @@
 #include <QMutexLocker>
 
 #include <atomic>
+#include <vector>
 
 namespace {
 
@@ -42,7 +43,7 @@ LanguageState &state()
     return *s;
 }
 
-qsizetype firstPlaceholder(const QString &text)
+qsizetype firstPlaceholder(QStringView text)
 {
     for (qsizetype i = 0; i + 1 < text.size(); ++i) {
         if (text[i] == u'%' && (text[i + 1] == u'd' || text[i + 1] == u's'))
@@ -76,6 +77,41 @@ QString variantText(const QVariant &value)
     }
 }
 
+// The values that make `text` from `pattern`, whose "%d" stand for whole numbers and "%s" for
+// any text; false when `text` is not made so.
+bool matchPattern(QStringView pattern, QStringView text, QStringList &values)
+{
+    const qsizetype at = firstPlaceholder(pattern);
+    if (at < 0)
+        return pattern == text;
+    if (!text.startsWith(pattern.first(at)))
+        return false;
+    const QStringView rest = pattern.sliced(at + 2);
+    const QStringView after = text.sliced(at);
+    const qsizetype filled = values.size();
+    if (pattern[at + 1] == u'd') {
+        qsizetype end = after.startsWith(u'-') ? 1 : 0;
+        const qsizetype digits = end;
+        while (end < after.size() && after[end].isDigit() && after[end].unicode() < 128)
+            ++end;
+        if (end == digits)
+            return false;
+        values.append(after.first(end).toString());
+        if (matchPattern(rest, after.sliced(end), values))
+            return true;
+        values.resize(filled);
+        return false;
+    }
+    // A text of one character or more, the shortest that lets the rest match.
+    for (qsizetype end = 1; end <= after.size(); ++end) {
+        values.append(after.first(end).toString());
+        if (matchPattern(rest, after.sliced(end), values))
+            return true;
+        values.resize(filled);
+    }
+    return false;
+}
+
 } // namespace
 
 namespace localized {
@@ -103,6 +139,34 @@ QString trf(QStringView text, std::initializer_list<Arg> args)
 QString trf(QStringView text, const QStringList &args)
 {
     return fill(tr(text), args, [](const QString &arg) { return arg; });
+}
+
+QString spanishf(QStringView text, std::initializer_list<Arg> args)
+{
+    return fill(text.toString(), args, [](const Arg &arg) { return arg.text(); });
+}
+
+QString trStored(QStringView text)
+{
+    if (!Localized::usesEnglish())
+        return text.toString();
+    if (!text_table::english(text).isNull())
+        return tr(text);
+    // The rows with placeholders, found once.
+    static const std::vector<text_table::Row> patterns = [] {
+        std::vector<text_table::Row> out;
+        for (const text_table::Row &row : text_table::rows()) {
+            if (firstPlaceholder(row.spanish) >= 0)
+                out.push_back(row);
+        }
+        return out;
+    }();
+    for (const text_table::Row &row : patterns) {
+        QStringList values;
+        if (matchPattern(row.spanish, text, values))
+            return fill(row.english.toString(), values, [](const QString &value) { return value; });
+    }
+    return text.toString();
 }
 
 } // namespace localized

@@ -71,6 +71,16 @@ QString tr(QStringView text);
 QString trf(QStringView text, std::initializer_list<Arg> args);
 QString trf(QStringView text, const QStringList &args);
 
+// `text` with each argument in place of its "%d" or "%s", in Spanish whatever the interface
+// language: a text that is stored (a download's failure) and translated when shown, by trStored().
+QString spanishf(QStringView text, std::initializer_list<Arg> args);
+
+// A text the program stored in Spanish, in the interface's language: tr(text) when the text is a
+// key; else, when it was made from a key with placeholders ("%d" standing for a whole number, "%s"
+// for any text), that key's English with the same values in place. Other texts (a server's own
+// words) come back as they are.
+QString trStored(QStringView text);
+
 } // namespace localized
 
 // The interface language. Process-wide; tr() reads it at every call, from any thread.

@@ -879,6 +879,12 @@ constexpr text_table::Row kRows[] = {
     {u"La descarga se interrumpió.", u"The download was interrupted."},
     {u"El archivo descargado no es un vídeo. Pulsa Reintentar.", u"The downloaded file isn't a video. Press Try again."},
     {u"El archivo descargado estaba vacío. Pulsa Reintentar.", u"The downloaded file was empty. Press Try again."},
+    {u"El servidor respondió con el código %d.", u"The server answered with code %d."},
+    {u"Se llegó al límite de %d GB para descargas. Borra alguna o sube el límite.", u"The %d GB limit for downloads was reached. Delete one or raise the limit."},
+    {u"El servidor mandó una respuesta de %s en vez del vídeo. Prueba más tarde.", u"The server sent an answer of %s instead of the video. Try again later."},
+    {u"El servidor no mandó el vídeo (llegó un archivo vacío). Puede que tu cuenta ya esté usando todas sus conexiones: prueba con «Descargas a la vez» en 1.", u"The server didn't send the video (an empty file arrived). Your account may already be using all its connections: try “Simultaneous downloads” at 1."},
+    {u"No se pudo guardar el archivo de la descarga.", u"The download's file couldn't be saved."},
+    {u"No se pudo poner en cola.", u"Couldn't add it to the queue."},
 };
 // clang-format on
 

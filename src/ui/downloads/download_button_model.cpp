@@ -89,7 +89,7 @@ QString DownloadButtonModel::helpTextOf(const std::optional<DownloadRecord> &rec
         return localized::tr(u"Borrar descarga");
     case DownloadState::failed:
         // The stored reason is shown as it is.
-        return record->errorText ? *record->errorText : localized::tr(u"Falló la descarga");
+        return record->errorText ? localized::trStored(*record->errorText) : localized::tr(u"Falló la descarga");
     }
     return {};
 }

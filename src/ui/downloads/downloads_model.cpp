@@ -211,7 +211,7 @@ void DownloadsModel::refresh()
             // The program's own messages are stored in Spanish and shown in the interface's language;
             // a server's text is not a key and shows as it came.
             row.insert(QStringLiteral("message"),
-                       localized::tr(r.errorText ? *r.errorText : QStringLiteral("Falló la descarga")));
+                       r.errorText ? localized::trStored(*r.errorText) : localized::tr(u"Falló la descarga"));
             row.insert(QStringLiteral("expanded"), m_expandedLogs.contains(r.id));
             failed.append(row);
         }

@@ -53,7 +53,7 @@ QString statusLine(const DownloadRecord &record)
     case DownloadState::done:
         return localized::tr(u"Descargado");
     case DownloadState::failed:
-        return record.errorText ? *record.errorText : localized::tr(u"Falló la descarga");
+        return record.errorText ? localized::trStored(*record.errorText) : localized::tr(u"Falló la descarga");
     }
     return {};
 }

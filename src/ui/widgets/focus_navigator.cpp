@@ -269,9 +269,10 @@ bool FocusNavigator::move(QQuickItem *from, Direction direction)
         }
     }
     // The control holding `from`, if any: Left goes back to it once no control inside it lies
-    // that way. Not past a list, whose cells are its own targets.
+    // that way, and Right stops at its edge (past it lie the controls of other rows, or none near).
+    // Not past a list, whose cells are its own targets.
     QQuickItem *holder = nullptr;
-    if (direction == Left) {
+    if (direction == Left || direction == Right) {
         for (QQuickItem *p = from->parentItem(); p && p != scope && !isItemView(p); p = p->parentItem()) {
             if (canTakeFocus(p)) {
                 holder = p;
@@ -302,6 +303,8 @@ bool FocusNavigator::move(QQuickItem *from, Direction direction)
         }
     }
     if (holder && (!best || !isInside(best->item, holder))) {
+        if (direction == Right)
+            return false;
         holder->forceActiveFocus(Qt::OtherFocusReason);
         return true;
     }

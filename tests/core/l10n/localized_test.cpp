@@ -139,6 +139,45 @@ TEST_F(LocalizedTest, TrfWritesNumbersInTheirUsualForm)
 }
 
 // The QML singleton's methods, called the way the QML engine calls them.
+// A text stored in Spanish, filled from a row with placeholders, reads in English when shown; texts
+// that no row makes, a server's own among them, stay as they are.
+TEST_F(LocalizedTest, StoredTextsMadeFromARowWithPlaceholdersAreShownInEnglish)
+{
+    struct Case
+    {
+        AppLanguage language;
+        QString stored;
+        QStringView expected;
+    };
+    const std::vector<Case> cases{
+        {AppLanguage::english, localized::spanishf(u"El servidor respondió con el código %d.", {503}),
+         u"The server answered with code 503."},
+        {AppLanguage::spanish, localized::spanishf(u"El servidor respondió con el código %d.", {503}),
+         u"El servidor respondió con el código 503."},
+        {AppLanguage::english,
+         localized::spanishf(u"El servidor mandó una respuesta de %s en vez del vídeo. Prueba más tarde.",
+                             {u"1.2 MB"}),
+         u"The server sent an answer of 1.2 MB instead of the video. Try again later."},
+        {AppLanguage::english, u"quedan 2 h 5 min"_s, u"2 h 5 min left"},
+        {AppLanguage::english, u"quedan -3 min"_s, u"-3 min left"},
+        {AppLanguage::english, u"Ajustes"_s, u"Settings"},
+        // "%d" stands for digits only, and every fixed part must match.
+        {AppLanguage::english, u"El servidor respondió con el código abc."_s, u"El servidor respondió con el código abc."},
+        {AppLanguage::english, u"El servidor respondió con el código 503"_s, u"El servidor respondió con el código 503"},
+        {AppLanguage::english, u"quedan  min"_s, u"quedan  min"},
+        {AppLanguage::english, u"HTTP 509 Bandwidth Limit Exceeded"_s, u"HTTP 509 Bandwidth Limit Exceeded"},
+        {AppLanguage::english, u""_s, u""},
+    };
+    // Stored texts are Spanish whatever the language they were made in.
+    use(AppLanguage::english);
+    EXPECT_EQ(localized::spanishf(u"quedan %d min", {4}), u"quedan 4 min");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(enumName(c.language).toStdString() + ": " + show(c.stored));
+        use(c.language);
+        EXPECT_EQ(localized::trStored(c.stored), c.expected);
+    }
+}
+
 TEST_F(LocalizedTest, SingletonTranslatesForQml)
 {
     struct Case

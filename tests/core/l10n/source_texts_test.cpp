@@ -124,11 +124,12 @@ qsizetype readLiteral(QStringView s, qsizetype i, QString &out)
     }
 }
 
-// The literal first arguments of every call of tr, trf or qsTr, with the line of the call.
+// The literal first arguments of every call of tr, trf, qsTr or spanishf (a stored text that is
+// translated when shown), with the line of the call.
 // Calls whose text is not a literal are left out: only literals can be checked here.
 std::vector<Literal> trLiterals(QStringView source)
 {
-    static const QRegularExpression call(QStringLiteral("(?<![A-Za-z0-9_])(?:qsTr|trf|tr)\\s*\\("));
+    static const QRegularExpression call(QStringLiteral("(?<![A-Za-z0-9_])(?:qsTr|trf|tr|spanishf)\\s*\\("));
     std::vector<Literal> found;
     auto it = call.globalMatch(source);
     while (it.hasNext()) {
