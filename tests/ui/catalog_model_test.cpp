@@ -59,6 +59,26 @@ TEST(CatalogModel, ColumnsAndCardSizes)
     EXPECT_DOUBLE_EQ(catalog.rowHeight(), catalog.posterHeight() + 45.8);
 }
 
+// The grid hears of the new card size before it sees the new items: the cards it makes for them
+// are the rows of that size, not some 36 rows of an empty section's size.
+TEST(CatalogModel, TheGridHasTheNewSizeWhenTheItemsArrive)
+{
+    Screens s;
+    s.open(catalogueOf({{MediaKind::live, u"Uno"_s}, {MediaKind::movie, u"Matrix"_s}}));
+    CatalogModel catalog;
+    catalog.setServices(s.services.get());
+    ASSERT_EQ(catalog.items()->count(), 0) << "the home page shows no grid";
+    ASSERT_EQ(catalog.rowHeight(), 0);
+
+    std::vector<double> rowHeightsAtTheItems;
+    const auto note = [&] { rowHeightsAtTheItems.push_back(catalog.rowHeight()); };
+    QObject::connect(catalog.items(), &QAbstractItemModel::modelReset, note);
+    QObject::connect(catalog.items(), &QAbstractItemModel::rowsInserted, note);
+    s.controller().setSection(AppSection::movies);
+    s.controller().setSection(AppSection::live);
+    EXPECT_EQ(rowHeightsAtTheItems, (std::vector<double>{125 * 1.5 + 45.8, 155 * 0.606 + 45.8}));
+}
+
 TEST(CatalogModel, GenreHeaderAndEmptyStates)
 {
     test_support::InterfaceLanguage spanish(AppLanguage::spanish);

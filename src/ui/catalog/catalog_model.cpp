@@ -56,10 +56,10 @@ void CatalogModel::refresh()
     context.subtitles = section == AppSection::recents;
     m_items->setContext(context);
     const VisibleResult &visible = controller->visible();
-    if (!m_items->setItems(visible.items))
-        m_items->refreshMarks();
 
-    // The first item decides the card size of the whole grid.
+    // The first item decides the card size of the whole grid. The grid hears of the size before
+    // it sees the items, so it makes cards for the rows that the new size shows: with the size of
+    // an empty section (rows 18 px high) it would make them for some 36 rows, and drop most.
     bool layout = false;
     const MediaItem *first = visible.items.isEmpty() ? nullptr : &visible.items.first();
     const bool portrait = first && (first->kind() == MediaKind::movie || first->kind() == MediaKind::series);
@@ -77,6 +77,8 @@ void CatalogModel::refresh()
     layout |= assign(m_posterHeight, poster);
     if (layout)
         Q_EMIT layoutChanged();
+    if (!m_items->setItems(visible.items))
+        m_items->refreshMarks();
 
     bool texts = false;
     texts |= assign(m_empty, visible.items.isEmpty());
