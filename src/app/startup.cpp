@@ -218,6 +218,8 @@ QCoro::Task<std::unique_ptr<AppController>> wire(DeploymentConfig config, Enviro
     auto controller = std::make_unique<AppController>(std::move(prefs), std::move(data), std::move(loader),
                                                       std::move(tmdb), services);
 
+    // The catalogues are read while the window is made; the shell's start finishes with them.
+    controller->readStoredCatalogsAhead();
     const QPointer<AppController> guarded(controller.get());
 
     SyncManager &sync = *environment.sync;

@@ -166,6 +166,32 @@ void AppController::storeContent(const QString &playlistId, std::optional<Playli
     releaseOnWorker(std::move(old));
 }
 
+void AppController::readStoredCatalogsAhead()
+{
+    if (!m_storedRead)
+        m_storedRead.emplace(readStoredCatalogs(m_data->playlists()));
+}
+
+QCoro::Task<AppController::StoredCatalogs> AppController::readStoredCatalogs(QList<Playlist> playlists)
+{
+    const QPointer<AppController> self(this);
+    StoredCatalogs stored;
+    for (const Playlist &playlist : playlists) {
+        auto read = m_data->loadCatalog(playlist.id);
+        std::optional<PlaylistContent> content = co_await std::move(read);
+        if (!self)
+            co_return stored;
+        if (content) {
+            auto prepared = prepareOnWorker(*content);
+            co_await prepared;
+            if (!self)
+                co_return stored;
+        }
+        stored.insert(playlist.id, std::move(content));
+    }
+    co_return stored;
+}
+
 QCoro::Task<> AppController::start()
 {
     QPointer<AppController> self(this);
@@ -196,20 +222,29 @@ QCoro::Task<> AppController::start()
             co_return;
     }
 
+    // The stored catalogues, read since start-up began them or now.
+    StoredCatalogs stored;
+    if (m_storedRead) {
+        auto reading = std::move(*m_storedRead);
+        m_storedRead.reset();
+        stored = co_await std::move(reading);
+    } else {
+        auto reading = readStoredCatalogs(m_data->playlists());
+        stored = co_await std::move(reading);
+    }
+    if (!self)
+        co_return;
+    // A playlist stored since the early read began is read now; one removed since is left out.
     const QList<Playlist> playlists = m_data->playlists();
     for (const Playlist &playlist : playlists) {
-        auto read = m_data->loadCatalog(playlist.id);
-        std::optional<PlaylistContent> stored = co_await std::move(read);
-        if (!self)
-            co_return;
-        if (stored) {
-            auto prepared = prepareOnWorker(*stored);
-            co_await prepared;
+        if (!stored.contains(playlist.id)) {
+            auto reading = readStoredCatalogs({playlist});
+            stored.insert(co_await std::move(reading));
             if (!self)
                 co_return;
         }
-        if (stored)
-            storeContent(playlist.id, std::move(*stored));
+        if (std::optional<PlaylistContent> &content = stored[playlist.id])
+            storeContent(playlist.id, std::move(*content));
     }
 
     const QList<Playlist> now = m_data->playlists();

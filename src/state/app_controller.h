@@ -160,6 +160,9 @@ public:
     // Cleans the caches when due, reads the stored catalogues, selects the first playlist and
     // starts its reload when its catalogue has gone stale.
     QCoro::Task<> start();
+    // Begins reading the stored catalogues on a worker, which start() then finishes with: start-up
+    // calls it as soon as the controller exists, so the reading runs while the window is made.
+    void readStoredCatalogsAhead();
     void selectPlaylist(const QString &playlistId);
     // Stores the playlist, then loads it. The first step alone is storeNewPlaylist() or
     // storeChangedPlaylist(): it throws SecretStoreError, storing nothing, when the password
@@ -234,6 +237,10 @@ private:
     bool needsRefresh(const PlaylistContent &content) const;
     // Replaces or drops a playlist's catalogue; the old one is freed on a worker.
     void storeContent(const QString &playlistId, std::optional<PlaylistContent> content);
+    // The stored catalogue of each playlist, by id (none for a playlist without one), read and
+    // prepared on workers.
+    using StoredCatalogs = QHash<QString, std::optional<PlaylistContent>>;
+    QCoro::Task<StoredCatalogs> readStoredCatalogs(QList<Playlist> playlists);
     void onUserDataChanged();
     // After the selected playlist or its catalogue changed; none of these notify.
     void afterContentChange();
@@ -270,4 +277,5 @@ private:
     QSet<QString> m_blockedIds;
     std::unique_ptr<SettingsListenable> m_settingsListenable;
     QTimer *m_searchTimer = nullptr;
+    std::optional<QCoro::Task<StoredCatalogs>> m_storedRead;
 };

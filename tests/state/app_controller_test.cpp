@@ -61,6 +61,36 @@ TEST(AppController, StartReloadsTheSelectedCatalogueOnlyWhenItHasGoneStale)
     }
 }
 
+// Start-up begins reading the stored catalogues before the shell starts the controller: start()
+// then shows what that read found, reads a playlist stored since, and leaves out one removed since.
+TEST(AppController, StartFinishesWithTheCataloguesReadAhead)
+{
+    Harness h;
+    const Instant now = h.clock.now();
+    const Playlist first =
+        h.store(QStringLiteral("Primera"), m3u({QStringLiteral("Nuevo")}), channels({QStringLiteral("Uno")}, now));
+    const Playlist gone =
+        h.store(QStringLiteral("Segunda"), m3u({QStringLiteral("Otro")}), channels({QStringLiteral("Dos")}, now));
+    const int notified = h.notifications;
+    h.controller->readStoredCatalogsAhead();
+    spinFor(50ms);
+    EXPECT_EQ(h.controller->currentContent(), nullptr) << "read ahead, nothing is shown before start()";
+    EXPECT_EQ(h.notifications, notified);
+
+    runTask(h.data().removePlaylist(gone.id));
+    const Playlist later =
+        h.store(QStringLiteral("Tercera"), m3u({QStringLiteral("Más")}), channels({QStringLiteral("Tres")}, now));
+    runTask(h.controller->start());
+    EXPECT_EQ(h.controller->selectedPlaylistId(), first.id);
+    ASSERT_NE(h.controller->currentContent(), nullptr);
+    EXPECT_EQ(names(h.controller->currentContent()->items(MediaKind::live)), QStringList{u"Uno"_s});
+    EXPECT_TRUE(h.controller->contents().contains(later.id));
+    EXPECT_FALSE(h.controller->contents().contains(gone.id));
+    EXPECT_EQ(h.controller->contents().size(), 2);
+    h.waitIdle();
+    EXPECT_EQ(h.reads(first), 0) << "fresh catalogues are not reloaded";
+}
+
 TEST(AppController, StartWithoutPlaylistsSelectsNothingAndShowsEmptyLists)
 {
     Harness h;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -448,14 +449,21 @@ void ItemListIndex::prepare(const PlaylistContent &content)
         if (items.size() < kMinKeptSize)
             continue;
         const std::shared_ptr<const ItemListIndex> index = of(items);
-        index->ids();
-        index->categories();
-        if (index->genreSlotCount() > 0)
-            index->foldedGenreText(0);
-        index->newest(kNewestKept);
-        index->ratedWithLogo();
-        index->names();
-        index->foldedNames();
+        // The parts are independent of one another: each is built on a thread of its own, the
+        // longest first.
+        const std::function<void()> parts[] = {
+            [&] { index->foldedNames(); },
+            [&] { index->names(); },
+            [&] { index->ids(); },
+            [&] { index->categories(); },
+            [&] {
+                if (index->genreSlotCount() > 0)
+                    index->foldedGenreText(0);
+            },
+            [&] { index->newest(kNewestKept); },
+            [&] { index->ratedWithLogo(); },
+        };
+        parallel::forEach(qsizetype(std::size(parts)), [&](qsizetype k) { parts[k](); });
     }
 }
 

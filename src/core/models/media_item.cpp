@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <string_view>
 
 using namespace json_helpers;
 using media_item_detail::Details;
@@ -191,28 +193,63 @@ void MediaItem::toJson(json::Writer &w) const
     w.endObject();
 }
 
+namespace {
+
+// The members fromJson() reads, in the order of the stored form.
+enum Field : uint8_t {
+    IdField, StreamIdField, NameField, KindField, LogoField, CategoryIdField, GroupTitleField,
+    DirectUrlField, ContainerExtensionField, EpgChannelIdField, NumberField, RatingField, PlotField,
+    YearField, CastField, DirectorField, GenreField, DurationSecondsField, AddedAtField, BackdropField,
+    FieldCount
+};
+
+constexpr std::array<std::string_view, FieldCount> kFieldNames{
+    "id", "streamID", "name", "kind", "logo", "categoryID", "groupTitle", "directURL",
+    "containerExtension", "epgChannelID", "number", "rating", "plot", "year", "cast", "director",
+    "genre", "durationSeconds", "addedAt", "backdrop"};
+
+// The member values of the record's fields, found in one walk over the object: a catalogue holds
+// hundreds of thousands of items, and looking each field up by name scans the object again.
+std::array<const json::Value *, FieldCount> fieldsOf(const json::Object &o)
+{
+    std::array<const json::Value *, FieldCount> at{};
+    for (const auto &member : o) {
+        const std::string_view key(member.key().data(), member.key().size());
+        for (size_t f = 0; f < FieldCount; ++f) {
+            if (key == kFieldNames[f]) {
+                at[f] = &member.value();
+                break;
+            }
+        }
+    }
+    return at;
+}
+
+} // namespace
+
 MediaItem MediaItem::fromJson(const json::Object &o)
 {
+    const std::array<const json::Value *, FieldCount> v = fieldsOf(o);
     MediaItemFields f;
-    f.id = looseString(o.if_contains("id")).value_or(QString());
-    f.streamID = looseString(o.if_contains("streamID")).value_or(QString());
-    f.name = looseString(o.if_contains("name")).value_or(QString());
-    f.kind = fromWire<MediaKind>(o.if_contains("kind"));
-    f.logo = looseUri(o.if_contains("logo"));
-    f.categoryID = looseNonEmpty(o.if_contains("categoryID"));
-    f.groupTitle = looseNonEmpty(o.if_contains("groupTitle"));
-    f.directURL = looseUri(o.if_contains("directURL"));
-    f.containerExtension = looseNonEmpty(o.if_contains("containerExtension"));
-    f.epgChannelID = looseNonEmpty(o.if_contains("epgChannelID"));
-    f.number = looseInt(o.if_contains("number"));
-    f.rating = looseDouble(o.if_contains("rating"));
-    f.plot = looseNonEmpty(o.if_contains("plot"));
-    f.year = looseNonEmpty(o.if_contains("year"));
-    f.cast = looseNonEmpty(o.if_contains("cast"));
-    f.director = looseNonEmpty(o.if_contains("director"));
-    f.genre = looseNonEmpty(o.if_contains("genre"));
-    f.durationSeconds = looseDouble(o.if_contains("durationSeconds"));
-    f.addedAt = looseDouble(o.if_contains("addedAt"));
-    f.backdrop = looseUri(o.if_contains("backdrop"));
+    f.id = looseString(v[IdField]).value_or(QString());
+    f.streamID = looseString(v[StreamIdField]).value_or(QString());
+    f.name = looseString(v[NameField]).value_or(QString());
+    f.kind = fromWire<MediaKind>(v[KindField]);
+    f.logo = looseUri(v[LogoField]);
+    f.categoryID = looseNonEmpty(v[CategoryIdField]);
+    f.groupTitle = looseNonEmpty(v[GroupTitleField]);
+    f.directURL = looseUri(v[DirectUrlField]);
+    f.containerExtension = looseNonEmpty(v[ContainerExtensionField]);
+    f.epgChannelID = looseNonEmpty(v[EpgChannelIdField]);
+    f.number = looseInt(v[NumberField]);
+    f.rating = looseDouble(v[RatingField]);
+    f.plot = looseNonEmpty(v[PlotField]);
+    f.year = looseNonEmpty(v[YearField]);
+    f.cast = looseNonEmpty(v[CastField]);
+    f.director = looseNonEmpty(v[DirectorField]);
+    f.genre = looseNonEmpty(v[GenreField]);
+    f.durationSeconds = looseDouble(v[DurationSecondsField]);
+    f.addedAt = looseDouble(v[AddedAtField]);
+    f.backdrop = looseUri(v[BackdropField]);
     return MediaItem(std::move(f));
 }

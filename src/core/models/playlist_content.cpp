@@ -3,6 +3,10 @@
 #include "core/models/json_write.h"
 #include "core/util/json.h"
 #include "core/util/json_helpers.h"
+#include "core/util/parallel.h"
+
+#include <algorithm>
+#include <vector>
 
 using namespace json_helpers;
 
@@ -132,6 +136,33 @@ void forEachMember(const json::Object &o, std::string_view key, F &&f)
         f(json::toQString(std::string_view(m.key().data(), m.key().size())), m.value());
 }
 
+// The items of a list, as readObjects() reads them. Making the items is most of the time a large
+// catalogue takes to read, so a long list is shared out among threads in runs of elements (the
+// document is only read, which is safe from several threads at once).
+QList<MediaItem> readItems(const json::Value *v)
+{
+    constexpr size_t kRun = 4096;
+    if (!v || !v->is_array() || v->get_array().size() <= kRun)
+        return readObjects(v, &MediaItem::fromJson);
+    const json::Array &array = v->get_array();
+    std::vector<QList<MediaItem>> runs((array.size() + kRun - 1) / kRun);
+    parallel::forEach(qsizetype(runs.size()), [&](qsizetype k) {
+        const size_t begin = size_t(k) * kRun;
+        const size_t end = std::min(array.size(), begin + kRun);
+        QList<MediaItem> &run = runs[size_t(k)];
+        run.reserve(qsizetype(end - begin));
+        for (size_t i = begin; i < end; ++i) {
+            if (array[i].is_object())
+                run.append(MediaItem::fromJson(array[i].get_object()));
+        }
+    });
+    QList<MediaItem> out;
+    out.reserve(qsizetype(array.size()));
+    for (QList<MediaItem> &run : runs)
+        out.append(std::move(run));
+    return out;
+}
+
 } // namespace
 
 PlaylistContent PlaylistContent::fromJson(const json::Object &o)
@@ -141,7 +172,7 @@ PlaylistContent PlaylistContent::fromJson(const json::Object &o)
         c.m_categoriesByKind.insert(kind, readObjects(&v, &MediaCategory::fromJson));
     });
     forEachMember(o, "itemsByKind", [&](const QString &kind, const json::Value &v) {
-        c.m_itemsByKind.insert(kind, readObjects(&v, &MediaItem::fromJson));
+        c.m_itemsByKind.insert(kind, readItems(&v));
     });
     forEachMember(o, "categoryCounts", [&](const QString &key, const json::Value &v) {
         if (auto n = looseInt(&v))

@@ -134,6 +134,32 @@ TEST(PlaylistContent, JsonKeepsInsertionOrderAndReadsLeniently)
     EXPECT_EQ(lenient.updatedAt(), Instant::distantPast());
 }
 
+// A long list is read in runs on several threads: the items keep the list's order, and what is not
+// an object is left out wherever it stands, in the first run, between runs and in the last.
+TEST(PlaylistContent, ALongListOfItemsReadsInOrder)
+{
+    std::string list;
+    QStringList expected;
+    for (int i = 0; i < 20'000; ++i) {
+        if (!list.empty())
+            list += ',';
+        if (i == 3 || i == 4096 || i == 8191 || i == 19'999) {
+            list += i % 2 ? "null" : "\"x\"";
+            continue;
+        }
+        const std::string id = "live-" + std::to_string(i);
+        list += R"({"name":"Canal )" + std::to_string(i) + R"(","id":")" + id + R"(","kind":"live"})";
+        expected.append(QString::fromStdString(id));
+    }
+    const auto read = PlaylistContent::fromJson(
+        obj((R"({"itemsByKind":{"live":[)" + list + R"(]}})").c_str()));
+    QStringList ids;
+    for (const MediaItem &item : read.items(MediaKind::live))
+        ids.append(item.id());
+    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(read.items(MediaKind::live).at(4).name(), u"Canal 5");
+}
+
 TEST(RecentEntry, Progress)
 {
     const struct
