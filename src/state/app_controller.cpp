@@ -22,8 +22,8 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrentRun>
 #include <QUrl>
+#include <QtConcurrentRun>
 
 #include <algorithm>
 #include <exception>

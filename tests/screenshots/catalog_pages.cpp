@@ -100,8 +100,8 @@ QString seenShown(Scene &scene)
 {
     for (const int row : kSeenRows) {
         QQuickItem *card = gridCard(scene, row);
-        QQuickItem *mark = card ? card->findChild<QQuickItem *>(u"seenMark"_s) : nullptr;
-        if (!mark || !mark->isVisible())
+        QQuickItem *mark = card ? card->findChild<QQuickItem *>(u"marks"_s) : nullptr;
+        if (!mark || !mark->property("seenShown").toBool())
             return u"a film marked seen shows no mark"_s;
     }
     return {};

@@ -67,10 +67,10 @@ TEST(AppController, StartFinishesWithTheCataloguesReadAhead)
 {
     Harness h;
     const Instant now = h.clock.now();
-    const Playlist first =
-        h.store(QStringLiteral("Primera"), m3u({QStringLiteral("Nuevo")}), channels({QStringLiteral("Uno")}, now));
-    const Playlist gone =
-        h.store(QStringLiteral("Segunda"), m3u({QStringLiteral("Otro")}), channels({QStringLiteral("Dos")}, now));
+    const Playlist first = h.store(QStringLiteral("Primera"), m3u({QStringLiteral("Nuevo")}),
+                                   channels({QStringLiteral("Uno")}, now));
+    const Playlist gone = h.store(QStringLiteral("Segunda"), m3u({QStringLiteral("Otro")}),
+                                  channels({QStringLiteral("Dos")}, now));
     const int notified = h.notifications;
     h.controller->readStoredCatalogsAhead();
     spinFor(50ms);
@@ -78,8 +78,8 @@ TEST(AppController, StartFinishesWithTheCataloguesReadAhead)
     EXPECT_EQ(h.notifications, notified);
 
     runTask(h.data().removePlaylist(gone.id));
-    const Playlist later =
-        h.store(QStringLiteral("Tercera"), m3u({QStringLiteral("Más")}), channels({QStringLiteral("Tres")}, now));
+    const Playlist later = h.store(QStringLiteral("Tercera"), m3u({QStringLiteral("Más")}),
+                                   channels({QStringLiteral("Tres")}, now));
     runTask(h.controller->start());
     EXPECT_EQ(h.controller->selectedPlaylistId(), first.id);
     ASSERT_NE(h.controller->currentContent(), nullptr);

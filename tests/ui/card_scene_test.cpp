@@ -5,7 +5,10 @@
 
 #include "ui/app/ui_services.h"
 
+#include <QImage>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -61,12 +64,13 @@ TEST_F(CardSceneTest, ProgressBarOnlyAboveOnePercentAndNeverPastTheEnd)
         QQuickItem *series =
             card("width: 140; kind: 3; name: \"Dark\"; progress: " + QByteArray::number(c.progress));
         ASSERT_TRUE(series);
-        EXPECT_EQ(part(series, u"progressBar")->isVisible(), c.shown);
+        QQuickItem *marks = part(series, u"marks");
+        EXPECT_EQ(marks->property("barShown").toBool(), c.shown);
         if (c.shown) {
-            EXPECT_DOUBLE_EQ(part(series, u"progressBar")->width(), c.width);
-            EXPECT_DOUBLE_EQ(part(series, u"progressBar")->x(), 0);
+            EXPECT_DOUBLE_EQ(marks->property("barWidth").toDouble(), c.width);
+            EXPECT_DOUBLE_EQ(marks->property("barX").toDouble(), 0);
         }
-        EXPECT_FALSE(part(series, u"guideBar")->isVisible());
+        EXPECT_FALSE(marks->property("trackShown").toBool());
     }
 }
 
@@ -76,20 +80,19 @@ TEST_F(CardSceneTest, PosterBoxAndFallbackByKind)
     ASSERT_TRUE(series);
     EXPECT_DOUBLE_EQ(part(series, u"posterBox")->height(), 210);
     // A name of blanks has no initials: the poster shows the kind's icon.
-    QQuickItem *fallback = part(series, u"fallback");
-    EXPECT_TRUE(fallback->isVisible());
-    EXPECT_EQ(fallback->property("text").toString(), u"video_library"_s);
-    EXPECT_TRUE(fallback->property("icon").toBool());
+    QQuickItem *fallback = part(series, u"marks");
+    EXPECT_EQ(fallback->property("fallbackText").toString(), u"video_library"_s);
+    EXPECT_TRUE(fallback->property("fallbackIsIcon").toBool());
 
     QQuickItem *channel = card("width: 150; kind: 0; name: \"la  sexta\"; initials: \"LS\"");
     ASSERT_TRUE(channel);
     EXPECT_NEAR(part(channel, u"posterBox")->height(), 90.9, 1e-9);
-    EXPECT_EQ(part(channel, u"fallback")->property("text").toString(), u"LS"_s);
-    EXPECT_FALSE(part(channel, u"fallback")->property("icon").toBool());
+    EXPECT_EQ(part(channel, u"marks")->property("fallbackText").toString(), u"LS"_s);
+    EXPECT_FALSE(part(channel, u"marks")->property("fallbackIsIcon").toBool());
     // With a picture to draw the fallback goes.
     QQuickItem *logo = card("width: 150; kind: 0; initials: \"LS\"; poster: \"image://art/0/x\"");
     ASSERT_TRUE(logo);
-    EXPECT_FALSE(part(logo, u"fallback")->isVisible());
+    EXPECT_EQ(part(logo, u"marks")->property("fallbackText").toString(), QString());
 
     // In a grid led by a channel a film gets the channel's box, its poster whole inside it.
     QQuickItem *film = card("width: 150; kind: 2; name: \"Matrix\"; boxHeight: 90.9");
@@ -101,24 +104,26 @@ TEST_F(CardSceneTest, PosterBoxAndFallbackByKind)
 
 TEST_F(CardSceneTest, ProgrammeOnAirReplacesTheExtraLinesAndTheProgressBar)
 {
-    const QByteArray channel = "width: 150; kind: 0; name: \"Uno\"; progress: 0.5; subtitleLines: \"Ayer\\n20:00\"";
+    const QByteArray channel =
+        "width: 150; kind: 0; name: \"Uno\"; progress: 0.5; subtitleLines: \"Ayer\\n20:00\"";
     QQuickItem *off = card(channel);
     ASSERT_TRUE(off);
-    EXPECT_TRUE(part(off, u"subtitleLines")->isVisible());
-    EXPECT_EQ(part(off, u"subtitleLines")->property("lineCount").toInt(), 2);
-    EXPECT_TRUE(part(off, u"progressBar")->isVisible());
-    EXPECT_FALSE(part(off, u"programmeLine")->isVisible());
+    EXPECT_TRUE(part(off, u"extraLines")->isVisible());
+    EXPECT_EQ(part(off, u"extraLines")->property("text").toString(), u"Ayer\n20:00"_s);
+    EXPECT_EQ(part(off, u"extraLines")->property("lineCount").toInt(), 2);
+    EXPECT_TRUE(part(off, u"marks")->property("barShown").toBool());
+    EXPECT_FALSE(part(off, u"marks")->property("trackShown").toBool());
 
     QQuickItem *on = card(channel + "; onAir: true; programme: \"Noticias\"; programmeProgress: 0.25");
     ASSERT_TRUE(on);
-    EXPECT_TRUE(part(on, u"programmeLine")->isVisible());
-    EXPECT_EQ(part(on, u"programmeLine")->property("text").toString(), u"Noticias"_s);
-    EXPECT_FALSE(part(on, u"subtitleLines")->isVisible());
-    EXPECT_TRUE(part(on, u"guideBar")->isVisible());
+    EXPECT_TRUE(part(on, u"extraLines")->isVisible());
+    EXPECT_EQ(part(on, u"extraLines")->property("text").toString(), u"Noticias"_s);
+    EXPECT_EQ(part(on, u"extraLines")->property("lineCount").toInt(), 1);
+    EXPECT_TRUE(part(on, u"marks")->property("trackShown").toBool());
     // The elapsed part of the programme grows from the middle of the bar.
-    QQuickItem *bar = part(on, u"progressBar");
-    EXPECT_DOUBLE_EQ(bar->width(), 37.5);
-    EXPECT_DOUBLE_EQ(bar->x(), (150 - 37.5) / 2);
+    QQuickItem *bar = part(on, u"marks");
+    EXPECT_DOUBLE_EQ(bar->property("barWidth").toDouble(), 37.5);
+    EXPECT_DOUBLE_EQ(bar->property("barX").toDouble(), (150 - 37.5) / 2);
     EXPECT_LT(on->height(), off->height()) << "one programme line in place of two extra lines";
 }
 
@@ -126,12 +131,58 @@ TEST_F(CardSceneTest, SeenItemsShowTheirMark)
 {
     for (const bool watched : {false, true}) {
         SCOPED_TRACE(watched);
-        QQuickItem *film = card(QByteArray("width: 125; kind: 2; name: \"Cine\"; watched: ") +
-                                (watched ? "true" : "false"));
+        QQuickItem *film =
+            card(QByteArray("width: 125; kind: 2; name: \"Cine\"; watched: ") + (watched ? "true" : "false"));
         ASSERT_TRUE(film);
-        EXPECT_EQ(part(film, u"seenMark")->isVisible(), watched);
+        EXPECT_EQ(part(film, u"marks")->property("seenShown").toBool(), watched);
         EXPECT_DOUBLE_EQ(part(film, u"posterBox")->opacity(), watched ? 0.62 : 1);
     }
+}
+
+// The marks are drawn where the card shows them: the seen mark in the top right corner, the year
+// badge in the top left with the heart after it, and the progress bar from the left edge along
+// the bottom.
+TEST_F(CardSceneTest, TheMarksAreDrawnWhereTheyBelong)
+{
+    QObject *root = qml.create(R"(
+        import QtQuick
+        import Palimor.Ui
+        Window {
+            width: 200
+            height: 120
+            visible: true
+            color: "black"
+            CardMarks {
+                width: 200
+                height: 120
+                year: "2024"
+                favourite: true
+                watched: true
+                progress: 0.5
+                iconFamily: Icons.family
+                accent: "#FF0000"
+            }
+        })");
+    auto *window = qobject_cast<QQuickWindow *>(root);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QImage shot = window->grabWindow().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(shot.isNull());
+    const auto at = [&](double x, double y) {
+        return shot.pixelColor(int(x * shot.width() / 200), int(y * shot.height() / 120));
+    };
+    // The seen mark: an accent circle 22 across, 6 from the top and the right edge.
+    EXPECT_EQ(at(200 - 6 - 19.5, 17).name(), u"#ff0000"_s) << "inside the circle, left of the check";
+    EXPECT_EQ(at(200 - 3, 17).name(), u"#000000"_s) << "nothing right of the circle";
+    // The year badge: a grey box (black at 70 % over black stays black) with white figures.
+    bool white = false;
+    for (int x = 7; x < 40 && !white; ++x)
+        for (int y = 8; y < 22 && !white; ++y)
+            white = at(x, y).lightness() > 200;
+    EXPECT_TRUE(white) << "the figures of the year";
+    // The progress bar: the left half of the bottom edge.
+    EXPECT_EQ(at(50, 118.5).name(), u"#ff0000"_s);
+    EXPECT_EQ(at(150, 118.5).name(), u"#000000"_s);
 }
 
 } // namespace

@@ -165,12 +165,12 @@ TEST_F(CatalogGridScene, TheCardMenuMarksItsCurrentEntryAndMarksTheFilmSeen)
     Scene::settle(200ms);
     second = card(1);
     ASSERT_NE(second, nullptr);
-    QQuickItem *mark = Scene::findIn(second, u"seenMark"_s);
+    QQuickItem *mark = Scene::findIn(second, u"marks"_s);
     ASSERT_NE(mark, nullptr);
-    EXPECT_TRUE(mark->isVisible());
-    QQuickItem *other = Scene::findIn(card(2), u"seenMark"_s);
+    EXPECT_TRUE(mark->property("seenShown").toBool());
+    QQuickItem *other = Scene::findIn(card(2), u"marks"_s);
     ASSERT_NE(other, nullptr);
-    EXPECT_FALSE(other->isVisible());
+    EXPECT_FALSE(other->property("seenShown").toBool());
 }
 
 // A click on a card opens it; a click between two cards opens nothing.

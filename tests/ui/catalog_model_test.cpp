@@ -130,7 +130,8 @@ TEST(CatalogModel, CardActionsAndWhatTheyChange)
         << "channels have no seen mark";
 
     s.controller().setSection(AppSection::movies);
-    EXPECT_EQ(actionNames(catalog.actionsAt(0)), (QStringList{u"Agregar a favoritos"_s, u"Marcar como visto"_s}));
+    EXPECT_EQ(actionNames(catalog.actionsAt(0)),
+              (QStringList{u"Agregar a favoritos"_s, u"Marcar como visto"_s}));
     QSignalSpy rowsChanged(&items, &QAbstractItemModel::dataChanged);
     catalog.runAction(0, u"favorite"_s);
     catalog.runAction(0, u"watched"_s);

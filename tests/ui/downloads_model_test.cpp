@@ -352,10 +352,11 @@ TEST_F(DownloadsPage, TheFailedTabSpeaksTheInterfacesLanguage)
     for (const QVariantMap &row : model.failed()->rows())
         messages.append(row.value(u"message"_s).toString());
     messages.sort();
-    EXPECT_EQ(messages, (QStringList{u"HTTP 509 Bandwidth Limit Exceeded"_s,
-                                     u"The 20 GB limit for downloads was reached. Delete one or raise the limit."_s,
-                                     u"The download failed"_s, u"The server answered with code 403."_s,
-                                     u"The server says the file doesn't exist."_s}));
+    EXPECT_EQ(messages,
+              (QStringList{u"HTTP 509 Bandwidth Limit Exceeded"_s,
+                           u"The 20 GB limit for downloads was reached. Delete one or raise the limit."_s,
+                           u"The download failed"_s, u"The server answered with code 403."_s,
+                           u"The server says the file doesn't exist."_s}));
 }
 
 TEST_F(DownloadsPage, OfflinePlayOpensTheFileAndNothingWhenItIsGone)

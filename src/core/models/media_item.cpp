@@ -197,16 +197,37 @@ namespace {
 
 // The members fromJson() reads, in the order of the stored form.
 enum Field : uint8_t {
-    IdField, StreamIdField, NameField, KindField, LogoField, CategoryIdField, GroupTitleField,
-    DirectUrlField, ContainerExtensionField, EpgChannelIdField, NumberField, RatingField, PlotField,
-    YearField, CastField, DirectorField, GenreField, DurationSecondsField, AddedAtField, BackdropField,
+    IdField,
+    StreamIdField,
+    NameField,
+    KindField,
+    LogoField,
+    CategoryIdField,
+    GroupTitleField,
+    DirectUrlField,
+    ContainerExtensionField,
+    EpgChannelIdField,
+    NumberField,
+    RatingField,
+    PlotField,
+    YearField,
+    CastField,
+    DirectorField,
+    GenreField,
+    DurationSecondsField,
+    AddedAtField,
+    BackdropField,
     FieldCount
 };
 
 constexpr std::array<std::string_view, FieldCount> kFieldNames{
-    "id", "streamID", "name", "kind", "logo", "categoryID", "groupTitle", "directURL",
-    "containerExtension", "epgChannelID", "number", "rating", "plot", "year", "cast", "director",
-    "genre", "durationSeconds", "addedAt", "backdrop"};
+    "id",           "streamID",  "name",
+    "kind",         "logo",      "categoryID",
+    "groupTitle",   "directURL", "containerExtension",
+    "epgChannelID", "number",    "rating",
+    "plot",         "year",      "cast",
+    "director",     "genre",     "durationSeconds",
+    "addedAt",      "backdrop"};
 
 // The member values of the record's fields, found in one walk over the object: a catalogue holds
 // hundreds of thousands of items, and looking each field up by name scans the object again.

@@ -38,16 +38,16 @@ Item {
     property real boxHeight: -1
     readonly property real ownPosterHeight: MediaCardRules.posterHeight(kind, cardWidth)
     readonly property real posterHeight: boxHeight >= 0 ? boxHeight : ownPosterHeight
-    readonly property bool showsProgress: !onAir && progress > 0.01
 
     // The picture of `source` could not be shown.
     signal pictureFailed(string source)
 
-    height: nameLine.y + nameLine.height + (onAir ? programmeLine.height : subtitles.height)
+    height: nameLine.y + nameLine.height + extraLines.height
     activeFocusOnTab: true
 
     Accessible.role: Accessible.Button
     Accessible.name: name
+    Accessible.description: year !== "" ? qsTr("Año") + " " + year : ""
 
     Rectangle {
         id: posterBox
@@ -75,72 +75,22 @@ Item {
             sourceSize.height: Math.ceil(height)
             onStatusChanged: if (status === Image.Error) root.pictureFailed(source.toString())
         }
-        // The initials, or without any the kind's icon.
-        Text {
-            objectName: "fallback"
-            readonly property bool icon: root.initials === ""
+        // The fallback, the bars, the year, the heart and the seen mark.
+        CardMarks {
+            id: marks
+            objectName: "marks"
             anchors.fill: parent
-            anchors.margins: 8
-            visible: root.posterFallback
-            text: visible ? (icon ? root.fallbackIcon : root.initials) : ""
-            textFormat: Text.PlainText
-            color: "#8CFFFFFF"
-            font.family: icon ? Icons.family : Qt.application.font.family
-            // Sized by hand: fitting the text by measure lays it out again and again, on every card.
-            font.pixelSize: icon ? Math.max(16, Math.min(root.cardWidth, posterBox.height) * 0.4)
-                                 : Math.max(8, Math.min(posterBox.height * 0.4, 34,
-                                                        (root.cardWidth - 16) * 1.4 / Math.max(1, root.initials.length)))
-            font.bold: !icon
-            maximumLineCount: 1
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-        }
-        // The watched fraction from the left edge; for a programme on air, over a dark track,
-        // the elapsed part from the middle outwards.
-        Rectangle {
-            objectName: "guideBar"
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            height: 3
-            visible: root.onAir
-            color: "#8C000000"
-        }
-        Rectangle {
-            objectName: "progressBar"
-            readonly property real value: Math.min(1, Math.max(0, root.onAir ? root.programmeProgress : root.progress))
-            x: root.onAir ? (parent.width - width) / 2 : 0
-            anchors.bottom: parent.bottom
-            height: 3
-            width: parent.width * value
-            visible: root.onAir || root.showsProgress
-            color: Theme.accent
-        }
-        YearBadge {
-            id: badge
-            x: 6
-            y: 6
             year: root.year
-        }
-        Icon {
-            x: badge.visible ? badge.x + badge.width + 4 : 6
-            y: 6
-            visible: root.favourite
-            name: "favorite"
-            size: 16
-            color: "white"
-        }
-        Rectangle {
-            objectName: "seenMark"
-            anchors.right: parent.right
-            anchors.top: parent.top
-            anchors.margins: 6
-            width: 22
-            height: 22
-            radius: 11
-            visible: root.watched
-            color: Theme.accent
-            Icon { anchors.centerIn: parent; name: "check"; size: 16; color: "white" }
+            favourite: root.favourite
+            watched: root.watched
+            progress: root.progress
+            onAir: root.onAir
+            programmeProgress: root.programmeProgress
+            fallback: root.posterFallback
+            initials: root.initials
+            fallbackIcon: root.fallbackIcon
+            iconFamily: Icons.family
+            accent: Theme.accent
         }
     }
     PlainText {
@@ -158,32 +108,20 @@ Item {
         wrapMode: Text.Wrap
         height: 2 * 1.45 * 12
     }
+    // The programme on air, one line; else the extra lines.
     PlainText {
-        id: programmeLine
-        objectName: "programmeLine"
+        id: extraLines
+        objectName: "extraLines"
         x: root.inset
         y: nameLine.y + nameLine.height
-        visible: root.onAir
-        width: root.cardWidth
-        text: visible ? root.programme : ""
-        color: Theme.accent
-        font.pixelSize: 10
-        lineHeightMode: Text.FixedHeight
-        lineHeight: 1.45 * 10
-        maximumLineCount: 1
-    }
-    PlainText {
-        id: subtitles
-        objectName: "subtitleLines"
-        x: root.inset
-        y: nameLine.y + nameLine.height
-        visible: !root.onAir && root.subtitleLines !== ""
+        visible: text !== ""
         width: root.cardWidth
         height: visible ? implicitHeight : 0
-        text: visible ? root.subtitleLines : ""
+        text: root.onAir ? root.programme : root.subtitleLines
         color: Theme.accent
         font.pixelSize: 10
         lineHeightMode: Text.FixedHeight
         lineHeight: 1.45 * 10
+        maximumLineCount: root.onAir ? 1 : 100
     }
 }

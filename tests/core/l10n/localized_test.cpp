@@ -162,8 +162,10 @@ TEST_F(LocalizedTest, StoredTextsMadeFromARowWithPlaceholdersAreShownInEnglish)
         {AppLanguage::english, u"quedan -3 min"_s, u"-3 min left"},
         {AppLanguage::english, u"Ajustes"_s, u"Settings"},
         // "%d" stands for digits only, and every fixed part must match.
-        {AppLanguage::english, u"El servidor respondió con el código abc."_s, u"El servidor respondió con el código abc."},
-        {AppLanguage::english, u"El servidor respondió con el código 503"_s, u"El servidor respondió con el código 503"},
+        {AppLanguage::english, u"El servidor respondió con el código abc."_s,
+         u"El servidor respondió con el código abc."},
+        {AppLanguage::english, u"El servidor respondió con el código 503"_s,
+         u"El servidor respondió con el código 503"},
         {AppLanguage::english, u"quedan  min"_s, u"quedan  min"},
         {AppLanguage::english, u"HTTP 509 Bandwidth Limit Exceeded"_s, u"HTTP 509 Bandwidth Limit Exceeded"},
         {AppLanguage::english, u""_s, u""},

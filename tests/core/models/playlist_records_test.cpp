@@ -151,8 +151,8 @@ TEST(PlaylistContent, ALongListOfItemsReadsInOrder)
         list += R"({"name":"Canal )" + std::to_string(i) + R"(","id":")" + id + R"(","kind":"live"})";
         expected.append(QString::fromStdString(id));
     }
-    const auto read = PlaylistContent::fromJson(
-        obj((R"({"itemsByKind":{"live":[)" + list + R"(]}})").c_str()));
+    const auto read =
+        PlaylistContent::fromJson(obj((R"({"itemsByKind":{"live":[)" + list + R"(]}})").c_str()));
     QStringList ids;
     for (const MediaItem &item : read.items(MediaKind::live))
         ids.append(item.id());

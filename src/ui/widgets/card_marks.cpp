@@ -1,0 +1,311 @@
+#include "ui/widgets/card_marks.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHash>
+#include <QImage>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGRectangleNode>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace {
+
+const QColor kTrackColour(0, 0, 0, 0x8C);
+const QColor kBadgeColour(0, 0, 0, 0xB3);
+const QColor kFallbackColour(255, 255, 255, 0x8C);
+
+QFont appFont(int pixelSize, bool bold)
+{
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+QFont iconFont(const QString &family, int pixelSize)
+{
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+// The pictures of the marks, painted once for each content and scale and shared by every card of
+// every window. Cards are painted on the render threads, so the cache is locked.
+class Pictures
+{
+public:
+    static QImage get(const QString &key, const std::function<QImage()> &paint)
+    {
+        static QMutex mutex;
+        static QHash<QString, QImage> cache;
+        {
+            const QMutexLocker lock(&mutex);
+            if (const auto found = cache.constFind(key); found != cache.cend())
+                return *found;
+        }
+        QImage image = paint();
+        const QMutexLocker lock(&mutex);
+        // Initials of many sizes could pile up: a full cache starts again.
+        if (cache.size() >= 2048)
+            cache.clear();
+        cache.insert(key, image);
+        return image;
+    }
+};
+
+QImage blank(QSizeF logical, qreal dpr)
+{
+    QImage image(std::max(1, int(std::ceil(logical.width() * dpr))),
+                 std::max(1, int(std::ceil(logical.height() * dpr))), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// A text in the middle of a box of the given size.
+void drawCentred(QImage &image, QSizeF box, const QFont &font, const QColor &colour, const QString &text)
+{
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(QRectF(QPointF(0, 0), box), Qt::AlignCenter | Qt::TextSingleLine, text);
+}
+
+QSizeF glyphBox(const QFont &font, const QString &name)
+{
+    const QFontMetricsF metrics(font);
+    return {metrics.horizontalAdvance(name), metrics.height()};
+}
+
+QString scaleKey(qreal dpr)
+{
+    return QString::number(dpr, 'g', 4);
+}
+
+double badgeWidth(const QString &year)
+{
+    return QFontMetricsF(appFont(CardMarks::kYearPixelSize, true)).horizontalAdvance(year) + 8;
+}
+
+QImage badgePicture(const QString &year, qreal dpr)
+{
+    return Pictures::get(QStringLiteral("badge|") + year + u'|' + scaleKey(dpr), [&] {
+        const QSizeF box(badgeWidth(year), CardMarks::kBadgeHeight);
+        QImage image = blank(box, dpr);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(kBadgeColour);
+            painter.drawRoundedRect(QRectF(QPointF(0, 0), box), 4, 4);
+        }
+        drawCentred(image, box, appFont(CardMarks::kYearPixelSize, true), Qt::white, year);
+        return image;
+    });
+}
+
+QImage glyphPicture(const QString &family, const QString &name, qreal dpr)
+{
+    return Pictures::get(QStringLiteral("glyph|") + family + u'|' + name + u'|' + scaleKey(dpr), [&] {
+        const QFont font = iconFont(family, CardMarks::kGlyphSize);
+        const QSizeF box = glyphBox(font, name);
+        QImage image = blank(box, dpr);
+        drawCentred(image, box, font, Qt::white, name);
+        return image;
+    });
+}
+
+QImage seenPicture(const QString &family, const QColor &accent, qreal dpr)
+{
+    return Pictures::get(
+        QStringLiteral("seen|") + family + u'|' + accent.name(QColor::HexArgb) + u'|' + scaleKey(dpr), [&] {
+            const QSizeF box(CardMarks::kSeenSize, CardMarks::kSeenSize);
+            QImage image = blank(box, dpr);
+            {
+                QPainter painter(&image);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(accent);
+                painter.drawEllipse(QRectF(QPointF(0, 0), box));
+            }
+            drawCentred(image, box, iconFont(family, CardMarks::kGlyphSize), Qt::white,
+                        QStringLiteral("check"));
+            return image;
+        });
+}
+
+QImage fallbackPicture(const QString &text, bool icon, const QString &family, double pixelSize, QSizeF box,
+                       qreal dpr)
+{
+    const QString key = QStringLiteral("fallback|") + text + u'|' + (icon ? family : QString()) + u'|' +
+                        QString::number(pixelSize, 'g', 6) + u'|' + QString::number(box.width(), 'g', 6) +
+                        u'x' + QString::number(box.height(), 'g', 6) + u'|' + scaleKey(dpr);
+    return Pictures::get(key, [&] {
+        QImage image = blank(box, dpr);
+        // Text sizes are whole pixels, as the toolkit's are.
+        const int size = std::max(1, int(std::lround(pixelSize)));
+        drawCentred(image, box, icon ? iconFont(family, size) : appFont(size, true), kFallbackColour, text);
+        return image;
+    });
+}
+
+// Placed on whole device pixels, so the pictures stay sharp.
+double onPixels(double logical, qreal dpr)
+{
+    return std::round(logical * dpr) / dpr;
+}
+
+} // namespace
+
+CardMarks::CardMarks(QQuickItem *parent)
+    : QQuickItem(parent)
+{
+    setFlag(ItemHasContents);
+}
+
+template <typename T>
+void CardMarks::assign(T &field, const T &value)
+{
+    if (field == value)
+        return;
+    field = value;
+    Q_EMIT marksChanged();
+    update();
+}
+
+void CardMarks::setYear(const QString &year)
+{
+    assign(m_year, year);
+}
+void CardMarks::setFavourite(bool favourite)
+{
+    assign(m_favourite, favourite);
+}
+void CardMarks::setWatched(bool watched)
+{
+    assign(m_watched, watched);
+}
+void CardMarks::setProgress(double progress)
+{
+    assign(m_progress, progress);
+}
+void CardMarks::setOnAir(bool onAir)
+{
+    assign(m_onAir, onAir);
+}
+void CardMarks::setProgrammeProgress(double progress)
+{
+    assign(m_programmeProgress, progress);
+}
+void CardMarks::setFallback(bool fallback)
+{
+    assign(m_fallback, fallback);
+}
+void CardMarks::setInitials(const QString &initials)
+{
+    assign(m_initials, initials);
+}
+void CardMarks::setFallbackIcon(const QString &icon)
+{
+    assign(m_fallbackIcon, icon);
+}
+void CardMarks::setIconFamily(const QString &family)
+{
+    assign(m_iconFamily, family);
+}
+void CardMarks::setAccent(const QColor &accent)
+{
+    assign(m_accent, accent);
+}
+
+double CardMarks::barFraction() const
+{
+    const double value = m_onAir ? m_programmeProgress : m_progress;
+    return std::isnan(value) ? 0 : std::clamp(value, 0.0, 1.0);
+}
+
+QString CardMarks::fallbackText() const
+{
+    if (!m_fallback)
+        return {};
+    return fallbackIsIcon() ? m_fallbackIcon : m_initials;
+}
+
+double CardMarks::fallbackPixelSize() const
+{
+    if (fallbackIsIcon())
+        return std::max(16.0, std::min(width(), height()) * 0.4);
+    return std::max(8.0, std::min({height() * 0.4, 34.0,
+                                   (width() - 16) * 1.4 / std::max<qsizetype>(1, m_initials.size())}));
+}
+
+void CardMarks::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) {
+        Q_EMIT marksChanged();
+        update();
+    }
+}
+
+QSGNode *CardMarks::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
+{
+    QQuickWindow *w = window();
+    if (!w) {
+        delete old;
+        return nullptr;
+    }
+    QSGNode *root = old ? old : new QSGNode;
+    while (QSGNode *child = root->firstChild()) {
+        root->removeChildNode(child);
+        delete child;
+    }
+    const qreal dpr = w->effectiveDevicePixelRatio();
+    const double width = this->width();
+    const double height = this->height();
+    const auto addRect = [&](QRectF rect, const QColor &colour) {
+        QSGRectangleNode *node = w->createRectangleNode();
+        node->setRect(rect);
+        node->setColor(colour);
+        root->appendChildNode(node);
+    };
+    const auto addPicture = [&](const QImage &image, QPointF at) {
+        QSGImageNode *node = w->createImageNode();
+        node->setTexture(w->createTextureFromImage(image, QQuickWindow::TextureCanUseAtlas));
+        node->setOwnsTexture(true);
+        node->setFiltering(QSGTexture::Linear);
+        node->setRect(
+            QRectF(QPointF(onPixels(at.x(), dpr), onPixels(at.y(), dpr)), image.deviceIndependentSize()));
+        root->appendChildNode(node);
+    };
+
+    if (m_fallback && width > 16 && height > 16) {
+        const QSizeF box(width - 16, height - 16);
+        addPicture(
+            fallbackPicture(fallbackText(), fallbackIsIcon(), m_iconFamily, fallbackPixelSize(), box, dpr),
+            QPointF(8, 8));
+    }
+    if (trackShown())
+        addRect(QRectF(0, height - kBarHeight, width, kBarHeight), kTrackColour);
+    if (barShown() && barWidth() > 0)
+        addRect(QRectF(barX(), height - kBarHeight, barWidth(), kBarHeight), m_accent);
+    double x = kMargin;
+    if (yearShown()) {
+        const QImage badge = badgePicture(m_year, dpr);
+        addPicture(badge, QPointF(x, kMargin));
+        x += badge.deviceIndependentSize().width() + 4;
+    }
+    if (m_favourite)
+        addPicture(glyphPicture(m_iconFamily, QStringLiteral("favorite"), dpr), QPointF(x, kMargin));
+    if (m_watched)
+        addPicture(seenPicture(m_iconFamily, m_accent, dpr), QPointF(width - kMargin - kSeenSize, kMargin));
+    return root;
+}
