@@ -2,7 +2,6 @@
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QQmlProperty>
@@ -28,6 +27,7 @@
 #include "state/app_controller.h"
 #include "state/epg_store.h"
 #include "state/update_checker.h"
+#include "ui/app/player_warm_up.h"
 #include "ui/app/ui_engine.h"
 #include "ui/app/ui_services.h"
 
@@ -39,23 +39,6 @@ Q_IMPORT_QML_PLUGIN(Palimor_PlayerPlugin)
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcStartup, "palimor.startup")
-
-// Told when the window has drawn its first frame with the shell.
-class ShellWatch : public QObject
-{
-    Q_OBJECT
-public:
-    using QObject::QObject;
-
-public Q_SLOTS:
-    void changed()
-    {
-        qCDebug(lcStartup, "The shell is on screen");
-        mpv_library::loadAhead();
-    }
-};
 
 // Shows the reason start-up stopped, in a window of its own; closing it ends the program.
 void showFailure(QQmlApplicationEngine &engine, const QString &message)
@@ -120,10 +103,8 @@ QCoro::Task<> start(QQmlApplicationEngine &engine, DeploymentConfig config,
     engine.load(QUrl(u"qrc:/qt/qml/Palimor/Ui/app/PalimorApp.qml"_s));
     if (!engine.rootObjects().isEmpty()) {
         if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {
-            // The player library is opened once the shell is on screen: before it, it would
-            // compete with the window's first frames; after it, the first stream does not wait.
-            auto *watch = new ShellWatch(window);
-            QQmlProperty(window, u"shellDrawn"_s).connectNotifySignal(watch, SLOT(changed()));
+            auto *warmUp = new PlayerWarmUp(window, controller.get(), &mpv_library::loadAhead);
+            QQmlProperty(window, u"shellDrawn"_s).connectNotifySignal(warmUp, SLOT(shellDrawn()));
             if (hooks.windowCreated)
                 hooks.windowCreated(*window, *services);
         }
@@ -176,5 +157,3 @@ int program::run(int argc, char *argv[], const Hooks &hooks)
     const int code = app.exec();
     return failed ? 1 : code;
 }
-
-#include "program.moc"

@@ -251,6 +251,8 @@ QCoro::Task<> AppController::start()
     m_selectedPlaylistId = now.isEmpty() ? std::nullopt : std::optional<QString>(now.first().id);
     afterContentChange();
     Q_EMIT changed();
+    m_started = true;
+    Q_EMIT started();
 
     if (m_selectedPlaylistId)
         refresh(*m_selectedPlaylistId, false);

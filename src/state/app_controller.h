@@ -212,8 +212,12 @@ public:
     // for other playlists. The account's errors reach the caller.
     QCoro::Task<QList<EpgEntry>> loadEpg(QString playlistId, QString streamId, int limit);
 
+    // start() has shown the stored catalogues (a reload may still run).
+    bool isStarted() const { return m_started; }
+
 Q_SIGNALS:
     void changed();
+    void started();
 
 private:
     const Clock &clock() const;
@@ -278,4 +282,5 @@ private:
     std::unique_ptr<SettingsListenable> m_settingsListenable;
     QTimer *m_searchTimer = nullptr;
     std::optional<QCoro::Task<StoredCatalogs>> m_storedRead;
+    bool m_started = false;
 };
