@@ -8,6 +8,7 @@
 #include "core/models/parental_settings.h"
 #include "core/tmdb/tmdb_service.h"
 #include "core/util/natural_sort.h"
+#include "core/util/parallel.h"
 #include "core/util/text.h"
 #include "state/app_controller.h"
 
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -194,7 +196,7 @@ void AppController::recompute()
         return tmdb->genresOfItemId(itemId);
     };
     m_visible = visible_items::filterVisible(source, categoryId, folded, m_genre, genreCategoryIds, isBlocked,
-                                            genresOf, m_searchApplied);
+                                             genresOf, m_searchApplied);
 }
 
 void AppController::setSection(AppSection section)
@@ -275,19 +277,34 @@ GlobalSearchResult AppController::globalSearch(const QString &query) const
         const auto it = m_foldedTitles.constFind(wireString(kind));
         if (it != m_foldedTitles.constEnd())
             names = &*it;
+        // The names that hold every word, found in runs on several threads (a pure test over the
+        // folded names), then taken in list order: the first of repeated ids, the blocked left out.
+        constexpr qsizetype kRun = 8192;
+        std::vector<std::vector<std::pair<qsizetype, int>>> found(size_t((items.size() + kRun - 1) / kRun));
+        parallel::forEach(qsizetype(found.size()), [&](qsizetype run) {
+            const qsizetype end = std::min(items.size(), (run + 1) * kRun);
+            for (qsizetype i = run * kRun; i < end; ++i) {
+                const QString own =
+                    names && i < names->size() ? QString() : natural_sort::foldText(items[i].name());
+                const QString &name = names && i < names->size() ? names->at(i) : own;
+                const bool all = std::all_of(tokens.begin(), tokens.end(),
+                                             [&](const QString &token) { return name.contains(token); });
+                if (all)
+                    found[size_t(run)].push_back({i, name.startsWith(folded)    ? 0
+                                                     : name.contains(wordStart) ? 1
+                                                                                : 2});
+            }
+        });
         QList<Hit> hits;
         QSet<QString> seen;
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            const MediaItem &item = items[i];
-            const QString name =
-                names && i < names->size() ? names->at(i) : natural_sort::foldText(item.name());
-            const bool all = std::all_of(tokens.begin(), tokens.end(),
-                                         [&](const QString &token) { return name.contains(token); });
-            if (!all || (hideBlocked && m_blockedIds.contains(item.id())) || seen.contains(item.id()))
-                continue;
-            seen.insert(item.id());
-            const int rank = name.startsWith(folded) ? 0 : name.contains(wordStart) ? 1 : 2;
-            hits.append(Hit{item, rank});
+        for (const auto &run : found) {
+            for (const auto &[i, rank] : run) {
+                const MediaItem &item = items[i];
+                if ((hideBlocked && m_blockedIds.contains(item.id())) || seen.contains(item.id()))
+                    continue;
+                seen.insert(item.id());
+                hits.append(Hit{item, rank});
+            }
         }
         std::stable_sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) {
             if (a.rank != b.rank)

@@ -37,6 +37,7 @@ Column {
                 year: search.yearOf(item)
                 rating: search.ratingOf(item)
                 onTap: results.open(item)
+                onPictureFailed: (source) => grid.rows.pictureFailed(index, source)
             }
         }
     }

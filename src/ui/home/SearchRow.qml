@@ -9,11 +9,18 @@ Tappable {
     required property int index
     required property string name
     required property int kind
-    required property string logo
     required property var item
+    // The picture to draw, or the fallback: the initials, or without any the kind's icon.
+    required property string poster
+    required property bool posterFallback
+    required property string initials
+    required property string fallbackIcon
     property string year
     property string rating
     property bool isSeries: false
+
+    // The picture of `source` could not be shown.
+    signal pictureFailed(string source)
 
     height: 97
     radius: 12
@@ -26,21 +33,21 @@ Tappable {
         radius: 12
         color: Theme.card
     }
-    RemotePoster {
-        id: poster
+    CardPicture {
+        id: picture
         x: 8
         anchors.verticalCenter: parent.verticalCenter
         width: 54
         height: 81
         radius: 6
-        url: row.logo
-        item: row.item
-        fit: Image.PreserveAspectCrop
-        icon: MediaCardRules.iconOf(row.kind)
-        label: MediaCardRules.initialsOf(row.name)
+        source: row.poster
+        showsFallback: row.posterFallback
+        icon: row.fallbackIcon
+        initials: row.initials
+        onFailed: (source) => row.pictureFailed(source)
     }
     Column {
-        anchors.left: poster.right
+        anchors.left: picture.right
         anchors.leftMargin: 12
         anchors.right: chevron.left
         anchors.rightMargin: 8

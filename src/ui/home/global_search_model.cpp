@@ -63,6 +63,7 @@ void GlobalSearchModel::refresh()
     MediaItemListModel::Context context;
     context.data = &controller->data();
     context.tmdb = &controller->tmdb();
+    context.images = services()->images();
     context.playlistId = controller->selectedPlaylistId();
     const auto show = [&](MediaItemListModel *model, const QList<MediaItem> &items) {
         model->setContext(context);
