@@ -3,6 +3,7 @@
 #include "core/catalog/genre_text.h"
 #include "core/catalog/item_list_index.h"
 #include "core/util/natural_sort.h"
+#include "core/util/parallel.h"
 #include "core/util/text.h"
 
 #include <algorithm>
@@ -131,33 +132,62 @@ VisibleResult filterVisible(const QList<MediaItem> &items, const QString &catego
     const qsizetype foldedCount = foldedTitles ? foldedTitles->size() : 0;
     const std::vector<bool> &twins = index->twins();
 
+    // The category and the search text are pure tests of the list and its index, so on a long
+    // list they run first, in runs on several threads; the positions that pass are then taken in
+    // order. The genre and block tests, which ask the caller, stay on this thread. Both steps stay
+    // inline: a call for each of 200,000 items would cost more than the plain listing itself.
+    const auto passesPureTests = [&](qsizetype i) __attribute__((always_inline))
+    {
+        if (wantedCategory != ItemListIndex::kNone && categories[size_t(i)] != wantedCategory)
+            return false;
+        if (needle.isEmpty())
+            return true;
+        return i < foldedCount ? contains((*foldedTitles)[i], needle)
+                               : contains(natural_sort::foldText(items[i].name()), needle);
+    };
+    constexpr qsizetype kRun = 8192;
+    const bool inRuns = items.size() > kRun && (!needle.isEmpty() || wantedCategory != ItemListIndex::kNone);
+    std::vector<std::vector<uint32_t>> passed;
+    if (inRuns) {
+        passed.resize(size_t((items.size() + kRun - 1) / kRun));
+        parallel::forEach(qsizetype(passed.size()), [&](qsizetype run) {
+            const qsizetype end = std::min(items.size(), (run + 1) * kRun);
+            for (qsizetype i = run * kRun; i < end; ++i) {
+                if (passesPureTests(i))
+                    passed[size_t(run)].push_back(uint32_t(i));
+            }
+        });
+    }
+
     VisibleResult result;
     QSet<QString> passedTwins; // only ids that occur more than once can repeat
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        if (wantedCategory != ItemListIndex::kNone && categories[size_t(i)] != wantedCategory)
-            continue;
-        // The tests are pure, so the cheap search runs before the genre and block tests; what
-        // passes is the same.
+    const auto take = [&](qsizetype i) __attribute__((always_inline))
+    {
         const MediaItem &item = items[i];
-        if (!needle.isEmpty()) {
-            const bool found = i < foldedCount ? contains((*foldedTitles)[i], needle)
-                                               : contains(natural_sort::foldText(item.name()), needle);
-            if (!found)
-                continue;
-        }
         if (genreTest && !genreTest->matches(i, genresOf))
-            continue;
+            return;
         if (isBlocked && isBlocked(item))
-            continue;
+            return;
         if (twins[size_t(i)]) {
             const qsizetype before = passedTwins.size();
             passedTwins.insert(item.id());
             if (passedTwins.size() == before)
-                continue;
+                return;
         }
         ++result.total;
         if (result.items.size() < VisibleResult::kMaxItems)
             result.items.append(item);
+    };
+    if (inRuns) {
+        for (const std::vector<uint32_t> &run : passed) {
+            for (const uint32_t i : run)
+                take(qsizetype(i));
+        }
+    } else {
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (passesPureTests(i))
+                take(i);
+        }
     }
     return result;
 }

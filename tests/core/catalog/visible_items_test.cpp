@@ -87,6 +87,31 @@ TEST(FilterVisible, EachIdCountsOnceWhereItFirstPasses)
     }
 }
 
+// A long list is tested in runs on several threads: what passes keeps the list's order across
+// the runs, a repeated id counts once where it first passes, and the count covers every run.
+TEST(FilterVisible, ALongListKeepsItsOrderAcrossTheRuns)
+{
+    QList<MediaItem> items;
+    for (int i = 0; i < 20'000; ++i) {
+        // Every 4000th is a "Noche"; the one at 19000 repeats the id of the one at 4000.
+        const bool night = i % 4000 == 0 || i == 19'000;
+        const QString id = i == 19'000 ? u"live-4000"_s : u"live-%1"_s.arg(i);
+        items.append(item({.id = id,
+                           .name = (night ? u"Noche "_s : u"Canal "_s) + QString::number(i),
+                           .categoryID = i % 2 ? u"impar"_s : u"par"_s}));
+    }
+    const VisibleResult nights = Filter{.search = u"noche"_s}.over(items);
+    EXPECT_EQ(ids(nights.items),
+              (QStringList{u"live-0"_s, u"live-4000"_s, u"live-8000"_s, u"live-12000"_s, u"live-16000"_s}));
+    EXPECT_EQ(nights.total, 5);
+
+    const VisibleResult odd = Filter{.category = u"impar"_s}.over(items);
+    EXPECT_EQ(odd.total, 10'000);
+    ASSERT_EQ(odd.items.size(), 900);
+    EXPECT_EQ(odd.items.front().id(), u"live-1");
+    EXPECT_EQ(odd.items.back().id(), u"live-1799");
+}
+
 TEST(FilterVisible, SearchIsFoldedAndUsesTheFoldedTitles)
 {
     const QList<MediaItem> items = {
