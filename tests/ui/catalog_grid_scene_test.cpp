@@ -101,6 +101,12 @@ TEST_F(CatalogGridScene, TheFocusRingLeavesTheCaptionWhole)
     const QRectF caption = sceneRect(name);
     for (QQuickItem *line : ring->childItems())
         EXPECT_FALSE(sceneRect(line).intersects(caption)) << "the ring covers the caption";
+    // The ring stands round the poster, wherever the grid's content lies.
+    QQuickItem *poster = Scene::findIn(first, u"posterBox"_s);
+    ASSERT_NE(poster, nullptr);
+    const QRectF outer = sceneRect(ring->childItems().constFirst());
+    EXPECT_NEAR(outer.top(), sceneRect(poster).top(), 1) << "the ring is off its card";
+    EXPECT_NEAR(outer.left(), sceneRect(poster).left(), 1);
     EXPECT_TRUE(sceneRect(grid).contains(caption)) << "the grown card's caption is cut by the grid";
     EXPECT_GT(first->scale(), 1.0);
 }

@@ -182,6 +182,31 @@ TEST_F(HomeScene, FocusMovesFromTheSearchBarIntoTheRowsAndBackToTheTabs)
         << scene->focusedName().toStdString();
 }
 
+// A focused card of a row rings its picture only: the ring never covers the card's caption.
+TEST_F(HomeScene, AFocusedCardsRingLeavesItsCaptionWhole)
+{
+    open(2, 2);
+    focusSearch();
+    scene->press(Qt::Key_Down);
+    scene->press(Qt::Key_Down);
+    ASSERT_TRUE(scene->focusedName().startsWith(u"poster"_s)) << scene->focusedName().toStdString();
+    Scene::settle(300ms);
+    QQuickItem *card = scene->focused();
+    QQuickItem *rings = Scene::findIn(card, u"focusRings"_s);
+    ASSERT_NE(rings, nullptr);
+    ASSERT_TRUE(rings->property("active").toBool());
+    const QRectF ringRect = rings->mapRectToScene(QRectF(0, 0, rings->width(), rings->height()));
+    bool captionFound = false;
+    for (QQuickItem *child : card->childItems()) {
+        if (child->inherits("QQuickText")) {
+            captionFound = true;
+            const QRectF caption = child->mapRectToScene(QRectF(0, 0, child->width(), child->height()));
+            EXPECT_FALSE(ringRect.intersects(caption)) << "the ring covers the caption";
+        }
+    }
+    EXPECT_TRUE(captionFound);
+}
+
 TEST_F(HomeScene, TypingShowsTheResultsInPlaceOfTheCarouselAndRows)
 {
     open(2, 2);

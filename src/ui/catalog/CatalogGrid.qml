@@ -240,9 +240,11 @@ FocusScope {
                 }
             }
 
-            // One focus ring for all the cards, around the focused card's poster.
+            // One focus ring for all the cards, around the focused card's poster. It lies in the
+            // cards' own layer, so it scrolls with them and stands where they stand.
             Item {
                 objectName: "focusRing"
+                parent: grid.contentItem
                 readonly property Item card: grid.currentItem
                 visible: card !== null && card.activeFocus && FocusNavigator.highlight
                 x: card ? card.x : 0

@@ -18,6 +18,7 @@ TvFocusable {
     width: 200
     height: 140
     radius: 10
+    ringHeight: box.height
 
     Accessible.role: Accessible.Button
     Accessible.name: name
@@ -32,6 +33,7 @@ TvFocusable {
             anchors.fill: parent
             anchors.margins: 12
             color: "transparent"
+            fallbackColor: Theme.hint
             source: card.poster
             showsFallback: card.posterFallback
             fit: Image.PreserveAspectFit

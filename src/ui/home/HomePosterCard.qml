@@ -23,6 +23,7 @@ TvFocusable {
     width: 140
     height: 236
     radius: 10
+    ringHeight: picture.height
 
     Accessible.role: Accessible.Button
     Accessible.name: name

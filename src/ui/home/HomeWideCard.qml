@@ -24,6 +24,7 @@ TvFocusable {
     width: 270
     height: 270 * 9 / 16 + 6 + 40
     radius: 10
+    ringHeight: picture.height
 
     Accessible.role: Accessible.Button
     Accessible.name: name

@@ -12,6 +12,9 @@ Rectangle {
     property int fit: Image.PreserveAspectCrop
     property string icon: "image"
     property string initials
+    // The fallback's colour: light over the dark box; a card that shows its picture on a box of
+    // the theme's own colour gives one that reads on it.
+    property color fallbackColor: "#8CFFFFFF"
 
     // The picture of `source` could not be shown.
     signal failed(string source)
@@ -38,7 +41,7 @@ Rectangle {
         visible: root.showsFallback
         text: visible ? (icon ? root.icon : root.initials) : ""
         textFormat: Text.PlainText
-        color: "#8CFFFFFF"
+        color: root.fallbackColor
         font.family: icon ? Icons.family : Qt.application.font.family
         // Sized by hand: fitting the text by measure lays it out again and again, on every card.
         font.pixelSize: icon ? Math.max(16, Math.min(root.width, root.height) * 0.4)

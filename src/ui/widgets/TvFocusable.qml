@@ -15,6 +15,9 @@ Item {
     property real radius: 12
     property real focusScale: 1.04
     property bool autofocus: false
+    // The rings' height from the top: a card rings its picture only, so they never cover its
+    // caption.
+    property real ringHeight: height
     readonly property bool focused: activeFocus && FocusNavigator.highlight
 
     activeFocusOnTab: tappable && enabled
@@ -43,7 +46,9 @@ Item {
 
     // The rings exist only on the focused control: a grid holds hundreds of these.
     Loader {
-        anchors.fill: parent
+        objectName: "focusRings"
+        width: root.width
+        height: root.ringHeight
         z: 1000
         active: root.focused
         sourceComponent: Item {
