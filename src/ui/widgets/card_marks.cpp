@@ -41,6 +41,8 @@ QFont iconFont(const QString &family, int pixelSize)
 class Pictures
 {
 public:
+    static constexpr qsizetype kMostBytes = 4 * 1024 * 1024;
+
     static QImage get(const QString &key, const std::function<QImage()> &paint)
     {
         static QMutex mutex;
@@ -52,10 +54,15 @@ public:
         }
         QImage image = paint();
         const QMutexLocker lock(&mutex);
-        // Initials of many sizes could pile up: a full cache starts again.
-        if (cache.size() >= 2048)
+        // The initials of a long list without pictures could pile up: past a few megabytes the
+        // cache starts again.
+        static qsizetype bytes = 0;
+        if (bytes + image.sizeInBytes() > kMostBytes) {
             cache.clear();
-        cache.insert(key, image);
+            bytes = 0;
+        }
+        if (cache.insert(key, image) != cache.end())
+            bytes += image.sizeInBytes();
         return image;
     }
 };
@@ -142,17 +149,19 @@ QImage seenPicture(const QString &family, const QColor &accent, qreal dpr)
         });
 }
 
-QImage fallbackPicture(const QString &text, bool icon, const QString &family, double pixelSize, QSizeF box,
-                       qreal dpr)
+// The fallback's text alone, as wide as it runs and one line high: it is drawn in the middle of
+// the box, so one picture serves boxes of every size.
+QImage fallbackPicture(const QString &text, bool icon, const QString &family, double pixelSize, qreal dpr)
 {
+    // Text sizes are whole pixels, as the toolkit's are.
+    const int size = std::max(1, int(std::lround(pixelSize)));
     const QString key = QStringLiteral("fallback|") + text + u'|' + (icon ? family : QString()) + u'|' +
-                        QString::number(pixelSize, 'g', 6) + u'|' + QString::number(box.width(), 'g', 6) +
-                        u'x' + QString::number(box.height(), 'g', 6) + u'|' + scaleKey(dpr);
+                        QString::number(size) + u'|' + scaleKey(dpr);
     return Pictures::get(key, [&] {
+        const QFont font = icon ? iconFont(family, size) : appFont(size, true);
+        const QSizeF box = glyphBox(font, text);
         QImage image = blank(box, dpr);
-        // Text sizes are whole pixels, as the toolkit's are.
-        const int size = std::max(1, int(std::lround(pixelSize)));
-        drawCentred(image, box, icon ? iconFont(family, size) : appFont(size, true), kFallbackColour, text);
+        drawCentred(image, box, font, kFallbackColour, text);
         return image;
     });
 }
@@ -288,10 +297,10 @@ QSGNode *CardMarks::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     };
 
     if (m_fallback && width > 16 && height > 16) {
-        const QSizeF box(width - 16, height - 16);
-        addPicture(
-            fallbackPicture(fallbackText(), fallbackIsIcon(), m_iconFamily, fallbackPixelSize(), box, dpr),
-            QPointF(8, 8));
+        const QImage text =
+            fallbackPicture(fallbackText(), fallbackIsIcon(), m_iconFamily, fallbackPixelSize(), dpr);
+        const QSizeF size = text.deviceIndependentSize();
+        addPicture(text, QPointF((width - size.width()) / 2, (height - size.height()) / 2));
     }
     if (trackShown())
         addRect(QRectF(0, height - kBarHeight, width, kBarHeight), kTrackColour);
