@@ -114,7 +114,7 @@ TEST_F(ShellScene, UpFromTheGridLandsOnTheTabOfTheSection)
 }
 
 // The search field keeps Left and Right for its cursor, at its ends too, so the next Backspace
-// still edits it; Up and Down leave it.
+// still edits it; Up and Down leave it. While it has the focus its pill is outlined.
 TEST_F(ShellScene, TheSearchFieldKeepsItsCursorKeys)
 {
     screens.controller().setSection(AppSection::movies);
@@ -129,6 +129,8 @@ TEST_F(ShellScene, TheSearchFieldKeepsItsCursorKeys)
     QTest::keyClick(scene->window(), Qt::Key_A);
     Scene::settle();
     ASSERT_EQ(field->property("text").toString(), u"la"_s);
+    auto outline = [&] { return search->property("border").value<QObject *>()->property("width").toReal(); };
+    EXPECT_GT(outline(), 0) << "the focused field shows it has the focus";
 
     struct Step
     {
@@ -148,6 +150,7 @@ TEST_F(ShellScene, TheSearchFieldKeepsItsCursorKeys)
     }
     scene->press(Qt::Key_Down);
     EXPECT_NE(scene->focused(), field) << "down leaves the field";
+    EXPECT_EQ(outline(), 0);
 }
 
 TEST_F(ShellScene, TheFirstArrowLandsOnTheTabOfTheSection)

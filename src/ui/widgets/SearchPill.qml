@@ -3,7 +3,8 @@ import QtQuick.Controls.Basic
 import Palimor.Ui
 
 // A rounded field with a search icon: the search of the shell and the categories filter. The
-// text is the caller's; `edited` tells of each change the user makes.
+// text is the caller's; `edited` tells of each change the user makes. While the keys move the
+// focus, a focused field is outlined in the accent colour, as the focused controls are ringed.
 Rectangle {
     id: root
 
@@ -19,6 +20,8 @@ Rectangle {
     implicitHeight: 36
     radius: height / 2
     color: Theme.inputFill
+    border.width: field.activeFocus && FocusNavigator.highlight ? 2 : 0
+    border.color: Theme.accent
 
     Icon {
         id: glass
