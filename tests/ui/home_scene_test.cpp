@@ -1,12 +1,14 @@
 #include "scene.h"
 
 #include "ui/home/home_model.h"
+#include "ui/theme/theme.h"
 #include "ui/widgets/media_item_list_model.h"
 
 #include <QDate>
 #include <QDateTime>
 
 #include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -205,6 +207,38 @@ TEST_F(HomeScene, AFocusedCardsRingLeavesItsCaptionWhole)
         }
     }
     EXPECT_TRUE(captionFound);
+}
+
+// A channel without a logo shows its initials on the card's own colour, which is white in the light
+// theme: the initials must read on it in both themes.
+TEST_F(HomeScene, AChannelsInitialsReadOnItsCardInBothThemes)
+{
+    open(2, 2);
+    QQuickItem *list = scene->find(u"tvRowList"_s);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(test_support::waitUntil([&] { return list->property("count").toInt() > 0; }));
+    QQuickItem *fallback = nullptr;
+    ASSERT_TRUE(test_support::waitUntil([&] {
+        fallback = Scene::findIn(list, u"fallback"_s);
+        return fallback && fallback->isVisible();
+    }));
+    EXPECT_FALSE(fallback->property("text").toString().isEmpty());
+    Theme::shared().setFadeMs(0);
+    for (const AppearanceMode appearance : {AppearanceMode::light, AppearanceMode::dark}) {
+        SCOPED_TRACE(int(appearance));
+        AppSettings settings = screens.controller().settings();
+        settings.appearance = appearance;
+        screens.controller().updateSettings(settings);
+        Scene::settle();
+        const QColor card = Theme::shared().card();
+        const QColor ink = fallback->property("color").value<QColor>();
+        const auto over = [&](int below, int above) { return below + (above - below) * ink.alphaF(); };
+        const double apart = std::max({std::abs(over(card.red(), ink.red()) - card.red()),
+                                       std::abs(over(card.green(), ink.green()) - card.green()),
+                                       std::abs(over(card.blue(), ink.blue()) - card.blue())});
+        EXPECT_GE(apart, 60) << "the initials barely show on the card";
+    }
+    Theme::shared().setFadeMs(200);
 }
 
 TEST_F(HomeScene, TypingShowsTheResultsInPlaceOfTheCarouselAndRows)
