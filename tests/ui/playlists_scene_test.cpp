@@ -363,3 +363,71 @@ TEST_F(PlaylistsScene, TheSystemLockAsksForThePinByKeys)
 }
 
 } // namespace
+
+namespace {
+
+// A first start: no playlist yet, the home page offers to add one.
+struct FirstPlaylistScene : ::testing::Test
+{
+    void SetUp() override
+    {
+        server.route("/lista.m3u", test_support::TestReply{.body = fixtureBytes("editor/mixed.m3u")});
+        screens.storeLanguage(AppLanguage::spanish);
+        scene = std::make_unique<Scene>(screens);
+        ASSERT_TRUE(scene->loaded());
+        Scene::settle(100ms);
+    }
+    void TearDown() override
+    {
+        scene.reset();
+        screens.harness.waitIdle();
+    }
+    void type(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, scene->window(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        Scene::settle();
+    }
+
+    test_support::InterfaceLanguage spanish{AppLanguage::spanish};
+    test_support::HttpTestServer server;
+    Screens screens;
+    std::unique_ptr<Scene> scene;
+};
+
+// The button that opened the editor is gone once the first playlist is stored: the arrows then
+// start again from the section's tab instead of moving from nothing.
+TEST_F(FirstPlaylistScene, TheArrowsFindTheHomePageAfterTheFirstPlaylistIsAdded)
+{
+    for (int i = 0; i < 3 && scene->focusedName() != u"homeAddPlaylist"_s; ++i)
+        scene->press(Qt::Key_Down);
+    ASSERT_EQ(scene->focusedName(), u"homeAddPlaylist"_s);
+    scene->press(Qt::Key_Return);
+    Scene::settle(100ms);
+    ASSERT_EQ(scene->focusedName(), u"nameField"_s);
+    type(u"Primera"_s);
+    scene->press(Qt::Key_Up);
+    for (int i = 0; i < 3 && scene->focusedName() != u"segment1"_s; ++i)
+        scene->press(Qt::Key_Left);
+    ASSERT_EQ(scene->focusedName(), u"segment1"_s);
+    scene->press(Qt::Key_Return);
+    scene->press(Qt::Key_Down);
+    scene->press(Qt::Key_Down);
+    ASSERT_EQ(scene->focusedName(), u"addressField"_s);
+    type(server.url(u"/lista.m3u"_s));
+    scene->press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return screens.data().playlists().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return screens.controller().currentContent() != nullptr; }));
+    screens.harness.waitIdle();
+    Scene::settle(300ms);
+    ASSERT_FALSE(scene->find(u"homeAddPlaylist"_s)->isVisible());
+
+    scene->press(Qt::Key_Down);
+    QQuickItem *focused = scene->focused();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(focused->isVisible()) << scene->focusedName().toStdString();
+    EXPECT_TRUE(focused->activeFocusOnTab()) << "the focus rests on no control: "
+                                             << scene->focusedName().toStdString();
+}
+
+} // namespace

@@ -53,8 +53,10 @@ ApplicationWindow {
             const direction = FocusNavigator.directionOfKey(event.key)
             if (direction >= 0) {
                 const page = stack.currentItem
+                // Nothing, or only a scope round a control that went away (the home page's "add a
+                // playlist" once the first list is stored).
                 const nothingFocused = window.activeFocusItem === keys || window.activeFocusItem === stack
-                        || window.activeFocusItem === page
+                        || window.activeFocusItem === page || !FocusNavigator.restsOnControl(window.activeFocusItem)
                 if (nothingFocused && page
                         && typeof page.focusStart === "function")
                     event.accepted = page.focusStart()

@@ -383,6 +383,13 @@ bool FocusNavigator::isInside(QQuickItem *item, QQuickItem *ancestor) const
     return false;
 }
 
+bool FocusNavigator::restsOnControl(QQuickItem *item) const
+{
+    return item && item->isVisible() &&
+           (canTakeFocus(item) || isItemView(item) || item->inherits("QQuickTextInput") ||
+            item->inherits("QQuickTextEdit"));
+}
+
 bool FocusNavigator::entersAt(QQuickItem *entry, QQuickItem *now, QQuickItem *previous,
                               const QRectF &previousRect, QQuickItem *region, Direction direction,
                               QQuickItem *area) const

@@ -50,6 +50,9 @@ public:
     Q_INVOKABLE QRectF sceneRect(QQuickItem *item) const;
     // `item` is `ancestor` or lies inside it.
     Q_INVOKABLE bool isInside(QQuickItem *item, QQuickItem *ancestor) const;
+    // Whether the focus rests on a control there: one that takes the focus, a text field or a list.
+    // A scope that the focus fell back to (the page round a control that went away) is none.
+    Q_INVOKABLE bool restsOnControl(QQuickItem *item) const;
 
     // The entry point of a region (the tab of the section shown in the tab row, the first card of
     // a grid): whether the focus, just gone from `previous` to `now`, is to go on to `entry`. So it
