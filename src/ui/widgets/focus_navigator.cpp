@@ -19,6 +19,11 @@ bool isItemView(const QQuickItem *item)
     return item->inherits("QQuickItemView");
 }
 
+bool isTextField(const QQuickItem *item)
+{
+    return item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
+}
+
 bool isFlickable(const QQuickItem *item)
 {
     return item->inherits("QQuickFlickable");
@@ -238,8 +243,7 @@ bool FocusNavigator::move(QQuickItem *from, Direction direction)
         return false;
     // A text field keeps Left and Right for its cursor, at its ends too: the keys that follow
     // (Backspace) must still edit it.
-    if ((direction == Left || direction == Right) &&
-        (from->inherits("QQuickTextInput") || from->inherits("QQuickTextEdit")))
+    if ((direction == Left || direction == Right) && isTextField(from))
         return false;
     QQuickItem *scope = scopeOf(from);
     if (!scope)
@@ -385,9 +389,7 @@ bool FocusNavigator::isInside(QQuickItem *item, QQuickItem *ancestor) const
 
 bool FocusNavigator::restsOnControl(QQuickItem *item) const
 {
-    return item && item->isVisible() &&
-           (canTakeFocus(item) || isItemView(item) || item->inherits("QQuickTextInput") ||
-            item->inherits("QQuickTextEdit"));
+    return item && item->isVisible() && (canTakeFocus(item) || isItemView(item) || isTextField(item));
 }
 
 bool FocusNavigator::entersAt(QQuickItem *entry, QQuickItem *now, QQuickItem *previous,
