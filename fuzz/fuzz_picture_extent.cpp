@@ -16,9 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                             qint64(e->size.width()) * e->size.height(),
                         "the largest part is at least the first picture");
     fuzz_check::require(e->wholeBytes >= 0, "held bytes are not negative");
-    fuzz_check::require(e->readsScaled() ? (e->format == picture_extent::Format::png ||
-                                            e->format == picture_extent::Format::jpeg)
-                                         : true,
+    fuzz_check::require(e->readsScaled == (e->format == picture_extent::Format::png ||
+                                           e->format == picture_extent::Format::jpeg),
                         "only PNG and JPEG are read down as they are decoded");
     fuzz_check::require(!picture_extent::formatName(e->format).isEmpty(), "the format has a name");
     return 0;

@@ -81,7 +81,8 @@ std::optional<Extent> png(const Fields &f, qint64 at, bool mayReadScaled)
     e.largest = size;
     const bool rowByRow = mayReadScaled && interlace == 0 && depth == 8 &&
                           (colourType == 2 || colourType == 4 || colourType == 6);
-    e.wholeBytes = rowByRow ? 0 : std::max<qint64>(product(pixels(size), depth == 16 ? 16 : 8), 1);
+    e.wholeBytes = rowByRow ? 0 : product(pixels(size), depth == 16 ? 16 : 8);
+    e.readsScaled = mayReadScaled;
     return e;
 }
 
@@ -148,6 +149,7 @@ std::optional<Extent> jpeg(const Fields &f)
     e.format = Format::jpeg;
     e.size = QSize(width, height);
     e.largest = e.size;
+    e.readsScaled = true;
     const bool sequential = *frameMarker == 0xC0 || *frameMarker == 0xC1 || *frameMarker == 0xC9;
     if (sequential && (!firstScanComponents || *firstScanComponents >= components.size()))
         return e;
@@ -165,7 +167,7 @@ std::optional<Extent> jpeg(const Fields &f)
     qint64 bytes = 0;
     for (const Component &c : components)
         bytes += blocks(width, c.h, hMax) * blocks(height, c.v, vMax) * 64 * 2;
-    e.wholeBytes = std::max<qint64>(bytes, 1);
+    e.wholeBytes = bytes;
     return e;
 }
 
@@ -216,7 +218,7 @@ std::optional<Extent> gif(const Fields &f)
     e.format = Format::gif;
     e.size = screen.isEmpty() && firstFrame ? *firstFrame : screen;
     e.largest = larger(largest, e.size);
-    e.wholeBytes = std::max<qint64>(product(pixels(e.largest), 4), 1);
+    e.wholeBytes = product(pixels(e.largest), 4);
     return e;
 }
 
@@ -237,7 +239,7 @@ std::optional<Extent> bmp(const Fields &f)
     e.format = Format::bmp;
     e.size = size;
     e.largest = size;
-    e.wholeBytes = std::max<qint64>(product(pixels(size), 4), 1);
+    e.wholeBytes = product(pixels(size), 4);
     return e;
 }
 
@@ -253,7 +255,6 @@ std::optional<Extent> icon(const Fields &f)
         return std::nullopt;
     Extent e;
     e.format = f.le16(2) == 1 ? Format::ico : Format::cur;
-    e.wholeBytes = 1;
     for (int i = 0; i < count; ++i) {
         const qint64 line = 6 + qint64(16) * i;
         const QSize listed(f.u8(line) == 0 ? 256 : f.u8(line), f.u8(line + 1) == 0 ? 256 : f.u8(line + 1));

@@ -28,8 +28,9 @@ struct Extent
     // or a progressive JPEG's coefficients. 0 when it reads the picture down row by row as it goes
     // (non-interlaced 8-bit colour PNG, single-scan JPEG), where memory follows the size asked for.
     qint64 wholeBytes = 0;
-
-    bool readsScaled() const { return wholeBytes == 0; }
+    // The decoder makes the picture at the size asked for (PNG and JPEG); of the others it makes
+    // the whole picture, which is then brought down.
+    bool readsScaled = false;
 };
 
 // The extent of a picture in one of the formats above; none for any other format or when the

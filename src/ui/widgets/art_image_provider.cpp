@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QQuickTextureFactory>
 #include <QThreadPool>
+#include <QWaitCondition>
 #include <QtConcurrentRun>
 
 #include <atomic>
@@ -190,6 +191,57 @@ QSize ArtImageProvider::decodeSize(const QSize &original, const QSize &requested
 
 namespace {
 
+// The pictures held whole while they are decoded share kMaxWholeBytes between them, whichever
+// workers decode them: one at the limit waits for the others, and with it the memory of a page
+// of hostile logos stays that of one. Small ones (a 1024 x 1024 picture's bytes or less) take no
+// share, so ordinary logos never wait behind a large picture.
+class WholeBudget
+{
+public:
+    static constexpr qint64 kUnshared = qint64(4) * 1024 * 1024;
+
+    class Share
+    {
+    public:
+        Share(WholeBudget &budget, qint64 bytes)
+            : m_budget(budget)
+            , m_bytes(bytes > kUnshared ? bytes : 0)
+        {
+            if (m_bytes == 0)
+                return;
+            QMutexLocker lock(&m_budget.m_mutex);
+            while (m_budget.m_used > 0 && m_budget.m_used + m_bytes > ArtImageProvider::kMaxWholeBytes)
+                m_budget.m_released.wait(&m_budget.m_mutex);
+            m_budget.m_used += m_bytes;
+        }
+        ~Share()
+        {
+            if (m_bytes == 0)
+                return;
+            QMutexLocker lock(&m_budget.m_mutex);
+            m_budget.m_used -= m_bytes;
+            m_budget.m_released.wakeAll();
+        }
+        Share(const Share &) = delete;
+        Share &operator=(const Share &) = delete;
+
+    private:
+        WholeBudget &m_budget;
+        qint64 m_bytes;
+    };
+
+    static WholeBudget &shared()
+    {
+        static WholeBudget budget;
+        return budget;
+    }
+
+private:
+    QMutex m_mutex;
+    QWaitCondition m_released;
+    qint64 m_used = 0;
+};
+
 ArtImageProvider::Decoded tooLarge(QSize declared)
 {
     ArtImageProvider::Decoded out;
@@ -220,11 +272,13 @@ ArtImageProvider::Decoded ArtImageProvider::decode(const QByteArray &bytes, cons
     // The format the fields were read for, and no other reader's idea of the bytes.
     QImageReader reader(&buffer, picture_extent::formatName(extent->format));
     reader.setAutoDetectImageFormat(false);
-    if (extent->readsScaled()) {
+    if (extent->readsScaled) {
         const QSize target = decodeSize(extent->size, requested);
         if (target != extent->size)
             reader.setScaledSize(target);
     }
+    // The whole picture and its smaller copy are both held under the picture's share.
+    const WholeBudget::Share share(WholeBudget::shared(), extent->wholeBytes);
     if (!reader.read(&out.image)) {
         out.image = QImage();
         out.error = reader.errorString();
@@ -234,8 +288,13 @@ ArtImageProvider::Decoded ArtImageProvider::decode(const QByteArray &bytes, cons
     }
     // Read whole, within kMaxWholeBytes: brought down to the size asked for here.
     const QSize target = decodeSize(out.image.size(), requested);
-    if (target != out.image.size())
+    if (target != out.image.size()) {
+        // Smooth scaling works on premultiplied pixels: converted in place, not in a second copy
+        // of the whole picture.
+        if (out.image.format() == QImage::Format_ARGB32)
+            out.image.convertTo(QImage::Format_ARGB32_Premultiplied);
         out.image = out.image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     return out;
 }
 

@@ -52,7 +52,8 @@ public:
     static constexpr qint64 kMaxPixels = qint64(8192) * 8192;
     // The most a decoder may hold for a picture it keeps whole while it reads it (a GIF's screen,
     // an ICO entry, an interlaced PNG, a progressive JPEG's coefficients): a 4096 × 4096 picture
-    // at 4 bytes a pixel. A 43-byte GIF can declare a screen of 5600 × 5600 pixels, 125 MB.
+    // at 4 bytes a pixel. A 43-byte GIF can declare a screen of 5600 × 5600 pixels, 125 MB. The
+    // workers share it: the large pictures decoded at one time hold no more between them.
     static constexpr qint64 kMaxWholeBytes = qint64(64) * 1024 * 1024;
     // The most pixels a decoded picture keeps, asked for at any size or none: a 4K screen's.
     static constexpr qint64 kMaxDecodedPixels = qint64(3840) * 2160;
