@@ -279,6 +279,15 @@ TEST(MaskedTextTest, AddressesInMessagesLoseTheirPasswords)
                         "(https://cdn.example/b.ts?KEY=k2&n=1)"),
          QStringLiteral("HTTP error 403 for https://cdn.example/a.m3u8?access_token=***&auth=*** "
                         "(https://cdn.example/b.ts?KEY=***&n=1)")},
+        // Streaming servers' own names, and secrets in path parameters.
+        {QStringLiteral("HTTP error 403 Forbidden for "
+                        "https://cdn.example/live/ch1/index.m3u8?token=t0k&wmsAuthSign=c2VydmVy"),
+         QStringLiteral("HTTP error 403 Forbidden for "
+                        "https://cdn.example/live/ch1/index.m3u8?token=***&wmsAuthSign=***")},
+        {QStringLiteral("Opening 'https://cdn.example/hls/ch1.m3u8;jwt=eyJh.eyJz' and "
+                        "https://cdn.example/a.ts?hdnts=exp=1~hmac=ab&pass%77ord=pw"),
+         QStringLiteral("Opening 'https://cdn.example/hls/ch1.m3u8;jwt=***' and "
+                        "https://cdn.example/a.ts?hdnts=***&pass%77ord=***")},
         // The playlist's password wherever an address holds it.
         {QStringLiteral(
              "Opening http://p.example/timeshift/jane/s3cret/60/7.ts and http://c.example/a.m3u8?k=s3cret"),
