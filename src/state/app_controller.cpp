@@ -247,8 +247,13 @@ QCoro::Task<> AppController::start()
             storeContent(playlist.id, std::move(*content));
     }
 
+    // The playlist selected when the program last ran, while it is still stored; else the first.
     const QList<Playlist> now = m_data->playlists();
-    m_selectedPlaylistId = now.isEmpty() ? std::nullopt : std::optional<QString>(now.first().id);
+    const std::optional<QString> &last = m_data->lastSelectedPlaylistId();
+    if (last && m_data->playlistWithId(*last))
+        m_selectedPlaylistId = last;
+    else
+        m_selectedPlaylistId = now.isEmpty() ? std::nullopt : std::optional<QString>(now.first().id);
     afterContentChange();
     Q_EMIT changed();
     m_started = true;
@@ -258,11 +263,19 @@ QCoro::Task<> AppController::start()
         refresh(*m_selectedPlaylistId, false);
 }
 
+std::optional<QString> AppController::statusText() const
+{
+    if (!m_statusName)
+        return std::nullopt;
+    return localized::trf(u"Actualizando «%s»…", {*m_statusName});
+}
+
 void AppController::selectPlaylist(const QString &playlistId)
 {
     if (m_selectedPlaylistId == playlistId)
         return;
     m_selectedPlaylistId = playlistId;
+    m_data->setLastSelectedPlaylistId(m_selectedPlaylistId);
     guide().forget();
     m_categoryId = visible_items::kAllCategories.toString();
     m_genre.reset();
@@ -305,6 +318,7 @@ QCoro::Task<> AppController::storeNewPlaylist(Playlist playlist, QString passwor
     if (!self)
         co_return;
     m_selectedPlaylistId = id;
+    m_data->setLastSelectedPlaylistId(m_selectedPlaylistId);
     m_categoryId = visible_items::kAllCategories.toString();
     afterContentChange();
     Q_EMIT changed();
@@ -332,6 +346,7 @@ QCoro::Task<> AppController::removePlaylist(QString playlistId)
         const QList<Playlist> remaining = m_data->playlists();
         m_selectedPlaylistId =
             remaining.isEmpty() ? std::nullopt : std::optional<QString>(remaining.first().id);
+        m_data->setLastSelectedPlaylistId(m_selectedPlaylistId);
         m_categoryId = visible_items::kAllCategories.toString();
         afterContentChange();
     }
@@ -354,8 +369,7 @@ QCoro::Task<> AppController::refresh(QString playlistId, bool force)
 
     m_loadingIds.insert(playlistId);
     m_error.reset();
-    m_statusText = localized::tr(u"Actualizando") + QString::fromUtf16(u" «") + playlist->name +
-                   QString::fromUtf16(u"»…");
+    m_statusName = playlist->name;
     Q_EMIT changed();
 
     QPointer<AppController> self(this);
@@ -398,7 +412,7 @@ QCoro::Task<> AppController::refresh(QString playlistId, bool force)
     if (failure && selected)
         m_error = error_text::errorText(failure);
     m_loadingIds.remove(playlistId);
-    m_statusText.reset();
+    m_statusName.reset();
     Q_EMIT changed();
 }
 

@@ -81,7 +81,8 @@ public:
     const QHash<QString, PlaylistContent> &contents() const { return m_contents; }
     const QSet<QString> &loadingIds() const { return m_loadingIds; }
     const std::optional<QString> &error() const { return m_error; }
-    const std::optional<QString> &statusText() const { return m_statusText; }
+    // Made when asked, so it reads in the language of the moment, not of the reload's start.
+    std::optional<QString> statusText() const;
     const QString &categoryId() const { return m_categoryId; }
     const QString &categoryFilter() const { return m_categoryFilter; }
     const QString &searchInput() const { return m_searchInput; }
@@ -267,7 +268,8 @@ private:
     QHash<QString, PlaylistContent> m_contents;
     QSet<QString> m_loadingIds;
     std::optional<QString> m_error;
-    std::optional<QString> m_statusText;
+    // The name of the playlist whose reload runs, for statusText().
+    std::optional<QString> m_statusName;
     QString m_categoryId;
     QString m_categoryFilter;
     QString m_searchInput;

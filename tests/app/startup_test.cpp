@@ -395,6 +395,10 @@ TEST_F(StartupTest, ASessionLeavesNoPasswordInTheProgramsFolders)
         const auto controller = wire(environment());
         runTask(controller->start());
         waitIdle(*controller);
+        // The account, selected last, is selected again; the list's film plays from the list.
+        EXPECT_EQ(controller->selectedPlaylistId(), std::optional<QString>(accountId));
+        controller->selectPlaylist(listId);
+        waitIdle(*controller);
         const auto job = runTask(controller->jobFor(movieOf(*controller, listId)));
         ASSERT_TRUE(job);
         // The finished copy plays; the stream address it came from is the full one.

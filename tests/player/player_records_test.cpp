@@ -5,6 +5,7 @@
 #include "player/player_mapping.h"
 #include "player/quality_option.h"
 
+#include "support/interface_language.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -86,12 +87,19 @@ TEST(PlayerMappingTest, TrackTitleFallsBackToLanguageThenToANumber)
 {
     EXPECT_EQ(player_mapping::trackTitle(0, u"spa", u"  Director  "), QStringLiteral("Director"));
     EXPECT_EQ(player_mapping::trackTitle(0, u" spa ", u" \u00a0 "), QStringLiteral("spa"));
-    EXPECT_EQ(player_mapping::trackTitle(0, u"", u""), QStringLiteral("Pista 1"));
-    EXPECT_EQ(player_mapping::trackTitle(1, u"\ufeff", u""), QStringLiteral("Pista 2"));
+    {
+        test_support::InterfaceLanguage spanish{AppLanguage::spanish};
+        EXPECT_EQ(player_mapping::trackTitle(0, u"", u""), QStringLiteral("Pista 1"));
+        EXPECT_EQ(player_mapping::trackTitle(1, u"\ufeff", u""), QStringLiteral("Pista 2"));
+    }
+    test_support::InterfaceLanguage english{AppLanguage::english};
+    EXPECT_EQ(player_mapping::trackTitle(0, u"", u""), QStringLiteral("Track 1"))
+        << "the word is the interface's";
 }
 
 TEST(PlayerMappingTest, TracksOfATypeAreNumberedWithinTheirType)
 {
+    test_support::InterfaceLanguage spanish{AppLanguage::spanish};
     const QList<MpvTrack> tracks = {
         {.id = QStringLiteral("1"), .type = QStringLiteral("video")},
         {.id = QStringLiteral("1"), .type = QStringLiteral("audio"), .lang = QStringLiteral("spa")},

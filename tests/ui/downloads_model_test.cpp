@@ -91,8 +91,14 @@ TEST(DownloadsRules, StatusLines)
         SCOPED_TRACE(c.line.toStdString());
         EXPECT_EQ(downloads_rules::statusLine(c.record), c.line);
     }
+    // Queued again to try once more: the line says so, and why.
+    const QString cut = u"La descarga se cortó antes de terminar."_s;
+    EXPECT_EQ(downloads_rules::statusLine(record(DownloadState::queued), cut),
+              u"Reintentando… La descarga se cortó antes de terminar."_s);
     test_support::InterfaceLanguage english{AppLanguage::english};
     EXPECT_EQ(downloads_rules::statusLine(fast), u"100 MB of 400 MB · 25 % · 2 min left"_s);
+    EXPECT_EQ(downloads_rules::statusLine(record(DownloadState::queued), cut),
+              u"Retrying… The download was cut off before it finished."_s);
 }
 
 TEST(DownloadsRules, GroupsBySeriesInEpisodeOrder)
@@ -267,7 +273,7 @@ TEST_F(DownloadsPage, InProgressReadyAndFailedRows)
     open({a, b, paused, failed});
 
     EXPECT_EQ(model.failedTabLabel(), u"Con error (1)"_s);
-    EXPECT_EQ(model.failedBanner(), u"1 descarga(s) fallaron."_s);
+    EXPECT_EQ(model.failedBanner(), u"1 descarga falló."_s);
     ASSERT_EQ(model.inProgress()->count(), 1);
     const QVariantMap row = model.inProgress()->rows().at(0);
     EXPECT_EQ(row.value(u"status"_s), u"En pausa · 50 %"_s);
@@ -347,7 +353,7 @@ TEST_F(DownloadsPage, TheFailedTabSpeaksTheInterfacesLanguage)
     open({missing, server, silent, code, limit});
     test_support::InterfaceLanguage english{AppLanguage::english};
     test_support::spinFor(5ms);
-    EXPECT_EQ(model.failedBanner(), u"5 download(s) failed."_s);
+    EXPECT_EQ(model.failedBanner(), u"5 downloads failed."_s);
     QStringList messages;
     for (const QVariantMap &row : model.failed()->rows())
         messages.append(row.value(u"message"_s).toString());

@@ -24,6 +24,7 @@ const QString kFavoritesFile = QStringLiteral("favorites.json");
 const QString kWatchLaterFile = QStringLiteral("watch-later.json");
 const QString kWatchedFile = QStringLiteral("watched.json");
 const QString kRecentsFile = QStringLiteral("recents.json");
+const QString kSelectionFile = QStringLiteral("selected-playlist.json");
 const QString kEpisodePrefix = QStringLiteral("episode-");
 
 // Instants the history can hold: about 273,790 years either side of 1970.
@@ -155,6 +156,11 @@ QCoro::Task<> UserData::load()
     const auto settings = co_await m_files->read(kSettingsFile);
     m_settings =
         settings && settings->is_object() ? AppSettings::fromJson(settings->get_object()) : AppSettings();
+
+    const auto selection = co_await m_files->read(kSelectionFile);
+    m_lastSelected = selection && selection->is_object()
+                         ? json_helpers::looseString(selection->get_object().if_contains("playlistID"))
+                         : std::nullopt;
 
     m_favorites.clear();
     for (const QString &k : textElements(co_await m_files->read(kFavoritesFile)))
@@ -363,6 +369,22 @@ QCoro::Task<> UserData::removePlaylist(QString id)
 
 // ---- settings and PIN --------------------------------------------------------------------
 
+void UserData::setLastSelectedPlaylistId(const std::optional<QString> &id)
+{
+    if (id == m_lastSelected)
+        return;
+    m_lastSelected = id;
+    queueWrite(kSelectionFile, [id](json::Writer &w) {
+        w.beginObject();
+        w.key("playlistID");
+        if (id)
+            w.value(*id);
+        else
+            w.null();
+        w.endObject();
+    });
+}
+
 void UserData::updateSettings(AppSettings settings)
 {
     m_settings = std::move(settings);
@@ -568,6 +590,9 @@ void UserData::recordProgress(const PlaybackRequest &request, double position, d
 
 void UserData::markFinished(const PlaybackRequest &request)
 {
+    // A channel or a station has no end to have seen: its stream only stopped.
+    if (request.isLive)
+        return;
     setWatched(true, request.playlistID, request.itemID);
     if (request.seriesItemID)
         setWatched(true, request.playlistID, *request.seriesItemID);

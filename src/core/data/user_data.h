@@ -91,6 +91,11 @@ public:
     // the playlist's own password wherever it stands, once it has been read (password()).
     Uri maskedAddress(const QString &playlistId, const Uri &address) const;
 
+    // The playlist selected last, kept in "selected-playlist.json" so a restart shows it again.
+    // The controller decides what it means: it may name a playlist removed since.
+    const std::optional<QString> &lastSelectedPlaylistId() const { return m_lastSelected; }
+    void setLastSelectedPlaylistId(const std::optional<QString> &id);
+
     // Settings and PIN.
     const AppSettings &settings() const { return m_settings; }
     void updateSettings(AppSettings settings);
@@ -185,6 +190,7 @@ private:
 
     QList<Playlist> m_playlists;
     AppSettings m_settings;
+    std::optional<QString> m_lastSelected;
     KeySet m_favorites;
     QList<QString> m_watchLater;
     KeySet m_watched;

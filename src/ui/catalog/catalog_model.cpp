@@ -90,8 +90,7 @@ void CatalogModel::refresh()
     const std::optional<QString> &genre = controller->genre();
     texts |= assign(m_hasGenre, genre.has_value());
     texts |= assign(m_genreTitle, genre ? capitalize(*genre) : QString());
-    const QString noun = visible.total == 1 ? localized::tr(u"título") : localized::tr(u"títulos");
-    texts |= assign(m_countLine, QString::number(visible.total) + QLatin1Char(' ') + noun);
+    texts |= assign(m_countLine, localized::count(visible.total, u"título", u"títulos"));
     if (texts)
         Q_EMIT textsChanged();
 }

@@ -282,7 +282,9 @@ QVariant MediaItemListModel::data(const QModelIndex &index, int role) const
         return entry ? entry->progress() : 0.0;
     }
     case WatchedRole:
-        return m_context.data && m_context.playlistId && m_context.data->isWatched(playlist, item.id());
+        // Channels and stations carry no seen mark, whatever an older mark says.
+        return m_context.data && m_context.playlistId && item.kind() != MediaKind::live &&
+               item.kind() != MediaKind::radio && m_context.data->isWatched(playlist, item.id());
     case FavouriteRole:
         return m_context.data && m_context.playlistId && m_context.data->isFavorite(playlist, item.id());
     case HasHistoryRole:

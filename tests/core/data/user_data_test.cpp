@@ -157,6 +157,32 @@ TEST_F(UserDataTest, OneLinePerSeries)
     }
 }
 
+// A channel or a station that reached the end of its stream was not "seen": it gets no mark.
+TEST_F(UserDataTest, TheEndOfALiveStreamLeavesNoSeenMark)
+{
+    for (const MediaKind kind : {MediaKind::live, MediaKind::radio}) {
+        SCOPED_TRACE(int(kind));
+        PlaybackRequest channel = movie(P, QStringLiteral("live-1"));
+        channel.kind = kind;
+        channel.isLive = true;
+        store->markFinished(channel);
+        EXPECT_FALSE(store->isWatched(P, QStringLiteral("live-1")));
+        EXPECT_TRUE(store->watchedIds(P).isEmpty());
+    }
+    store->markFinished(movie(P, QStringLiteral("m")));
+    EXPECT_TRUE(store->isWatched(P, QStringLiteral("m"))) << "a film that ended is seen";
+}
+
+// The selected playlist is kept for the next run, and a store that never had one knows none.
+TEST_F(UserDataTest, TheLastSelectedPlaylistIsKeptForTheNextRun)
+{
+    EXPECT_EQ(store->lastSelectedPlaylistId(), std::nullopt);
+    store->setLastSelectedPlaylistId(Q);
+    EXPECT_EQ(reopen()->lastSelectedPlaylistId(), Q);
+    store->setLastSelectedPlaylistId(std::nullopt);
+    EXPECT_EQ(reopen()->lastSelectedPlaylistId(), std::nullopt) << "no playlist left to select";
+}
+
 TEST_F(UserDataTest, FinishingAnEpisodeMarksTheSeries)
 {
     store->toggleWatchLater(P, QStringLiteral("series-7"));
