@@ -150,7 +150,7 @@ TEST(CatalogModel, CardActionsAndWhatTheyChange)
 
     // With a history entry the card offers to forget it; destructive.
     PlaybackRequest request;
-    request.url = *Uri::parse(u"http://127.0.0.1:9/movie/1.mp4");
+    request.url = *Uri::parse(u"http://127.0.0.1:9/movie/u/p/1.mp4");
     request.title = u"Matrix"_s;
     request.kind = MediaKind::movie;
     request.progressKey = u"movie-1"_s;

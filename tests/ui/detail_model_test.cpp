@@ -222,7 +222,7 @@ TEST_F(DetailPage, AFilmResumesWhereItWasLeftAndMarksFollowEveryChange)
     ASSERT_TRUE(model->canMark());
 
     PlaybackRequest r;
-    r.url = *Uri::parse(u"http://127.0.0.1:9/movie/12.mp4"_s);
+    r.url = *Uri::parse(u"http://127.0.0.1:9/movie/u/p/12.mp4"_s);
     r.title = movie.name();
     r.kind = MediaKind::movie;
     r.playlistID = screens.playlistId();

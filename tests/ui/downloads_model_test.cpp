@@ -418,10 +418,23 @@ TEST(DownloadsPageParental, BlockedDownloadsAreNeitherListedNorPlayedWhileTheLoc
         r.playlistID = playlistId;
         r.id = DownloadRecord::makeId(playlistId, itemId);
         r.fileName = DownloadManager::taskId(r.id) + u".mp4"_s;
+        // The stream of the list's item.
+        if (const auto content = screens.controller().contents().constFind(playlistId);
+            content != screens.controller().contents().constEnd()) {
+            for (const MediaItem &item : content->items(MediaKind::movie))
+                if (item.id() == itemId)
+                    r.remoteURL = *item.directURL();
+        }
         return r;
     };
-    const DownloadRecord blockedFilm = fx.stored(u"movie-0"_s, DownloadState::done, 1'000'000);
-    const DownloadRecord film = fx.stored(u"movie-1"_s, DownloadState::done, 1'000'000);
+    // Films of the selected playlist, an account's: their streams are named by their ids.
+    const auto accountFilm = [&](const QString &itemId) {
+        DownloadRecord r = fx.stored(itemId, DownloadState::done, 1'000'000);
+        r.remoteURL = *Uri::parse(u"http://127.0.0.1:9/movie/u/***/"_s + itemId.section(u'-', 1) + u".mp4"_s);
+        return r;
+    };
+    const DownloadRecord blockedFilm = accountFilm(u"movie-0"_s);
+    const DownloadRecord film = accountFilm(u"movie-1"_s);
     const DownloadRecord readyEpisode = episode(u"episode-11"_s, DownloadState::done);
     const DownloadRecord pausedEpisode = episode(u"episode-12"_s, DownloadState::paused);
     const DownloadRecord failedEpisode = episode(u"episode-13"_s, DownloadState::failed);

@@ -1,5 +1,6 @@
 #include "ui/catalog/catalog_model.h"
 
+#include "core/catalog/library_view.h"
 #include "core/data/user_data.h"
 #include "core/l10n/localized.h"
 #include "state/app_controller.h"
@@ -163,7 +164,7 @@ QVariantList CatalogModel::actionsAt(int row) const
         else
             out.append(entry("watched", localized::tr(u"Marcar como visto"), "check", false));
     }
-    if (data.recentEntry(playlist, item->id()) || controller->section() == AppSection::recents)
+    if (library_view::historyOf(data, playlist, *item) || controller->section() == AppSection::recents)
         out.append(entry("forget", localized::tr(u"Eliminar de Continuar viendo"), "delete", true));
     return out;
 }

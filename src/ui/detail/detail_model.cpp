@@ -479,7 +479,7 @@ void DetailModel::recompute()
         }
     } else {
         if (v.canMark)
-            current = data->recentEntry(*pid, m_item.id());
+            current = library_view::historyOf(*data, *pid, m_item);
         v.hasMainButton = true;
         v.mainLabel = localized::tr(current ? u"Continuar" : u"Reproducir");
     }

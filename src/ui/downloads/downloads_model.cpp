@@ -174,7 +174,8 @@ QString DownloadsModel::readyLine() const
 void DownloadsModel::refresh()
 {
     DownloadManager *m = manager();
-    const UserData *data = services() && services()->controller() ? &services()->controller()->data() : nullptr;
+    const AppController *controller = services() ? services()->controller() : nullptr;
+    const UserData *data = controller ? &controller->data() : nullptr;
     QList<QVariantMap> progress, groups, failed;
     if (m) {
         for (const DownloadRecord &r : shown(m->unfinished())) {
@@ -192,7 +193,7 @@ void DownloadsModel::refresh()
             QVariantList items;
             for (const DownloadRecord &r : group.records) {
                 const std::optional<RecentEntry> history =
-                    data ? data->recentEntry(r.playlistID, r.itemID) : std::nullopt;
+                    controller ? controller->downloadHistory(r) : std::nullopt;
                 const bool watched = data && data->isWatched(r.playlistID, r.itemID);
                 QVariantMap item = rowOf(r);
                 item.insert(QStringLiteral("id"), r.id);
