@@ -103,20 +103,22 @@ QCoro::Task<SingleInstance::Claim> SingleInstance::claim(QString dataFolder)
     socket.write(kRaiseRequest);
     QByteArray answer;
     const auto deadline = std::chrono::steady_clock::now() + m_answerTimeout;
-    while (!answer.contains('\n') && socket.state() == QLocalSocket::ConnectedState) {
+    // The answer may already be read in when the first copy has hung up.
+    while (!answer.contains('\n') && answer.size() < kLongestRequest) {
+        if (socket.bytesAvailable() > 0) {
+            answer += socket.read(kLongestRequest);
+            continue;
+        }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
+        if (socket.state() != QLocalSocket::ConnectedState || left.count() <= 0)
             break;
-        if (socket.bytesAvailable() == 0) {
-            auto reading = qCoro(&socket, &QLocalSocket::readyRead, left);
-            const auto read = co_await std::move(reading);
-            if (!read)
-                break;
-        }
+        auto reading = qCoro(&socket, &QLocalSocket::readyRead, left);
+        const auto read = co_await std::move(reading);
         if (!self)
             co_return Claim::otherUnreachable;
-        answer += socket.read(kLongestRequest);
+        if (!read)
+            break;
     }
     co_return answer.startsWith(kRaiseAnswer) ? Claim::raisedOther : Claim::otherUnreachable;
 }

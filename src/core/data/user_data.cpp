@@ -829,7 +829,6 @@ UserData::SyncMerge UserData::mergeSync(const SyncState &state, const json::Obje
                                         const UrlFor &urlFor)
 {
     SyncMerge result;
-    result.playlistId = state.playlistId;
     const QString prefix = state.playlistId + u'|';
 
     // One walk over the answer sorts its entries by kind.

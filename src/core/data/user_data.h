@@ -152,7 +152,6 @@ public:
     };
     struct SyncMerge
     {
-        QString playlistId;
         // The answer holds more marks of one kind than a user makes: nothing is taken from it.
         bool refused = false;
         // Set for what changed.
