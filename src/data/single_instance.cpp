@@ -3,6 +3,7 @@
 #include <QCoroSignal>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -75,6 +76,9 @@ QCoro::Task<SingleInstance::Claim> SingleInstance::claim(QString dataFolder)
     lock->setStaleLockTime(0);
     const QString name = socketName(dataFolder);
     if (lock->tryLock(0)) {
+        // Like every file of the data folder, for its owner alone.
+        QFile::setPermissions(QDir(dataFolder).filePath(QString::fromLatin1(kLockFile)),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         m_lock = std::move(lock);
         m_first = true;
         listen(name);

@@ -1,5 +1,6 @@
 #include "data/single_instance.h"
 
+#include "support/file_modes.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -73,7 +74,8 @@ TEST_F(SingleInstanceTest, ALaterStartOnTheFolderRaisesTheFirstAndStops)
     // The first copy may have run for days: its lock is no less its own.
     QFile lock(QDir(folder).filePath(QString::fromLatin1(SingleInstance::kLockFile)));
     ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(lock.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        lock.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
     lock.close();
 
     // A second start in another process: it tells the first, which hears it, and ends.
@@ -91,9 +93,13 @@ TEST_F(SingleInstanceTest, ALaterStartOnTheFolderRaisesTheFirstAndStops)
 
     // Another data folder is another program's.
     test_support::TempDir other;
+    test_support::UsualUmask umask;
     SingleInstance elsewhere;
     EXPECT_EQ(runTask(elsewhere.claim(other.path())), Claim::first);
     EXPECT_TRUE(elsewhere.holdsLock());
+    EXPECT_EQ(
+        test_support::modeOf(QDir(other.path()).filePath(QString::fromLatin1(SingleInstance::kLockFile))),
+        "0600");
 }
 
 TEST_F(SingleInstanceTest, TheFirstCopyHearsLaterStartsOfItsOwnProcessAndOthers)
