@@ -80,6 +80,45 @@ TEST_F(UserDataTest, LoadReadsWhatItCanAndSignals)
     EXPECT_TRUE(files->writes.isEmpty()) << "loading writes nothing";
 }
 
+// A history file written by an earlier version may hold far more lines than the history keeps:
+// only the newest 200 (the file's first) are read, and the file is cut to them at once, so the
+// next start reads no more than any other.
+TEST_F(UserDataTest, ALongStoredHistoryIsCutToTheNewest200OnLoad)
+{
+    for (const int stored : {120'000, 201, 200}) {
+        SCOPED_TRACE(stored);
+        QList<RecentEntry> lines;
+        for (int i = 0; i < stored; ++i) {
+            RecentEntry e;
+            e.playlistID = P;
+            e.itemID = QStringLiteral("movie-%1").arg(i);
+            e.title = QStringLiteral("Película %1").arg(i);
+            e.url = *Uri::parse(QStringLiteral("http://h.example.com/movie/u/***/%1.mkv").arg(i));
+            e.duration = 5400;
+            e.watchedAt = Instant::fromMillis(1714594500000 - i * 1000LL);
+            lines.append(e);
+        }
+        std::string text;
+        json::Writer w(text);
+        json_write::write(w, lines);
+        dir.writeFile(QStringLiteral("recents.json"), QByteArray::fromStdString(text));
+        files->writes.clear();
+
+        runTask(store->load());
+        EXPECT_EQ(store->recents(), lines.first(UserData::kHistoryLimit));
+        flush();
+        if (stored > UserData::kHistoryLimit) {
+            EXPECT_EQ(files->writes, QStringList{QStringLiteral("recents.json")});
+            const auto written = json::parse(QByteArray::fromStdString(file(QStringLiteral("recents.json"))));
+            ASSERT_TRUE(written && written->is_array());
+            EXPECT_EQ(written->as_array().size(), size_t(UserData::kHistoryLimit));
+            EXPECT_EQ(reopen()->recents(), store->recents());
+        } else {
+            EXPECT_TRUE(files->writes.isEmpty()) << "a history within the limit is not written again";
+        }
+    }
+}
+
 TEST_F(UserDataTest, ProgressIsRecordedOnlyForLongOnDemandMedia)
 {
     store->recordProgress(movie(P, QStringLiteral("a")), 10, 60);
