@@ -302,6 +302,7 @@ constexpr text_table::Row kRows[] = {
     {u"No se pudieron abrir los datos guardados del programa.", u"The program's saved data could not be opened."},
     {u"No se pudo iniciar", u"Could not start"},
     {u"Algo impidió que el programa se iniciara.", u"Something stopped the program from starting."},
+    {u"El programa no encuentra partes del sistema que necesita: %s. Vuelve a instalar el programa desde su paquete, que instala también lo que necesita.", u"The program cannot find parts of the system that it needs: %s. Install the program again from its package, which also installs what it needs."},
     {u"Esta serie no trae temporadas.", u"This series has no seasons."},
     {u"No se pudo abrir la emisión", u"The stream couldn't be opened"},
     {u"Temporada", u"Season"},
