@@ -144,7 +144,13 @@ prefix)
     if start "$program" empty; then
         walked empty "${sections[@]}" "playlist editor" "file dialog"
         # The window is tied to its desktop entry and shows the program's icon.
-        window="$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Palimor DURU Player": ("[^"]*" "[^"]*").*/\1/p' | head -1)"
+        # Its own window, by the process (another test may show one of the same name).
+        window=""
+        for candidate in $(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Palimor DURU Player": ("[^"]*" "[^"]*").*/\1/p'); do
+            if xprop -id "$candidate" -notype _NET_WM_PID | grep -qx "_NET_WM_PID = $PID"; then
+                window="$candidate"
+            fi
+        done
         if [ -z "$window" ]; then
             fail "no window of the program"
         else
