@@ -32,9 +32,20 @@ fail() {
     failures=$((failures + 1))
 }
 
+# user <home> <command...>: becomes the command as a user of that home folder would run it, with
+# nothing of this session's environment but the display. Called in a subshell of its own.
+user() {
+    local home="$1"
+    shift
+    exec env -i PATH="$PATH" DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-}" LANG=C.UTF-8 \
+        HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
+        XDG_CACHE_HOME="$home/cache" XDG_STATE_HOME="$home/state" XDG_RUNTIME_DIR="$home/runtime" \
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$home/no-session-bus" \
+        QT_QPA_PLATFORM=xcb PALIMOR_SELF_DRIVE=1 "$@"
+}
+
 # start <program> <name> [data folder seed]: the program with a home folder of its own under
-# $work/<name> and nothing of this session's environment but the display; waits for the line that
-# ends its walk and sets PID and LOG.
+# $work/<name>; waits for the line that ends its walk and sets PID and LOG.
 start() {
     local program="$1" name="$2" seed="${3:-}"
     local home="$work/$name"
@@ -45,12 +56,7 @@ start() {
         cp -r "$seed"/. "$home/data/palimor-duru-player/PalimorDURUPlayer/"
     fi
     LOG="$work/$name.log"
-    env -i PATH="$PATH" DISPLAY="$DISPLAY" XAUTHORITY="${XAUTHORITY:-}" LANG=C.UTF-8 \
-        HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
-        XDG_CACHE_HOME="$home/cache" XDG_STATE_HOME="$home/state" XDG_RUNTIME_DIR="$home/runtime" \
-        DBUS_SESSION_BUS_ADDRESS="unix:path=$home/no-session-bus" \
-        QT_QPA_PLATFORM=xcb PALIMOR_SELF_DRIVE=1 \
-        "$program" >"$LOG" 2>&1 &
+    (user "$home" "$program") >"$LOG" 2>&1 &
     PID=$!
     for _ in $(seq 1 900); do
         if grep -q '^Self-drive: ' "$LOG"; then
@@ -166,6 +172,18 @@ prefix)
         walked channels "${sections[@]}" "title page" "player" "playlist editor" "file dialog"
         stop channels
     fi
+
+    # The deployment values are read under the prefix: a damaged file there stops the program.
+    config="$prefix/share/palimor-duru-player/config/deployment.json"
+    cp "$config" "$work/deployment.json"
+    printf 'not a JSON object' >"$config"
+    status=0
+    (user "$work/empty" timeout 60 "$program") >"$work/config.log" 2>&1 || status=$?
+    if [ "$status" != 1 ] || ! grep -q 'config/deployment.json' "$work/config.log"; then
+        fail "a damaged $config did not stop the program (status $status):"
+        cat "$work/config.log" >&2
+    fi
+    cp "$work/deployment.json" "$config"
 
     # The QML folder without the file dialog's folder list, through a qt.conf beside the program.
     mkdir -p "$work/qml"
