@@ -10,7 +10,7 @@ class UiServices;
 // environment (PALIMOR_SELF_DRIVE=1) and offered to no user. It shows every section, a title page
 // and the player when the catalogue has a film and a channel, the playlist editor and the file
 // dialog, each until it has been drawn, then says so in one line on the standard error and leaves
-// the program running for the test to look at. The program's start-up reads no other input.
+// the program running for the test to look at.
 namespace self_drive {
 
 bool requested();
