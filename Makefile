@@ -1,7 +1,7 @@
 # Every target installs what is missing first, so a fresh Debian 12 machine needs nothing else.
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench screenshots asan-test asan-core-test fuzz fuzz-ci format clean
+.PHONY: all deps configure build run test install package package-check bench screenshots asan-test asan-core-test fuzz fuzz-ci format clean
 
 all: build
 
@@ -19,6 +19,21 @@ run: build
 
 test: build
 	@ctest --preset default -j $(JOBS)
+
+# The program, its deployment values, desktop entry, icons and metainfo file under PREFIX (inside
+# DESTDIR when it is set, as packagers do).
+PREFIX ?= /usr/local
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install build/default --prefix "$(PREFIX)"
+
+# A Debian package of the same, in build/default, depending on scripts/packages/runtime.txt.
+package: build
+	@cmake --build --preset default -j $(JOBS) --target package
+
+# The package unpacked into a temporary root and started there: everything it loads comes from
+# the packages it depends on.
+package-check: package
+	@bash tests/install/installed_program.sh package build/default/palimor-duru-player_*.deb
 
 # The fresh-process figures come first: what a user waits for (each the median of five processes).
 bench: build

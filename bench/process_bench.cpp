@@ -19,7 +19,8 @@
 //   the program's picture provider, beside 1,000 ordinary ones, with the peak memory of each;
 // - the program's window with an empty data folder against the smallest Qt Quick program, to
 //   the first frame each draws (under the X server of $DISPLAY, or an Xvfb started here), and
-//   the program to the first frame that shows its shell.
+//   the program to the first frame that shows its shell;
+// - start-up's check of the QML modules the program loads against importing them all.
 #include "bench_data.h"
 #include "playlist_bench_data.h"
 
@@ -572,6 +573,40 @@ void BM_ShellShownEmptyDataFolder(benchmark::State &state)
     measureFirstStart(state, options, "the shell did not show");
 }
 
+// Start-up's check of the QML modules, in a fresh process each, against the engine importing the
+// same modules there (what the check spares: the file dialog's and the title page's modules are
+// loaded only when first shown). Each side is timed from its call to its answer, in turn;
+// import_to_lookup is how many times the check's time the import takes.
+void BM_StartupModuleCheckAgainstImport(benchmark::State &state)
+{
+    const ChildOptions lookup{.argv = {beside("palimor-cold-modules"), "lookup"}};
+    const ChildOptions import{.argv = {beside("palimor-cold-modules"), "import"}};
+    const auto failed = [&](const ChildRun &run, const char *side) {
+        if (run.ok && run.figure("missing") == 0)
+            return false;
+        state.SkipWithError((std::string(side) + " failed: " + run.tail()).c_str());
+        return true;
+    };
+    // A warm-up pair: the binaries and the modules come into the page cache.
+    if (failed(child_process::run(lookup), "the check") || failed(child_process::run(import), "the import"))
+        return;
+    child_process::Pairs time;
+    double modules = 0;
+    for (auto _ : state) {
+        const ChildRun l = child_process::run(lookup);
+        const ChildRun i = child_process::run(import);
+        if (failed(l, "the check") || failed(i, "the import"))
+            return;
+        time.add(i.figure("check_ms"), l.figure("check_ms"));
+        modules = l.figure("modules");
+        state.SetIterationTime(l.figure("check_ms") / 1000);
+    }
+    state.counters["lookup_ms"] = time.medianB();
+    state.counters["import_ms"] = time.medianA();
+    state.counters["import_to_lookup"] = time.ratio();
+    state.counters["modules"] = modules;
+}
+
 void BM_WindowShownSmallestQtQuickProgram(benchmark::State &state)
 {
     Data &d = data();
@@ -681,6 +716,10 @@ int main(int argc, char **argv)
     fresh("BM_WindowShownEmptyDataFolder", BM_WindowShownEmptyDataFolder);
     fresh("BM_ShellShownEmptyDataFolder", BM_ShellShownEmptyDataFolder);
     fresh("BM_WindowShownSmallestQtQuickProgram", BM_WindowShownSmallestQtQuickProgram);
+    benchmark::RegisterBenchmark("BM_StartupModuleCheckAgainstImport", BM_StartupModuleCheckAgainstImport)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(kProcesses);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the program and its tests need.
+# Installs every Debian package the program, its build and its tests need: the lists in
+# scripts/packages.
 # Idempotent: when everything is already present it only checks and returns.
 set -euo pipefail
 
@@ -20,21 +21,9 @@ if [ "${1:-}" = "bench" ]; then
     exit 0
 fi
 
-packages=(
-    ninja-build pkg-config ccache cmake g++ make git
-    qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools libqt6opengl6-dev libgl-dev
-    qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
-    qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-dialogs
-    qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qttest qt6-qpa-plugins qt6-translations-l10n
-    qml6-module-qt5compat-graphicaleffects qml6-module-qtquick-shapes fonts-material-design-icons-iconfont
-    qcoro-qt6-dev libboost-json1.81-dev libcurl4-openssl-dev libmpv-dev libjemalloc-dev qtkeychain-qt6-dev
-    libsecret-1-0 gnome-keyring dbus
-    libgtest-dev libgmock-dev libbenchmark-dev
-    libgl1-mesa-dri xvfb xauth ffmpeg mpv openssl curl fonts-dejavu-core
-    # Letters in circles and other marks that channel names carry and DejaVu lacks.
-    fonts-symbola
-    clang-14 libclang-rt-14-dev
-)
+# The run-time packages (also the Debian package's Depends) and those of the build and the tests.
+lists="$(dirname "$0")/packages"
+read -r -a packages <<<"$(sed -e 's/#.*//' "$lists/runtime.txt" "$lists/build.txt" | tr -s '[:space:]' ' ')"
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,6 @@
 #include <QFont>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QQmlApplicationEngine>
@@ -12,8 +13,11 @@
 
 #include <clocale>
 #include <memory>
+#include <optional>
 
 #include "app/program.h"
+#include "app/qml_module_check.h"
+#include "app/self_drive.h"
 #include "app/startup.h"
 #include "core/l10n/localized.h"
 #include "core/l10n/table_translator.h"
@@ -49,6 +53,14 @@ void showFailure(QQmlApplicationEngine &engine, const QString &message)
     engine.load(QUrl(u"qrc:/qt/qml/Palimor/Ui/app/StartupFailure.qml"_s));
 }
 
+// Shows the reason start-up stopped; a self-drive says what that screen shows.
+QCoro::Task<> stop(QQmlApplicationEngine &engine, const QString &message)
+{
+    showFailure(engine, message);
+    if (self_drive::requested())
+        co_await self_drive::reportFailure(engine);
+}
+
 // The toolkit's own texts (dialogs, menus, text-field tools) in Spanish or English, by the system
 // language; anything else gets the English ones.
 void installToolkitTexts(QTranslator &translator)
@@ -78,6 +90,20 @@ QCoro::Task<> start(QQmlApplicationEngine &engine, DeploymentConfig config,
                     bool &failed, const program::Hooks &hooks)
 {
     const QString trailerSite = config.trailerSite;
+    // Every QML module the pages load must be there before the first is made: a missing one would
+    // stop a page, or crash the program, only once that page is needed. The settings are not read
+    // yet, so this is said in the system's language.
+    if (const QList<qml_module_check::Missing> missing =
+            qml_module_check::missingModules(qml_module_check::programModules(), engine.importPathList());
+        !missing.isEmpty()) {
+        for (const qml_module_check::Missing &m : missing)
+            qCritical("The program cannot start: the QML module %s is not installed (no %s)",
+                      qPrintable(m.module), qPrintable(m.file));
+        failed = true;
+        co_await stop(engine, qml_module_check::failureText(missing));
+        co_return;
+    }
+    std::optional<QString> failure;
     try {
         auto wiring = startup::wire(std::move(config), startup::Environment::program());
         controller = co_await wiring;
@@ -94,13 +120,14 @@ QCoro::Task<> start(QQmlApplicationEngine &engine, DeploymentConfig config,
         co_return;
     } catch (const startup::StartupError &e) {
         qCritical("The program cannot start: %s", e.what());
-        failed = true;
-        showFailure(engine, e.message);
-        co_return;
+        failure = e.message;
     } catch (const std::exception &e) {
         qCritical("The program cannot start: %s", e.what());
+        failure = localized::tr(u"Algo impidió que el programa se iniciara.");
+    }
+    if (failure) {
         failed = true;
-        showFailure(engine, localized::tr(u"Algo impidió que el programa se iniciara."));
+        co_await stop(engine, *failure);
         co_return;
     }
     QString dataFolder;
@@ -133,6 +160,8 @@ QCoro::Task<> start(QQmlApplicationEngine &engine, DeploymentConfig config,
             QQmlProperty(window, u"shellDrawn"_s).connectNotifySignal(warmUp, SLOT(shellDrawn()));
             if (hooks.windowCreated)
                 hooks.windowCreated(*window, *services);
+            if (self_drive::requested())
+                co_await self_drive::drive(*window, *services);
         }
     }
 }
@@ -146,6 +175,9 @@ int program::run(int argc, char *argv[], const Hooks &hooks)
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("palimor-duru-player"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Palimor DURU Player"));
+    // The desktop entry the window belongs to, and its icon: a desktop shell shows both.
+    QGuiApplication::setDesktopFileName(QStringLiteral(PALIMOR_APP_ID));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/palimor/assets/images/palimor-logo.png")));
     // libmpv refuses to run under a numeric locale other than "C".
     std::setlocale(LC_NUMERIC, "C");
     // Texts keep their designed sizes whatever the desktop's font size: sizes are set in pixels.

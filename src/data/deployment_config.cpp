@@ -96,5 +96,16 @@ DeploymentConfig DeploymentConfig::load(const QString &path)
 
 QString DeploymentConfig::defaultPath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("config/deployment.json"));
+    return pathFor(QCoreApplication::applicationDirPath());
+}
+
+QString DeploymentConfig::pathFor(const QString &programFolder)
+{
+    const QDir folder(programFolder);
+    const QString beside = folder.filePath(QStringLiteral("config/deployment.json"));
+    if (QFile::exists(beside))
+        return beside;
+    // The data folder of the installed tree, relative to the program's: the prefix moves as a whole.
+    return QDir::cleanPath(
+        folder.filePath(QStringLiteral(PALIMOR_INSTALLED_DATA_FROM_PROGRAM "/config/deployment.json")));
 }

@@ -5,8 +5,8 @@
 
 #include <stdexcept>
 
-// Values supplied with the deployment in "config/deployment.json" beside the program; none is
-// built into the code. An empty value switches its feature off.
+// Values supplied with the deployment in "config/deployment.json", beside the program or where it
+// is installed; none is built into the code. An empty value switches its feature off.
 struct DeploymentConfig
 {
     QString webServiceBase;
@@ -23,8 +23,12 @@ struct DeploymentConfig
     // wrong type or a resolver that is not an IP literal throws DeploymentConfigError.
     static DeploymentConfig load(const QString &path);
     static DeploymentConfig fromJson(QByteArrayView bytes);
-    // "<folder of the program>/config/deployment.json".
+    // pathFor() the program's folder.
     static QString defaultPath();
+    // "config/deployment.json" beside a program in `programFolder` (its build folder) when it is
+    // there, else in the program's folder of data files of the installed tree
+    // ("<prefix>/bin/../share/palimor-duru-player/config/deployment.json").
+    static QString pathFor(const QString &programFolder);
 };
 
 struct DeploymentConfigError : std::runtime_error

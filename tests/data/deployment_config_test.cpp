@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "data/deployment_config.h"
 #include "support/qt_printers.h"
@@ -46,6 +47,39 @@ TEST(DeploymentConfig, MissingFileSwitchesEverythingOff)
     const auto c = DeploymentConfig::load(QDir(dir.path()).filePath(QStringLiteral("deployment.json")));
     EXPECT_TRUE(c.dohResolvers.isEmpty());
     EXPECT_TRUE(c.tmdbApiKey.isEmpty());
+}
+
+// The build folder has the file beside the program; an installed program finds it under its
+// prefix's data folder, wherever the prefix is.
+TEST(DeploymentConfig, FoundBesideTheProgramOrInItsInstalledTree)
+{
+    struct Case
+    {
+        const char *name;
+        bool beside;
+        bool installed;
+        const char *expected;
+    };
+    const QString installed =
+        QDir::cleanPath(QStringLiteral("bin/" PALIMOR_INSTALLED_DATA_FROM_PROGRAM "/config/deployment.json"));
+    for (const Case &c :
+         {Case{"build folder", true, false, "bin/config/deployment.json"},
+          Case{"installed", false, true, "installed"},
+          Case{"both: the one beside", true, true, "bin/config/deployment.json"},
+          Case{"neither: the installed one, which reads as everything off", false, false, "installed"}}) {
+        SCOPED_TRACE(c.name);
+        test_support::TempDir prefix;
+        QDir(prefix.path()).mkpath(QStringLiteral("bin/config"));
+        QDir(prefix.path()).mkpath(QFileInfo(prefix.filePath(installed)).path());
+        if (c.beside)
+            prefix.writeFile(QStringLiteral("bin/config/deployment.json"), "{}");
+        if (c.installed)
+            prefix.writeFile(installed, "{}");
+        const QString expected =
+            QString::fromLatin1(c.expected) == u"installed" ? installed : QString::fromLatin1(c.expected);
+        EXPECT_EQ(DeploymentConfig::pathFor(prefix.filePath(QStringLiteral("bin"))),
+                  prefix.filePath(expected));
+    }
 }
 
 TEST(DeploymentConfig, ShippedFileIsValid)

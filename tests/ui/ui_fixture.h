@@ -80,7 +80,8 @@ public:
 class Screens
 {
 public:
-    explicit Screens(std::chrono::milliseconds searchDelay = 180ms)
+    // `filePicker`: the picker the screens ask, the fake one below unless given.
+    explicit Screens(std::chrono::milliseconds searchDelay = 180ms, FilePicker *filePicker = nullptr)
         : harness(searchDelay)
     {
         UiServices::Inputs inputs;
@@ -89,7 +90,7 @@ public:
         inputs.images = &harness.images;
         inputs.downloads = &harness.downloads;
         inputs.dataFolder = harness.dir.path();
-        inputs.picker = &picker;
+        inputs.picker = filePicker ? filePicker : &picker;
         inputs.updates = &updates;
         inputs.version = QStringLiteral("2.3.0");
         inputs.buildNumber = QStringLiteral("41");

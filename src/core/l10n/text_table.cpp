@@ -303,6 +303,7 @@ constexpr text_table::Row kRows[] = {
     {u"No se pudo iniciar", u"Could not start"},
     {u"Algo impidió que el programa se iniciara.", u"Something stopped the program from starting."},
     {u"Palimor DURU Player ya está abierto. Si no ves su ventana, ciérralo e inténtalo de nuevo.", u"Palimor DURU Player is already open. If you cannot see its window, close it and try again."},
+    {u"El programa no encuentra partes del sistema que necesita: %s. Vuelve a instalar el programa desde su paquete, que instala también lo que necesita.", u"The program cannot find parts of the system that it needs: %s. Install the program again from its package, which also installs what it needs."},
     {u"Esta serie no trae temporadas.", u"This series has no seasons."},
     {u"No se pudo abrir la emisión", u"The stream couldn't be opened"},
     {u"Temporada", u"Season"},

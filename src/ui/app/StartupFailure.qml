@@ -1,10 +1,10 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Layouts
-import QtQuick.Window
 
-// Shown instead of the application when it cannot start; closing it ends the program.
+// Shown instead of the application when it cannot start; closing it ends the program. It needs
+// QtQuick alone, so it can still say which of the other modules are missing.
 Window {
+    id: failure
+
     required property string message
 
     width: 560
@@ -13,12 +13,13 @@ Window {
     title: "Palimor DURU Player"
     color: "#101418"
 
-    ColumnLayout {
+    Item {
         anchors.fill: parent
         anchors.margins: 28
-        spacing: 18
 
         Text {
+            id: title
+            objectName: "failureTitle"
             text: qsTr("No se pudo iniciar")
             textFormat: Text.PlainText
             color: "#FFFFFF"
@@ -26,19 +27,50 @@ Window {
             font.bold: true
         }
         Text {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            text: message
+            objectName: "failureMessage"
+            anchors.top: title.bottom
+            anchors.topMargin: 18
+            anchors.bottom: close.top
+            anchors.bottomMargin: 18
+            width: parent.width
+            text: failure.message
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
+            elide: Text.ElideRight
             color: "#D0D4DC"
             font.pixelSize: 15
         }
-        Button {
-            Layout.alignment: Qt.AlignRight
-            text: qsTr("Cerrar")
+        Rectangle {
+            id: close
+            objectName: "failureClose"
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            width: closeText.implicitWidth + 36
+            height: 36
+            radius: 8
+            color: closeTap.pressed ? "#3A6FD8" : "#2F7BFF"
+            border.color: "#FFFFFF"
+            border.width: activeFocus ? 2 : 0
             focus: true
-            onClicked: Qt.exit(1)
+
+            Text {
+                id: closeText
+                anchors.centerIn: parent
+                text: qsTr("Cerrar")
+                textFormat: Text.PlainText
+                color: "#FFFFFF"
+                font.pixelSize: 14
+            }
+            TapHandler {
+                id: closeTap
+                onTapped: Qt.exit(1)
+            }
+            Keys.onPressed: (event) => {
+                if ([Qt.Key_Return, Qt.Key_Enter, Qt.Key_Space, Qt.Key_Select].includes(event.key)) {
+                    event.accepted = true
+                    Qt.exit(1)
+                }
+            }
         }
     }
 }
