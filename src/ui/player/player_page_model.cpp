@@ -1,8 +1,9 @@
 #include "ui/player/player_page_model.h"
 
 #include "core/l10n/localized.h"
-#include "player/floating_player_window.h"
+#include "core/util/detached_task.h"
 #include "player/cast_controller.h"
+#include "player/floating_player_window.h"
 #include "player/player_engine.h"
 #include "ui/player/display_awake.h"
 #include "ui/player/player_readouts.h"
@@ -21,11 +22,6 @@ QCoro::Task<> askPipAvailable(QPointer<QObject> page, std::function<void(bool)> 
     const bool available = co_await FloatingPlayerWindow::isAvailable();
     if (page)
         apply(available);
-}
-
-QCoro::Task<> runDetached(QCoro::Task<> task)
-{
-    co_await std::move(task);
 }
 
 // The engine is released off the page's life: the page may be gone before libmpv is.
@@ -147,9 +143,11 @@ void PlayerPageModel::start(QWindow *window)
         m_pipAvailable = true;
         refresh();
     });
-    (void)runDetached(FloatingPlayerWindow::setAuto(true));
-    m_listening.append(connect(&FloatingPlayerWindow::active(), &ObservableFlag::changed, this, [this] { refresh(); }));
-    m_listening.append(connect(&CastController::shared(), &CastController::changed, this, [this] { refresh(); }));
+    (void)detached_task::run(FloatingPlayerWindow::setAuto(true));
+    m_listening.append(
+        connect(&FloatingPlayerWindow::active(), &ObservableFlag::changed, this, [this] { refresh(); }));
+    m_listening.append(
+        connect(&CastController::shared(), &CastController::changed, this, [this] { refresh(); }));
 
     bumpControls();
     openCurrent();
@@ -158,7 +156,7 @@ void PlayerPageModel::start(QWindow *window)
 void PlayerPageModel::openCurrent()
 {
     if (m_engine)
-        (void)runDetached(m_engine->open(m_current));
+        (void)detached_task::run(m_engine->open(m_current));
 }
 
 // Closing ---------------------------------------------------------------------------------------
@@ -175,7 +173,7 @@ void PlayerPageModel::close()
     for (const QMetaObject::Connection &c : std::as_const(m_listening))
         disconnect(c);
     m_listening.clear();
-    (void)runDetached(FloatingPlayerWindow::setAuto(false));
+    (void)detached_task::run(FloatingPlayerWindow::setAuto(false));
     save();
     m_hideTimer.stop();
     m_flashTimer.stop();
@@ -487,7 +485,7 @@ void PlayerPageModel::showCastMessage()
 void PlayerPageModel::enterPip()
 {
     if (m_pipAvailable)
-        (void)runDetached([]() -> QCoro::Task<> { co_await FloatingPlayerWindow::enter(); }());
+        (void)detached_task::run([]() -> QCoro::Task<> { co_await FloatingPlayerWindow::enter(); }());
 }
 
 void PlayerPageModel::settingsOpened()
