@@ -83,6 +83,31 @@ bool isLive(const json::Value &entry)
     return n && *n == 0;
 }
 
+// A history line of the sync service, under its playlist and item, played from `url`.
+RecentEntry syncedHistoryEntry(const QString &playlistId, const QString &itemId, const json::Object &o,
+                               qint64 watchedAtMillis, Uri url)
+{
+    RecentEntry entry;
+    entry.playlistID = playlistId;
+    entry.itemID = itemId;
+    entry.title = looseString(o.if_contains("title")).value_or(QString());
+    entry.kind = fromWire<MediaKind>(o.if_contains("kind"));
+    if (const auto logo = looseNonEmpty(o.if_contains("logo")))
+        entry.logo = Uri::parse(*logo);
+    entry.url = std::move(url);
+    entry.position = looseFiniteDouble(o.if_contains("pos")).value_or(0);
+    entry.duration = looseFiniteDouble(o.if_contains("dur")).value_or(0);
+    entry.watchedAt = Instant::fromMillis(watchedAtMillis);
+    if (auto sid = looseString(o.if_contains("sid"))) {
+        *sid = text::trimmed(*sid);
+        if (!sid->isEmpty())
+            entry.seriesItemID = *sid;
+    }
+    entry.seasonNumber = looseInt(o.if_contains("s"));
+    entry.episodeNumber = looseInt(o.if_contains("e"));
+    return entry;
+}
+
 std::string utf8(const QString &s)
 {
     return s.toStdString();
@@ -806,24 +831,8 @@ void UserData::applySync(const QString &playlistId, const json::Object &entries,
         const auto address = urlFor ? urlFor(id, ext) : std::nullopt;
         if (!address)
             continue;
-        RecentEntry entry;
-        entry.playlistID = playlistId;
-        entry.itemID = id;
-        entry.title = looseString(o.if_contains("title")).value_or(QString());
-        entry.kind = fromWire<MediaKind>(o.if_contains("kind"));
-        if (const auto logo = looseNonEmpty(o.if_contains("logo")))
-            entry.logo = Uri::parse(*logo);
-        entry.url = maskedAddress(playlistId, *address);
-        entry.position = looseFiniteDouble(o.if_contains("pos")).value_or(0);
-        entry.duration = looseFiniteDouble(o.if_contains("dur")).value_or(0);
-        entry.watchedAt = Instant::fromMillis(t);
-        if (auto sid = looseString(o.if_contains("sid"))) {
-            *sid = text::trimmed(*sid);
-            if (!sid->isEmpty())
-                entry.seriesItemID = *sid;
-        }
-        entry.seasonNumber = looseInt(o.if_contains("s"));
-        entry.episodeNumber = looseInt(o.if_contains("e"));
+        const RecentEntry entry =
+            syncedHistoryEntry(playlistId, id, o, t, maskedAddress(playlistId, *address));
         if (hasLocal)
             *local = entry;
         else
