@@ -34,6 +34,7 @@ bench: build
 	@./build/default/bench/palimor-list-bench
 	@./build/default/bench/palimor-download-bench
 	@./build/default/bench/palimor-controller-bench
+	@./build/default/bench/palimor-sync-bench
 	@QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24" ./build/default/bench/palimor-ui-bench
 	@QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24" ./build/default/bench/palimor-player-page-bench
 

@@ -15,6 +15,8 @@
 //   user's data;
 // - the first open of a stream in a fresh process against the mpv command line on the same
 //   address, in turn on the same two cores, both from their start to their first frame;
+// - 1,000 hostile channel logos (pictures that claim far more pixels than their bytes hold) through
+//   the program's picture provider, beside 1,000 ordinary ones, with the peak memory of each;
 // - the program's window with an empty data folder against the smallest Qt Quick program, to
 //   the first frame each draws (under the X server of $DISPLAY, or an Xvfb started here), and
 //   the program to the first frame that shows its shell.
@@ -381,6 +383,71 @@ void BM_ColdFirstViews200k(benchmark::State &state)
             [](const ChildRun &run) { return run.figures.at("start_ms") / 1000.0; });
 }
 
+// ---- pictures --------------------------------------------------------------------------------
+
+// Two artwork caches of 1,000 logos each, made once by palimor-cold-pictures in a process of its own
+// (making the hostile ones takes memory the measured processes must not count).
+struct Logos
+{
+    QTemporaryDir dir;
+    QString hostile = dir.filePath(QStringLiteral("hostile"));
+    QString ordinary = dir.filePath(QStringLiteral("ordinary"));
+    bool made = false;
+
+    Logos()
+    {
+        made = true;
+        for (const auto &[folder, set] : {std::pair{hostile, "hostile"}, std::pair{ordinary, "ordinary"}}) {
+            QDir().mkpath(folder);
+            const ChildRun run = child_process::run(ChildOptions{
+                .argv = {beside("palimor-cold-pictures"), "prepare", folder.toStdString(), set, "1000"}});
+            made = made && run.ok;
+        }
+    }
+};
+
+// A Live TV page's logos, all asked for at once at a channel card's size and held, as the page
+// holds them: 1,000 hostile ones (hostile_*) beside 1,000 ordinary ones (ordinary_*), fresh
+// processes in turn; the time is the hostile side's, from its start to the last logo.
+void BM_MemoryHostileLogos1000AgainstOrdinary(benchmark::State &state)
+{
+    static Logos logos;
+    if (!logos.made) {
+        state.SkipWithError("the logos could not be made");
+        return;
+    }
+    const auto load = [](const QString &folder) {
+        return ChildOptions{.argv = {beside("palimor-cold-pictures"), "load", folder.toStdString(), "1000"},
+                            .limit = std::chrono::seconds(600)};
+    };
+    const auto failed = [&](const ChildRun &run, const char *side) {
+        if (run.ok)
+            return false;
+        state.SkipWithError((std::string(side) + " failed: " + run.tail()).c_str());
+        return true;
+    };
+    child_process::Pairs peak, time;
+    double decoded = 0, refused = 0;
+    for (auto _ : state) {
+        const ChildRun hostile = child_process::run(load(logos.hostile));
+        const ChildRun ordinary = child_process::run(load(logos.ordinary));
+        if (failed(hostile, "the hostile logos") || failed(ordinary, "the ordinary logos"))
+            return;
+        peak.add(hostile.peakResidentMB, ordinary.peakResidentMB);
+        time.add(hostile.figure("load_ms"), ordinary.figure("load_ms"));
+        decoded = hostile.figure("decoded");
+        refused = hostile.figure("refused");
+        state.SetIterationTime(hostile.wallSeconds);
+    }
+    state.counters["hostile_peak_rss_MB"] = peak.medianA();
+    state.counters["ordinary_peak_rss_MB"] = peak.medianB();
+    state.counters["hostile_to_ordinary_peak"] = peak.ratio();
+    state.counters["hostile_load_ms"] = time.medianA();
+    state.counters["ordinary_load_ms"] = time.medianB();
+    state.counters["hostile_decoded"] = decoded;
+    state.counters["hostile_refused"] = refused;
+}
+
 // ---- first playback ---------------------------------------------------------------------------
 
 test_support::HttpTestServer &mediaServer()
@@ -603,6 +670,11 @@ int main(int argc, char **argv)
     fresh("BM_ColdCatalogue100k", BM_ColdCatalogue100k);
     fresh("BM_ColdFirstViews200k", BM_ColdFirstViews200k);
     benchmark::RegisterBenchmark("BM_FirstOpenHlsAgainstMpvCli", BM_FirstOpenHlsAgainstMpvCli)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(kProcesses);
+    benchmark::RegisterBenchmark("BM_MemoryHostileLogos1000AgainstOrdinary",
+                                 BM_MemoryHostileLogos1000AgainstOrdinary)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(kProcesses);

@@ -14,12 +14,17 @@ cmake --build "$build" -j "$jobs"
 
 mkdir -p "$build/artifacts"
 # The playlist readers, then the readers of the panels', the film database's, the web service's
-# and the resolvers' answers and of the program's own data files (all JSON).
-for target in m3u enigma2 json_playlist detect json_stream xtream film_database service_answers data_files; do
+# and the resolvers' answers and of the program's own data files (all JSON), then the reader of
+# pictures' size fields.
+for target in m3u enigma2 json_playlist detect json_stream xtream film_database service_answers data_files \
+    picture_extent; do
     corpus="$build/corpus/$target"
     mkdir -p "$corpus"
     dict=fuzz/json.dict
-    case "$target" in m3u | enigma2 | json_playlist | detect) dict=fuzz/m3u.dict ;; esac
+    case "$target" in
+    m3u | enigma2 | json_playlist | detect) dict=fuzz/m3u.dict ;;
+    picture_extent) dict=fuzz/picture.dict ;;
+    esac
     echo "fuzz_$target: ${seconds}s"
     # Inputs up to 1 MB so that long lines are tried; a unit over 10 s counts as a hang.
     "$build/fuzz_$target" "$corpus" "fuzz/seeds/$target" \

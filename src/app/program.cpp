@@ -23,6 +23,7 @@
 #include "data/download_manager.h"
 #include "data/image_loader.h"
 #include "data/network_setup.h"
+#include "data/single_instance.h"
 #include "player/mpv_library.h"
 #include "state/app_controller.h"
 #include "state/epg_store.h"
@@ -59,6 +60,18 @@ void installToolkitTexts(QTranslator &translator)
         QGuiApplication::installTranslator(&translator);
 }
 
+// A later start on the same data folder asked for the window: it comes to the front as it is
+// (full screen stays full screen), out of the task bar when it was minimised.
+void bringToFront(QQuickWindow &window)
+{
+    if (window.windowStates() & Qt::WindowMinimized)
+        window.setWindowStates(window.windowStates() & ~Qt::WindowMinimized);
+    if (!window.isVisible())
+        window.setVisible(true);
+    window.raise();
+    window.requestActivate();
+}
+
 // Wires the services, then shows the application with its controller.
 QCoro::Task<> start(QQmlApplicationEngine &engine, DeploymentConfig config,
                     std::unique_ptr<AppController> &controller, std::unique_ptr<UiServices> &services,
@@ -68,6 +81,17 @@ QCoro::Task<> start(QQmlApplicationEngine &engine, DeploymentConfig config,
     try {
         auto wiring = startup::wire(std::move(config), startup::Environment::program());
         controller = co_await wiring;
+    } catch (const startup::AlreadyRunning &e) {
+        if (e.told) {
+            // The copy that has the data folder comes to the front; this one has nothing to do.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        } else {
+            qWarning("Another copy of the program has the data folder and does not answer");
+            failed = true;
+            showFailure(engine, e.message);
+        }
+        co_return;
     } catch (const startup::StartupError &e) {
         qCritical("The program cannot start: %s", e.what());
         failed = true;
@@ -103,6 +127,8 @@ QCoro::Task<> start(QQmlApplicationEngine &engine, DeploymentConfig config,
     engine.load(QUrl(u"qrc:/qt/qml/Palimor/Ui/app/PalimorApp.qml"_s));
     if (!engine.rootObjects().isEmpty()) {
         if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {
+            QObject::connect(&SingleInstance::shared(), &SingleInstance::raiseRequested, window,
+                             [window] { bringToFront(*window); });
             auto *warmUp = new PlayerWarmUp(window, controller.get(), &mpv_library::loadAhead);
             QQmlProperty(window, u"shellDrawn"_s).connectNotifySignal(warmUp, SLOT(shellDrawn()));
             if (hooks.windowCreated)

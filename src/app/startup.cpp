@@ -16,6 +16,7 @@
 #include "data/download_manager.h"
 #include "data/image_loader.h"
 #include "data/open_user_data.h"
+#include "data/single_instance.h"
 #include "player/cast_controller.h"
 #include "player/stream_rescue.h"
 #include "state/app_controller.h"
@@ -84,6 +85,11 @@ QString dataFolderMessage()
     return localized::tr(u"No se pudo crear la carpeta de datos del programa. Comprueba que tu carpeta personal tenga espacio libre y permita escribir.");
 }
 
+QString alreadyRunningMessage()
+{
+    return localized::tr(u"Palimor DURU Player ya está abierto. Si no ves su ventana, ciérralo e inténtalo de nuevo.");
+}
+
 QString userDataMessage()
 {
     return localized::tr(u"No se pudieron abrir los datos guardados del programa.");
@@ -98,12 +104,17 @@ std::shared_ptr<JsonFileStore> folderFiles(const QString &folder)
 // What earlier versions left readable by every user of the machine (the data folder with its
 // history and caches, the downloaded videos and the list of downloads) is closed once. The
 // artwork cache may hold thousands of files, so the walk runs on a worker and nobody waits.
+// The facility keeps its task list beside the downloads folder.
+QString taskListFolder(const DownloadManager &downloads)
+{
+    return QFileInfo(downloads.folder()).path();
+}
+
 void tightenInBackground(const QString &dataFolder, const DownloadManager &downloads)
 {
     const QString downloadsFolder = downloads.folder();
-    // The facility keeps its task list beside the downloads folder.
-    const QString taskList = QDir(QFileInfo(downloadsFolder).path())
-                                 .filePath(QString::fromLatin1(DownloadFacility::kTaskListFile));
+    const QString taskList =
+        QDir(taskListFolder(downloads)).filePath(QString::fromLatin1(DownloadFacility::kTaskListFile));
     const QStringList paths{dataFolder, downloadsFolder, taskList};
     (void)QtConcurrent::run([paths] { private_files::tighten(paths); });
 }
@@ -112,6 +123,12 @@ void tightenInBackground(const QString &dataFolder, const DownloadManager &downl
 
 StartupError::StartupError(const QString &text, const std::string &cause)
     : std::runtime_error(cause)
+    , message(text)
+{}
+
+AlreadyRunning::AlreadyRunning(bool toldIt, const QString &text)
+    : std::runtime_error("another copy of the program has the data folder")
+    , told(toldIt)
     , message(text)
 {}
 
@@ -128,6 +145,7 @@ Environment Environment::program()
     environment.updates = &UpdateChecker::shared();
     environment.sync = &SyncManager::shared();
     environment.guide = &EpgStore::shared();
+    environment.instance = &SingleInstance::shared();
     return environment;
 }
 
@@ -140,6 +158,19 @@ QCoro::Task<std::unique_ptr<AppController>> wire(DeploymentConfig config, Enviro
         folder = co_await resolving;
     } catch (const std::exception &e) {
         throw StartupError(dataFolderMessage(), e.what());
+    }
+
+    // One copy of the program per data folder: two would write over each other's changes.
+    if (environment.instance) {
+        auto claiming = environment.instance->claim(folder);
+        const SingleInstance::Claim claim = co_await claiming;
+        if (claim != SingleInstance::Claim::first)
+            throw AlreadyRunning(claim == SingleInstance::Claim::raisedOther, alreadyRunningMessage());
+        // No write can be under way now: what writes cut short by a crash left goes.
+        if (environment.instance->holdsLock()) {
+            DirectoryJsonFiles::removeLeftoverTemporaries(folder);
+            DirectoryJsonFiles::removeLeftoverTemporaries(taskListFolder(*environment.downloads));
+        }
     }
     tightenInBackground(folder, *environment.downloads);
 

@@ -14,6 +14,7 @@ class DownloadManager;
 class EpgStore;
 class ImageLoader;
 class JsonFileStore;
+class SingleInstance;
 class SyncManager;
 class UpdateChecker;
 class UserData;
@@ -33,6 +34,16 @@ struct StartupError : std::runtime_error
     QString message;
 };
 
+// Another copy of the program has the data folder. `told`: it was asked to come to the front, and
+// this start only has to end; otherwise `message` says in the user's words that the program is
+// open already.
+struct AlreadyRunning : std::runtime_error
+{
+    AlreadyRunning(bool told, const QString &message);
+    bool told;
+    QString message;
+};
+
 // The process-wide services start-up wires, and where the data folder and the user data store
 // come from. The defaults are the program's own; tests replace them.
 struct Environment
@@ -49,6 +60,8 @@ struct Environment
     UpdateChecker *updates = nullptr;
     SyncManager *sync = nullptr;
     EpgStore *guide = nullptr;
+    // Keeps the data folder to one copy of the program; none: no check.
+    SingleInstance *instance = nullptr;
 
     // The data folder, the desktop's secure store and the process's single instances.
     static Environment program();
@@ -56,8 +69,9 @@ struct Environment
 
 // Wires every service to the data folder and returns the controller, not yet started. The sync
 // manager is started but not waited for. Throws StartupError when the data folder cannot be made
-// or the user data store cannot be opened; a download manager that fails to start is left as it
-// is and start-up goes on.
+// or the user data store cannot be opened, and AlreadyRunning when another copy of the program
+// has the data folder (before anything in it is read or written); a download manager that fails
+// to start is left as it is and start-up goes on.
 QCoro::Task<std::unique_ptr<AppController>> wire(DeploymentConfig config, Environment environment);
 
 } // namespace startup

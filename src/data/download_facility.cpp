@@ -474,6 +474,9 @@ QCoro::Task<> DownloadFacility::transfer(std::shared_ptr<Entry> entry, std::shar
 
         QString failure;
         bool finished = false;
+        // The server answered: a connection lost after that cut the transfer, it did not fail to
+        // connect.
+        bool answered = false;
         try {
             // What the user downloads is the user's alone: the folder and every file.
             if (!private_files::makeFolder(QFileInfo(path).absolutePath()))
@@ -484,6 +487,7 @@ QCoro::Task<> DownloadFacility::transfer(std::shared_ptr<Entry> entry, std::shar
             HttpResponse response = co_await sending;
             if (!current())
                 co_return;
+            answered = true;
             const Exposed exposed(*run, response);
             const int code = response.statusCode();
             if (code == 404 || code == 410) {
@@ -538,7 +542,10 @@ QCoro::Task<> DownloadFacility::transfer(std::shared_ptr<Entry> entry, std::shar
                 co_return;
             failure = QStringLiteral("La descarga se interrumpió.");
         } catch (const NetworkError &e) {
-            failure = networkFailureText(e);
+            const auto *socket = dynamic_cast<const SocketError *>(&e);
+            const bool cut =
+                (socket && socket->cutOff) || (answered && !dynamic_cast<const TimeoutError *>(&e));
+            failure = cut ? QStringLiteral("La descarga se cortó antes de terminar.") : networkFailureText(e);
         }
         if (!current())
             co_return;
@@ -560,7 +567,7 @@ QCoro::Task<> DownloadFacility::transfer(std::shared_ptr<Entry> entry, std::shar
         }
         --attemptsLeft;
         entry->status = DownloadTaskStatus::waitingToRetry;
-        postStatus(entry->task, DownloadTaskStatus::waitingToRetry);
+        postStatus(entry->task, DownloadTaskStatus::waitingToRetry, failure);
         saveList();
         auto pause = QCoro::sleepFor(m_options.retryDelay);
         co_await pause;

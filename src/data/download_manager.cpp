@@ -262,6 +262,7 @@ QCoro::Task<> DownloadManager::resume(QString id)
         co_return;
     r->state = DownloadState::queued;
     m_launching.remove(id);
+    m_retryReasons.remove(id);
     Q_EMIT changed();
     pump();
 }
@@ -279,6 +280,7 @@ void DownloadManager::retryAllFailed()
 QCoro::Task<> DownloadManager::remove(QString id)
 {
     m_launching.remove(id);
+    m_retryReasons.remove(id);
     std::optional<DownloadRecord> removed;
     for (qsizetype k = 0; k < m_records.size(); ++k) {
         if (m_records[k].id == id) {
@@ -778,6 +780,13 @@ void DownloadManager::onUpdate(const DownloadTaskUpdate &update)
 
     bool removed = false;
     bool check = false;
+    // A record waiting for another try says so and why, until the try runs or the record ends.
+    if (update.status == DownloadTaskStatus::waitingToRetry)
+        m_retryReasons.insert(id, update.description.isEmpty() ? QStringLiteral("Falló la descarga")
+                                                               : update.description);
+    else if (update.status != DownloadTaskStatus::enqueued &&
+             !(update.status == DownloadTaskStatus::failed && !m_retried.contains(id)))
+        m_retryReasons.remove(id);
     switch (update.status) {
     case DownloadTaskStatus::enqueued:
     case DownloadTaskStatus::waitingToRetry:
@@ -800,6 +809,8 @@ void DownloadManager::onUpdate(const DownloadTaskUpdate &update)
         break;
     case DownloadTaskStatus::failed:
         if (!m_retried.contains(id)) {
+            m_retryReasons.insert(id, update.description.isEmpty() ? QStringLiteral("Falló la descarga")
+                                                                   : update.description);
             silentRetry(*r);
             QTimer::singleShot(0, this, [this] { pump(); });
         } else {
@@ -829,6 +840,12 @@ void DownloadManager::onUpdate(const DownloadTaskUpdate &update)
     // The file check may queue the record again, so it comes after the slot was given back.
     if (check)
         (void)verify(id);
+}
+
+std::optional<QString> DownloadManager::retryReason(const QString &id) const
+{
+    const auto it = m_retryReasons.constFind(id);
+    return it == m_retryReasons.constEnd() ? std::nullopt : std::optional<QString>(*it);
 }
 
 QCoro::Task<> DownloadManager::verify(QString id)

@@ -129,6 +129,10 @@ public:
     // "45 s", "12 min", "1 h 5 min".
     static QString formatDuration(double seconds);
 
+    // Why a queued record is waiting for another try (a download cut off, a server error), as
+    // stored in Spanish; none while it is not waiting for one. Known for this run only.
+    std::optional<QString> retryReason(const QString &id) const;
+
     // The task id of a record id: every character outside A-Z, a-z, 0-9, "_" and "-" becomes "_".
     static QString taskId(const QString &recordId);
     // The file extension of an address: that of its last path segment when it is 2 to 4 letters
@@ -174,5 +178,6 @@ private:
     QSet<QString> m_launching;
     QSet<QString> m_rescueNext;
     QSet<QString> m_retried;
+    QHash<QString, QString> m_retryReasons;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

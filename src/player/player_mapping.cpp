@@ -1,5 +1,6 @@
 #include "player/player_mapping.h"
 
+#include "core/l10n/localized.h"
 #include "core/util/text.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ QString trackTitle(qsizetype index, QStringView language, QStringView title)
     text = text::trimmed(language);
     if (!text.isEmpty())
         return text;
-    return QStringLiteral("Pista ") + QString::number(index + 1);
+    return localized::tr(u"Pista") + u' ' + QString::number(index + 1);
 }
 
 QList<MediaTrack> mediaTracks(const QList<MpvTrack> &tracks, QStringView type)

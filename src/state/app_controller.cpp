@@ -54,6 +54,14 @@ QFuture<void> prepareOnWorker(const PlaylistContent &content)
     return QtConcurrent::run([content] { ItemListIndex::prepare(content); });
 }
 
+// The index by address of a catalogue's long lists. Made outside the coroutine that awaits it: with
+// g++ 12 a lambda written inside the co_await expression dropped one reference too many of the
+// catalogue it held, freeing the controller's own.
+QFuture<void> indexAddressesOnWorker(const PlaylistContent &content)
+{
+    return QtConcurrent::run([content] { ItemListIndex::prepareAddresses(content); });
+}
+
 // The folded names are part of the list's index: a catalogue that was prepared on the worker
 // that read it has them already.
 QStringList foldedNames(const QList<MediaItem> &items)
@@ -247,8 +255,13 @@ QCoro::Task<> AppController::start()
             storeContent(playlist.id, std::move(*content));
     }
 
+    // The playlist selected when the program last ran, while it is still stored; else the first.
     const QList<Playlist> now = m_data->playlists();
-    m_selectedPlaylistId = now.isEmpty() ? std::nullopt : std::optional<QString>(now.first().id);
+    const std::optional<QString> &last = m_data->lastSelectedPlaylistId();
+    if (last && m_data->playlistWithId(*last))
+        m_selectedPlaylistId = last;
+    else
+        m_selectedPlaylistId = now.isEmpty() ? std::nullopt : std::optional<QString>(now.first().id);
     afterContentChange();
     Q_EMIT changed();
     m_started = true;
@@ -258,11 +271,19 @@ QCoro::Task<> AppController::start()
         refresh(*m_selectedPlaylistId, false);
 }
 
+std::optional<QString> AppController::statusText() const
+{
+    if (!m_statusName)
+        return std::nullopt;
+    return localized::trf(u"Actualizando «%s»…", {*m_statusName});
+}
+
 void AppController::selectPlaylist(const QString &playlistId)
 {
     if (m_selectedPlaylistId == playlistId)
         return;
     m_selectedPlaylistId = playlistId;
+    m_data->setLastSelectedPlaylistId(m_selectedPlaylistId);
     guide().forget();
     m_categoryId = visible_items::kAllCategories.toString();
     m_genre.reset();
@@ -281,6 +302,7 @@ QCoro::Task<> AppController::storeNewPlaylist(Playlist playlist, QString passwor
     if (!self)
         co_return;
     m_selectedPlaylistId = id;
+    m_data->setLastSelectedPlaylistId(m_selectedPlaylistId);
     m_categoryId = visible_items::kAllCategories.toString();
     afterContentChange();
     Q_EMIT changed();
@@ -308,6 +330,7 @@ QCoro::Task<> AppController::removePlaylist(QString playlistId)
         const QList<Playlist> remaining = m_data->playlists();
         m_selectedPlaylistId =
             remaining.isEmpty() ? std::nullopt : std::optional<QString>(remaining.first().id);
+        m_data->setLastSelectedPlaylistId(m_selectedPlaylistId);
         m_categoryId = visible_items::kAllCategories.toString();
         afterContentChange();
     }
@@ -330,8 +353,7 @@ QCoro::Task<> AppController::refresh(QString playlistId, bool force)
 
     m_loadingIds.insert(playlistId);
     m_error.reset();
-    m_statusText = localized::tr(u"Actualizando") + QString::fromUtf16(u" «") + playlist->name +
-                   QString::fromUtf16(u"»…");
+    m_statusName = playlist->name;
     Q_EMIT changed();
 
     QPointer<AppController> self(this);
@@ -374,7 +396,7 @@ QCoro::Task<> AppController::refresh(QString playlistId, bool force)
     if (failure && selected)
         m_error = error_text::errorText(failure);
     m_loadingIds.remove(playlistId);
-    m_statusText.reset();
+    m_statusName.reset();
     Q_EMIT changed();
 }
 
@@ -460,6 +482,7 @@ void AppController::rebuildLibraries()
     const QString &playlistId = *m_selectedPlaylistId;
     m_libraries = library_view::resolveLibraries(*m_data, playlistId, *content);
     rebuildBlocked();
+    indexAddressesWhenNeeded();
 
     QSet<QString> excluded;
     for (const QString &id : m_data->watchedIds(playlistId))
@@ -473,13 +496,46 @@ void AppController::rebuildLibraries()
                                  m_libraries.seenSeries, clock());
 
     // Every screen reads the user's lists from here (the home rows, the counts beside the library
-    // sections), so the blocked items leave them here while the lock is closed.
+    // sections), so the blocked items leave them here while the lock is closed, and so do the
+    // stand-ins of history lines that no allowed title of the list has the stream of.
     if (isBlocked) {
         for (QList<MediaItem> *list :
              {&m_libraries.favorites, &m_libraries.watchLater, &m_libraries.continueWatching,
               &m_libraries.seenSeries, &m_libraries.seenMovies})
             list->removeIf(isBlocked);
     }
+}
+
+void AppController::indexAddressesWhenNeeded()
+{
+    const PlaylistContent *content = currentContent();
+    if (m_indexingAddresses || !content || !parentalConfigured())
+        return;
+    for (const MediaKind kind : enumValues<MediaKind>()) {
+        if (!ItemListIndex::of(content->items(kind))->hasAddressIndex()) {
+            indexAddresses(*m_selectedPlaylistId, *content);
+            return;
+        }
+    }
+}
+
+QCoro::Task<> AppController::indexAddresses(QString playlistId, PlaylistContent content)
+{
+    QPointer<AppController> self(this);
+    m_indexingAddresses = true;
+    auto indexing = indexAddressesOnWorker(content);
+    co_await indexing;
+    // The catalogue may have been replaced meanwhile: its last reference is let go of on a worker.
+    releaseOnWorker(std::move(content));
+    if (!self)
+        co_return;
+    m_indexingAddresses = false;
+    if (m_selectedPlaylistId != playlistId || !currentContent())
+        co_return;
+    // What the index clears shows now; a catalogue replaced meanwhile gets its own.
+    rebuildLibraries();
+    recompute();
+    Q_EMIT changed();
 }
 
 QCoro::Task<std::optional<XtreamClient>> AppController::api()
@@ -553,10 +609,12 @@ void AppController::checkPlayable(const Uri &address, bool localFilesAllowed)
         throw RefusedAddressError(RefusedAddressError::Use::play, address);
 }
 
-std::optional<Uri> AppController::offline(const QString &playlistId, const QString &itemId) const
+std::optional<Uri> AppController::offline(const QString &playlistId, const QString &itemId,
+                                          const std::function<bool(const Uri &)> &isOwn) const
 {
     const std::optional<DownloadRecord> record = downloads().record(playlistId, itemId);
-    if (!record)
+    // A copy of a title that held the id before is left as it is, unplayed.
+    if (!record || !isOwn(record->remoteURL))
         return std::nullopt;
     const std::optional<QString> file = downloads().localFile(*record);
     if (!file)
@@ -572,7 +630,15 @@ std::optional<PlaybackJob> AppController::jobForDownload(const DownloadRecord &r
     const std::optional<QString> file = downloads().localFile(record);
     if (!file)
         return std::nullopt;
-    return offline_job::jobOf(record, *file, m_data->recentEntry(record.playlistID, record.itemID));
+    return offline_job::jobOf(record, *file, downloadHistory(record));
+}
+
+std::optional<RecentEntry> AppController::downloadHistory(const DownloadRecord &record) const
+{
+    std::optional<RecentEntry> entry = m_data->recentEntry(record.playlistID, record.itemID);
+    if (entry && !stream_identity::sameStream(entry->url, record.remoteURL, maskerOf(record.playlistID)))
+        return std::nullopt;
+    return entry;
 }
 
 PlaybackSource AppController::sourceFor(const Uri &address, bool isLive, const std::optional<double> &resume,
@@ -601,7 +667,7 @@ QCoro::Task<std::optional<PlaybackJob>> AppController::jobFor(MediaItem item)
     const bool isLive = item.kind() == MediaKind::live || item.kind() == MediaKind::radio;
     std::optional<double> resume;
     if (!isLive) {
-        if (const std::optional<RecentEntry> entry = m_data->recentEntry(playlistId, item.id()))
+        if (const std::optional<RecentEntry> entry = library_view::historyOf(*m_data, playlistId, item))
             resume = entry->position;
     }
 
@@ -644,7 +710,11 @@ QCoro::Task<std::optional<PlaybackJob>> AppController::jobFor(MediaItem item)
     if (fallback)
         checkPlayable(*fallback, listFilesAllowed);
 
-    const std::optional<Uri> copy = isLive ? std::nullopt : offline(playlistId, item.id());
+    const stream_identity::Masker mask = maskerOf(playlistId);
+    const std::optional<Uri> copy =
+        isLive ? std::nullopt : offline(playlistId, item.id(), [&](const Uri &kept) {
+            return stream_identity::isOwnAddress(item, kept, mask);
+        });
     const Uri address = copy ? *copy : *stream;
 
     PlaybackRequest request;
@@ -682,12 +752,16 @@ PlaybackJob AppController::episodeJob(const Episode &episode, const MediaItem &s
                                       const Playlist &playlist, const XtreamClient &client) const
 {
     const QString itemId = u"episode-"_s + episode.episodeID;
+    const auto isOwn = [&](const Uri &kept) {
+        return stream_identity::isEpisodeAddress(episode.episodeID, kept);
+    };
     std::optional<double> resume;
-    if (const std::optional<RecentEntry> entry = m_data->recentEntry(playlist.id, itemId))
+    if (const std::optional<RecentEntry> entry = m_data->recentEntry(playlist.id, itemId);
+        entry && isOwn(entry->url))
         resume = entry->position;
     const Uri stream = client.episodeUrl(episode.episodeID, episode.containerExtension);
     checkPlayable(stream, false);
-    const std::optional<Uri> copy = offline(playlist.id, itemId);
+    const std::optional<Uri> copy = offline(playlist.id, itemId, isOwn);
     const Uri address = copy ? *copy : stream;
 
     PlaybackRequest request;

@@ -3,6 +3,7 @@
 #include "core/catalog/catalog_loader.h"
 #include "core/catalog/home_feed.h"
 #include "core/catalog/library_view.h"
+#include "core/catalog/stream_identity.h"
 #include "core/catalog/visible_items.h"
 #include "core/models/app_settings.h"
 #include "core/models/enums.h"
@@ -81,7 +82,8 @@ public:
     const QHash<QString, PlaylistContent> &contents() const { return m_contents; }
     const QSet<QString> &loadingIds() const { return m_loadingIds; }
     const std::optional<QString> &error() const { return m_error; }
-    const std::optional<QString> &statusText() const { return m_statusText; }
+    // Made when asked, so it reads in the language of the moment, not of the reload's start.
+    std::optional<QString> statusText() const;
     const QString &categoryId() const { return m_categoryId; }
     const QString &categoryFilter() const { return m_categoryFilter; }
     const QString &searchInput() const { return m_searchInput; }
@@ -138,14 +140,21 @@ public:
     // The secure store did not answer when the PIN was last looked for, so no PIN can be checked
     // or set until it does; parental control meanwhile stays closed.
     bool parentalPinUnreadable() const;
+    // Whether parental control hides the item (applied while parentalActive()). An item the
+    // selected catalogue holds is judged by what it is; anything else (the stand-in of a history
+    // line whose title left the list, or whose id another title holds now, or that came from
+    // another device) only by an allowed title of the list whose own stream its address is:
+    // without one it is hidden, and so is everything while no catalogue is loaded.
     bool isItemBlocked(const MediaItem &item) const;
     // Throws BlockedContentError for an item parental control hides right now: while the lock is
     // closed nothing of it is opened or played, whichever screen asks.
     void refuseBlocked(const MediaItem &item) const;
-    // Whether parental control hides a download right now. Its item (the series, for an episode)
-    // is judged by the catalogue of the download's own playlist as it would be were that playlist
-    // selected; a download whose playlist's catalogue is not loaded (a removed playlist, one not
-    // read yet) cannot be cleared and stays hidden while the lock is closed.
+    // Whether parental control hides a download right now. It is judged by the catalogue of its
+    // own playlist as it would be were that playlist selected: by its item when the item holding
+    // its id there is the download's stream, else by an allowed title with the download's
+    // address, and an episode by its series. A download whose playlist's catalogue is not loaded
+    // (a removed playlist, one not read yet) cannot be cleared and stays hidden while the lock is
+    // closed.
     bool isDownloadBlocked(const DownloadRecord &record) const;
     // How many items parental control hides, whether or not the lock is open.
     qsizetype blockedCount() const { return m_blockedIds.size(); }
@@ -183,20 +192,24 @@ public:
 
     // The job of a live channel, radio station or movie of the selected playlist: its direct
     // address, or else its Xtream address (live ones with the other container as a fallback);
-    // an offline copy is preferred and on-demand media resume where they were left. None when no
-    // address can be made. Throws XtreamError badServerUrl for a server address that does not read,
-    // and RefusedAddressError for an address that is neither a network stream nor a file of a
-    // local-file list or an offline copy, and BlockedContentError for an item parental control hides.
+    // an offline copy is preferred and on-demand media resume where they were left, both only when
+    // what was kept under the item's id is of the item's own stream. None when no address can be made. Throws
+    // XtreamError badServerUrl for a server address that does not read, and RefusedAddressError for an
+    // address that is neither a network stream nor a file of a local-file list or an offline copy, and
+    // BlockedContentError for an item parental control hides.
     QCoro::Task<std::optional<PlaybackJob>> jobFor(MediaItem item);
     // The job of an episode of a series of the selected Xtream account; none for other playlists.
     // Throws BlockedContentError while parental control hides the series.
     QCoro::Task<std::optional<PlaybackJob>> jobForEpisode(Episode episode, MediaItem series);
-    // Requests for up to `count` episodes that follow the given one, across seasons, leaving out
-    // those with an offline copy; empty unless the playlist is the selected one and has the series,
-    // and while parental control hides the series.
     // The job that plays a finished download's file offline from where it was left; none when the
     // file is gone. Throws BlockedContentError for a download parental control hides.
     std::optional<PlaybackJob> jobForDownload(const DownloadRecord &record) const;
+    // The history line of a download's item when it is of the download's stream, not of a title
+    // that held the id before.
+    std::optional<RecentEntry> downloadHistory(const DownloadRecord &record) const;
+    // Requests for up to `count` episodes that follow the given one, across seasons, leaving out
+    // those with an offline copy; empty unless the playlist is the selected one and has the series,
+    // and while parental control hides the series.
     QCoro::Task<QList<PlaybackRequest>> nextEpisodes(QString playlistId, QString seriesItemId, qint64 season,
                                                      qint64 episode, int count);
 
@@ -225,8 +238,10 @@ private:
     // The job of an episode of the account's series.
     PlaybackJob episodeJob(const Episode &episode, const MediaItem &series, const Playlist &playlist,
                            const XtreamClient &client) const;
-    // The file address of a finished download of the item, or none.
-    std::optional<Uri> offline(const QString &playlistId, const QString &itemId) const;
+    // The file address of a finished download of the item, or none; only a download whose kept
+    // address `isOwn` takes is the item's.
+    std::optional<Uri> offline(const QString &playlistId, const QString &itemId,
+                               const std::function<bool(const Uri &)> &isOwn) const;
     PlaybackSource sourceFor(const Uri &address, bool isLive, const std::optional<double> &resume,
                              const std::optional<Uri> &fallback, bool localFileAllowed,
                              const QString &password) const;
@@ -247,9 +262,19 @@ private:
     void afterContentChange();
     void rebuildLibraries();
     void rebuildBlocked();
+    // While parental control is set up, the selected catalogue's index by address (what clears
+    // the records of titles whose ids moved) is built on a worker once per catalogue; the lists
+    // follow when it is done.
+    void indexAddressesWhenNeeded();
+    QCoro::Task<> indexAddresses(QString playlistId, PlaylistContent content);
     void recompute();
     void applySearch();
     bool isCategoryBlocked(const MediaCategory &category) const;
+    // isItemBlocked() for an item known to be the selected catalogue's own (its sections, its
+    // search, its home rows): whether its id is among the blocked.
+    bool isCatalogItemBlocked(const MediaItem &item) const { return m_blockedIds.contains(item.id()); }
+    // How the playlist's addresses are kept: passwords masked.
+    stream_identity::Masker maskerOf(const QString &playlistId) const;
     // Parental control is enabled and a PIN is, or may be, stored: what it hides is worked out.
     bool parentalConfigured() const;
 
@@ -264,7 +289,8 @@ private:
     QHash<QString, PlaylistContent> m_contents;
     QSet<QString> m_loadingIds;
     std::optional<QString> m_error;
-    std::optional<QString> m_statusText;
+    // The name of the playlist whose reload runs, for statusText().
+    std::optional<QString> m_statusName;
     QString m_categoryId;
     QString m_categoryFilter;
     QString m_searchInput;
@@ -279,5 +305,6 @@ private:
     std::unique_ptr<SettingsListenable> m_settingsListenable;
     QTimer *m_searchTimer = nullptr;
     std::optional<QCoro::Task<StoredCatalogs>> m_storedRead;
+    bool m_indexingAddresses = false;
     bool m_started = false;
 };

@@ -2,6 +2,7 @@
 
 #include "core/catalog/genre_text.h"
 #include "core/catalog/item_list_index.h"
+#include "core/catalog/stream_identity.h"
 #include "core/catalog/title_search.h"
 #include "core/data/user_data.h"
 #include "core/models/blocked_content_error.h"
@@ -16,6 +17,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -35,25 +40,115 @@ bool hiddenBy(const ParentalSettings &parental, const MediaItem &item, bool inAd
                                   looksAdult(item.groupTitle()) || looksAdult(item.genre()));
 }
 
-// The same for the item of this id among a catalogue's items of a kind; an id the catalogue does
-// not hold is not hidden, as with the selected playlist's.
-bool hiddenIn(const ParentalSettings &parental, const PlaylistContent &content, MediaKind kind,
-              const QString &itemId)
+// Whether the item of a catalogue is in a category whose name looks adult.
+bool isInAdultCategory(const PlaylistContent &content, const MediaItem &item)
 {
-    const QList<MediaItem> items = content.items(kind);
-    const qsizetype at = ItemListIndex::of(items)->lastPositionOf(itemId);
-    if (at < 0)
+    if (!item.categoryID())
         return false;
-    const MediaItem &item = items.at(at);
-    bool inAdultCategory = false;
-    if (parental.hideAdult && item.categoryID()) {
-        const QList<MediaCategory> categories = content.categories(kind);
-        inAdultCategory = std::any_of(categories.begin(), categories.end(), [&](const MediaCategory &c) {
-            return c.id == *item.categoryID() && ParentalSettings::looksAdult(c.name);
-        });
-    }
-    return hiddenBy(parental, item, inAdultCategory);
+    const QList<MediaCategory> categories = content.categories(item.kind());
+    return std::any_of(categories.begin(), categories.end(), [&](const MediaCategory &c) {
+        return c.id == *item.categoryID() && ParentalSettings::looksAdult(c.name);
+    });
 }
+
+// Tells apart, for one playlist, the items its catalogue holds and the records the user kept
+// (history lines, downloads) of titles that may have left it or moved to another id: a record is
+// cleared only by an allowed title of the catalogue whose own stream the record's address is.
+class RecordJudge
+{
+public:
+    using Hidden = std::function<bool(const MediaItem &)>;
+
+    // `hidden` tells whether parental control hides an item the catalogue holds.
+    RecordJudge(const PlaylistContent &content, Hidden hidden, stream_identity::Masker mask)
+        : m_content(content)
+        , m_hidden(std::move(hidden))
+        , m_mask(std::move(mask))
+    {}
+
+    bool hidden(const MediaItem &item) const { return m_hidden(item); }
+
+    // The catalogue's item of that kind and id (the last one, should several share it).
+    std::optional<MediaItem> held(MediaKind kind, const QString &id) const
+    {
+        const auto index = indexOf(kind);
+        const qsizetype at = index->lastPositionOf(id);
+        return at < 0 ? std::nullopt : std::optional<MediaItem>(index->items().at(at));
+    }
+
+    // The item is one the catalogue holds, not a record's stand-in under its id.
+    bool holds(const MediaItem &item) const
+    {
+        const std::optional<MediaItem> own = held(item.kind(), item.id());
+        return own && (own->sharesPayloadWith(item) ||
+                       (own->streamID() == item.streamID() && own->directURL() == item.directURL()));
+    }
+
+    bool isOwn(const MediaItem &item, const Uri &kept) const
+    {
+        return stream_identity::isOwnAddress(item, kept, m_mask);
+    }
+
+    // Whether an allowed title of the catalogue has the kept address as its own stream.
+    bool allowedTitleHas(const Uri &kept) const
+    {
+        if (kept.isEmpty())
+            return false;
+        const auto allows = [&](const MediaItem &item) { return isOwn(item, kept) && !hidden(item); };
+        // An account's titles are built from their stream ids, which their item ids carry.
+        if (const auto stream = stream_identity::accountStream(kept)) {
+            QList<std::pair<MediaKind, QString>> ids;
+            if (stream->kind == u"movie" || stream->kind == u"vod")
+                ids = {{MediaKind::movie, u"movie-"_s + stream->id}};
+            else if (stream->kind.isEmpty() || stream->kind == u"live")
+                ids = {{MediaKind::live, u"live-"_s + stream->id},
+                       {MediaKind::radio, u"radio-"_s + stream->id}};
+            for (const auto &[kind, id] : ids) {
+                const std::optional<MediaItem> item = held(kind, id);
+                if (item && allows(*item))
+                    return true;
+            }
+        }
+        const size_t key = stream_identity::addressKey(kept);
+        for (const MediaKind kind : enumValues<MediaKind>()) {
+            const auto index = indexOf(kind);
+            // Not read yet (a worker builds it): nothing of that list clears the record meanwhile.
+            if (!index->hasAddressIndex())
+                continue;
+            for (const qsizetype at : index->positionsWithAddressKey(key)) {
+                if (allows(index->items().at(at)))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // Whether parental control hides a download of this playlist.
+    bool hidesDownload(const DownloadRecord &record) const
+    {
+        // An episode goes with its series: its address names the episode, which no catalogue
+        // holds, and an account's series ids do not move.
+        if (record.kind == MediaKind::series) {
+            const std::optional<MediaItem> series =
+                record.seriesItemID ? held(MediaKind::series, *record.seriesItemID) : std::nullopt;
+            return !series || hidden(*series);
+        }
+        const std::optional<MediaItem> item = held(record.kind, record.itemID);
+        if (item && isOwn(*item, record.remoteURL))
+            return hidden(*item);
+        return !allowedTitleHas(record.remoteURL);
+    }
+
+private:
+    std::shared_ptr<const ItemListIndex> indexOf(MediaKind kind) const
+    {
+        return ItemListIndex::of(m_content.items(kind));
+    }
+
+    const PlaylistContent &m_content;
+    Hidden m_hidden;
+    stream_identity::Masker m_mask;
+};
 
 constexpr qsizetype kFeaturedChannels = 14;
 
@@ -75,9 +170,29 @@ bool AppController::parentalPinUnreadable() const
     return m_data->parentalPinUnreadable();
 }
 
+stream_identity::Masker AppController::maskerOf(const QString &playlistId) const
+{
+    return [data = m_data.get(), playlistId](const Uri &address) {
+        return data->maskedAddress(playlistId, address);
+    };
+}
+
 bool AppController::isItemBlocked(const MediaItem &item) const
 {
-    return m_blockedIds.contains(item.id());
+    if (!parentalConfigured())
+        return false;
+    // Fails closed: what no catalogue can clear stays hidden while the lock is closed.
+    const PlaylistContent *content = currentContent();
+    if (!content)
+        return true;
+    const RecordJudge judge(
+        *content, [this](const MediaItem &i) { return isCatalogItemBlocked(i); },
+        maskerOf(*m_selectedPlaylistId));
+    if (judge.holds(item))
+        return isCatalogItemBlocked(item);
+    // A record's stand-in (a history line of a title that left the list, or whose id another title
+    // holds now): its id says nothing, only an allowed title of the list with its address clears it.
+    return !(item.directURL() && judge.allowedTitleHas(*item.directURL()));
 }
 
 void AppController::refuseBlocked(const MediaItem &item) const
@@ -90,16 +205,20 @@ bool AppController::isDownloadBlocked(const DownloadRecord &record) const
 {
     if (!parentalActive())
         return false;
-    // An episode goes with its series.
-    const std::optional<QString> itemId =
-        record.kind == MediaKind::series ? record.seriesItemID : std::optional<QString>(record.itemID);
     const auto content = m_contents.constFind(record.playlistID);
     // Nothing tells what it is: it is not shown until the lock opens.
-    if (!itemId || content == m_contents.constEnd())
+    if (content == m_contents.constEnd())
         return true;
-    if (record.playlistID == m_selectedPlaylistId)
-        return m_blockedIds.contains(*itemId);
-    return hiddenIn(settings().parental, *content, record.kind, *itemId);
+    RecordJudge::Hidden hidden;
+    if (record.playlistID == m_selectedPlaylistId) {
+        hidden = [this](const MediaItem &item) { return isCatalogItemBlocked(item); };
+    } else {
+        // Judged as it would be were that playlist selected.
+        hidden = [parental = settings().parental, &content = *content](const MediaItem &item) {
+            return hiddenBy(parental, item, parental.hideAdult && isInAdultCategory(content, item));
+        };
+    }
+    return RecordJudge(*content, std::move(hidden), maskerOf(record.playlistID)).hidesDownload(record);
 }
 
 void AppController::rebuildBlocked()
@@ -182,7 +301,9 @@ void AppController::recompute()
     const bool catalogueSection = folded.has_value();
     const QString categoryId = catalogueSection ? m_categoryId : visible_items::kAllCategories.toString();
     visible_items::BlockTest isBlocked;
-    if (parentalActive())
+    if (parentalActive() && catalogueSection)
+        isBlocked = [this](const MediaItem &item) { return isCatalogItemBlocked(item); };
+    else if (parentalActive())
         isBlocked = [this](const MediaItem &item) { return isItemBlocked(item); };
     const TmdbService *tmdb = m_tmdb.get();
     const visible_items::GenreLookup genresOf = [tmdb](const QString &itemId) {

@@ -10,6 +10,7 @@
 #include "core/net/url_reference.h"
 #include "core/util/clock.h"
 #include "core/util/json.h"
+#include "core/util/json_helpers.h"
 #include "core/util/json_writer.h"
 #include "core/util/text.h"
 #include "core/util/uuid.h"
@@ -20,9 +21,14 @@
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
+#include <boost/json/monotonic_resource.hpp>
+
+#include <QCoroFuture>
 #include <QCryptographicHash>
 #include <QHash>
+#include <QtConcurrentRun>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <utility>
@@ -142,28 +148,67 @@ UserData::Describer describerFor(const PlaylistContent *content, const UserData 
 // Stream addresses of history lines from the playlist's own catalogue: the direct address of the
 // first item with that id, kinds in catalogue order.
 // Only the items the reply's history names are looked up, in one walk over the catalogue.
-UserData::UrlFor catalogueAddresses(const PlaylistContent *content, const json::Object &entries)
+UserData::UrlFor catalogueAddresses(const PlaylistContent &content, const json::Object &entries)
 {
     QHash<QString, std::optional<Uri>> byId;
-    if (content) {
-        QSet<QString> wanted;
-        for (const auto &m : entries) {
-            if (startsWith(m.key(), "prog:"))
-                wanted.insert(json::toQString(std::string_view(m.key().data(), m.key().size()).substr(5)));
-        }
-        for (const MediaKind kind : kKindOrder) {
-            if (wanted.isEmpty())
-                break;
-            for (const MediaItem &item : content->items(kind)) {
-                if (wanted.remove(item.id()))
-                    byId.insert(item.id(), item.directURL());
-            }
+    QSet<QString> wanted;
+    for (const auto &m : entries) {
+        if (startsWith(m.key(), "prog:"))
+            wanted.insert(json::toQString(std::string_view(m.key().data(), m.key().size()).substr(5)));
+    }
+    for (const MediaKind kind : kKindOrder) {
+        if (wanted.isEmpty())
+            break;
+        for (const MediaItem &item : content.items(kind)) {
+            if (wanted.remove(item.id()))
+                byId.insert(item.id(), item.directURL());
         }
     }
     return [byId = std::move(byId)](const QString &itemId, const std::optional<QString> &) {
         return byId.value(itemId);
     };
 }
+
+// A stored photo as the history can still hold it: of its history lines at most as many as the
+// history keeps, the newest. A photo stored by an earlier version may hold every line the
+// service ever sent.
+json::Object withHistoryCap(const json::Object &photo)
+{
+    std::vector<std::int64_t> times;
+    for (const auto &m : photo) {
+        if (startsWith(m.key(), "prog:") && m.value().is_object())
+            times.push_back(json_helpers::looseInt(m.value().get_object().if_contains("t")).value_or(0));
+    }
+    if (times.size() <= size_t(UserData::kHistoryLimit))
+        return photo;
+    // The newest kHistoryLimit: every line newer than the last of them, and as many as fit of
+    // those as old as it, in the photo's order.
+    std::nth_element(times.begin(), times.begin() + (UserData::kHistoryLimit - 1), times.end(),
+                     std::greater<>());
+    const std::int64_t last = times[UserData::kHistoryLimit - 1];
+    qsizetype newer = 0;
+    for (const std::int64_t t : times)
+        newer += t > last ? 1 : 0;
+    qsizetype sameLeft = UserData::kHistoryLimit - newer;
+    json::Object kept;
+    for (const auto &m : photo) {
+        if (startsWith(m.key(), "prog:") && m.value().is_object()) {
+            const std::int64_t t =
+                json_helpers::looseInt(m.value().get_object().if_contains("t")).value_or(0);
+            if (t < last || (t == last && sameLeft-- <= 0))
+                continue;
+        }
+        kept.emplace(m.key(), m.value());
+    }
+    return kept;
+}
+
+// The sync reply, parsed on a worker into an arena of its own that goes with it.
+struct ParsedReply
+{
+    boost::json::monotonic_resource arena;
+    std::optional<json::Value> value;
+};
 
 UserData::UrlFor xtreamAddresses(XtreamClient client, LiveFormat liveFormat)
 {
@@ -214,23 +259,26 @@ QCoro::Task<> SyncManager::start(AppController &controller, std::shared_ptr<Json
     m_files = std::move(files);
     QPointer<SyncManager> self(this);
 
-    json::Object photos;
+    // Read, on a worker when the file is large, into what the manager keeps.
+    auto photos = std::make_shared<json::Object>();
     try {
         const std::shared_ptr<JsonFileStore> store = m_files;
-        auto reading = store->read(kFile);
-        const std::optional<json::Value> stored = co_await std::move(reading);
-        if (stored && stored->is_object()) {
-            for (const auto &m : stored->get_object()) {
+        std::function<void(const json::Value &)> consume = [photos](const json::Value &stored) {
+            if (!stored.is_object())
+                return;
+            for (const auto &m : stored.get_object()) {
                 if (m.value().is_object())
-                    photos.emplace(m.key(), m.value());
+                    photos->emplace(m.key(), withHistoryCap(m.value().get_object()));
             }
-        }
+        };
+        auto reading = store->readWith(kFile, std::move(consume));
+        co_await std::move(reading);
     } catch (const std::exception &) {
-        photos.clear(); // every playlist starts again with a first exchange
+        photos->clear(); // every playlist starts again with a first exchange
     }
     if (!self)
         co_return;
-    *m_photos = std::move(photos);
+    *m_photos = std::move(*photos);
 
     if (m_installationId.isEmpty()) {
         try {
@@ -372,14 +420,25 @@ QCoro::Task<> SyncManager::pass()
     auto sending = client->send(std::move(request));
     HttpResponse response = co_await std::move(sending);
     auto reading = response.readAll();
-    const QByteArray bytes = co_await std::move(reading);
+    QByteArray bytes = co_await std::move(reading);
     if (!self || !m_controller)
         co_return;
-    const std::optional<json::Value> reply = json::parse(bytes);
-    if (!reply)
+    // A reply may hold a hundred thousand history lines: it is parsed, and then merged, on a
+    // worker; what the loop does with it stays the size of the history.
+    auto reply = std::make_shared<ParsedReply>();
+    QFuture<bool> parsing = QtConcurrent::run([reply, bytes = std::move(bytes)]() mutable {
+        reply->value = json::parse(bytes, boost::json::storage_ptr(&reply->arena));
+        bytes = QByteArray();
+        return reply->value.has_value();
+    });
+    const bool parsed = co_await parsing;
+    if (!self || !m_controller)
+        co_return;
+    if (!parsed)
         throw std::runtime_error("the sync reply is not JSON");
 
-    const json::Value *entries = reply->is_object() ? reply->get_object().if_contains("entries") : nullptr;
+    const json::Value *entries =
+        reply->value->is_object() ? reply->value->get_object().if_contains("entries") : nullptr;
     if (response.statusCode() != 200 || !entries || !entries->is_object() ||
         m_controller->selectedPlaylistId() != playlist->id)
         co_return;
@@ -392,28 +451,48 @@ QCoro::Task<> SyncManager::pass()
         m_again = true;
         co_return;
     }
-    const PlaylistContent *content = catalogue();
-    UserData::UrlFor urlFor;
+    // The catalogue is shared with the worker, which looks the reply's items up in it.
+    std::optional<PlaylistContent> content;
+    if (const PlaylistContent *loaded = catalogue())
+        content = *loaded;
+    auto urlFor = std::make_shared<UserData::UrlFor>();
     if (playlist->kind == PlaylistKind::xtream) {
         // Throws when the panel address does not read: nothing is merged then.
-        urlFor = xtreamAddresses(
+        *urlFor = xtreamAddresses(
             m_controller->loader().xtreamClient(*playlist, password, data.settings().userAgent),
             data.settings().liveFormat);
-    } else {
-        urlFor = catalogueAddresses(content, entries->get_object());
     }
-
-    const json::Object merged = entries->get_object();
+    const json::Object *answer = &entries->get_object();
+    QFuture<UserData::SyncMerge> merging =
+        QtConcurrent::run([reply, answer, urlFor, content = std::move(content),
+                           state = data.syncState(playlist->id)]() mutable {
+            const UserData::UrlFor addresses =
+                *urlFor ? *urlFor : (content ? catalogueAddresses(*content, *answer) : UserData::UrlFor());
+            UserData::SyncMerge merge = UserData::mergeSync(state, *answer, addresses);
+            // What the loop shares goes back to it before the result does: the last of each is
+            // let go there.
+            reply.reset();
+            urlFor.reset();
+            return merge;
+        });
+    UserData::SyncMerge merge = co_await merging;
+    if (!self || !m_controller)
+        co_return;
+    // The same holds for changes made while the merge ran.
+    if (m_controller->selectedPlaylistId() != playlist->id)
+        co_return;
+    if (data.syncableChangeCount() != changesBefore) {
+        m_again = true;
+        co_return;
+    }
     m_applying = true;
-    try {
-        data.applySync(playlist->id, merged, urlFor);
-    } catch (...) {
-        m_applying = false;
-        throw;
-    }
+    const bool applied = data.applySyncMerge(std::move(merge));
     m_applying = false;
+    if (!applied)
+        co_return; // an answer beyond what a user makes: photos unchanged
 
-    (*m_photos)[keyUtf8] = data.syncPhoto(playlist->id, describerFor(content, data, playlist->id));
+    const PlaylistContent *current = catalogue();
+    (*m_photos)[keyUtf8] = data.syncPhoto(playlist->id, describerFor(current, data, playlist->id));
     saveFile();
 }
 

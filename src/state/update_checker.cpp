@@ -12,6 +12,10 @@
 
 #include <boost/json/value.hpp>
 
+#include <QCoroFuture>
+#include <QPointer>
+#include <QtConcurrentRun>
+
 #include <utility>
 
 const QString UpdateChecker::kPostponedFile = QStringLiteral("update-postponed.json");
@@ -89,6 +93,7 @@ QCoro::Task<UpdateResult> UpdateChecker::ask(qint64 runningBuild, bool manual)
     if (m_webServiceBase.isEmpty() || !address)
         co_return UpdateResult::failed;
 
+    const QPointer<UpdateChecker> self(this);
     UpdateReply reply;
     try {
         HttpRequest request;
@@ -100,8 +105,11 @@ QCoro::Task<UpdateResult> UpdateChecker::ask(qint64 runningBuild, bool manual)
         if (response.statusCode() != 200)
             co_return UpdateResult::failed;
         const QByteArray body = co_await response.readAll();
-        auto read = update_reply::read(body);
-        if (!read)
+        // The answer may be a megabyte of anything: checked and parsed on a worker.
+        QFuture<std::optional<UpdateReply>> reading =
+            QtConcurrent::run([body] { return update_reply::read(body); });
+        std::optional<UpdateReply> read = co_await reading;
+        if (!self || !read)
             co_return UpdateResult::failed;
         reply = std::move(*read);
     } catch (const NetworkError &) {
@@ -113,6 +121,8 @@ QCoro::Task<UpdateResult> UpdateChecker::ask(qint64 runningBuild, bool manual)
     const bool mandatory = runningBuild < reply.minimum;
     if (!manual && !mandatory) {
         const std::optional<qint64> postponed = co_await postponedBuild();
+        if (!self)
+            co_return UpdateResult::failed;
         if (postponed == reply.build)
             co_return UpdateResult::available;
     }

@@ -14,6 +14,19 @@ QString stringOf(const json::Value *v)
     return json::toQString(std::string_view(v->get_string().data(), v->get_string().size()));
 }
 
+// The text cut to `limit` code units with "…" as the last, never inside a surrogate pair.
+QString bounded(QString text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text;
+    qsizetype keep = limit - 1;
+    if (text.at(keep - 1).isHighSurrogate())
+        --keep;
+    text.truncate(keep);
+    text.append(QChar(0x2026));
+    return text;
+}
+
 } // namespace
 
 namespace update_reply {
@@ -34,7 +47,7 @@ std::optional<UpdateReply> read(QByteArrayView body)
         return std::nullopt;
     const json::Object &o = document->get_object();
     UpdateReply reply;
-    reply.version = stringOf(o.if_contains("version"));
+    reply.version = bounded(stringOf(o.if_contains("version")), kMaxVersionLength);
     reply.build = buildNumber(o.if_contains("build"));
     reply.minimum = buildNumber(o.if_contains("minimo"));
     reply.site = stringOf(o.if_contains("url"));

@@ -10,6 +10,7 @@
 #include "data/download_facility.h"
 #include "data/download_manager.h"
 #include "data/image_loader.h"
+#include "data/single_instance.h"
 #include "player/cast_controller.h"
 #include "state/app_controller.h"
 #include "state/epg_store.h"
@@ -29,6 +30,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLockFile>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -167,7 +170,8 @@ TEST_F(StartupTest, CatalogueReadsStoredPlaylistsFromTheDataFolder)
     dataFolder.writeFile(u"list.m3u"_s, "#EXTM3U\n#EXTINF:-1,Canal ñ\nhttp://127.0.0.1/1.ts\n");
     const auto controller = wire(environment());
     const auto &read = controller->loader().readLocalFile();
-    EXPECT_EQ(runTask(read(u"list.m3u"_s)).toString(), u"#EXTM3U\n#EXTINF:-1,Canal ñ\nhttp://127.0.0.1/1.ts\n"_s);
+    EXPECT_EQ(runTask(read(u"list.m3u"_s)).toString(),
+              u"#EXTM3U\n#EXTINF:-1,Canal ñ\nhttp://127.0.0.1/1.ts\n"_s);
     EXPECT_ANY_THROW(runTask(read(u"missing.m3u"_s)));
 }
 
@@ -265,6 +269,71 @@ TEST_F(StartupTest, MissingDataFolderStopsWithAMessage)
     EXPECT_EQ(order, QStringList{u"folder"_s});
     EXPECT_TRUE(images.directory().isEmpty());
     EXPECT_NE(updates.platform(), u"linux"_s);
+}
+
+// A second start on the data folder asks the copy that has it to come to the front and stops
+// before it reads or writes anything there; one that gets no answer says so in the user's words.
+TEST_F(StartupTest, ASecondCopyOnTheDataFolderStopsBeforeTouchingIt)
+{
+    test_support::InterfaceLanguage english(AppLanguage::english);
+    SingleInstance first;
+    QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+    ASSERT_EQ(runTask(first.claim(dataFolder.path())), SingleInstance::Claim::first);
+    writeSettings(R"({"language":"english"})");
+
+    SingleInstance second;
+    auto env = environment();
+    env.instance = &second;
+    try {
+        wire(env);
+        ADD_FAILURE() << "start-up went on";
+    } catch (const startup::AlreadyRunning &e) {
+        EXPECT_TRUE(e.told);
+    }
+    EXPECT_EQ(order, QStringList{u"folder"_s}) << "the user data store was not opened";
+    EXPECT_TRUE(images.directory().isEmpty());
+    EXPECT_EQ(raised.count(), 1);
+
+    // A lock held by a copy that does not listen (hung, say): no one to tell.
+    test_support::TempDir otherFolder;
+    QLockFile held(QDir(otherFolder.path()).filePath(QString::fromLatin1(SingleInstance::kLockFile)));
+    ASSERT_TRUE(held.tryLock(0));
+    SingleInstance third;
+    third.setAnswerTimeout(std::chrono::milliseconds(300));
+    env = environment();
+    env.dataFolder = [&]() -> QCoro::Task<QString> { co_return otherFolder.path(); };
+    env.instance = &third;
+    try {
+        wire(env);
+        ADD_FAILURE() << "start-up went on";
+    } catch (const startup::AlreadyRunning &e) {
+        EXPECT_FALSE(e.told);
+        EXPECT_EQ(
+            e.message,
+            u"Palimor DURU Player is already open. If you cannot see its window, close it and try again."_s);
+    }
+}
+
+// Writes that a crash cut short leave temporary files in the data folder and beside the
+// downloads; the copy that has the folder clears them at its start, and nothing else.
+TEST_F(StartupTest, TheFirstCopyClearsWhatCutWritesLeft)
+{
+    dataFolder.writeFile(u"favorites.json"_s, R"(["p|a"])");
+    dataFolder.writeFile(u"favorites.json.tmp-Ab12Cd"_s, R"(["p|a)");
+    dataFolder.writeFile(u"cache-p.json.tmp"_s, "{");
+    dataFolder.writeFile(u"5f0c.tmp"_s, "#EXTM3U\n");
+    base.writeFile(QString::fromLatin1(DownloadFacility::kTaskListFile) + u".tmp-Zz99Yy"_s, "[");
+    SingleInstance instance;
+    auto env = environment();
+    env.instance = &instance;
+    const auto controller = wire(env);
+    ASSERT_TRUE(controller);
+    EXPECT_TRUE(instance.holdsLock());
+    EXPECT_FALSE(dataFolder.exists(u"favorites.json.tmp-Ab12Cd"_s));
+    EXPECT_FALSE(dataFolder.exists(u"cache-p.json.tmp"_s));
+    EXPECT_FALSE(base.exists(QString::fromLatin1(DownloadFacility::kTaskListFile) + u".tmp-Zz99Yy"_s));
+    EXPECT_TRUE(dataFolder.exists(u"5f0c.tmp"_s)) << "a stored playlist with that extension stays";
+    EXPECT_TRUE(controller->data().isFavorite(u"p"_s, u"a"_s));
 }
 
 // A locked or missing secure store does not stop the program, nor does it open the parental lock:
@@ -396,6 +465,10 @@ TEST_F(StartupTest, ASessionLeavesNoPasswordInTheProgramsFolders)
     {
         const auto controller = wire(environment());
         runTask(controller->start());
+        waitIdle(*controller);
+        // The account, selected last, is selected again; the list's film plays from the list.
+        EXPECT_EQ(controller->selectedPlaylistId(), std::optional<QString>(accountId));
+        controller->selectPlaylist(listId);
         waitIdle(*controller);
         const auto job = runTask(controller->jobFor(movieOf(*controller, listId)));
         ASSERT_TRUE(job);

@@ -179,6 +179,32 @@ TEST_F(DownloadFacilityTest, ABrokenTransferIsRetriedFromWhereItStopped)
     EXPECT_EQ(file(), whole);
 }
 
+// A server that answers and then cuts the body every time: each wait for another try says why, and
+// the failure says the download was cut, not that the server could not be reached.
+TEST_F(DownloadFacilityTest, ATransferTheServerCutsIsToldAsCutNotAsUnreachable)
+{
+    const QByteArray whole = body(200'000);
+    server.route("/a.mp4", [&](const TestRequest &) { return partial(whole, 50'000, false); });
+    auto facility = make();
+    DownloadTask cut = task("/a.mp4");
+    cut.retries = 2;
+    ASSERT_TRUE(runTask(facility->enqueue(cut)));
+    ASSERT_TRUE(waitUntil([&] { return reached(Status::failed) || reached(Status::complete); }));
+
+    EXPECT_EQ(server.requestCount("/a.mp4"), 3) << "it connected every time";
+    const QString said = QStringLiteral("La descarga se cortó antes de terminar.");
+    int waits = 0;
+    for (const DownloadTaskUpdate &u : updates) {
+        if (u.kind == DownloadTaskUpdate::Kind::status && u.status == Status::waitingToRetry) {
+            ++waits;
+            EXPECT_EQ(u.description, said) << "the wait says why";
+        }
+    }
+    EXPECT_EQ(waits, 2);
+    ASSERT_EQ(updates.last().status, Status::failed);
+    EXPECT_EQ(updates.last().description, said);
+}
+
 TEST_F(DownloadFacilityTest, AServerThatIgnoresTheRangeStartsTheFileAgain)
 {
     const QByteArray whole = body(100'000);

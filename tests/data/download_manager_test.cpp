@@ -415,9 +415,19 @@ TEST_F(DownloadManagerTest, FacilityFailures)
     server.route("/gone.mp4", TestReply::withStatus(404));
     open();
 
+    // While it waits for each try, the record knows why it waits; once it failed, it waits no more.
+    QStringList reasons;
+    QObject listening;
+    QObject::connect(manager.get(), &DownloadManager::changed, &listening, [&] {
+        if (const auto reason = manager->retryReason(QStringLiteral("p1|broken"));
+            reason && !reasons.contains(*reason))
+            reasons.append(*reason);
+    });
     enqueue(QStringLiteral("broken"));
     ASSERT_TRUE(reaches(QStringLiteral("broken"), DownloadState::failed));
     EXPECT_EQ(requests(QStringLiteral("broken")), 8); // 1 + 3 retries, twice
+    EXPECT_EQ(reasons, QStringList{QStringLiteral("El servidor respondió con el código 503.")});
+    EXPECT_EQ(manager->retryReason(QStringLiteral("p1|broken")), std::nullopt);
     EXPECT_EQ(rescued.size(), 1);
     EXPECT_EQ(record(QStringLiteral("broken")).errorText,
               QStringLiteral("El servidor respondió con el código 503."));

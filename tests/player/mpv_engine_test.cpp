@@ -1,6 +1,7 @@
 // The engine on real libmpv with media made for the run: no picture and no sound are output,
 // everything else (demuxing, decoding, the cache, the network over loopback) is real.
 #include "player/mpv_engine.h"
+#include "player/playback_failure.h"
 
 #include "player_test_support.h"
 #include "support/http_test_server.h"
@@ -317,24 +318,30 @@ TEST(MpvEngineTest, SourcesThatCannotPlayFailWithLibmpvsError)
     HttpTestServer tls(HttpTestServer::Tls::on);
     player_test::serveMedia(tls);
 
+    // libmpv's own line, and the reason the page reads from it and the log in the user's words.
     struct Case
     {
         const char *name;
         QString url;
         QString error;
+        QString reason;
     };
+    const test_support::InterfaceLanguage spanish(AppLanguage::spanish);
     const std::vector<Case> cases = {
         {"not found", server.url(QStringLiteral("/gone.ts")),
-         QStringLiteral("Failed to open ") + server.url(QStringLiteral("/gone.ts")) + u'.'},
+         QStringLiteral("Failed to open ") + server.url(QStringLiteral("/gone.ts")) + u'.',
+         QStringLiteral("El servidor dice que este vídeo no existe (error 404).")},
         {"a web page", server.url(QStringLiteral("/page.html")),
-         QStringLiteral("Failed to recognize file format.")},
+         QStringLiteral("Failed to recognize file format."),
+         QStringLiteral("Este vídeo está en un formato que no se puede abrir.")},
         {"nothing listens", QStringLiteral("http://127.0.0.1:%1/x.ts").arg(closedPort()),
-         QStringLiteral("Connection refused")},
+         QStringLiteral("Connection refused"), QStringLiteral("Sin conexión con el servidor.")},
         {"an untrusted certificate", tls.url(QStringLiteral("/clip.mp4")),
-         QStringLiteral("Failed to open ") + tls.url(QStringLiteral("/clip.mp4")) + u'.'},
+         QStringLiteral("Failed to open ") + tls.url(QStringLiteral("/clip.mp4")) + u'.',
+         QStringLiteral("No se pudo establecer una conexión segura con el servidor.")},
         {"no such file",
          QUrl::fromLocalFile(mediaPath(QStringLiteral("clip.mp4")) + QStringLiteral(".missing")).toString(),
-         QStringLiteral("Failed to open ")},
+         QStringLiteral("Failed to open "), QStringLiteral("No se encontró el archivo del vídeo.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -348,6 +355,8 @@ TEST(MpvEngineTest, SourcesThatCannotPlayFailWithLibmpvsError)
         EXPECT_FALSE(statuses.contains(PlaybackStatus::playing)) << statuses.text().toStdString();
         EXPECT_TRUE(engine->lastError().value_or(QString()).contains(c.error))
             << engine->lastError().value_or(QStringLiteral("none")).toStdString();
+        EXPECT_EQ(playback_failure::reason(engine->lastError(), engine->log()), c.reason)
+            << engine->log().join(u'\n').toStdString();
     }
 }
 

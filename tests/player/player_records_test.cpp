@@ -5,6 +5,7 @@
 #include "player/player_mapping.h"
 #include "player/quality_option.h"
 
+#include "support/interface_language.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -86,12 +87,19 @@ TEST(PlayerMappingTest, TrackTitleFallsBackToLanguageThenToANumber)
 {
     EXPECT_EQ(player_mapping::trackTitle(0, u"spa", u"  Director  "), QStringLiteral("Director"));
     EXPECT_EQ(player_mapping::trackTitle(0, u" spa ", u" \u00a0 "), QStringLiteral("spa"));
-    EXPECT_EQ(player_mapping::trackTitle(0, u"", u""), QStringLiteral("Pista 1"));
-    EXPECT_EQ(player_mapping::trackTitle(1, u"\ufeff", u""), QStringLiteral("Pista 2"));
+    {
+        test_support::InterfaceLanguage spanish{AppLanguage::spanish};
+        EXPECT_EQ(player_mapping::trackTitle(0, u"", u""), QStringLiteral("Pista 1"));
+        EXPECT_EQ(player_mapping::trackTitle(1, u"\ufeff", u""), QStringLiteral("Pista 2"));
+    }
+    test_support::InterfaceLanguage english{AppLanguage::english};
+    EXPECT_EQ(player_mapping::trackTitle(0, u"", u""), QStringLiteral("Track 1"))
+        << "the word is the interface's";
 }
 
 TEST(PlayerMappingTest, TracksOfATypeAreNumberedWithinTheirType)
 {
+    test_support::InterfaceLanguage spanish{AppLanguage::spanish};
     const QList<MpvTrack> tracks = {
         {.id = QStringLiteral("1"), .type = QStringLiteral("video")},
         {.id = QStringLiteral("1"), .type = QStringLiteral("audio"), .lang = QStringLiteral("spa")},
@@ -279,6 +287,15 @@ TEST(MaskedTextTest, AddressesInMessagesLoseTheirPasswords)
                         "(https://cdn.example/b.ts?KEY=k2&n=1)"),
          QStringLiteral("HTTP error 403 for https://cdn.example/a.m3u8?access_token=***&auth=*** "
                         "(https://cdn.example/b.ts?KEY=***&n=1)")},
+        // Streaming servers' own names, and secrets in path parameters.
+        {QStringLiteral("HTTP error 403 Forbidden for "
+                        "https://cdn.example/live/ch1/index.m3u8?token=t0k&wmsAuthSign=c2VydmVy"),
+         QStringLiteral("HTTP error 403 Forbidden for "
+                        "https://cdn.example/live/ch1/index.m3u8?token=***&wmsAuthSign=***")},
+        {QStringLiteral("Opening 'https://cdn.example/hls/ch1.m3u8;jwt=eyJh.eyJz' and "
+                        "https://cdn.example/a.ts?hdnts=exp=1~hmac=ab&pass%77ord=pw"),
+         QStringLiteral("Opening 'https://cdn.example/hls/ch1.m3u8;jwt=***' and "
+                        "https://cdn.example/a.ts?hdnts=***&pass%77ord=***")},
         // The playlist's password wherever an address holds it.
         {QStringLiteral(
              "Opening http://p.example/timeshift/jane/s3cret/60/7.ts and http://c.example/a.m3u8?k=s3cret"),

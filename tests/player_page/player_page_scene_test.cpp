@@ -147,8 +147,9 @@ TEST_F(PlayerPageScene, AFailingFirstAddressRecoversThroughTheFallbackAndPlays)
     EXPECT_FALSE(page->failed());
 }
 
-// A film with nothing left to try: the failure panel with libmpv's error and, on request, its log,
-// the account's password masked in both, clear of the transport buttons.
+// A film with nothing left to try: the failure panel with the reason in the user's words, libmpv's
+// error under it and, on request, its log, the account's password masked in all, clear of the
+// transport buttons.
 TEST_F(PlayerPageScene, AFilmThatCannotPlayShowsTheFailurePanelAndItsLog)
 {
     QPointer<PlayerPageModel> page = screens.services->player().show(
@@ -158,8 +159,13 @@ TEST_F(PlayerPageScene, AFilmThatCannotPlayShowsTheFailurePanelAndItsLog)
     QQuickItem *panel = scene->find(u"failure"_s);
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
-    EXPECT_TRUE(page->failureText().startsWith(u"No se pudo reproducir\n"_s)) << page->failureText().toStdString();
-    EXPECT_TRUE(page->failureText().contains(u"404.mkv"_s)) << "libmpv's error names what failed";
+    // Why, in the user's words, before libmpv's own line, which names only the address.
+    EXPECT_EQ(page->failureText(),
+              u"No se pudo reproducir\nEl servidor dice que este vídeo no existe (error 404)."_s);
+    EXPECT_TRUE(page->failureDetail().contains(u"404.mkv"_s)) << page->failureDetail().toStdString();
+    EXPECT_NE(shownText(u"No se pudo reproducir\nEl servidor dice que este vídeo no existe (error 404)."_s),
+              nullptr)
+        << "the reason shows without opening the details";
 
     QQuickItem *details = scene->find(u"showDetails"_s);
     ASSERT_NE(details, nullptr);
@@ -168,7 +174,7 @@ TEST_F(PlayerPageScene, AFilmThatCannotPlayShowsTheFailurePanelAndItsLog)
     ASSERT_TRUE(test_support::waitUntil([&] { return page->detailsOpen(); }, 5s)) << "the click reached the button";
     EXPECT_TRUE(page->logText().contains(u"404"_s));
     EXPECT_EQ(details->property("text").toString(), u"Ocultar detalles"_s);
-    for (const QString &text : {page->failureText(), page->logText()})
+    for (const QString &text : {page->failureText(), page->failureDetail(), page->logText()})
         EXPECT_FALSE(text.contains(u"s3cret"_s)) << text.toStdString();
 
     Scene::settle(100ms);

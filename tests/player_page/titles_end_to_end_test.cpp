@@ -1,7 +1,7 @@
 // The road from a title page to the player, end to end: an account on the loopback panel, the
 // program's window with its title pages, and the real engine playing what the panel serves. A
-// series' episode plays to its end and the next one follows; a film is downloaded from its page,
-// listed on the downloads page and played from the disk.
+// series' episode plays to its end and the next one follows, unless its card was cancelled; a film
+// is downloaded from its page, listed on the downloads page and played from the disk.
 #include "scene.h"
 
 #include "player/mpv_engine.h"
@@ -170,7 +170,43 @@ TEST_F(TitlesEndToEnd, AnEpisodePlayedToItsEndIsMarkedWatchedAndTheNextOneFollow
     scene->press(Qt::Key_Escape);
     ASSERT_TRUE(test_support::waitUntil([&] { return player.isNull(); }, 10s));
     EXPECT_TRUE(series->episodes()->rows().at(0).watched);
-    EXPECT_EQ(series->seasonCounts(), u"2 episodios · 1 vistos"_s);
+    EXPECT_EQ(series->seasonCounts(), u"2 episodios · 1 visto"_s);
+}
+
+// The next-episode card's Cancel, clicked while the episode plays: its end stays on it, with the
+// real engine and the episodes the panel serves.
+TEST_F(TitlesEndToEnd, CancelOnTheNextEpisodeCardKeepsTheEndOnThatEpisode)
+{
+    DetailModel *series = openTitle(MediaKind::series);
+    ASSERT_TRUE(series);
+    series->selectSeason(1);
+    ASSERT_TRUE(test_support::waitUntil([&] { return series->seasonName() == u"Temporada 2"_s; }));
+    series->playEpisodeAt(0);
+    ASSERT_TRUE(test_support::waitUntil([&] { return !players.isEmpty(); }));
+    QPointer<PlayerPageModel> player = players.at(0);
+    ASSERT_TRUE(plays(player));
+    ASSERT_TRUE(test_support::waitUntil([&] { return player && player->nextVisible(); }, 10s))
+        << "a six-second episode shows its card at once";
+
+    QQuickItem *cancel = scene->find(u"cancelNext"_s);
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_TRUE(cancel->isVisible());
+    // The page's push is over: the window takes clicks again.
+    QObject *stack = scene->window()->property("stack").value<QObject *>();
+    ASSERT_TRUE(stack && test_support::waitUntil([&] { return !stack->property("busy").toBool(); }, 5s));
+    QTest::mouseClick(scene->window(), Qt::LeftButton, {},
+                      cancel->mapToScene(QPointF(cancel->width() / 2, cancel->height() / 2)).toPoint());
+    EXPECT_FALSE(player->nextVisible());
+
+    const QString playlist = screens.playlistId();
+    ASSERT_TRUE(
+        test_support::waitUntil([&] { return screens.data().isWatched(playlist, u"episode-201"_s); }, 30s))
+        << "the episode plays to its end";
+    Scene::settle(1500ms);
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->index(), 0) << "the end stays on the episode whose card was cancelled";
+    EXPECT_EQ(player->status(), PlaybackStatus::ended);
+    EXPECT_EQ(player->title(), u"Vuelta"_s);
 }
 
 // The film's server goes away a twentieth of the way in: libmpv plays what it had, and the page

@@ -24,7 +24,7 @@ QtObject {
     property int minutes: 12
     property string plain: qsTr("Ajustes")
     property string filled: Localized.trf(qsTr("quedan %d min"), [minutes])
-    property string fragments: qsTr("Bloqueado. Hay") + " " + 3 + " " + qsTr("título(s) escondidos del catálogo.")
+    property string fragments: qsTr("Bloqueado. Hay") + " " + 3 + " " + qsTr("títulos escondidos del catálogo.")
     property bool english: Localized.usesEnglish
 }
 )";
@@ -80,14 +80,14 @@ TEST_F(LocalizedQml, ChangingTheLanguageRetranslatesTheTextsOnScreen)
     };
     const std::vector<Step> steps{
         {"spanish", AppLanguage::spanish, 12, QStringLiteral("Ajustes"), QStringLiteral("quedan 12 min"),
-         QStringLiteral("Bloqueado. Hay 3 título(s) escondidos del catálogo."), false},
+         QStringLiteral("Bloqueado. Hay 3 títulos escondidos del catálogo."), false},
         {"english", AppLanguage::english, 12, QStringLiteral("Settings"), QStringLiteral("12 min left"),
-         QStringLiteral("Locked. 3 title(s) hidden from the catalog."), true},
+         QStringLiteral("Locked. 3 titles hidden from the catalog."), true},
         {"english, new value", AppLanguage::english, 5, QStringLiteral("Settings"),
-         QStringLiteral("5 min left"), QStringLiteral("Locked. 3 title(s) hidden from the catalog."), true},
+         QStringLiteral("5 min left"), QStringLiteral("Locked. 3 titles hidden from the catalog."), true},
         {"back to spanish", AppLanguage::spanish, 5, QStringLiteral("Ajustes"),
-         QStringLiteral("quedan 5 min"),
-         QStringLiteral("Bloqueado. Hay 3 título(s) escondidos del catálogo."), false},
+         QStringLiteral("quedan 5 min"), QStringLiteral("Bloqueado. Hay 3 títulos escondidos del catálogo."),
+         false},
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.what);

@@ -26,6 +26,8 @@ PlaylistContent catalogueOf(const QList<Entry> &entries, const QList<MediaCatego
         f.streamID = QString::number(n++);
         f.id = wireString(e.kind) + u'-' + f.streamID;
         f.name = e.name;
+        // A list's own address of the entry.
+        f.directURL = Uri::parse(u"http://127.0.0.1:9/"_s + f.id);
         f.categoryID = e.category;
         f.groupTitle = e.group;
         f.genre = e.genre;

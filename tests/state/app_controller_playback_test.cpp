@@ -67,7 +67,11 @@ public:
             r.playlistID = playlist.id;
             r.itemID = itemId;
             r.title = itemId;
-            r.remoteURL = *Uri::parse(u"http://127.0.0.1:9/"_s + itemId);
+            // The account's address of the stream, as the manager keeps it.
+            const bool episode = itemId.startsWith(u"episode-");
+            r.remoteURL = *Uri::parse(
+                streamPath(episode ? u"series"_s : u"movie"_s, itemId.section(u'-', 1) + u".mp4"_s)
+                    .replace(text::percentEncoded(panel.password()), u"***"_s));
             r.fileName = itemId + u".mp4"_s;
             r.state = unfinished.contains(itemId) ? DownloadState::downloading : DownloadState::done;
             records.append(r);
@@ -150,7 +154,7 @@ TEST(AppControllerPlayback, MoviesResumeAndPreferAFinishedDownload)
             f.year = u"2021"_s;
         });
     };
-    a.h.data().recordProgress(PlaybackRequest{.url = *Uri::parse(u"http://127.0.0.1:9/m"_s),
+    a.h.data().recordProgress(PlaybackRequest{.url = *Uri::parse(a.streamPath(u"movie"_s, u"4.mkv"_s)),
                                               .title = u"Película 4"_s,
                                               .kind = MediaKind::movie,
                                               .playlistID = a.playlist.id,

@@ -137,6 +137,68 @@ TEST(AppController, StartGoesOnWhenTheCleaningFails)
     EXPECT_TRUE(h.controller->prefs().due());
 }
 
+// The playlist the user selected comes back at the next start while it is still stored; one removed
+// since gives way to the first.
+TEST(AppController, TheSelectedPlaylistSurvivesARestart)
+{
+    Harness h;
+    const Instant now = h.clock.now();
+    const Playlist first =
+        h.store(QStringLiteral("Primera"), m3u({}), channels({QStringLiteral("Uno")}, now));
+    const Playlist second =
+        h.store(QStringLiteral("Segunda"), m3u({}), channels({QStringLiteral("Dos")}, now));
+    runTask(h.controller->start());
+    ASSERT_EQ(h.controller->selectedPlaylistId(), first.id);
+    h.controller->selectPlaylist(second.id);
+    h.waitIdle();
+    runTask(h.data().flush());
+
+    struct Case
+    {
+        const char *what;
+        bool removeSecond;
+        QString selected;
+    };
+    for (const Case &c : {Case{"still stored", false, second.id}, Case{"removed since", true, first.id}}) {
+        SCOPED_TRACE(c.what);
+        // The next run: a store and a controller made anew over the same folder.
+        auto data = runTask(UserData::open(h.files, h.secrets, h.clock));
+        ASSERT_EQ(data->lastSelectedPlaylistId(), second.id);
+        if (c.removeSecond)
+            runTask(data->removePlaylist(second.id));
+        auto prefs = std::make_unique<CachePrefs>(h.files, h.clock, h.images);
+        auto tmdb = std::make_unique<TmdbService>(
+            TmdbSettings{}, std::make_shared<FileTmdbCacheStore>(h.dir.path()), [] { return false; });
+        AppController next(
+            std::move(prefs), std::move(data), CatalogLoader(h.lists.reader()), std::move(tmdb),
+            AppControllerServices{
+                .images = &h.images, .guide = &h.guide, .downloads = &h.downloads, .clock = &h.clock});
+        runTask(next.start());
+        EXPECT_EQ(next.selectedPlaylistId(), c.selected);
+        ASSERT_NE(next.currentContent(), nullptr);
+        for (int i = 0; i < 2000 && !next.loadingIds().isEmpty(); ++i)
+            test_support::spinFor(5ms);
+        runTask(next.data().flush());
+    }
+}
+
+// The progress line of a reload reads in the language of the moment, not of the reload's start.
+TEST(AppController, TheReloadLineFollowsTheLanguage)
+{
+    test_support::InterfaceLanguage english(AppLanguage::english);
+    Harness h;
+    const Playlist p = h.store(QStringLiteral("Lista lenta"), m3u({QStringLiteral("Uno")}));
+    runTask(h.controller->start());
+    h.waitIdle();
+    h.lists.held.insert(*p.localFileName);
+    auto reload = h.controller->refresh(p.id, true);
+    EXPECT_EQ(h.controller->statusText(), u"Refreshing “Lista lenta”…"_s);
+    Localized::setCurrent(AppLanguage::spanish);
+    EXPECT_EQ(h.controller->statusText(), u"Actualizando «Lista lenta»…"_s);
+    h.lists.held.clear();
+    runTask(std::move(reload));
+}
+
 TEST(AppController, AReloadShowsItsProgressStoresTheCatalogueAndDropsRepeatedRequests)
 {
     test_support::InterfaceLanguage spanish(AppLanguage::spanish);

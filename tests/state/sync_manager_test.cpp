@@ -628,3 +628,88 @@ TEST(SyncManager, XtreamAccountWhoseServerDoesNotReadMergesNothing)
     EXPECT_TRUE(h.data().favoriteIds(account.id).isEmpty());
     EXPECT_TRUE(h.sync->photos().empty());
 }
+
+namespace {
+
+// An answer of `lines` history lines, the last the newest.
+QByteArray historyAnswer(int lines)
+{
+    json::Object entries;
+    for (int i = 0; i < lines; ++i)
+        entries.emplace("prog:movie-" + std::to_string(i), json::Object{{"t", 1714594600000 + i},
+                                                                        {"title", "Película"},
+                                                                        {"kind", "movie"},
+                                                                        {"pos", 30},
+                                                                        {"dur", 5400},
+                                                                        {"ext", "mkv"}});
+    json::Object reply;
+    reply.emplace("entries", std::move(entries));
+    return json::encode(json::Value(std::move(reply)));
+}
+
+int historyLinesOf(const json::Object &photo)
+{
+    int lines = 0;
+    for (const auto &m : photo)
+        lines += std::string_view(m.key()).starts_with("prog:") ? 1 : 0;
+    return lines;
+}
+
+} // namespace
+
+// The service may hold every line every device ever played: an answer of 120,000 lines (15 MB)
+// leaves the history at its limit, the newest, and so does the photo kept for the next exchange,
+// which then sends nothing back.
+TEST(SyncManager, AnAnswerOfAHundredThousandLinesLeavesTheHistoryAtItsLimit)
+{
+    Harness h;
+    Playlist account;
+    account.name = u"Panel"_s;
+    account.kind = PlaylistKind::xtream;
+    account.serverURL = u"http://127.0.0.1:9"_s;
+    account.username = u"ana"_s;
+    account = h.store(account, u"secreto"_s);
+    h.startAll();
+    const QByteArray answer = historyAnswer(120'000);
+    ASSERT_LT(answer.size(), SyncManager::kMaxReplyBytes);
+    h.setReply(TestReply::text(answer));
+    runTask(h.sync->syncNow(), 60s);
+
+    const QList<RecentEntry> history = h.data().recents();
+    ASSERT_EQ(history.size(), UserData::kHistoryLimit);
+    EXPECT_EQ(history.first().itemID, u"movie-119999"_s);
+    EXPECT_EQ(history.last().itemID, u"movie-119800"_s);
+    const std::string key = SyncManager::keyFor(account, u"secreto"_s)->toStdString();
+    ASSERT_TRUE(h.sync->photos().contains(key));
+    EXPECT_EQ(historyLinesOf(h.sync->photos().at(key).as_object()), UserData::kHistoryLimit);
+
+    h.server.clearRequests();
+    runTask(h.sync->syncNow(), 60s);
+    ASSERT_EQ(h.requests().size(), 1);
+    EXPECT_EQ(json::encode(entriesOf(h.requests()[0])), "{}") << "nothing changed here since";
+}
+
+// A photo that an earlier version kept with every line of such an answer is held to the limit
+// when it is read: the next exchange does not send a tombstone for each line the history never
+// held.
+TEST(SyncManager, AStoredPhotoOfAnEarlierVersionIsHeldToTheHistorysLimit)
+{
+    Harness h;
+    const Playlist p = h.list(u"Casa"_s);
+    json::Object photo;
+    for (int i = 0; i < 120'000; ++i)
+        photo.emplace("prog:movie-" + std::to_string(i),
+                      json::Object{{"t", 1714594600000 + i}, {"d", 0}, {"pos", 30.0}});
+    photo.emplace("fav:live-m3u-0", json::Object{{"t", 0}});
+    json::Object stored;
+    stored.emplace(SyncManager::keyFor(p, {})->toStdString(), std::move(photo));
+    h.dir.writeFile(SyncManager::kFile, json::encode(json::Value(std::move(stored))));
+
+    h.startAll();
+    const json::Object &kept = h.sync->photos().at(SyncManager::keyFor(p, {})->toStdString()).as_object();
+    EXPECT_EQ(historyLinesOf(kept), UserData::kHistoryLimit);
+    EXPECT_TRUE(kept.contains("prog:movie-119999")) << "the newest lines stay";
+    EXPECT_TRUE(kept.contains("prog:movie-119800"));
+    EXPECT_FALSE(kept.contains("prog:movie-119799"));
+    EXPECT_TRUE(kept.contains("fav:live-m3u-0")) << "marks stay as they are";
+}

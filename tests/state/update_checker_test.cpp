@@ -2,6 +2,7 @@
 
 #include "core/data/directory_json_files.h"
 #include "state/update_checker.h"
+#include "state/update_reply.h"
 #include "support/http_test_server.h"
 #include "support/qt_printers.h"
 #include "support/run_task.h"
@@ -126,6 +127,81 @@ TEST_F(UpdateCheckerTest, RepliesThatSayNothingNewOrFail)
     runTask(noPlatform->check(1));
     EXPECT_FALSE(noPlatform->asked());
     EXPECT_EQ(server.requestCount("/v1/version"), asked);
+}
+
+// Whatever size and shape the answer takes within its limit, the notice holds a version short
+// enough to quote in a sentence, and members the program does not read change nothing.
+TEST_F(UpdateCheckerTest, AnswersOfAnySizeOrShapeGiveABoundedNotice)
+{
+    const QString cut = QString(update_reply::kMaxVersionLength - 1, u'v') + QChar(0x2026);
+    // A character outside the basic plane straddles the cut: it goes whole, never half.
+    const QString astral = QStringLiteral("\U0001F680");
+    QString astralCut;
+    while (astralCut.size() + astral.size() < update_reply::kMaxVersionLength)
+        astralCut += astral;
+    astralCut += QChar(0x2026);
+    const QByteArray padding(UpdateChecker::kMaxReplyBytes - 200, ' ');
+    const struct
+    {
+        const char *name;
+        QByteArray body;
+        UpdateResult result;
+        QString version;
+        bool mandatory;
+    } cases[] = {
+        {"a version of a megabyte",
+         R"({"version":")" + QByteArray(UpdateChecker::kMaxReplyBytes - 100, 'v') + R"(","build":50})",
+         UpdateResult::available, cut, false},
+        {"a version of 20,000 characters", R"({"version":")" + QByteArray(20'000, 'v') + R"(","build":50})",
+         UpdateResult::available, cut, false},
+        {"a version at the bound", R"({"version":")" + QByteArray(64, 'v') + R"(","build":50})",
+         UpdateResult::available, QString(64, u'v'), false},
+        {"characters outside the basic plane",
+         R"({"version":")" + QByteArray(R"(\ud83d\ude80)").repeated(5000) + R"(","build":50})",
+         UpdateResult::available, astralCut, false},
+        {"release notes the program does not read",
+         R"({"version":"2.4.0","build":50,"notas":")" + QByteArray(900'000, 'n') + R"("})",
+         UpdateResult::available, u"2.4.0"_qs, false},
+        {"blanks up to the limit", R"({"version":"2.4.0",)" + padding + R"("build":50,"minimo":45})",
+         UpdateResult::available, u"2.4.0"_qs, true},
+        {"a build with a fraction", R"({"version":"2.4.0","build":50.9,"minimo":45.5})",
+         UpdateResult::available, u"2.4.0"_qs, true},
+        {"a build beyond any number",
+         R"({"version":"2.4.0","build":1e300})",
+         UpdateResult::upToDate,
+         {},
+         false},
+        {"a negative build", R"({"version":"2.4.0","build":-50})", UpdateResult::upToDate, {}, false},
+        {"a minimum as a text", R"({"version":"2.4.0","build":50,"minimo":"99"})", UpdateResult::available,
+         u"2.4.0"_qs, false},
+        {"a version as a list", R"({"version":["2.4.0"],"build":50})", UpdateResult::upToDate, {}, false},
+        {"a version as an object",
+         R"({"version":{"v":"2.4.0"},"build":50})",
+         UpdateResult::upToDate,
+         {},
+         false},
+        {"a version of null", R"({"version":null,"build":50})", UpdateResult::upToDate, {}, false},
+        {"an address as an object", R"({"version":"2.4.0","build":50,"url":{"a":1}})",
+         UpdateResult::available, u"2.4.0"_qs, false},
+        {"a text", R"("2.4.0")", UpdateResult::failed, {}, false},
+        {"two objects", R"({"version":"2.4.0","build":50}{})", UpdateResult::failed, {}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(c.body.size(), UpdateChecker::kMaxReplyBytes);
+        answer(c.body);
+        auto updates = checker();
+        EXPECT_EQ(runTask(updates->checkNow(41)), c.result);
+        if (c.result != UpdateResult::available) {
+            EXPECT_FALSE(updates->notice());
+            continue;
+        }
+        ASSERT_TRUE(updates->notice());
+        EXPECT_EQ(updates->notice()->version, c.version);
+        EXPECT_EQ(updates->notice()->mandatory, c.mandatory);
+        EXPECT_EQ(updates->notice()->build, 50);
+        EXPECT_EQ(updates->notice()->page, QStringLiteral("https://descargas.example.com/descargas/linux"));
+    }
 }
 
 TEST_F(UpdateCheckerTest, PageFallsBackToTheDownloadSite)

@@ -1,5 +1,6 @@
 // Rewrites one data file over and over until killed: the crash-safety test kills it at random
-// moments and checks what is left on disk.
+// moments and checks what is left on disk, and two of them on one file show whether writers of
+// two processes can mix it. A failed write is counted on stderr and the next one goes on.
 //   palimor_test_file_writer <folder> <name> <payload bytes> <first generation>
 
 #include "core/data/directory_json_files.h"
@@ -20,7 +21,11 @@ QCoro::Task<> rewriteForever(DirectoryJsonFiles files, QString name, qsizetype s
         // The payload repeats one letter that depends on the generation, so a mixed file shows.
         const char letter = char('a' + generation % 26);
         o.emplace("payload", json::String(size_t(size), letter));
-        co_await files.write(name, json::Value(std::move(o)));
+        try {
+            co_await files.write(name, json::Value(std::move(o)));
+        } catch (const FileStoreError &e) {
+            std::fprintf(stderr, "write failed: %s\n", e.what());
+        }
         if (generation == first) {
             std::puts("ready");
             std::fflush(stdout);

@@ -3,6 +3,7 @@
 #include "data/image_loader.h"
 #include "ui/widgets/art_image_provider.h"
 
+#include "support/crafted_pictures.h"
 #include "support/declared_png.h"
 #include "support/http_test_server.h"
 #include "support/qt_printers.h"
@@ -122,8 +123,8 @@ protected:
 
     Result load(const QString &address, QSize requested = {})
     {
-        const QString id =
-            art_image_provider::source(address, loader.generation()).mid(QStringLiteral("image://art/").size());
+        const QString id = art_image_provider::source(address, loader.generation())
+                               .mid(QStringLiteral("image://art/").size());
         return loadId(id, requested);
     }
 
@@ -235,6 +236,133 @@ TEST_F(ArtImageProviderTest, PicturesDeclaringTooManyPixelsAreRefusedUndecoded)
     // Without a requested size it is refused all the same.
     server.route("/huge-again.png", TestReply::text(test_support::declaredPng(40000, 40000), "image/png"));
     EXPECT_TRUE(load(server.url(u"/huge-again.png"_s)).error.startsWith(u"Carátula demasiado grande"_s));
+}
+
+// Containers whose own fields declare more than a decoder's first header tells, made here byte by
+// byte: each is refused undecoded, whatever size it is asked for at, and counts as missing for
+// the rest of the run. A decoder would make 125 MB of the 43-byte GIF and of the 122 KB ICO.
+TEST_F(ArtImageProviderTest, HostilePicturesAreRefusedFromTheirContainersOwnFields)
+{
+    using namespace test_support;
+    const QByteArray progressive = writtenPicture(QSize(64, 64), "jpeg", true);
+    const QByteArray baseline = writtenPicture(QSize(64, 64), "jpeg");
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        QSize declared; // the largest part, as the refusal names it
+    };
+    const std::vector<Case> cases{
+        {"a GIF's screen around a frame of one pixel", craftedGif(QSize(5600, 5600), {QRect(0, 0, 1, 1)}),
+         QSize(5600, 5600)},
+        {"an animated GIF whose second frame is huge",
+         craftedGif(QSize(16, 16), {QRect(0, 0, 16, 16), QRect(0, 0, 5600, 5600)}), QSize(5600, 5600)},
+        {"a GIF frame far outside a small screen",
+         craftedGif(QSize(16, 16), {QRect(0, 0, 16, 16), QRect(60000, 60000, 1, 1)}), QSize(60001, 60001)},
+        {"a GIF cut short after its screen", craftedGif(QSize(5600, 5600), {}).left(13), QSize(5600, 5600)},
+        {"an ICO with a huge PNG among small entries",
+         craftedIcon({{QSize(16, 16), iconBmpEntry(16, 16)},
+                      {QSize(0, 0), declaredPng(5600, 5600)},
+                      {QSize(32, 32), iconBmpEntry(32, 32)}}),
+         QSize(5600, 5600)},
+        {"an ICO entry whose own header is huge",
+         craftedIcon(
+             {{QSize(16, 16), iconBmpEntry(16, 16)}, {QSize(16, 16), iconBmpEntry(5600, 5600, false)}}),
+         QSize(5600, 5600)},
+        {"a CUR whose first entry is a whole huge PNG", craftedIcon({{QSize(0, 0), blankPng(5600, 5600)}}, 2),
+         QSize(5600, 5600)},
+        {"an interlaced PNG", declaredPng(5600, 5600, true), QSize(5600, 5600)},
+        {"a whole palette PNG", blankPng(5600, 5600, 3), QSize(5600, 5600)},
+        {"a PNG declaring 40000 x 40000", declaredPng(40000, 40000), QSize(40000, 40000)},
+        {"a progressive JPEG declaring 6000 x 6000", withJpegFrameSize(progressive, QSize(6000, 6000)),
+         QSize(6000, 6000)},
+        {"a JPEG declaring 60000 x 60000", withJpegFrameSize(baseline, QSize(60000, 60000)),
+         QSize(60000, 60000)},
+        {"a BMP declaring 5000 x 5000 without its pixels", craftedBmp(5000, 5000, false), QSize(5000, 5000)},
+        {"a BMP stored top down", craftedBmp(5000, -5000, false), QSize(5000, 5000)},
+    };
+    for (qsizetype i = 0; i < qsizetype(cases.size()); ++i) {
+        const Case &c = cases[size_t(i)];
+        SCOPED_TRACE(c.what);
+        const QString expected =
+            u"Carátula demasiado grande (%1 × %2 px)"_s.arg(c.declared.width()).arg(c.declared.height());
+        const QByteArray path = "/hostile-" + QByteArray::number(i);
+        server.route(path, TestReply::text(c.bytes, "image/png"));
+        const QString address = server.url(QString::fromLatin1(path));
+        // Asked for at a channel card's size, which a decoder could otherwise read it down to.
+        const Result result = load(address, QSize(200, 121));
+        EXPECT_EQ(result.error, expected);
+        EXPECT_TRUE(result.size.isEmpty());
+        EXPECT_TRUE(loader.hasFailed(address));
+        const ArtImageProvider::Decoded unsized = ArtImageProvider::decode(c.bytes, QSize());
+        EXPECT_TRUE(unsized.image.isNull());
+        EXPECT_EQ(unsized.error, expected);
+    }
+}
+
+// Pictures of every format the program reads, in their ordinary shapes, still arrive at the size
+// asked for, or at their own size within the most a decoded picture keeps.
+TEST(ArtImageDecode, OrdinaryPicturesLoadAtTheSizeAskedFor)
+{
+    using namespace test_support;
+    const QByteArray bmpEntries = craftedIcon({{QSize(48, 48), iconBmpEntry(48, 48)},
+                                               {QSize(32, 32), iconBmpEntry(32, 32)},
+                                               {QSize(16, 16), iconBmpEntry(16, 16)}});
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        QSize requested;
+        QSize decoded;
+    };
+    const std::vector<Case> cases{
+        {"a poster", writtenPicture(QSize(400, 600), "png"), QSize(100, 150), QSize(100, 150)},
+        {"a palette PNG", blankPng(300, 300, 3), QSize(100, 100), QSize(100, 100)},
+        {"a 16-bit grey PNG", blankPng(200, 100, 0, 16), QSize(50, 0), QSize(50, 25)},
+        {"an interlaced PNG", blankPng(400, 600, 6, 8, true), QSize(100, 150), QSize(100, 150)},
+        {"a JPEG", writtenPicture(QSize(400, 600), "jpeg"), QSize(100, 150), QSize(100, 150)},
+        {"a progressive JPEG", writtenPicture(QSize(400, 600), "jpeg", true), QSize(100, 0), QSize(100, 150)},
+        {"a GIF logo", craftedGif(QSize(64, 64), {QRect(0, 0, 64, 64)}), QSize(32, 32), QSize(32, 32)},
+        {"a GIF's screen around a small frame", craftedGif(QSize(64, 32), {QRect(0, 0, 1, 1)}), QSize(),
+         QSize(64, 32)},
+        {"an animated GIF", craftedGif(QSize(64, 64), {QRect(0, 0, 64, 64), QRect(8, 8, 32, 32)}),
+         QSize(16, 16), QSize(16, 16)},
+        {"an ICO of BMP entries", bmpEntries, QSize(24, 24), QSize(24, 24)},
+        {"an ICO of a 256-pixel PNG", craftedIcon({{QSize(0, 0), blankPng(256, 256)}}), QSize(64, 64),
+         QSize(64, 64)},
+        {"a BMP", craftedBmp(300, 200, true), QSize(150, 0), QSize(150, 100)},
+        {"a BMP stored top down", craftedBmp(300, -200, true), QSize(), QSize(300, 200)},
+        // Asked for at no size, a large picture keeps at most a 4K screen's pixels.
+        {"a large PNG at no size", blankPng(4000, 2500, 2), QSize(), QSize(3642, 2276)},
+        {"a large GIF at no size", craftedGif(QSize(4000, 2500), {QRect(0, 0, 1, 1)}), QSize(),
+         QSize(3642, 2276)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ArtImageProvider::Decoded decoded = ArtImageProvider::decode(c.bytes, c.requested);
+        EXPECT_EQ(decoded.error, QString());
+        EXPECT_EQ(decoded.image.size(), c.decoded);
+    }
+    EXPECT_LE(qint64(3642) * 2276, ArtImageProvider::kMaxDecodedPixels);
+}
+
+// Bytes that are no picture of a format the program reads, or whose header is cut short, are
+// refused as such, before any decoder guesses at them.
+TEST(ArtImageDecode, UnknownOrCutHeadersAreRefused)
+{
+    using namespace test_support;
+    const QByteArray png = writtenPicture(QSize(40, 40), "png");
+    const QByteArray jpeg = writtenPicture(QSize(40, 40), "jpeg");
+    for (const QByteArray &bytes :
+         {QByteArray("<html>not a picture</html>"), QByteArray(), png.left(20), jpeg.left(3),
+          QByteArray("GIF89a"), QByteArray("BM\x00\x00"),
+          craftedIcon({{QSize(16, 16), iconBmpEntry(16, 16)}}).left(12),
+          QByteArray("P6\n2 2\n255\n") + QByteArray(12, '\0'), QByteArray("RIFF\x00\x00\x00\x00WEBPVP8 ")}) {
+        SCOPED_TRACE(bytes.left(16).toHex().toStdString());
+        const ArtImageProvider::Decoded decoded = ArtImageProvider::decode(bytes, QSize(100, 100));
+        EXPECT_TRUE(decoded.image.isNull());
+        EXPECT_EQ(decoded.error, u"Formato de imagen desconocido"_s);
+    }
 }
 
 // Pictures are decoded on workers of their own: with every thread of the shared pool busy (a

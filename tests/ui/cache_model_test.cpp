@@ -261,11 +261,19 @@ TEST_F(Cache, EveryCleaningRunsAndTheFailuresAreToldTogether)
     ASSERT_EQ(messages.count(), 2);
     EXPECT_EQ(messages.at(1).at(0).toString(), u"Couldn't clean: Artwork."_s);
 
-    // Once nothing stands in the way, nothing is told.
+    // Once nothing stands in the way, the user is told what was done: a catalogue cleaning, red in
+    // the menu, never passes without a word.
     ASSERT_TRUE(QFile::remove(images));
     ASSERT_TRUE(QDir(folder().filePath(u"tmdb-cache.json"_s)).removeRecursively());
     clean(CacheModel::Everything);
-    EXPECT_EQ(messages.count(), 2);
+    ASSERT_EQ(messages.count(), 3);
+    EXPECT_EQ(messages.at(2).at(0).toString(),
+              u"Cache cleared. The playlist is being fetched from the server again."_s);
+    screens.storeLanguage(AppLanguage::spanish);
+    clean(CacheModel::Catalogue);
+    ASSERT_EQ(messages.count(), 4);
+    EXPECT_EQ(messages.at(3).at(0).toString(),
+              u"Catálogo borrado. La lista se vuelve a pedir al servidor."_s);
 }
 
 } // namespace

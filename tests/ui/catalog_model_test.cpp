@@ -128,6 +128,10 @@ TEST(CatalogModel, CardActionsAndWhatTheyChange)
     s.controller().setSection(AppSection::live);
     EXPECT_EQ(actionNames(catalog.actionsAt(0)), (QStringList{u"Agregar a favoritos"_s}))
         << "channels have no seen mark";
+    // Nor does a mark stored for a channel (by an older version, or another device) show.
+    s.data().setWatched(true, s.playlistId(), u"live-0"_s);
+    test_support::spinFor(20ms);
+    EXPECT_FALSE(items.data(items.index(0), MediaItemListModel::WatchedRole).toBool());
 
     s.controller().setSection(AppSection::movies);
     EXPECT_EQ(actionNames(catalog.actionsAt(0)),
@@ -146,7 +150,7 @@ TEST(CatalogModel, CardActionsAndWhatTheyChange)
 
     // With a history entry the card offers to forget it; destructive.
     PlaybackRequest request;
-    request.url = *Uri::parse(u"http://127.0.0.1:9/movie/1.mp4");
+    request.url = *Uri::parse(u"http://127.0.0.1:9/movie/u/p/1.mp4");
     request.title = u"Matrix"_s;
     request.kind = MediaKind::movie;
     request.progressKey = u"movie-1"_s;

@@ -222,7 +222,7 @@ TEST_F(DetailPage, AFilmResumesWhereItWasLeftAndMarksFollowEveryChange)
     ASSERT_TRUE(model->canMark());
 
     PlaybackRequest r;
-    r.url = *Uri::parse(u"http://127.0.0.1:9/movie/12.mp4"_s);
+    r.url = *Uri::parse(u"http://127.0.0.1:9/movie/u/p/12.mp4"_s);
     r.title = movie.name();
     r.kind = MediaKind::movie;
     r.playlistID = screens.playlistId();
@@ -270,7 +270,7 @@ TEST_F(DetailPage, TheSeriesOffersItsResumePointAndMarksItsRow)
     EXPECT_EQ(model->metaLine(), u"2 temporadas"_s);
     EXPECT_EQ(model->selectedSeason()->number, 2) << "the season of the resume point is shown";
     EXPECT_EQ(model->seasonName(), u"Temporada 2"_s);
-    EXPECT_EQ(model->seasonCounts(), u"6 episodios · 1 vistos"_s);
+    EXPECT_EQ(model->seasonCounts(), u"6 episodios · 1 visto"_s);
     ASSERT_EQ(model->seasonChips()->rows().size(), 2);
     EXPECT_TRUE(model->seasonChips()->rows().at(1).value(u"selected"_s).toBool());
     EXPECT_TRUE(model->hasProgress());
@@ -304,7 +304,7 @@ TEST_F(DetailPage, EveryEpisodeWatchedOffersTheFirstOneToContinue)
     EXPECT_EQ(model->mainLabel(), u"Continuar T1 · E1"_s);
     EXPECT_EQ(model->metaLine(), u"1 temporada"_s);
     EXPECT_TRUE(model->seasonChips()->rows().isEmpty()) << "one season: no chips";
-    EXPECT_EQ(model->seasonCounts(), u"1 episodio · 1 vistos"_s);
+    EXPECT_EQ(model->seasonCounts(), u"1 episodio · 1 visto"_s);
 }
 
 TEST_F(DetailPage, TheEpisodeMenuTogglesTheWatchedMarkAndForgetsTheHistory)

@@ -118,6 +118,7 @@ TEST(DetailRules, CountsInBothLanguages)
         test_support::InterfaceLanguage spanish{AppLanguage::spanish};
         EXPECT_EQ(seasonHeadingCounts(1, 0), u"1 episodio · 0 vistos"_s);
         EXPECT_EQ(seasonHeadingCounts(10, 3), u"10 episodios · 3 vistos"_s);
+        EXPECT_EQ(seasonHeadingCounts(10, 1), u"10 episodios · 1 visto"_s);
         EXPECT_EQ(seasonCount(1), u"1 temporada"_s);
         EXPECT_EQ(seasonCount(4), u"4 temporadas"_s);
     }

@@ -181,7 +181,7 @@ TEST_F(TitleScene, EpisodesTakeTheFocusAndTheirMenuChangesTheMark)
     scene->press(Qt::Key_Return);
     EXPECT_TRUE(test_support::waitUntil([&] { return screens.data().isWatched(screens.playlistId(), u"episode-102"_s); }));
     EXPECT_FALSE(menu->property("visible").toBool());
-    EXPECT_EQ(series->seasonCounts(), u"2 episodios · 1 vistos"_s);
+    EXPECT_EQ(series->seasonCounts(), u"2 episodios · 1 visto"_s);
 
     // A season chip with Return shows that season.
     QQuickItem *second = scene->find(u"season1"_s);

@@ -144,17 +144,25 @@ TEST_F(Buttons, AFailedDownloadStartsAgainAsANewRecord)
 {
     fx.server.route("/film.mp4", video());
     DownloadRecord failed = fx.stored(u"film"_s, DownloadState::failed);
-    failed.errorText = u"Se cortó"_s;
+    failed.errorText = u"La descarga se cortó antes de terminar."_s;
     fx.start({failed});
     fx.screens.harness.clock.advance(std::chrono::hours(1));
     auto b = button(u"film"_s, fx.request(u"film"_s));
-    EXPECT_EQ(b->helpText(), u"Se cortó"_s);
+    EXPECT_EQ(b->helpText(), u"La descarga se cortó antes de terminar."_s);
+    // The title page's pill says only "Reintentar": the line under it says what failed.
+    EXPECT_EQ(b->label(), u"Reintentar"_s);
+    EXPECT_EQ(b->failure(), u"No se pudo descargar: La descarga se cortó antes de terminar."_s);
+    {
+        test_support::InterfaceLanguage english{AppLanguage::english};
+        EXPECT_EQ(b->failure(), u"Couldn't download: The download was cut off before it finished."_s);
+    }
     test_support::runTask(b->tapped());
     EXPECT_EQ(resolved, 1);
     const std::optional<DownloadRecord> again = fx.record(u"film"_s);
     ASSERT_TRUE(again);
     EXPECT_GT(again->addedAt, failed.addedAt) << "a new record";
     EXPECT_TRUE(test_support::waitUntil([&] { return fx.record(u"film"_s)->state == DownloadState::done; }));
+    EXPECT_EQ(b->failure(), QString()) << "nothing failed any more";
 }
 
 TEST_F(Buttons, ARefusedAddressIsToldAndQueuesNothing)

@@ -91,8 +91,14 @@ TEST(DownloadsRules, StatusLines)
         SCOPED_TRACE(c.line.toStdString());
         EXPECT_EQ(downloads_rules::statusLine(c.record), c.line);
     }
+    // Queued again to try once more: the line says so, and why.
+    const QString cut = u"La descarga se cortó antes de terminar."_s;
+    EXPECT_EQ(downloads_rules::statusLine(record(DownloadState::queued), cut),
+              u"Reintentando… La descarga se cortó antes de terminar."_s);
     test_support::InterfaceLanguage english{AppLanguage::english};
     EXPECT_EQ(downloads_rules::statusLine(fast), u"100 MB of 400 MB · 25 % · 2 min left"_s);
+    EXPECT_EQ(downloads_rules::statusLine(record(DownloadState::queued), cut),
+              u"Retrying… The download was cut off before it finished."_s);
 }
 
 TEST(DownloadsRules, GroupsBySeriesInEpisodeOrder)
@@ -267,7 +273,7 @@ TEST_F(DownloadsPage, InProgressReadyAndFailedRows)
     open({a, b, paused, failed});
 
     EXPECT_EQ(model.failedTabLabel(), u"Con error (1)"_s);
-    EXPECT_EQ(model.failedBanner(), u"1 descarga(s) fallaron."_s);
+    EXPECT_EQ(model.failedBanner(), u"1 descarga falló."_s);
     ASSERT_EQ(model.inProgress()->count(), 1);
     const QVariantMap row = model.inProgress()->rows().at(0);
     EXPECT_EQ(row.value(u"status"_s), u"En pausa · 50 %"_s);
@@ -347,7 +353,7 @@ TEST_F(DownloadsPage, TheFailedTabSpeaksTheInterfacesLanguage)
     open({missing, server, silent, code, limit});
     test_support::InterfaceLanguage english{AppLanguage::english};
     test_support::spinFor(5ms);
-    EXPECT_EQ(model.failedBanner(), u"5 download(s) failed."_s);
+    EXPECT_EQ(model.failedBanner(), u"5 downloads failed."_s);
     QStringList messages;
     for (const QVariantMap &row : model.failed()->rows())
         messages.append(row.value(u"message"_s).toString());
@@ -412,10 +418,23 @@ TEST(DownloadsPageParental, BlockedDownloadsAreNeitherListedNorPlayedWhileTheLoc
         r.playlistID = playlistId;
         r.id = DownloadRecord::makeId(playlistId, itemId);
         r.fileName = DownloadManager::taskId(r.id) + u".mp4"_s;
+        // The stream of the list's item.
+        if (const auto content = screens.controller().contents().constFind(playlistId);
+            content != screens.controller().contents().constEnd()) {
+            for (const MediaItem &item : content->items(MediaKind::movie))
+                if (item.id() == itemId)
+                    r.remoteURL = *item.directURL();
+        }
         return r;
     };
-    const DownloadRecord blockedFilm = fx.stored(u"movie-0"_s, DownloadState::done, 1'000'000);
-    const DownloadRecord film = fx.stored(u"movie-1"_s, DownloadState::done, 1'000'000);
+    // Films of the selected playlist, an account's: their streams are named by their ids.
+    const auto accountFilm = [&](const QString &itemId) {
+        DownloadRecord r = fx.stored(itemId, DownloadState::done, 1'000'000);
+        r.remoteURL = *Uri::parse(u"http://127.0.0.1:9/movie/u/***/"_s + itemId.section(u'-', 1) + u".mp4"_s);
+        return r;
+    };
+    const DownloadRecord blockedFilm = accountFilm(u"movie-0"_s);
+    const DownloadRecord film = accountFilm(u"movie-1"_s);
     const DownloadRecord readyEpisode = episode(u"episode-11"_s, DownloadState::done);
     const DownloadRecord pausedEpisode = episode(u"episode-12"_s, DownloadState::paused);
     const DownloadRecord failedEpisode = episode(u"episode-13"_s, DownloadState::failed);

@@ -9,6 +9,8 @@
 #include <QColor>
 #include <QQuickItem>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace ui_fixture;
@@ -60,6 +62,64 @@ TEST(DownloadsScene, OnlyFailedDownloadsLeaveTheFirstTabEmptyAndTheirButtonsShow
             EXPECT_EQ(symbol->property("name").toString(), QString::fromLatin1(c.symbol));
             EXPECT_EQ(symbol->property("color").value<QColor>() == Theme::shared().danger(), c.danger);
         }
+    }
+    fx.screens.harness.waitIdle();
+}
+
+// A failed download is deleted only after the question a finished one gets, and its "Ver registro"
+// is there only for a message that is cut: a short one has nothing more to show.
+TEST(DownloadsScene, AFailedDownloadAsksBeforeItGoesAndOffersMoreOnlyWhenItsMessageIsCut)
+{
+    test_support::InterfaceLanguage spanish{AppLanguage::spanish};
+    DownloadScreens fx;
+    DownloadRecord shortOne = fx.stored(u"corto"_s, DownloadState::failed);
+    shortOne.errorText = u"El servidor dice que el archivo no existe."_s;
+    DownloadRecord longOne = fx.stored(u"largo"_s, DownloadState::failed);
+    QString lines;
+    for (int i = 1; i <= 12; ++i)
+        lines += u"Línea %1 del registro del servidor.\n"_s.arg(i);
+    longOne.errorText = lines;
+    fx.start({shortOne, longOne});
+    {
+        Scene scene(fx.screens);
+        ASSERT_TRUE(scene.loaded());
+        fx.screens.controller().setSection(AppSection::downloads);
+        QQuickItem *tab = nullptr;
+        ASSERT_TRUE(test_support::waitUntil([&] { return (tab = scene.find(u"errorTab"_s)) != nullptr; }));
+        tab->forceActiveFocus();
+        scene.press(Qt::Key_Return);
+        Scene::settle(100ms);
+
+        // The cards, newest first: the long message, then the short one.
+        QList<QQuickItem *> logs, deletes;
+        const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+            if (item->objectName() == u"log"_s)
+                logs.append(item);
+            if (item->objectName() == u"deleteDownload"_s && item->isVisible())
+                deletes.append(item);
+            for (QQuickItem *child : item->childItems())
+                collect(child);
+        };
+        collect(scene.window()->contentItem());
+        ASSERT_EQ(logs.size(), 2);
+        EXPECT_TRUE(logs[0]->isVisible()) << "the cut message can be opened";
+        EXPECT_FALSE(logs[1]->isVisible()) << "the whole message shows already";
+
+        ASSERT_EQ(deletes.size(), 2);
+        deletes[1]->forceActiveFocus();
+        scene.press(Qt::Key_Return);
+        Scene::settle(200ms);
+        QQuickItem *question = scene.find(u"deleteText"_s);
+        ASSERT_TRUE(question && question->isVisible()) << "the delete asks first";
+        EXPECT_EQ(question->property("text").toString(),
+                  u"corto. Se quitará de la lista y tendrás que volver a pedir la descarga."_s);
+        EXPECT_TRUE(fx.record(u"corto"_s)) << "nothing deleted before the answer";
+        QQuickItem *confirm = scene.find(u"delete"_s);
+        ASSERT_TRUE(confirm);
+        confirm->forceActiveFocus();
+        scene.press(Qt::Key_Return);
+        EXPECT_TRUE(test_support::waitUntil([&] { return !fx.record(u"corto"_s); }));
+        EXPECT_TRUE(fx.record(u"largo"_s));
     }
     fx.screens.harness.waitIdle();
 }

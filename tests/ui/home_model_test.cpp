@@ -460,7 +460,9 @@ TEST(HomeModel, ContinueWatchingLeavesOutBlockedTitlesWhileTheLockIsClosed)
     for (const QString &id : {u"movie-0"_s, u"movie-1"_s, u"ep-7"_s}) {
         const bool episode = id.startsWith(u"ep");
         s.data().recordProgress(
-            PlaybackRequest{.url = *Uri::parse(u"http://127.0.0.1:9/"_s + id),
+            PlaybackRequest{.url =
+                                *Uri::parse(u"http://127.0.0.1:9/"_s + (episode ? u"series"_s : u"movie"_s) +
+                                            u"/u/p/"_s + id.section(u'-', 1) + u".mp4"_s),
                             .title = id,
                             .kind = episode ? MediaKind::series : MediaKind::movie,
                             .playlistID = s.playlistId(),

@@ -93,6 +93,54 @@ TEST_F(Parental, SaveNeedsFourToEightDigitsTypedTwice)
     }
 }
 
+// While "Guardar" is disabled the dialog says why, in the user's words.
+TEST_F(Parental, SaveSaysWhyItIsDisabled)
+{
+    struct Case
+    {
+        QString pin, repeat;
+        const char16_t *reason;
+    };
+    const Case cases[] = {
+        {u""_s, u""_s, u""},
+        {u"12"_s, u""_s, u"El PIN necesita al menos 4 cifras."},
+        {u"12"_s, u"12"_s, u"El PIN necesita al menos 4 cifras."},
+        {u"1234"_s, u""_s, u"Repite el PIN en el segundo campo para guardarlo."},
+        {u"1234"_s, u"12"_s, u"Repite el PIN en el segundo campo para guardarlo."},
+        {u"1234"_s, u"13"_s, u"Los dos PIN no coinciden."},
+        {u"1234"_s, u"12345"_s, u"Los dos PIN no coinciden."},
+        {u"1234"_s, u"1234"_s, u""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pin.toStdString() + " / " + c.repeat.toStdString());
+        setup.begin();
+        setup.setPin(c.pin);
+        setup.setRepeat(c.repeat);
+        EXPECT_EQ(setup.reason(), QString::fromUtf16(c.reason));
+        EXPECT_EQ(setup.reason().isEmpty(), setup.valid() || (c.pin.isEmpty() && c.repeat.isEmpty()));
+    }
+    QSignalSpy changed(&setup, &PinSetupModel::formChanged);
+    screens.storeLanguage(AppLanguage::english);
+    EXPECT_GE(changed.count(), 1) << "the reason follows the language";
+    EXPECT_EQ(setup.reason(), QString());
+    setup.setRepeat(u"4321"_s);
+    EXPECT_EQ(setup.reason(), u"The two PINs don't match."_s);
+}
+
+// Without the secure store and with parental control off, nobody can say a PIN was ever set:
+// the group offers no PIN to change or remove and says why no PIN can be made now.
+TEST_F(Parental, AnUnreadableStoreWithParentalControlOffOffersNoPinRows)
+{
+    screens.harness.secretBackend->setReadsFailing(true);
+    EXPECT_FALSE(answer(u"1234"_s)) << "the store is looked at and found unreadable";
+    ASSERT_TRUE(parental.pinUnreadable());
+    EXPECT_FALSE(parental.enabled());
+    EXPECT_FALSE(parental.hasPin()) << "no rows of a PIN nobody set";
+    EXPECT_EQ(parental.pinDetail(),
+              u"El almacén seguro del sistema no está disponible: hasta que vuelva, no se "
+              u"puede crear ni comprobar un PIN."_s);
+}
+
 TEST_F(Parental, SetAskWrongAndRemove)
 {
     EXPECT_FALSE(parental.hasPin());
@@ -110,7 +158,7 @@ TEST_F(Parental, SetAskWrongAndRemove)
         u"Con el PIN puesto, el contenido bloqueado no aparece ni en el catálogo ni en las búsquedas."_s);
 
     parental.lockNow();
-    EXPECT_EQ(parental.statusText(), u"Bloqueado. Hay 1 título(s) escondidos del catálogo."_s);
+    EXPECT_EQ(parental.statusText(), u"Bloqueado. Hay 1 título escondido del catálogo."_s);
     EXPECT_EQ(parental.statusAction(), ParentalModel::UnlockAction);
 
     // A wrong PIN says so and empties the field; tries are not limited.
@@ -191,7 +239,7 @@ TEST_F(Parental, BlockedCategoriesByKindAndFilter)
     EXPECT_EQ(screens.controller().settings().parental.blockedCategoryIds, QSet<QString>{u"l1"_s});
     EXPECT_TRUE(blocked.data(blocked.index(0), BlockedCategoriesModel::BlockedRole).toBool());
     EXPECT_EQ(resets.count(), 0) << "a tick leaves the list in place";
-    EXPECT_EQ(parental.blockedDetail(), u"1 categoría(s) vetada(s) a mano."_s);
+    EXPECT_EQ(parental.blockedDetail(), u"1 categoría vetada a mano."_s);
     blocked.setBlocked(u"l1"_s, false);
     EXPECT_TRUE(screens.controller().settings().parental.blockedCategoryIds.isEmpty());
 }

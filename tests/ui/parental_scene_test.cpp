@@ -64,4 +64,61 @@ TEST(PinSetupScene, AShortWindowScrollsTheContentAndKeepsTheButtons)
     }
 }
 
+// Return in the first field leaves it only for a whole PIN: the digits typed after a Return on a
+// short one stay where they were typed, and the dialog says why "Guardar" is disabled.
+TEST(PinSetupScene, ReturnKeepsAShortPinInItsFieldAndTheReasonShows)
+{
+    test_support::InterfaceLanguage spanish{AppLanguage::spanish};
+    Screens screens;
+    Scene scene(screens);
+    ASSERT_TRUE(scene.loaded());
+    screens.controller().setSection(AppSection::settings);
+    QQuickItem *page = nullptr;
+    ASSERT_TRUE(test_support::waitUntil([&] {
+        for (QQuickItem *item = scene.find(u"settings"_s); item; item = item->parentItem()) {
+            if (item->property("pinSetup").isValid())
+                return (page = item) != nullptr;
+        }
+        return false;
+    }));
+    QObject *dialog = page->property("pinSetup").value<QObject *>();
+    ASSERT_TRUE(dialog);
+    QMetaObject::invokeMethod(dialog, "show", Q_ARG(QVariant, QVariant()));
+    ASSERT_TRUE(test_support::waitUntil([&] { return dialog->property("opened").toBool(); }));
+    Scene::settle(100ms);
+    QQuickItem *first = scene.find(u"newPin"_s);
+    QQuickItem *second = scene.find(u"repeatedPin"_s);
+    QQuickItem *reason = scene.find(u"pinReason"_s);
+    QQuickItem *save = scene.find(u"savePin"_s);
+    ASSERT_TRUE(first && second && reason && save);
+    ASSERT_TRUE(first->hasActiveFocus());
+    EXPECT_FALSE(reason->isVisible()) << "nothing to say before anything is typed";
+
+    const auto type = [&](const char *digits) {
+        for (const char *c = digits; *c; ++c)
+            QTest::keyClick(scene.window(), *c);
+        Scene::settle();
+    };
+    type("12");
+    scene.press(Qt::Key_Return);
+    EXPECT_TRUE(first->hasActiveFocus()) << "Return left a field with two digits";
+    type("34");
+    EXPECT_EQ(first->property("text").toString(), u"1234"_s);
+    EXPECT_EQ(second->property("text").toString(), QString());
+    EXPECT_TRUE(reason->isVisible());
+    EXPECT_EQ(reason->property("text").toString(), u"Repite el PIN en el segundo campo para guardarlo."_s);
+
+    scene.press(Qt::Key_Return);
+    EXPECT_TRUE(second->hasActiveFocus()) << "a whole PIN goes on to the repeat";
+    type("1243");
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(reason->property("text").toString(), u"Los dos PIN no coinciden."_s);
+    scene.press(Qt::Key_Return);
+    EXPECT_TRUE(second->hasActiveFocus());
+    EXPECT_TRUE(dialog->property("opened").toBool()) << "nothing saved";
+    QMetaObject::invokeMethod(dialog, "close");
+    Scene::settle(100ms);
+    screens.harness.waitIdle();
+}
+
 } // namespace

@@ -151,7 +151,12 @@ TEST_F(PlayerPage, FailingAddressesAreRecoveredInOrderUntilThePanel)
         EXPECT_EQ(failures, c.opened.size()) << "each address that was opened failed once";
         EXPECT_TRUE(page->failed());
         EXPECT_FALSE(page->busy());
-        EXPECT_EQ(page->failureText(), u"No se pudo reproducir\nstream: HTTP error 403 number %1"_s.arg(failures - 1));
+        EXPECT_EQ(
+            page->failureText(),
+            u"No se pudo reproducir\nEl servidor no deja ver este vídeo (error 403). Puede que la cuenta no "
+            u"tenga permiso o esté usando todas sus conexiones."_s);
+        EXPECT_EQ(page->failureDetail(), u"stream: HTTP error 403 number %1"_s.arg(failures - 1))
+            << "the engine's own line, as detail";
         for (qsizetype i = 1; i < engine->opened.size(); ++i)
             EXPECT_EQ(engine->opened[i].fallbackUrl, std::nullopt) << "only the entry's own source has the fallback";
     }

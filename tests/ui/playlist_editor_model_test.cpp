@@ -2,6 +2,7 @@
 
 #include "core/catalog/catalog_loader.h"
 #include "core/parsers/parse_warning.h"
+#include "core/text/error_text.h"
 #include "ui/playlists/local_copy.h"
 #include "ui_fixture.h"
 
@@ -397,9 +398,9 @@ TEST(EditorReport, TextsOfALoadedList)
     };
     using Report = PlaylistEditorModel::Report;
     EXPECT_EQ(report(QString::fromUtf8(readAll(fixture(u"editor/mixed.m3u"_s))), PlaylistFormat::auto_),
-              (Report{true, u"Formato detectado: M3U. 3 elementos. 2 canales, 1 películas."_s}));
+              (Report{true, u"Formato detectado: M3U. 3 elementos. 2 canales, 1 película."_s}));
     EXPECT_EQ(report(QString::fromUtf8(readAll(fixture(u"editor/mixed.m3u"_s))), PlaylistFormat::json),
-              (Report{true, u"Formato detectado: M3U. 3 elementos. 2 canales, 1 películas. El contenido no "
+              (Report{true, u"Formato detectado: M3U. 3 elementos. 2 canales, 1 película. El contenido no "
                             u"coincidía con JSON; se leyó como M3U."_s}))
         << "the first warning follows";
     EXPECT_EQ(
@@ -410,7 +411,7 @@ TEST(EditorReport, TextsOfALoadedList)
 
     test_support::InterfaceLanguage english(AppLanguage::english);
     EXPECT_EQ(report(QString::fromUtf8(readAll(fixture(u"editor/mixed.m3u"_s))), PlaylistFormat::auto_).text,
-              u"Detected format: M3U. 3 items. 2 channels, 1 movies."_s);
+              u"Detected format: M3U. 3 items. 2 channels, 1 movie."_s);
 }
 
 TEST_F(Editor, TestsAPickedFileAStoredCopyOrNothing)
@@ -420,7 +421,7 @@ TEST_F(Editor, TestsAPickedFileAStoredCopyOrNothing)
     pick(fixture(u"editor/mixed.m3u"_s));
     finish(&PlaylistEditorModel::test);
     EXPECT_TRUE(editor.reportOk());
-    EXPECT_EQ(editor.reportText(), u"Formato detectado: M3U. 3 elementos. 2 canales, 1 películas."_s);
+    EXPECT_EQ(editor.reportText(), u"Formato detectado: M3U. 3 elementos. 2 canales, 1 película."_s);
     EXPECT_FALSE(editor.testing());
 
     // A real public list, picked from where it lies.
@@ -458,7 +459,7 @@ TEST_F(Editor, TestsAListAddressOverLoopback)
 
     editor.setListAddress(server.url(u"/lista.m3u"_s));
     finish(&PlaylistEditorModel::test);
-    EXPECT_EQ(editor.reportText(), u"Formato detectado: M3U. 3 elementos. 2 canales, 1 películas."_s);
+    EXPECT_EQ(editor.reportText(), u"Formato detectado: M3U. 3 elementos. 2 canales, 1 película."_s);
     EXPECT_TRUE(editor.reportOk());
 
     editor.setListAddress(server.url(u"/vacia.m3u"_s));
@@ -470,6 +471,23 @@ TEST_F(Editor, TestsAListAddressOverLoopback)
     finish(&PlaylistEditorModel::test);
     EXPECT_FALSE(editor.reportOk());
     EXPECT_FALSE(editor.reportText().isEmpty());
+}
+
+// A panel that still answers for an account whose expiry has passed: the test fails, saying so,
+// instead of reading "Conexión correcta".
+TEST_F(Editor, AnExpiredAccountFailsTheTest)
+{
+    test_support::FakeXtreamPanel panel;
+    panel.serveFolder(fixture(u"xtream/panel-2"_s)); // "Active", expired in February 2019
+    editor.setName(u"Panel"_s);
+    editor.setServer(panel.serverUrl());
+    editor.setUsername(panel.username());
+    editor.setPassword(panel.password());
+    finish(&PlaylistEditorModel::test);
+    EXPECT_FALSE(editor.reportOk());
+    EXPECT_EQ(editor.reportText(), u"La cuenta venció el "_s +
+                                       error_text::mediumDate(Instant::fromSeconds(1550619710)) +
+                                       u". Pide a tu proveedor que la renueve."_s);
 }
 
 TEST_F(Editor, TestsAnAccountOnTheLoopbackPanel)

@@ -109,7 +109,7 @@ TEST_F(PlaylistsScene, AddEditAndDeleteByKeys)
     ASSERT_NE(report, nullptr);
     ASSERT_TRUE(waitUntil([&] { return !report->property("text").toString().isEmpty(); }));
     EXPECT_EQ(report->property("text").toString(),
-              u"Formato detectado: M3U. 3 elementos. 2 canales, 1 películas."_s);
+              u"Formato detectado: M3U. 3 elementos. 2 canales, 1 película."_s);
     ASSERT_NO_FATAL_FAILURE(pressUntil(Qt::Key_Right, u"savePlaylist"_s, 3));
     scene->press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return screens.data().playlists().size() == 2; }));

@@ -2,6 +2,7 @@
 
 #include "core/catalog/genre_text.h"
 #include "core/catalog/newest_order.h"
+#include "core/catalog/stream_identity.h"
 #include "core/models/playlist_content.h"
 #include "core/util/natural_sort.h"
 #include "core/util/parallel.h"
@@ -440,6 +441,65 @@ const QStringList &ItemListIndex::foldedNames() const
     return m_foldedNames;
 }
 
+// ---- addresses -------------------------------------------------------------------------------
+
+const ItemListIndex::Addresses &ItemListIndex::addresses() const
+{
+    std::call_once(m_addressesOnce, [this] {
+        const qsizetype n = m_items.size();
+        std::vector<uint32_t> keys(static_cast<size_t>(n));
+        qsizetype withAddress = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (const std::optional<Uri> &address = m_items[i].directURL()) {
+                keys[size_t(i)] = uint32_t(stream_identity::addressKey(*address));
+                ++withAddress;
+            }
+        }
+        // Equal keys stay side by side in one run of slots, each item in its own.
+        m_addresses.slots.assign(tableSize(withAddress), 0);
+        const size_t mask = m_addresses.slots.size() - 1;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (!m_items[i].directURL())
+                continue;
+            size_t at = keys[size_t(i)] & mask;
+            while (m_addresses.slots[at] != 0)
+                at = (at + 1) & mask;
+            m_addresses.slots[at] = packSlot(keys[size_t(i)], i);
+        }
+        m_built |= AddressesTable;
+    });
+    return m_addresses;
+}
+
+std::vector<qsizetype> ItemListIndex::positionsWithAddressKey(size_t key) const
+{
+    const Addresses &t = addresses();
+    const auto hash = uint32_t(key);
+    const size_t mask = t.slots.size() - 1;
+    std::vector<qsizetype> out;
+    for (size_t at = hash & mask; t.slots[at] != 0; at = (at + 1) & mask) {
+        if (hashIn(t.slots[at]) == hash)
+            out.push_back(positionIn(t.slots[at]));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool ItemListIndex::hasAddressIndex() const
+{
+    return m_items.size() < kMinKeptSize || (m_built.load() & AddressesTable);
+}
+
+void ItemListIndex::prepareAddresses(const PlaylistContent &content)
+{
+    const auto kinds = enumValues<MediaKind>();
+    parallel::forEach(qsizetype(kinds.size()), [&](qsizetype k) {
+        const QList<MediaItem> items = content.items(kinds[size_t(k)]);
+        if (items.size() >= kMinKeptSize)
+            of(items)->addresses();
+    });
+}
+
 // ---- a new catalogue -------------------------------------------------------------------------
 
 void ItemListIndex::prepare(const PlaylistContent &content)
@@ -491,6 +551,8 @@ size_t ItemListIndex::memoryBytes() const
         total += vectorBytes(m_rated);
     if (built & NamesTable)
         total += vectorBytes(m_names.slots);
+    if (built & AddressesTable)
+        total += vectorBytes(m_addresses.slots);
     if (built & FoldedGenresTable) {
         total += size_t(m_foldedGenres.capacity()) * sizeof(QString);
         for (const QString &text : m_foldedGenres)

@@ -18,7 +18,8 @@
 
 // What the views derive from one list of catalogue items, worked out once per list: the position
 // of every id, the category and genre text of every item as small numbers, the genre words and
-// folded genre texts, the series by lower-cased name, the newest items and the order by rating.
+// folded genre texts, the series by lower-cased name, the newest items, the order by rating and
+// the items by address.
 // The views run after every change of the user's data (a progress save every few seconds) over
 // lists of up to 200,000 items, so they read these instead of walking every record again.
 //
@@ -84,6 +85,16 @@ public:
     // natural_sort::foldText of every item's name, by position (the search reads these).
     const QStringList &foldedNames() const;
 
+    // The positions of the items whose direct address has this stream_identity::addressKey, in
+    // list order; a few others may be among them (the key is a hash). Reading every address of a
+    // long list takes a while, so only parental control asks for it, and builds it on a worker
+    // first (prepareAddresses).
+    std::vector<qsizetype> positionsWithAddressKey(size_t key) const;
+    // Whether positionsWithAddressKey() answers at once: the part is built, or the list is short.
+    bool hasAddressIndex() const;
+    // Builds the index by address of the catalogue's large lists; meant for a worker.
+    static void prepareAddresses(const PlaylistContent &content);
+
     // Heap held by the parts built so far (the items themselves are the list's).
     size_t memoryBytes() const;
 
@@ -110,11 +121,16 @@ private:
     {
         std::vector<uint64_t> slots; // hash << 32 | (position + 1), 0 for an empty slot
     };
+    struct Addresses
+    {
+        std::vector<uint64_t> slots; // as above, one slot for every item with an address
+    };
 
     const Ids &ids() const;
     const Categories &categories() const;
     const Genres &genres() const;
     const Names &names() const;
+    const Addresses &addresses() const;
 
     QList<MediaItem> m_items;
     // The lookup tables, each a bit of m_built once it is made.
@@ -126,10 +142,11 @@ private:
         RatedTable = 16,
         NamesTable = 32,
         FoldedGenresTable = 64,
-        FoldedNamesTable = 128
+        FoldedNamesTable = 128,
+        AddressesTable = 256
     };
     mutable std::once_flag m_idsOnce, m_categoriesOnce, m_genresOnce, m_ratedOnce, m_namesOnce,
-        m_foldedGenresOnce, m_foldedNamesOnce;
+        m_foldedGenresOnce, m_foldedNamesOnce, m_addressesOnce;
     mutable std::mutex m_newestMutex;
     mutable std::atomic<unsigned> m_built{0};
     mutable Ids m_ids;
@@ -138,6 +155,7 @@ private:
     mutable std::vector<uint32_t> m_newest;
     mutable std::vector<uint32_t> m_rated;
     mutable Names m_names;
+    mutable Addresses m_addresses;
     mutable QList<QString> m_foldedGenres;
     mutable QStringList m_foldedNames;
 };

@@ -1,6 +1,7 @@
 #include "core/catalog/library_view.h"
 
 #include "core/catalog/item_list_index.h"
+#include "core/catalog/stream_identity.h"
 #include "core/data/user_data.h"
 #include "core/l10n/localized.h"
 #include "core/text/remaining_text.h"
@@ -80,6 +81,9 @@ ResolvedLibraries resolveLibraries(const UserData &data, const QString &playlist
                                    const PlaylistContent &content)
 {
     const CatalogLookup catalog(content);
+    const stream_identity::Masker mask = [&](const Uri &address) {
+        return data.maskedAddress(playlistId, address);
+    };
     ResolvedLibraries out;
     out.favorites = itemsOf(data.favoriteIds(playlistId), catalog);
     out.watchLater = itemsOf(data.watchLaterIds(playlistId), catalog);
@@ -121,6 +125,9 @@ ResolvedLibraries resolveLibraries(const UserData &data, const QString &playlist
                                                      labels.join(QStringLiteral(" \u00B7 ")));
         } else {
             const MediaItem *item = catalog.find(entry.itemID);
+            // A line of a title that held the id before stands for itself, not for today's holder.
+            if (item && !stream_identity::isOwnAddress(*item, entry.url, mask))
+                item = nullptr;
             base = item ? *item : historyItem(entry);
             const auto left = remainingText(entry);
             shown = left ? base.copyWith(std::nullopt, std::nullopt, std::nullopt, *left) : base;
@@ -153,6 +160,17 @@ ResolvedLibraries resolveLibraries(const UserData &data, const QString &playlist
     sortByName(out.seenSeries);
     sortByName(out.seenMovies);
     return out;
+}
+
+std::optional<RecentEntry> historyOf(const UserData &data, const QString &playlistId, const MediaItem &item)
+{
+    std::optional<RecentEntry> entry = data.recentEntry(playlistId, item.id());
+    const stream_identity::Masker mask = [&](const Uri &address) {
+        return data.maskedAddress(playlistId, address);
+    };
+    if (entry && !stream_identity::isOwnAddress(item, entry->url, mask))
+        return std::nullopt;
+    return entry;
 }
 
 MediaItem historyItem(const RecentEntry &entry)

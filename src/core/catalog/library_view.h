@@ -30,10 +30,15 @@ namespace library_view {
 
 // The library lists of a playlist from the user's marks and history and its loaded catalogue.
 // Ids missing from the catalogue are left out, except history lines, which get a stand-in
-// (historyItem). An episode's line stands for its series when the series is in the catalogue,
-// labelled with the episode it is on and the time left; a series is listed once.
+// (historyItem), as does a line whose id another title holds now (its address is not that
+// item's). An episode's line stands for its series when the series is in the catalogue, labelled
+// with the episode it is on and the time left; a series is listed once.
 ResolvedLibraries resolveLibraries(const UserData &data, const QString &playlistId,
                                    const PlaylistContent &content);
+
+// The item's history line: the line kept under its id when its address is the item's own stream
+// (stream_identity::isOwnAddress); none when the line belongs to a title that held the id before.
+std::optional<RecentEntry> historyOf(const UserData &data, const QString &playlistId, const MediaItem &item);
 
 // A stand-in for a history line whose item is not in the catalogue: named by the line's title,
 // an episode standing as a movie (it plays on its own).

@@ -16,8 +16,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 QString DataFiles::catalog(const QString &playlistId)
@@ -71,21 +72,28 @@ private:
     QFuture<void> m_previous;
 };
 
-// Writes the bytes to path + ".tmp", flushes them to disk and renames over the path. Returns an
-// error text, empty on success. Runs on a worker: it touches nothing shared.
+// Writes the bytes to a temporary file of a name of its own beside the path, flushes them to disk
+// and renames it over the path. Returns an error text, empty on success. Runs on a worker: it
+// touches nothing shared. The name is unique, so two writers of one file (two copies of the
+// program on one data folder) never write into the same temporary file: each rename puts one
+// whole document in place.
 QString replaceFile(const QString &folder, const QString &path, const QByteArray &bytes)
 {
     if (!private_files::makeFolder(folder))
         return QStringLiteral("cannot create the data folder");
-    const QString temporary = path + QStringLiteral(".tmp");
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, private_files::kFilePermissions))
-        return QStringLiteral("cannot open a temporary file: ") + file.errorString();
-    // A leftover temporary file keeps the mode it was made with: the rename would pass it on.
-    if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
-        file.close();
+    QByteArray pattern =
+        QFile::encodeName(path + QLatin1StringView(DirectoryJsonFiles::kTemporaryMark)) + "XXXXXX";
+    // mkostemp makes the file for its owner alone (0600), the mode of every data file.
+    const int handle = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (handle < 0)
+        return QStringLiteral("cannot open a temporary file: ") +
+               QString::fromLocal8Bit(std::strerror(errno));
+    const QString temporary = QFile::decodeName(pattern);
+    QFile file;
+    if (!file.open(handle, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(handle);
         QFile::remove(temporary);
-        return QStringLiteral("cannot make a temporary file private");
+        return QStringLiteral("cannot open a temporary file: ") + file.errorString();
     }
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString error = file.errorString();
@@ -102,12 +110,24 @@ QString replaceFile(const QString &folder, const QString &path, const QByteArray
     }
     file.close();
     // rename(2) replaces the target atomically; QFile::rename refuses to replace.
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+    if (std::rename(pattern.constData(), QFile::encodeName(path).constData()) != 0) {
         const int error = errno;
         QFile::remove(temporary);
         return QStringLiteral("cannot replace the file: ") + QString::fromLocal8Bit(std::strerror(error));
     }
     return QString();
+}
+
+// A temporary file of this store: "<name>.json.tmp-" and six characters of mkostemp, or the
+// "<name>.json.tmp" of earlier versions. Nothing else in the data folder has such a name (the
+// copies of local playlists are "<id>.<extension>").
+bool isTemporaryName(const QString &name)
+{
+    static const QString mark = QLatin1StringView(DirectoryJsonFiles::kTemporaryMark);
+    if (name.endsWith(u".json.tmp"))
+        return true;
+    const qsizetype at = name.lastIndexOf(mark);
+    return at > 0 && name.first(at).endsWith(u".json") && name.size() - at - mark.size() == 6;
 }
 
 QByteArray encodeDocument(const std::function<void(json::Writer &)> &encode)
@@ -224,6 +244,17 @@ QCoro::Task<bool> DirectoryJsonFiles::readWith(QString name, std::function<void(
         co_return consumeDocument(path, consume);
     QFuture<bool> read = QtConcurrent::run([path, consume]() { return consumeDocument(path, consume); });
     co_return co_await read;
+}
+
+int DirectoryJsonFiles::removeLeftoverTemporaries(const QString &folder)
+{
+    int removed = 0;
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (isTemporaryName(name) && QFile::remove(QDir(folder).filePath(name)))
+            ++removed;
+    }
+    return removed;
 }
 
 QCoro::Task<> DirectoryJsonFiles::remove(QString name)

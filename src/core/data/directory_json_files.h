@@ -33,9 +33,11 @@ public:
     QCoro::Task<std::optional<json::Value>> read(QString name);
 };
 
-// Reads, writes and deletes the JSON files of one folder. Writes go to "<name>.tmp" first and
-// replace the file by a rename, so a crash leaves the old or the new file, never a broken one;
-// writes of one file are queued one after another, even across instances. Catalogue caches
+// Reads, writes and deletes the JSON files of one folder. Writes go to a temporary file of a name
+// of their own ("<name>.tmp-" and six random characters) and replace the file by a rename, so a
+// crash leaves the old or the new file, never a broken one, and two processes writing one file
+// never mix their documents; writes of one file are queued one after another, even across
+// instances. Catalogue caches
 // ("cache-" names) are encoded on a worker; files above 262,144 bytes are decoded on one.
 // A missing or damaged file reads as nothing. The folder (when a write makes it) and the files are
 // for their owner only.
@@ -50,6 +52,13 @@ public:
 
     // True for a plain file name: not empty, no "/" or "\", not "." or "..", no NUL.
     static bool isPlainName(const QString &name);
+
+    // What follows a file's name in the names of its temporary files.
+    static constexpr const char *kTemporaryMark = ".tmp-";
+    // Deletes the temporary files that writes cut short (a crash, a power cut) left in the folder;
+    // returns how many. Only for a folder no write is going to at the moment: start-up calls it
+    // once it knows that no other copy of the program uses the data folder.
+    static int removeLeftoverTemporaries(const QString &folder);
 
     // Throws FileStoreError on failure; the previous file then stays as it was.
     QCoro::Task<> write(QString name, json::Value value);

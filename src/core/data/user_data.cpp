@@ -24,6 +24,7 @@ const QString kFavoritesFile = QStringLiteral("favorites.json");
 const QString kWatchLaterFile = QStringLiteral("watch-later.json");
 const QString kWatchedFile = QStringLiteral("watched.json");
 const QString kRecentsFile = QStringLiteral("recents.json");
+const QString kSelectionFile = QStringLiteral("selected-playlist.json");
 const QString kEpisodePrefix = QStringLiteral("episode-");
 
 // Instants the history can hold: about 273,790 years either side of 1970.
@@ -81,31 +82,6 @@ bool isLive(const json::Value &entry)
         return true;
     const auto n = looseDouble(d);
     return n && *n == 0;
-}
-
-// A history line of the sync service, under its playlist and item, played from `url`.
-RecentEntry syncedHistoryEntry(const QString &playlistId, const QString &itemId, const json::Object &o,
-                               qint64 watchedAtMillis, Uri url)
-{
-    RecentEntry entry;
-    entry.playlistID = playlistId;
-    entry.itemID = itemId;
-    entry.title = looseString(o.if_contains("title")).value_or(QString());
-    entry.kind = fromWire<MediaKind>(o.if_contains("kind"));
-    if (const auto logo = looseNonEmpty(o.if_contains("logo")))
-        entry.logo = Uri::parse(*logo);
-    entry.url = std::move(url);
-    entry.position = looseFiniteDouble(o.if_contains("pos")).value_or(0);
-    entry.duration = looseFiniteDouble(o.if_contains("dur")).value_or(0);
-    entry.watchedAt = Instant::fromMillis(watchedAtMillis);
-    if (auto sid = looseString(o.if_contains("sid"))) {
-        *sid = text::trimmed(*sid);
-        if (!sid->isEmpty())
-            entry.seriesItemID = *sid;
-    }
-    entry.seasonNumber = looseInt(o.if_contains("s"));
-    entry.episodeNumber = looseInt(o.if_contains("e"));
-    return entry;
 }
 
 std::string utf8(const QString &s)
@@ -181,6 +157,11 @@ QCoro::Task<> UserData::load()
     m_settings =
         settings && settings->is_object() ? AppSettings::fromJson(settings->get_object()) : AppSettings();
 
+    const auto selection = co_await m_files->read(kSelectionFile);
+    m_lastSelected = selection && selection->is_object()
+                         ? json_helpers::looseString(selection->get_object().if_contains("playlistID"))
+                         : std::nullopt;
+
     m_favorites.clear();
     for (const QString &k : textElements(co_await m_files->read(kFavoritesFile)))
         m_favorites.add(k);
@@ -193,8 +174,33 @@ QCoro::Task<> UserData::load()
     for (const QString &k : textElements(co_await m_files->read(kWatchedFile)))
         m_watched.add(k);
 
-    const auto recents = co_await m_files->read(kRecentsFile);
-    m_recents = recents ? readObjects(&*recents, &RecentEntry::fromJson) : QList<RecentEntry>();
+    // Read (on a worker when the file is large) only as far as the history holds: a file of an
+    // earlier version may hold a hundred thousand lines. It is then written again at once, with
+    // what the store keeps.
+    struct History
+    {
+        QList<RecentEntry> lines;
+        bool longer = false;
+    };
+    auto history = std::make_shared<History>();
+    std::function<void(const json::Value &)> consume = [history](const json::Value &v) {
+        if (!v.is_array())
+            return;
+        for (const json::Value &e : v.get_array()) {
+            if (!e.is_object())
+                continue;
+            if (history->lines.size() == kHistoryLimit) {
+                history->longer = true;
+                return;
+            }
+            history->lines.append(RecentEntry::fromJson(e.get_object()));
+        }
+    };
+    auto reading = m_files->readWith(kRecentsFile, std::move(consume));
+    co_await std::move(reading);
+    m_recents = std::move(history->lines);
+    if (history->longer)
+        queueWrite(kRecentsFile, [recents = m_recents](json::Writer &w) { json_write::write(w, recents); });
 
     const SecretLookup pin = co_await m_secrets->get(QLatin1StringView(SecureSecretStore::kParentalPinKey));
     m_pinState = pinStateOf(pin);
@@ -387,6 +393,22 @@ QCoro::Task<> UserData::removePlaylist(QString id)
 }
 
 // ---- settings and PIN --------------------------------------------------------------------
+
+void UserData::setLastSelectedPlaylistId(const std::optional<QString> &id)
+{
+    if (id == m_lastSelected)
+        return;
+    m_lastSelected = id;
+    queueWrite(kSelectionFile, [id](json::Writer &w) {
+        w.beginObject();
+        w.key("playlistID");
+        if (id)
+            w.value(*id);
+        else
+            w.null();
+        w.endObject();
+    });
+}
 
 void UserData::updateSettings(AppSettings settings)
 {
@@ -593,6 +615,9 @@ void UserData::recordProgress(const PlaybackRequest &request, double position, d
 
 void UserData::markFinished(const PlaybackRequest &request)
 {
+    // A channel or a station has no end to have seen: its stream only stopped.
+    if (request.isLive)
+        return;
     setWatched(true, request.playlistID, request.itemID);
     if (request.seriesItemID)
         setWatched(true, request.playlistID, *request.seriesItemID);
@@ -731,120 +756,263 @@ json::Object UserData::syncPhoto(const QString &playlistId, const Describer &des
 
 void UserData::applySync(const QString &playlistId, const json::Object &entries, const UrlFor &urlFor)
 {
-    const QString prefix = playlistId + u'|';
-    const auto keyText = [](const auto &member) {
-        return json::toQString(std::string_view(member.key().data(), member.key().size()));
-    };
+    applySyncMerge(mergeSync(syncState(playlistId), entries, urlFor));
+}
 
-    // Favourites and watched marks: the service's set replaces this playlist's.
-    const auto mergeSet = [&](KeySet &set, QStringView kind) {
-        QList<QString> remote;
-        for (const auto &m : entries) {
-            const QString key = keyText(m);
-            if (key.startsWith(kind) && isLive(m.value()))
-                remote.append(prefix + key.sliced(kind.size()));
-        }
-        KeySet merged;
-        for (const QString &k : set.order) {
-            if (!k.startsWith(prefix))
-                merged.add(k);
-        }
-        for (const QString &k : remote)
-            merged.add(k);
-        const bool same = merged.order.size() == set.order.size() &&
-                          std::all_of(set.order.begin(), set.order.end(),
-                                      [&](const QString &k) { return merged.contains(k); });
-        if (same)
-            return false;
-        set = std::move(merged);
-        return true;
-    };
-    if (mergeSet(m_favorites, u"fav:"))
-        saveFavorites();
-    if (mergeSet(m_watched, u"seen:"))
-        saveWatched();
+UserData::SyncState UserData::syncState(const QString &playlistId) const
+{
+    return SyncState{.playlistId = playlistId,
+                     .favorites = m_favorites.order,
+                     .watchLater = m_watchLater,
+                     .watched = m_watched.order,
+                     .recents = m_recents,
+                     .password = m_passwordCache.value(playlistId)};
+}
 
-    // Watch later: new remote entries first, newest first; then the local order.
+namespace {
+
+QString keyText(const json::Object::value_type &member)
+{
+    return json::toQString(std::string_view(member.key().data(), member.key().size()));
+}
+
+// Favourites and watched marks: the service's set replaces this playlist's. None when nothing
+// changes.
+std::optional<QList<QString>> mergedMarks(const QList<QString> &local, const QList<QString> &remote,
+                                          const QString &prefix)
+{
+    QList<QString> merged;
+    QSet<QString> index;
+    merged.reserve(local.size() + remote.size());
+    for (const QString &k : local) {
+        if (!k.startsWith(prefix) && !index.contains(k)) {
+            index.insert(k);
+            merged.append(k);
+        }
+    }
+    for (const QString &k : remote) {
+        if (!index.contains(k)) {
+            index.insert(k);
+            merged.append(k);
+        }
+    }
+    const bool same =
+        merged.size() == local.size() &&
+        std::all_of(local.begin(), local.end(), [&](const QString &k) { return index.contains(k); });
+    if (same)
+        return std::nullopt;
+    return merged;
+}
+
+// A history line of the answer that is newer than the local one, or has none.
+struct Candidate
+{
+    const json::Object *entry;
+    QString id;
+    qint64 t;
+    qsizetype order; // in the answer
+    qsizetype local; // index of the local line it replaces, or -1
+};
+
+std::optional<RecentEntry> lineOf(const Candidate &c, const UserData::SyncState &state,
+                                  const UserData::UrlFor &urlFor)
+{
+    const json::Object &o = *c.entry;
+    std::optional<QString> ext = looseString(o.if_contains("ext"));
+    if (ext) {
+        *ext = text::trimmed(*ext);
+        if (ext->isEmpty())
+            ext.reset();
+    }
+    const auto address = urlFor ? urlFor(c.id, ext) : std::nullopt;
+    if (!address)
+        return std::nullopt;
+    RecentEntry entry;
+    entry.playlistID = state.playlistId;
+    entry.itemID = c.id;
+    entry.title = looseString(o.if_contains("title")).value_or(QString());
+    entry.kind = fromWire<MediaKind>(o.if_contains("kind"));
+    if (const auto logo = looseNonEmpty(o.if_contains("logo")))
+        entry.logo = Uri::parse(*logo);
+    entry.url = address_credentials::mask(*address, state.password);
+    entry.position = looseFiniteDouble(o.if_contains("pos")).value_or(0);
+    entry.duration = looseFiniteDouble(o.if_contains("dur")).value_or(0);
+    entry.watchedAt = Instant::fromMillis(c.t);
+    if (auto sid = looseString(o.if_contains("sid"))) {
+        *sid = text::trimmed(*sid);
+        if (!sid->isEmpty())
+            entry.seriesItemID = *sid;
+    }
+    entry.seasonNumber = looseInt(o.if_contains("s"));
+    entry.episodeNumber = looseInt(o.if_contains("e"));
+    return entry;
+}
+
+} // namespace
+
+UserData::SyncMerge UserData::mergeSync(const SyncState &state, const json::Object &entries,
+                                        const UrlFor &urlFor)
+{
+    SyncMerge result;
+    const QString prefix = state.playlistId + u'|';
+
+    // One walk over the answer sorts its entries by kind.
+    QList<QString> remoteFavorites, remoteWatched;
     struct Later
     {
         QString key;
         qint64 t;
     };
     QList<Later> remoteLater;
-    QSet<QString> remoteKeys;
+    QList<const json::Object::value_type *> lines;
     for (const auto &m : entries) {
-        const QString key = keyText(m);
-        if (!key.startsWith(u"later:") || !isLive(m.value()))
-            continue;
-        const QString full = prefix + key.sliced(6);
-        remoteLater.append({full, looseInt(m.value().get_object().if_contains("t")).value_or(0)});
-        remoteKeys.insert(full);
+        const std::string_view key(m.key().data(), m.key().size());
+        if (key.starts_with("prog:")) {
+            if (m.value().is_object())
+                lines.append(&m);
+        } else if (key.starts_with("fav:")) {
+            if (isLive(m.value()))
+                remoteFavorites.append(prefix + keyText(m).sliced(4));
+        } else if (key.starts_with("seen:")) {
+            if (isLive(m.value()))
+                remoteWatched.append(prefix + keyText(m).sliced(5));
+        } else if (key.starts_with("later:")) {
+            if (isLive(m.value()))
+                remoteLater.append({prefix + keyText(m).sliced(6),
+                                    looseInt(m.value().get_object().if_contains("t")).value_or(0)});
+        }
     }
-    QList<Later> added;
-    for (const Later &l : remoteLater) {
-        if (!m_watchLater.contains(l.key))
-            added.append(l);
-    }
-    std::stable_sort(added.begin(), added.end(), [](const Later &a, const Later &b) { return a.t > b.t; });
-    QList<QString> later;
-    for (const Later &l : added)
-        later.append(l.key);
-    for (const QString &k : m_watchLater) {
-        if (!k.startsWith(prefix) || remoteKeys.contains(k))
-            later.append(k);
-    }
-    if (later != m_watchLater) {
-        m_watchLater = std::move(later);
-        saveWatchLater();
+    if (remoteFavorites.size() > kMaxSyncMarks || remoteWatched.size() > kMaxSyncMarks ||
+        remoteLater.size() > kMaxSyncMarks) {
+        result.refused = true;
+        return result;
     }
 
-    // History: entry by entry, the newer side wins.
-    QList<RecentEntry> history = m_recents;
-    for (const auto &m : entries) {
-        const QString key = keyText(m);
-        if (!key.startsWith(u"prog:") || !m.value().is_object())
-            continue;
-        const json::Object &o = m.value().get_object();
-        const QString id = key.sliced(5);
+    result.favorites = mergedMarks(state.favorites, remoteFavorites, prefix);
+    result.watched = mergedMarks(state.watched, remoteWatched, prefix);
+
+    // Watch later: new remote entries first, newest first; then the local order, without this
+    // playlist's entries that the service no longer has.
+    {
+        const QSet<QString> local(state.watchLater.begin(), state.watchLater.end());
+        QSet<QString> remoteKeys;
+        QList<Later> added;
+        for (const Later &l : remoteLater) {
+            remoteKeys.insert(l.key);
+            if (!local.contains(l.key))
+                added.append(l);
+        }
+        std::stable_sort(added.begin(), added.end(),
+                         [](const Later &a, const Later &b) { return a.t > b.t; });
+        QList<QString> later;
+        for (const Later &l : added)
+            later.append(l.key);
+        for (const QString &k : state.watchLater) {
+            if (!k.startsWith(prefix) || remoteKeys.contains(k))
+                later.append(k);
+        }
+        if (later != state.watchLater)
+            result.watchLater = std::move(later);
+    }
+
+    // History: entry by entry, the newer side wins; then newest first, at most kHistoryLimit.
+    QHash<QString, qsizetype> localLine; // item id -> first line of this playlist
+    for (qsizetype i = 0; i < state.recents.size(); ++i) {
+        const RecentEntry &e = state.recents.at(i);
+        if (e.playlistID == state.playlistId && !localLine.contains(e.itemID))
+            localLine.insert(e.itemID, i);
+    }
+    QList<bool> removed(state.recents.size(), false);
+    QList<Candidate> candidates;
+    for (const auto *m : lines) {
+        const json::Object &o = m->value().get_object();
+        const QString id = keyText(*m).sliced(5);
         const qint64 t = looseInt(o.if_contains("t")).value_or(0);
         // A time no instant can hold makes the entry unreadable: skip it, keep merging.
         if (t > kMaxInstantMillis || t < -kMaxInstantMillis)
             continue;
-        const auto local = std::find_if(history.begin(), history.end(), [&](const RecentEntry &e) {
-            return e.playlistID == playlistId && e.itemID == id;
-        });
-        const bool hasLocal = local != history.end();
-        const qint64 h = hasLocal ? floorMillis(local->watchedAt) : 0;
-        if (!isLive(m.value())) {
-            if (hasLocal && t >= h)
-                history.erase(local);
+        const qsizetype local = localLine.value(id, -1);
+        const qint64 h = local >= 0 ? floorMillis(state.recents.at(local).watchedAt) : 0;
+        if (!isLive(m->value())) {
+            if (local >= 0 && t >= h)
+                removed[local] = true;
             continue;
         }
-        if (hasLocal && h >= t)
+        if (local >= 0 && h >= t)
             continue;
-        std::optional<QString> ext = looseString(o.if_contains("ext"));
-        if (ext) {
-            *ext = text::trimmed(*ext);
-            if (ext->isEmpty())
-                ext.reset();
-        }
-        const auto address = urlFor ? urlFor(id, ext) : std::nullopt;
-        if (!address)
-            continue;
-        const RecentEntry entry =
-            syncedHistoryEntry(playlistId, id, o, t, maskedAddress(playlistId, *address));
-        if (hasLocal)
-            *local = entry;
-        else
-            history.append(entry);
+        candidates.append({&o, id, t, candidates.size(), local});
     }
+    // The newest first. Once kHistoryLimit lines have been taken, a candidate older than the
+    // last of them could only land beyond the limit (and the local line it would replace, older
+    // still, too): the rest are never built.
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
+        return a.t != b.t ? a.t > b.t : a.order < b.order;
+    });
+    QHash<qsizetype, RecentEntry> replacing;           // local line -> its newer line
+    QList<std::pair<qsizetype, RecentEntry>> appended; // in the answer's order
+    qsizetype taken = 0;
+    qint64 lastTaken = 0;
+    for (const Candidate &c : candidates) {
+        if (taken >= kHistoryLimit && c.t < lastTaken)
+            break;
+        std::optional<RecentEntry> line = lineOf(c, state, urlFor);
+        if (!line)
+            continue; // no address: a local line for it stays
+        ++taken;
+        lastTaken = c.t;
+        if (c.local >= 0)
+            replacing.insert(c.local, std::move(*line));
+        else
+            appended.append({c.order, std::move(*line)});
+    }
+    std::sort(appended.begin(), appended.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+
+    QList<RecentEntry> history;
+    history.reserve(state.recents.size() + appended.size());
+    for (qsizetype i = 0; i < state.recents.size(); ++i) {
+        if (removed.at(i))
+            continue;
+        const auto it = replacing.constFind(i);
+        history.append(it != replacing.constEnd() ? *it : state.recents.at(i));
+    }
+    for (auto &[order, line] : appended)
+        history.append(std::move(line));
     std::stable_sort(history.begin(), history.end(),
                      [](const RecentEntry &a, const RecentEntry &b) { return a.watchedAt > b.watchedAt; });
-    if (history != m_recents) {
-        m_recents = std::move(history);
+    if (history.size() > kHistoryLimit)
+        history.resize(kHistoryLimit);
+    if (history != state.recents)
+        result.recents = std::move(history);
+    return result;
+}
+
+bool UserData::applySyncMerge(SyncMerge merge)
+{
+    if (merge.refused)
+        return false;
+    if (merge.favorites) {
+        m_favorites.clear();
+        for (const QString &k : *merge.favorites)
+            m_favorites.add(k);
+        saveFavorites();
+    }
+    if (merge.watched) {
+        m_watched.clear();
+        for (const QString &k : *merge.watched)
+            m_watched.add(k);
+        saveWatched();
+    }
+    if (merge.watchLater) {
+        m_watchLater = std::move(*merge.watchLater);
+        saveWatchLater();
+    }
+    if (merge.recents) {
+        m_recents = std::move(*merge.recents);
         saveRecents();
     }
     Q_EMIT changes();
+    return true;
 }
 
 // ---- the write chain ---------------------------------------------------------------------

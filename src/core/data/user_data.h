@@ -91,6 +91,11 @@ public:
     // the playlist's own password wherever it stands, once it has been read (password()).
     Uri maskedAddress(const QString &playlistId, const Uri &address) const;
 
+    // The playlist selected last, kept in "selected-playlist.json" so a restart shows it again.
+    // The controller decides what it means: it may name a playlist removed since.
+    const std::optional<QString> &lastSelectedPlaylistId() const { return m_lastSelected; }
+    void setLastSelectedPlaylistId(const std::optional<QString> &id);
+
     // Settings and PIN.
     const AppSettings &settings() const { return m_settings; }
     void updateSettings(AppSettings settings);
@@ -135,7 +140,41 @@ public:
 
     // Synchronisation of one playlist's marks and history.
     json::Object syncPhoto(const QString &playlistId, const Describer &describer) const;
+    // Merges the service's answer here and now: mergeSync() and applySyncMerge() in one.
     void applySync(const QString &playlistId, const json::Object &entries, const UrlFor &urlFor);
+
+    // The merge of an answer can run away from the store, since an answer may hold a hundred
+    // thousand history lines: syncState() takes what it starts from, mergeSync() works on any
+    // thread, and applySyncMerge() puts its result in place.
+    struct SyncState
+    {
+        QString playlistId;
+        QList<QString> favorites; // every playlist's keys, in the store's order
+        QList<QString> watchLater;
+        QList<QString> watched;
+        QList<RecentEntry> recents;
+        QString password; // the playlist's, once read: history addresses are kept masked
+    };
+    struct SyncMerge
+    {
+        // The answer holds more marks of one kind than a user makes: nothing is taken from it.
+        bool refused = false;
+        // Set for what changed.
+        std::optional<QList<QString>> favorites;
+        std::optional<QList<QString>> watchLater;
+        std::optional<QList<QString>> watched;
+        std::optional<QList<RecentEntry>> recents;
+    };
+    // Live marks of one kind an answer may hold.
+    static constexpr qsizetype kMaxSyncMarks = 50'000;
+
+    SyncState syncState(const QString &playlistId) const;
+    // Linear in the answer: only the newest history lines that can stay in the history (at most
+    // kHistoryLimit after the merge) are built. `urlFor` is called on the merging thread.
+    static SyncMerge mergeSync(const SyncState &state, const json::Object &entries, const UrlFor &urlFor);
+    // Replaces what the merge changed, saves it and signals once; a refused merge changes nothing
+    // and gives false.
+    bool applySyncMerge(SyncMerge merge);
 
     // Called right after a write of favourites, watch later, watched marks or history is queued.
     std::function<void()> onSyncableChange;
@@ -185,6 +224,7 @@ private:
 
     QList<Playlist> m_playlists;
     AppSettings m_settings;
+    std::optional<QString> m_lastSelected;
     KeySet m_favorites;
     QList<QString> m_watchLater;
     KeySet m_watched;

@@ -141,6 +141,17 @@ QString trf(QStringView text, const QStringList &args)
     return fill(tr(text), args, [](const QString &arg) { return arg; });
 }
 
+QString number(qint64 value)
+{
+    return Localized::usesEnglish() ? number_format::grouped(value, u',')
+                                    : number_format::grouped(value, u'.', 2);
+}
+
+QString count(qint64 value, QStringView one, QStringView several)
+{
+    return number(value) + u' ' + tr(value == 1 ? one : several);
+}
+
 QString spanishf(QStringView text, std::initializer_list<Arg> args)
 {
     return fill(text.toString(), args, [](const Arg &arg) { return arg.text(); });

@@ -24,7 +24,7 @@
 // QML screens write their texts with qsTr(), which reaches the table through TableTranslator:
 //     text: qsTr("Ajustes")
 //     text: Localized.trf(qsTr("quedan %d min"), [minutes])
-//     text: qsTr("Bloqueado. Hay") + " " + count + " " + qsTr("título(s) escondidos del catálogo.")
+//     text: qsTr("Bloqueado. Hay") + " " + count + " " + qsTr("títulos escondidos del catálogo.")
 // QQmlEngine::retranslate() re-evaluates every binding that called qsTr(), so texts on screen
 // follow a change of language. (An English text that is also a key translates to itself, so trf
 // over a text qsTr() already translated is safe.) Localized.tr()/trf() with a literal suit code
@@ -70,6 +70,15 @@ QString tr(QStringView text);
 // searching from the start every time. Other forms such as "%.1f" are left alone.
 QString trf(QStringView text, std::initializer_list<Arg> args);
 QString trf(QStringView text, const QStringList &args);
+
+// A whole number as the interface language writes it: "200,000" in English, "200.000" in Spanish
+// (where four digits stand ungrouped: "1000").
+QString number(qint64 value);
+
+// A count and its noun in the interface language: the number as number() writes it, a blank and
+// tr() of `one` when the count is exactly 1, else of `several` ("1 título", "2 títulos", "200,000
+// titles"). Both languages use the singular for one alone, so the pair of keys is all it needs.
+QString count(qint64 value, QStringView one, QStringView several);
 
 // `text` with each argument in place of its "%d" or "%s", in Spanish whatever the interface
 // language: a text that is stored (a download's failure) and translated when shown, by trStored().

@@ -75,11 +75,14 @@ std::exception_ptr errorFor(const Transfer &t, CURLcode code)
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
         return std::make_exception_ptr(SocketError(message, true, int(osErrno)));
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+        if (t.state == Transfer::State::body && t.statusCode >= 200 && t.statusCode <= 299)
+            return std::make_exception_ptr(SocketError(message, false, int(osErrno), true));
+        return std::make_exception_ptr(SocketError(message, false, int(osErrno)));
     case CURLE_COULDNT_CONNECT:
     case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE:
     case CURLE_INTERFACE_FAILED:
         return std::make_exception_ptr(SocketError(message, false, int(osErrno)));
     case CURLE_OPERATION_TIMEDOUT:

@@ -16,10 +16,11 @@ TimeoutError::TimeoutError(Phase phase, const QString &message)
     , phase(phase)
 {}
 
-SocketError::SocketError(const QString &message, bool lookupFailed, int osError)
+SocketError::SocketError(const QString &message, bool lookupFailed, int osError, bool cutOff)
     : NetworkError(message)
     , lookupFailed(lookupFailed)
     , osError(osError)
+    , cutOff(cutOff)
 {}
 
 bool SocketError::isLookupError() const

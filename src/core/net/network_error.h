@@ -24,12 +24,14 @@ struct TimeoutError : NetworkError
 
 // The connection could not be made or broke: refused, reset, unreachable, or the host name
 // could not be resolved (`lookupFailed`). `osError` is the operating system's error number
-// when there is one, else 0.
+// when there is one, else 0. `cutOff`: the server had answered with success and the connection
+// broke during the body.
 struct SocketError : NetworkError
 {
-    SocketError(const QString &message, bool lookupFailed, int osError = 0);
+    SocketError(const QString &message, bool lookupFailed, int osError = 0, bool cutOff = false);
     bool lookupFailed;
     int osError;
+    bool cutOff;
 
     // Whether this is a failed name lookup (so another resolver is worth asking).
     bool isLookupError() const;

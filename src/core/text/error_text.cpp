@@ -162,6 +162,14 @@ QString connectionTestText(const XtreamAccountInfo &account)
            QString::number(account.activeConnections) + u'/' + QString::number(account.maxConnections) + u'.';
 }
 
+std::optional<QString> expiredText(const XtreamAccountInfo &account, Instant now)
+{
+    if (!account.expiresAt || *account.expiresAt > now)
+        return std::nullopt;
+    return tr(u"La cuenta venció el") + u' ' + mediumDate(*account.expiresAt) + QStringLiteral(". ") +
+           tr(u"Pide a tu proveedor que la renueve.");
+}
+
 QString expiresText(const XtreamAccountInfo &account)
 {
     if (!account.expiresAt)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <exception>
+#include <optional>
 
 class XtreamError;
 struct ParseWarning;
@@ -29,6 +30,9 @@ QString playlistFormatShortTitle(PlaylistFormat format);
 QString connectionTestText(const XtreamAccountInfo &account);
 // The expiry date of an account, or that it has none.
 QString expiresText(const XtreamAccountInfo &account);
+// "La cuenta venció el 5 mar 2018. …" for an account whose expiry lies before `now`: the panel
+// still answers, but the account cannot play. None while it has not expired.
+std::optional<QString> expiredText(const XtreamAccountInfo &account, Instant now);
 // The local date in the interface's language: "4 mar 2026", in English "Mar 4, 2026".
 QString mediumDate(Instant instant);
 

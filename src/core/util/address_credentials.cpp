@@ -17,7 +17,7 @@ const QString &maskText()
     return m;
 }
 
-enum class Place { userInfo, pathSegment, queryValue };
+enum class Place { userInfo, pathSegment, pathParameter, queryValue };
 
 // A span [begin, end) of the address text that may hold a password.
 struct Component
@@ -25,7 +25,7 @@ struct Component
     qsizetype begin;
     qsizetype end;
     Place place;
-    QStringView queryName; // for query values
+    QStringView name; // of a query value or a path parameter, as written
 };
 
 bool isStreamKind(QStringView segment)
@@ -47,24 +47,37 @@ bool isAsciiLower(QChar c)
 }
 
 // Names of parameters that carry a secret: the word itself ("key", "Token") or a compound whose
-// last word is one ("access_token", "api-key", "X-Amz-Signature", "apiKey").
+// last word is one ("access_token", "api-key", "X-Amz-Signature", "apiKey", "wmsAuthSign").
 bool isSecretWord(QStringView word)
 {
     for (QStringView known : {u"password", u"passwd", u"pass", u"pwd", u"token", u"auth", u"key", u"apikey",
-                              u"sig", u"signature", u"secret"}) {
+                              u"sig", u"sign", u"signature", u"secret", u"jwt", u"hdnts", u"hdnea"}) {
         if (word.compare(known, Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
 }
 
-bool isPasswordName(QStringView name)
+bool isWordSeparator(QChar c)
 {
+    return c == u'_' || c == u'-' || c == u'.';
+}
+
+// The name as written, escapes and all: "pass%77ord" is the name "password" to the server.
+bool isPasswordName(QStringView written)
+{
+    const QString decoded = text::percentDecoded(written);
+    QStringView name = decoded;
+    // Separators round the name ("__token__") are no word of it.
+    while (!name.isEmpty() && isWordSeparator(name.front()))
+        name = name.sliced(1);
+    while (!name.isEmpty() && isWordSeparator(name.back()))
+        name.chop(1);
     // Words are separated by "_", "-" or "." or begin at a capital after a small letter.
     qsizetype lastWord = 0;
     for (qsizetype i = 1; i < name.size(); ++i) {
         const QChar c = name[i];
-        if (c == u'_' || c == u'-' || c == u'.')
+        if (isWordSeparator(c))
             lastWord = i + 1;
         else if (isAsciiUpper(c) && isAsciiLower(name[i - 1]))
             lastWord = i;
@@ -100,9 +113,28 @@ bool isStreamId(QStringView segment)
 struct Components
 {
     std::optional<Component> userInfoPassword;
-    QList<Component> segments; // every path segment, the empty one before a leading "/" included
+    QList<Component> segments;       // every path segment, the empty one before a leading "/" included
+    QList<Component> pathParameters; // the values of "name=value" after a ";" in a segment
     QList<Component> queryValues;
 };
+
+// The "name=value" pairs of `part` (its text starting at `start` in the address) separated by
+// `separator`, from `from` on.
+void appendPairs(QList<Component> &to, QStringView part, qsizetype start, qsizetype from, QChar separator,
+                 Place place)
+{
+    for (qsizetype i = from; i <= part.size();) {
+        const qsizetype next = part.indexOf(separator, i);
+        const qsizetype end = next < 0 ? part.size() : next;
+        const QStringView pair = part.sliced(i, end - i);
+        const qsizetype eq = pair.indexOf(u'=');
+        if (eq >= 0)
+            to.append({start + i + eq + 1, start + end, place, pair.first(eq)});
+        if (next < 0)
+            break;
+        i = next + 1;
+    }
+}
 
 Components componentsOf(const Uri &address)
 {
@@ -125,6 +157,10 @@ Components componentsOf(const Uri &address)
         const qsizetype slash = path.indexOf(u'/', i);
         const qsizetype end = slash < 0 ? path.size() : slash;
         c.segments.append({pathStart + i, pathStart + end, Place::pathSegment, {}});
+        // Parameters of the segment: "index.m3u8;token=…".
+        const QStringView segment = path.sliced(i, end - i);
+        if (const qsizetype semicolon = segment.indexOf(u';'); semicolon >= 0)
+            appendPairs(c.pathParameters, segment, pathStart + i, semicolon + 1, u';', Place::pathParameter);
         if (slash < 0)
             break;
         i = slash + 1;
@@ -132,19 +168,7 @@ Components componentsOf(const Uri &address)
 
     if (address.hasQuery()) {
         const QStringView query = address.query();
-        const qsizetype queryStart = query.data() - text.data();
-        for (qsizetype i = 0; i <= query.size();) {
-            const qsizetype amp = query.indexOf(u'&', i);
-            const qsizetype end = amp < 0 ? query.size() : amp;
-            const QStringView pair = query.sliced(i, end - i);
-            const qsizetype eq = pair.indexOf(u'=');
-            if (eq >= 0)
-                c.queryValues.append(
-                    {queryStart + i + eq + 1, queryStart + end, Place::queryValue, pair.first(eq)});
-            if (amp < 0)
-                break;
-            i = amp + 1;
-        }
+        appendPairs(c.queryValues, query, query.data() - text.data(), 0, u'&', Place::queryValue);
     }
     return c;
 }
@@ -190,9 +214,11 @@ QList<Component> passwordSpans(const Uri &address, const Components &c)
         spans.append(s[2]);
     }
 
-    for (const Component &v : c.queryValues) {
-        if (v.end > v.begin && isPasswordName(v.queryName))
-            spans.append(v);
+    for (const QList<Component> *named : {&c.pathParameters, &c.queryValues}) {
+        for (const Component &v : *named) {
+            if (v.end > v.begin && isPasswordName(v.name))
+                spans.append(v);
+        }
     }
     return spans;
 }
@@ -211,6 +237,8 @@ QList<Component> knownSpans(const Uri &address, const Components &c, QStringView
         check(*c.userInfoPassword);
     for (const Component &segment : c.segments)
         check(segment);
+    for (const Component &parameter : c.pathParameters)
+        check(parameter);
     for (const Component &value : c.queryValues)
         check(value);
     return spans;
@@ -227,6 +255,8 @@ QList<Component> maskedSpans(const Uri &address, const Components &c)
         check(*c.userInfoPassword);
     for (const Component &segment : c.segments)
         check(segment);
+    for (const Component &parameter : c.pathParameters)
+        check(parameter);
     for (const Component &value : c.queryValues)
         check(value);
     return spans;

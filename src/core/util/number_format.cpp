@@ -128,4 +128,24 @@ QString fixed(double value, int digits, QChar separator)
     return out;
 }
 
+QString grouped(qint64 value, QChar separator, int minimumGroupingDigits)
+{
+    // The magnitude as unsigned, so the smallest qint64 has one too.
+    const quint64 magnitude = value < 0 ? quint64(0) - quint64(value) : quint64(value);
+    const QString digits = QString::number(magnitude);
+    QString out;
+    if (value < 0)
+        out += u'-';
+    if (digits.size() < 3 + std::max(1, minimumGroupingDigits)) {
+        out += digits;
+        return out;
+    }
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += separator;
+        out += digits[i];
+    }
+    return out;
+}
+
 } // namespace number_format

@@ -15,4 +15,9 @@ QString shortest(double value);
 // Magnitudes of 1e21 and above fall back to shortest().
 QString fixed(double value, int digits, QChar separator = u'.');
 
+// A whole number with `separator` between groups of three digits ("200,000"). Numbers of fewer
+// than `minimumGroupingDigits` + 3 digits stand ungrouped: 1 groups "1,000", 2 keeps "1000" but
+// groups "10,000" (as Spanish writes them).
+QString grouped(qint64 value, QChar separator, int minimumGroupingDigits = 1);
+
 } // namespace number_format

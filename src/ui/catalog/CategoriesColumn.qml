@@ -116,7 +116,7 @@ Rectangle {
                 required property int index
                 required property string categoryId
                 required property string name
-                required property var itemCount
+                required property string itemCount
                 required property bool hasCount
                 required property bool selected
 

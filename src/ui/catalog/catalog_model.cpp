@@ -1,5 +1,6 @@
 #include "ui/catalog/catalog_model.h"
 
+#include "core/catalog/library_view.h"
 #include "core/data/user_data.h"
 #include "core/l10n/localized.h"
 #include "core/util/field_update.h"
@@ -76,8 +77,7 @@ void CatalogModel::refresh()
     const std::optional<QString> &genre = controller->genre();
     texts |= field_update::assign(m_hasGenre, genre.has_value());
     texts |= field_update::assign(m_genreTitle, genre ? capitalize(*genre) : QString());
-    const QString noun = visible.total == 1 ? localized::tr(u"título") : localized::tr(u"títulos");
-    texts |= field_update::assign(m_countLine, QString::number(visible.total) + QLatin1Char(' ') + noun);
+    texts |= field_update::assign(m_countLine, localized::count(visible.total, u"título", u"títulos"));
     if (texts)
         Q_EMIT textsChanged();
 }
@@ -150,7 +150,7 @@ QVariantList CatalogModel::actionsAt(int row) const
         else
             out.append(entry("watched", localized::tr(u"Marcar como visto"), "check", false));
     }
-    if (data.recentEntry(playlist, item->id()) || controller->section() == AppSection::recents)
+    if (library_view::historyOf(data, playlist, *item) || controller->section() == AppSection::recents)
         out.append(entry("forget", localized::tr(u"Eliminar de Continuar viendo"), "delete", true));
     return out;
 }

@@ -28,7 +28,7 @@ void CategoriesModel::refresh()
     if (!all.isEmpty()) {
         const std::optional<MediaKind> kind = controller->mediaKind();
         const PlaylistContent *content = controller->currentContent();
-        rows.append({visible_items::kAllCategories.toString(), localized::tr(u"Todas"), 0, false});
+        rows.append({visible_items::kAllCategories.toString(), localized::tr(u"Todas"), QString(), false});
         for (const MediaCategory &category : controller->filteredCategories()) {
             qint64 count = 0;
             if (content && kind) {
@@ -36,7 +36,7 @@ void CategoriesModel::refresh()
                             ? content->items(*kind).size()
                             : content->count(*kind, category.id);
             }
-            rows.append({category.id, category.name, count, true});
+            rows.append({category.id, category.name, localized::number(count), true});
         }
     }
     applyKeyedRows(m_rows, rows, [](const Row &row) -> const QString & { return row.id; });

@@ -48,7 +48,8 @@ private:
     {
         QString id;
         QString name;
-        qint64 count = 0;
+        // As the interface language writes it ("1,234"), so a change of language changes the row.
+        QString count;
         bool hasCount = false;
         bool operator==(const Row &) const = default;
     };

@@ -145,6 +145,17 @@ Item {
                 onTap: root.model.toggleWatchLater()
             }
         }
+        // Why the film's download failed: the pill alone says only "Reintentar".
+        PlainText {
+            objectName: "downloadFailure"
+            width: Math.min(parent.width, 700)
+            visible: root.model.movieDownload !== null && text !== ""
+            text: root.model.movieDownload ? root.model.movieDownload.failure : ""
+            color: "#FFB74D"
+            font.pixelSize: 13
+            wrapMode: Text.WordWrap
+            maximumLineCount: 3
+        }
         PlainText {
             objectName: "plot"
             width: Math.min(parent.width, 700)

@@ -403,7 +403,7 @@ void DetailModel::recompute()
             current = data->recentEntry(*pid, m_next->itemId());
     } else {
         if (v.canMark)
-            current = data->recentEntry(*pid, m_item.id());
+            current = library_view::historyOf(*data, *pid, m_item);
         button = detail_rules::movieButton(current.has_value());
     }
     v.hasMainButton = button.shown;

@@ -56,8 +56,7 @@ QStringList stars(double value, RatingScale scale)
 
 QString seasonCount(qsizetype seasons)
 {
-    return QString::number(seasons) + u' ' +
-           localized::tr(seasons == 1 ? u"temporada" : u"temporadas");
+    return localized::count(seasons, u"temporada", u"temporadas");
 }
 
 QList<TmdbPerson> people(const QList<TmdbPerson> &tmdbCast, const std::optional<QString> &castText)
@@ -100,8 +99,8 @@ std::optional<Episode> nextEpisode(const QList<Season> &seasons, const std::opti
 
 QString seasonHeadingCounts(qsizetype episodes, int watched)
 {
-    return QString::number(episodes) + u' ' + localized::tr(episodes == 1 ? u"episodio" : u"episodios") +
-           QStringLiteral(" · ") + QString::number(watched) + u' ' + localized::tr(u"vistos");
+    return localized::count(episodes, u"episodio", u"episodios") + QStringLiteral(" · ") +
+           localized::count(watched, u"visto", u"vistos");
 }
 
 namespace {

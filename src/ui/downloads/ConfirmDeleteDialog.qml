@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Palimor.Ui
 
-// Asks before a finished download is deleted: "Cancelar" keeps it, "Borrar" deletes it.
+// Asks before a finished or failed download is deleted: "Cancelar" keeps it, "Borrar" deletes it.
 Popup {
     id: dialog
 

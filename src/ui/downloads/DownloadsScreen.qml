@@ -186,7 +186,7 @@ FocusScope {
                     delegate: FailedCard {
                         width: column.width
                         onRetry: (id) => model.resume(id)
-                        onRemove: (id) => model.remove(id)
+                        onRemove: (id) => confirm.ask(model.deleteText(id), () => model.remove(id))
                         onToggleLog: (id) => model.toggleLog(id)
                     }
                 }

@@ -40,6 +40,7 @@ Rectangle {
         spacing: 6
         PlainText { width: parent.width; text: card.name; font.bold: true; maximumLineCount: 1 }
         PlainText {
+            id: errorText
             objectName: "errorMessage"
             width: parent.width
             text: card.message
@@ -64,6 +65,8 @@ Rectangle {
             }
             DialogButton {
                 objectName: "log"
+                // Only a message that is cut has more to show.
+                visible: card.expanded || errorText.truncated
                 label: card.expanded ? qsTr("Ocultar registro") : qsTr("Ver registro")
                 onTap: card.toggleLog(card.key)
             }

@@ -117,13 +117,21 @@ void DownloadButtonModel::refresh()
     const double progress = r ? r->progress() : 0;
     const QString help = helpTextOf(r);
     const QString label = labelOf(r);
-    if (icon == m_icon && progress == m_progress && help == m_helpText && label == m_label)
+    const bool failed = r && r->state == DownloadState::failed;
+    if (icon == m_icon && progress == m_progress && help == m_helpText && label == m_label &&
+        failed == m_failed)
         return;
+    m_failed = failed;
     m_icon = icon;
     m_progress = progress;
     m_helpText = help;
     m_label = label;
     Q_EMIT changed();
+}
+
+QString DownloadButtonModel::failure() const
+{
+    return m_failed ? localized::tr(u"No se pudo descargar:") + u' ' + m_helpText : QString();
 }
 
 void DownloadButtonModel::tap()
@@ -243,6 +251,6 @@ QCoro::Task<> DownloadSeasonButtonModel::tapped()
     if (failure)
         notify(*failure);
     else
-        notify(QString::number(requests.size()) + u' ' + localized::tr(u"episodios") + QStringLiteral(" · ") +
+        notify(localized::count(requests.size(), u"episodio", u"episodios") + QStringLiteral(" · ") +
                localized::tr(u"En cola"));
 }

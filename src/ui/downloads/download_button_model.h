@@ -31,6 +31,8 @@ class DownloadButtonModel : public QObject
     Q_PROPERTY(QString helpText READ helpText NOTIFY changed)
     // Label of the pill form.
     Q_PROPERTY(QString label READ label NOTIFY changed)
+    // What failed, for the line under the pill form: empty unless the download failed.
+    Q_PROPERTY(QString failure READ failure NOTIFY changed)
 
 public:
     // Yields the playback request of the title, or none when it cannot be prepared.
@@ -58,6 +60,7 @@ public:
     QString icon() const { return m_icon; }
     double progress() const { return m_progress; }
     QString helpText() const { return m_helpText; }
+    QString failure() const;
     QString label() const { return m_label; }
 
     // A tap on either form.
@@ -87,6 +90,7 @@ private:
     QString m_icon;
     double m_progress = 0;
     QString m_helpText;
+    bool m_failed = false;
     QString m_label;
 };
 

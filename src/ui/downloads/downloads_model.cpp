@@ -88,13 +88,13 @@ QString DownloadsModel::failedTabLabel() const
     const int failed = failedCount();
     QString label = localized::tr(u"Con error");
     if (failed > 0)
-        label += QStringLiteral(" (") + QString::number(failed) + u')';
+        label += QStringLiteral(" (") + localized::number(failed) + u')';
     return label;
 }
 
 QString DownloadsModel::failedBanner() const
 {
-    return QString::number(failedCount()) + u' ' + localized::tr(u"descarga(s) fallaron.");
+    return localized::count(failedCount(), u"descarga falló.", u"descargas fallaron.");
 }
 
 QString DownloadsModel::storageLine() const
@@ -170,7 +170,8 @@ QString DownloadsModel::readyLine() const
 void DownloadsModel::refresh()
 {
     DownloadManager *m = manager();
-    const UserData *data = services() && services()->controller() ? &services()->controller()->data() : nullptr;
+    const AppController *controller = services() ? services()->controller() : nullptr;
+    const UserData *data = controller ? &controller->data() : nullptr;
     QList<QVariantMap> progress, groups, failed;
     if (m) {
         for (const DownloadRecord &r : shown(m->unfinished())) {
@@ -178,7 +179,7 @@ void DownloadsModel::refresh()
             const bool determinate = r.state == DownloadState::downloading || r.state == DownloadState::paused;
             row.insert(QStringLiteral("determinate"), determinate);
             row.insert(QStringLiteral("progress"), r.progress());
-            row.insert(QStringLiteral("status"), downloads_rules::statusLine(r));
+            row.insert(QStringLiteral("status"), downloads_rules::statusLine(r, m->retryReason(r.id)));
             row.insert(QStringLiteral("canPause"),
                        r.state == DownloadState::downloading || r.state == DownloadState::queued);
             row.insert(QStringLiteral("canResume"), r.state == DownloadState::paused);
@@ -188,7 +189,7 @@ void DownloadsModel::refresh()
             QVariantList items;
             for (const DownloadRecord &r : group.records) {
                 const std::optional<RecentEntry> history =
-                    data ? data->recentEntry(r.playlistID, r.itemID) : std::nullopt;
+                    controller ? controller->downloadHistory(r) : std::nullopt;
                 const bool watched = data && data->isWatched(r.playlistID, r.itemID);
                 QVariantMap item = rowOf(r);
                 item.insert(QStringLiteral("id"), r.id);
@@ -336,9 +337,15 @@ QString DownloadsModel::deleteText(const QString &id) const
     if (!m)
         return {};
     for (const DownloadRecord &r : m->all()) {
-        if (r.id == id)
-            return downloads_rules::displayName(r) + QStringLiteral(" · ") + DownloadManager::format(r.totalBytes) +
-                   QStringLiteral(". ") + localized::tr(u"Se borrará del aparato y tendrás que volver a descargarla.");
+        if (r.id != id)
+            continue;
+        // A failed download has no file worth a size: it leaves the list.
+        if (r.state == DownloadState::failed)
+            return downloads_rules::displayName(r) + QStringLiteral(". ") +
+                   localized::tr(u"Se quitará de la lista y tendrás que volver a pedir la descarga.");
+        return downloads_rules::displayName(r) + QStringLiteral(" · ") +
+               DownloadManager::format(r.totalBytes) + QStringLiteral(". ") +
+               localized::tr(u"Se borrará del aparato y tendrás que volver a descargarla.");
     }
     return {};
 }

@@ -24,10 +24,12 @@ QString displayName(const DownloadRecord &record)
     return record.title;
 }
 
-QString statusLine(const DownloadRecord &record)
+QString statusLine(const DownloadRecord &record, const std::optional<QString> &retryReason)
 {
     switch (record.state) {
     case DownloadState::queued:
+        if (retryReason)
+            return localized::tr(u"Reintentando…") + u' ' + localized::trStored(*retryReason);
         return localized::tr(record.smart ? u"En cola · la pidió la descarga inteligente" : u"En cola");
     case DownloadState::preparing:
         return localized::tr(u"Comprobando el archivo…");
@@ -60,7 +62,7 @@ QString statusLine(const DownloadRecord &record)
 
 QString titlesCount(qsizetype count)
 {
-    return QString::number(count) + u' ' + localized::tr(count == 1 ? u"título" : u"títulos");
+    return localized::count(count, u"título", u"títulos");
 }
 
 QString limitText(double limitGB)

@@ -14,8 +14,9 @@ namespace downloads_rules {
 // "Serie · T1 · E2" for an episode with a series name, else the record's title.
 QString displayName(const DownloadRecord &record);
 
-// The status line of a row in progress ("12 MB de 300 MB · 4 % · 2 min restantes").
-QString statusLine(const DownloadRecord &record);
+// The status line of a row in progress ("12 MB de 300 MB · 4 % · 2 min restantes"). A queued
+// record that waits for another try says so, with why (`retryReason`, stored in Spanish).
+QString statusLine(const DownloadRecord &record, const std::optional<QString> &retryReason = std::nullopt);
 
 // "1 título", "3 títulos" (the words translated).
 QString titlesCount(qsizetype count);

@@ -118,9 +118,9 @@ void GlobalSearchModel::refresh()
             };
             const auto section = [](const KindHits &kind, Section &out, QList<MediaItem> &rows) {
                 out.title = kind.title;
-                out.total = QString::number(kind.total);
+                out.total = localized::number(kind.total);
                 if (kind.total > kind.hits->size())
-                    out.more = QString::number(kind.total - kind.hits->size()) + u' ' +
+                    out.more = localized::number(kind.total - kind.hits->size()) + u' ' +
                                localized::tr(u"más. Escribe más letras para afinar la búsqueda.");
                 rows = itemsOf(*kind.hits);
             };

@@ -2,6 +2,7 @@
 
 #include "core/catalog/genre_text.h"
 #include "core/catalog/home_feed.h"
+#include "core/catalog/library_view.h"
 #include "core/data/user_data.h"
 #include "core/l10n/localized.h"
 #include "core/text/display_text.h"
@@ -132,7 +133,7 @@ std::optional<RecentEntry> progressOf(const MediaItem &item, const UserData &dat
 {
     if (!playlistId)
         return std::nullopt;
-    if (std::optional<RecentEntry> own = data.recentEntry(*playlistId, item.id()))
+    if (std::optional<RecentEntry> own = library_view::historyOf(data, *playlistId, item))
         return own;
     if (item.kind() != MediaKind::series)
         return std::nullopt;

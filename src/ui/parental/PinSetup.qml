@@ -96,7 +96,14 @@ DialogFrame {
                     text: setup.pin
                     focus: true
                     onTextEdited: setup.pin = text
-                    onSubmitted: save.enabled ? setup.save() : second.forceActiveFocus(Qt.TabFocusReason)
+                    // Return leaves the field only once it holds a whole PIN: the reason below
+                    // says what is missing.
+                    onSubmitted: {
+                        if (save.enabled)
+                            setup.save()
+                        else if (setup.pinComplete)
+                            second.forceActiveFocus(Qt.TabFocusReason)
+                    }
                     onActiveFocusChanged: if (activeFocus) FocusNavigator.reveal(first)
                 }
                 Item { width: 1; height: 8 }
@@ -109,6 +116,19 @@ DialogFrame {
                     onTextEdited: setup.repeat = text
                     onSubmitted: if (save.enabled) setup.save()
                     onActiveFocusChanged: if (activeFocus) FocusNavigator.reveal(second)
+                }
+                // Why "Guardar" is still disabled.
+                PlainText {
+                    objectName: "pinReason"
+                    width: parent.width
+                    topPadding: 8
+                    visible: setup.reason !== ""
+                    horizontalAlignment: Text.AlignHCenter
+                    text: setup.reason
+                    color: Theme.hint
+                    font.pixelSize: 11
+                    wrapMode: Text.Wrap
+                    elide: Text.ElideNone
                 }
                 Item { width: 1; height: 16 }
                 PlainText {

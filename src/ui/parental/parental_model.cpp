@@ -41,19 +41,23 @@ ParentalModel::State ParentalModel::stateNow() const
     if (controller) {
         const ParentalSettings &parental = controller->settings().parental;
         s.pinUnreadable = controller->parentalPinUnreadable();
-        s.hasPin = controller->data().hasParentalPin() || s.pinUnreadable;
+        // A PIN that cannot be read counts as there only while parental control is on, the one
+        // case where it may be hiding something: switched off, no row may offer to change or
+        // remove a PIN that nobody can say was ever set.
+        s.hasPin = controller->data().hasParentalPin() || (s.pinUnreadable && parental.enabled);
         s.enabled = parental.enabled;
         s.hideAdult = parental.hideAdult;
         s.lockSystem = parental.lockSystem;
         const qsizetype blocked = parental.blockedCategoryIds.size();
         s.blockedDetail =
-            blocked == 0 ? localized::tr(u"Ninguna por ahora. Puedes vetar categorías concretas además "
-                                         u"del filtro automático.")
-                         : QString::number(blocked) + u' ' + localized::tr(u"categoría(s) vetada(s) a mano.");
+            blocked == 0
+                ? localized::tr(u"Ninguna por ahora. Puedes vetar categorías concretas además "
+                                u"del filtro automático.")
+                : localized::count(blocked, u"categoría vetada a mano.", u"categorías vetadas a mano.");
         if (controller->parentalActive()) {
             s.statusText = localized::tr(u"Bloqueado. Hay") + u' ' +
-                           QString::number(controller->blockedCount()) + u' ' +
-                           localized::tr(u"título(s) escondidos del catálogo.");
+                           localized::count(controller->blockedCount(), u"título escondido del catálogo.",
+                                            u"títulos escondidos del catálogo.");
             s.statusAction = UnlockAction;
         } else if (parental.enabled) {
             s.statusText =
@@ -63,8 +67,12 @@ ParentalModel::State ParentalModel::stateNow() const
             s.statusText = localized::tr(u"El control parental está apagado.");
         }
     }
-    if (s.pinUnreadable)
+    if (s.pinUnreadable && s.hasPin)
         s.pinDetail = parental_texts::storeUnavailableDetail();
+    else if (s.pinUnreadable)
+        s.pinDetail =
+            localized::tr(u"El almacén seguro del sistema no está disponible: hasta que vuelva, no se "
+                          u"puede crear ni comprobar un PIN.");
     else if (s.hasPin)
         s.pinDetail =
             localized::tr(u"Con el PIN puesto, el contenido bloqueado no aparece ni en el catálogo ni en "

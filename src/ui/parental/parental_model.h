@@ -14,7 +14,7 @@ class ParentalModel : public ServicesModel
     Q_OBJECT
     QML_ELEMENT
 
-    // A PIN is stored, or may be: the secure store could not be read.
+    // A PIN is stored, or may be while parental control is on: the secure store could not be read.
     Q_PROPERTY(bool hasPin READ hasPin NOTIFY changed)
     Q_PROPERTY(bool pinUnreadable READ pinUnreadable NOTIFY changed)
     Q_PROPERTY(bool enabled READ enabled NOTIFY changed)

@@ -1,6 +1,7 @@
 #include "ui/parental/pin_setup_model.h"
 
 #include "core/data/secret_store.h"
+#include "core/l10n/localized.h"
 #include "state/app_controller.h"
 #include "ui/app/ui_services.h"
 #include "ui/parental/parental_texts.h"
@@ -8,7 +9,9 @@
 
 PinSetupModel::PinSetupModel(QObject *parent)
     : ServicesModel(parent)
-{}
+{
+    connect(Localized::shared(), &Localized::languageChanged, this, &PinSetupModel::formChanged);
+}
 
 void PinSetupModel::setPin(const QString &pin)
 {
@@ -26,6 +29,18 @@ void PinSetupModel::setRepeat(const QString &repeat)
         return;
     m_repeat = digits;
     Q_EMIT formChanged();
+}
+
+QString PinSetupModel::reason() const
+{
+    if (valid() || (m_pin.isEmpty() && m_repeat.isEmpty()))
+        return {};
+    if (!pinComplete())
+        return localized::tr(u"El PIN necesita al menos 4 cifras.");
+    // Still typing the repeat: what is there so far matches.
+    if (m_repeat.size() < m_pin.size() && m_pin.startsWith(m_repeat))
+        return localized::tr(u"Repite el PIN en el segundo campo para guardarlo.");
+    return localized::tr(u"Los dos PIN no coinciden.");
 }
 
 void PinSetupModel::begin()

@@ -18,6 +18,8 @@ class PinSetupModel : public ServicesModel
     Q_PROPERTY(QString pin READ pin WRITE setPin NOTIFY formChanged)
     Q_PROPERTY(QString repeat READ repeat WRITE setRepeat NOTIFY formChanged)
     Q_PROPERTY(bool valid READ valid NOTIFY formChanged)
+    Q_PROPERTY(bool pinComplete READ pinComplete NOTIFY formChanged)
+    Q_PROPERTY(QString reason READ reason NOTIFY formChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY formChanged)
     Q_PROPERTY(QString error READ error NOTIFY formChanged)
 
@@ -31,7 +33,12 @@ public:
     QString repeat() const { return m_repeat; }
     void setRepeat(const QString &repeat);
     // At least four digits, typed the same twice.
-    bool valid() const { return m_pin.size() >= kMinDigits && m_repeat == m_pin; }
+    bool valid() const { return pinComplete() && m_repeat == m_pin; }
+    // The first field holds enough digits: Return may take the focus on to the second.
+    bool pinComplete() const { return m_pin.size() >= kMinDigits; }
+    // Why the PIN cannot be saved yet, in the user's words; empty while nothing was typed and
+    // once it can be saved.
+    QString reason() const;
     bool saving() const { return m_saving; }
     QString error() const { return m_error; }
 

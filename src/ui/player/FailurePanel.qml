@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Palimor.Ui
 
-// Nothing more to try: the engine's error and, on request, its recent log.
+// Nothing more to try: why, in the user's words, the engine's own line and, on request, its
+// recent log.
 Item {
     id: panel
 
@@ -25,6 +26,19 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             elide: Text.ElideNone
+        }
+        // libmpv's own line, as it gave it, under the reason in the user's words.
+        PlainText {
+            objectName: "failureDetail"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(implicitWidth, panel.parent ? panel.parent.width - 48 : 600)
+            visible: text !== ""
+            text: panel.model.failureDetail
+            color: "#B3FFFFFF"
+            font.pixelSize: 12
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WrapAnywhere
+            maximumLineCount: 3
         }
         PlayerTextButton {
             id: details

@@ -4,6 +4,7 @@
 #include "core/util/detached_task.h"
 #include "player/cast_controller.h"
 #include "player/floating_player_window.h"
+#include "player/playback_failure.h"
 #include "player/player_engine.h"
 #include "ui/player/display_awake.h"
 #include "ui/player/player_readouts.h"
@@ -644,8 +645,10 @@ PlayerPageModel::StateView PlayerPageModel::stateView() const
     v.playToolTip = playing() ? localized::tr(u"Pausa") : localized::tr(u"Reproducir");
     v.detailsLabel = m_detailsOpen ? localized::tr(u"Ocultar detalles") : localized::tr(u"Ver detalles");
     if (failed()) {
+        const std::optional<QString> error = m_engine ? m_engine->lastError() : std::nullopt;
         v.failureText = localized::tr(u"No se pudo reproducir") + u'\n' +
-                        (m_engine ? m_engine->lastError().value_or(QString()) : QString());
+                        playback_failure::reason(error, m_engine ? m_engine->log() : QStringList());
+        v.failureDetail = error.value_or(QString());
         if (m_detailsOpen && m_engine)
             v.logText = m_engine->log().join(u'\n');
     }

@@ -63,7 +63,10 @@ class PlayerPageModel : public QObject
     // The spinner: opening, buffering, a rescue or a queue move under way.
     Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
     Q_PROPERTY(bool failed READ failed NOTIFY stateChanged)
+    // "No se pudo reproducir", a line break and why, in the user's words.
     Q_PROPERTY(QString failureText READ failureText NOTIFY stateChanged)
+    // The engine's own line of the failure, as it gave it (addresses masked).
+    Q_PROPERTY(QString failureDetail READ failureDetail NOTIFY stateChanged)
     Q_PROPERTY(bool detailsOpen READ detailsOpen NOTIFY stateChanged)
     Q_PROPERTY(QString detailsLabel READ detailsLabel NOTIFY stateChanged)
     Q_PROPERTY(QString logText READ logText NOTIFY stateChanged)
@@ -170,6 +173,7 @@ public:
     bool busy() const;
     bool failed() const { return m_status == PlaybackStatus::failed; }
     QString failureText() const { return m_stateView.failureText; }
+    QString failureDetail() const { return m_stateView.failureDetail; }
     bool detailsOpen() const { return m_detailsOpen; }
     QString detailsLabel() const { return m_stateView.detailsLabel; }
     QString logText() const { return m_stateView.logText; }
@@ -231,7 +235,7 @@ private:
         bool canPlay = true, canSeek = true;
         bool busy = false, detailsOpen = false, controlsShown = true, healthVisible = false,
              nextVisible = false, pipAvailable = false, pipActive = false;
-        QString playToolTip, failureText, detailsLabel, logText;
+        QString playToolTip, failureText, failureDetail, detailsLabel, logText;
         bool operator==(const StateView &) const = default;
     };
     struct TimeView

@@ -13,6 +13,7 @@
 #include "core/util/uuid.h"
 #include "core/xtream/xtream_account_info.h"
 #include "core/xtream/xtream_client.h"
+#include "data/cache_prefs.h"
 #include "state/app_controller.h"
 #include "ui/app/file_picker.h"
 #include "ui/app/ui_services.h"
@@ -265,17 +266,22 @@ PlaylistEditorModel::Report PlaylistEditorModel::reportOf(const LoadedCatalog &c
     QStringList parts;
     parts.append(localized::tr(u"Formato detectado:") + u' ' +
                  error_text::playlistFormatShortTitle(catalog.format) + u'.');
-    parts.append(QString::number(total) + u' ' + localized::tr(u"elementos."));
-    const std::pair<MediaKind, QStringView> words[] = {
-        {MediaKind::live, u"canales"},
-        {MediaKind::radio, u"de radio"},
-        {MediaKind::movie, u"películas"},
-        {MediaKind::series, u"series"},
+    parts.append(localized::count(total, u"elemento.", u"elementos."));
+    struct Words
+    {
+        MediaKind kind;
+        QStringView one, several;
+    };
+    const Words words[] = {
+        {MediaKind::live, u"canal", u"canales"},
+        {MediaKind::radio, u"emisora de radio", u"emisoras de radio"},
+        {MediaKind::movie, u"película", u"películas"},
+        {MediaKind::series, u"serie", u"series"},
     };
     QStringList counts;
-    for (const auto &[kind, word] : words) {
-        if (const qsizetype n = catalog.content.items(kind).size(); n > 0)
-            counts.append(QString::number(n) + u' ' + localized::tr(word));
+    for (const Words &w : words) {
+        if (const qsizetype n = catalog.content.items(w.kind).size(); n > 0)
+            counts.append(localized::count(n, w.one, w.several));
     }
     if (!counts.isEmpty())
         parts.append(counts.join(QStringLiteral(", ")) + u'.');
@@ -336,7 +342,11 @@ QCoro::Task<PlaylistEditorModel::Report> PlaylistEditorModel::testReport()
     case PlaylistKind::xtream: {
         const XtreamClient client =
             controller.loader().xtreamClient(draft(test, std::nullopt), m_password, userAgent);
+        // Taken before the wait: the controller is not looked at again after it.
+        const Instant askedAt = controller.prefs().clock().now();
         const XtreamAccountInfo info = co_await client.accountInfo();
+        if (std::optional<QString> expired = error_text::expiredText(info, askedAt))
+            co_return Report{false, std::move(*expired)};
         co_return Report{true, error_text::connectionTestText(info)};
     }
     }

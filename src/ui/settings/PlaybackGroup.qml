@@ -56,7 +56,7 @@ SettingsGroup {
     }
     SettingsToggle {
         title: qsTr("Reintentar sin cifrado")
-        detail: qsTr("Si el certificado del servidor no es válido, vuelve a intentarlo en http automáticamente. Es lo que resuelve el error «A TLS error caused the secure connection to fail».")
+        detail: qsTr("Si el certificado del servidor no es válido, vuelve a intentarlo en http automáticamente. Es lo que resuelve el error «No se pudo establecer una conexión segura con el servidor.»")
         checked: group.settings.allowInsecureFallback
         onToggled: (on) => group.settings.setAllowInsecureFallback(on)
     }

@@ -271,6 +271,20 @@ QCoro::Task<> CacheModel::saveInterval()
         Q_EMIT prefsChanged();
 }
 
+// What a cleaning that went through did, in the user's words.
+QString CacheModel::cleanedText(Cleaning what)
+{
+    switch (what) {
+    case Artwork:
+        return localized::tr(u"Carátulas borradas. Se vuelven a bajar al verlas.");
+    case Catalogue:
+        return localized::tr(u"Catálogo borrado. La lista se vuelve a pedir al servidor.");
+    case Everything:
+        break;
+    }
+    return localized::tr(u"Caché borrada. La lista se vuelve a pedir al servidor.");
+}
+
 void CacheModel::clean(int what)
 {
     if (what < Artwork || what > Everything || !services() || !services()->controller())
@@ -330,6 +344,8 @@ QCoro::Task<> CacheModel::runClean(Cleaning what)
     if (!failed.isEmpty())
         Q_EMIT message(localized::tr(u"No se pudo limpiar:") + u' ' + failed.join(QStringLiteral(", ")) +
                        u'.');
+    else
+        Q_EMIT message(cleanedText(what));
     Q_EMIT prefsChanged();
     refreshUsage();
     Q_EMIT cleaned();

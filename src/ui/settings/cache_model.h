@@ -102,13 +102,15 @@ Q_SIGNALS:
     void measuredOnce();
     // A cleaning ended.
     void cleaned();
-    // What a cleaning could not clean, in the user's words ("No se pudo limpiar: Carátulas.").
+    // What a cleaning did, or what it could not clean ("No se pudo limpiar: Carátulas."), in the
+    // user's words.
     void message(const QString &text);
 
 private:
     void useServices(UiServices *services) override;
     QCoro::Task<> measure(quint64 generation);
     QCoro::Task<> runClean(Cleaning what);
+    static QString cleanedText(Cleaning what);
     QCoro::Task<> saveLimit();
     QCoro::Task<> saveInterval();
     bool stillShown(quint64 generation) const { return m_active && generation == m_generation; }

@@ -122,7 +122,7 @@ void ShellModel::refreshState()
     for (const auto &[s, n] : counts) {
         QString label = sections::label(s);
         if (n >= 1)
-            label += QStringLiteral("  (") + QString::number(n) + u')';
+            label += QStringLiteral("  (") + localized::number(n) + u')';
         library.append(entry(s, label));
     }
     const AppSection current = controller->section();

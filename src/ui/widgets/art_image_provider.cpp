@@ -1,6 +1,7 @@
 #include "ui/widgets/art_image_provider.h"
 
 #include "core/util/address_credentials.h"
+#include "core/util/picture_extent.h"
 #include "core/util/text.h"
 #include "core/util/uri.h"
 #include "data/image_loader.h"
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QQuickTextureFactory>
 #include <QThreadPool>
+#include <QWaitCondition>
 #include <QtConcurrentRun>
 
 #include <atomic>
@@ -166,43 +168,132 @@ QSize ArtImageProvider::decodeSize(const QSize &original, const QSize &requested
 {
     if (original.isEmpty())
         return original;
-    double ratio = 0;
-    if (requested.width() > 0)
-        ratio = double(requested.width()) / original.width();
-    if (requested.height() > 0)
-        ratio = std::max(ratio, double(requested.height()) / original.height());
-    if (ratio <= 0 || ratio >= 1)
+    double ratio = 1;
+    if (requested.width() > 0 || requested.height() > 0) {
+        ratio = 0;
+        if (requested.width() > 0)
+            ratio = double(requested.width()) / original.width();
+        if (requested.height() > 0)
+            ratio = std::max(ratio, double(requested.height()) / original.height());
+        ratio = std::min(ratio, 1.0);
+    }
+    const double pixels = double(original.width()) * original.height();
+    ratio = std::min(ratio, std::sqrt(double(kMaxDecodedPixels) / pixels));
+    if (ratio >= 1)
         return original;
-    return QSize(std::max(1, int(std::lround(original.width() * ratio))),
-                 std::max(1, int(std::lround(original.height() * ratio))));
+    // Rounded down past the cap, so that the rounding never takes a picture over it.
+    const auto scaled = [&](int side) { return std::max(1, int(std::lround(side * ratio))); };
+    QSize size(scaled(original.width()), scaled(original.height()));
+    if (qint64(size.width()) * size.height() > kMaxDecodedPixels)
+        size = QSize(std::max(1, int(original.width() * ratio)), std::max(1, int(original.height() * ratio)));
+    return size;
 }
+
+namespace {
+
+// The pictures held whole while they are decoded share kMaxWholeBytes between them, whichever
+// workers decode them: one at the limit waits for the others, and with it the memory of a page
+// of hostile logos stays that of one. Small ones (a 1024 x 1024 picture's bytes or less) take no
+// share, so ordinary logos never wait behind a large picture.
+class WholeBudget
+{
+public:
+    static constexpr qint64 kUnshared = qint64(4) * 1024 * 1024;
+
+    class Share
+    {
+    public:
+        Share(WholeBudget &budget, qint64 bytes)
+            : m_budget(budget)
+            , m_bytes(bytes > kUnshared ? bytes : 0)
+        {
+            if (m_bytes == 0)
+                return;
+            QMutexLocker lock(&m_budget.m_mutex);
+            while (m_budget.m_used > 0 && m_budget.m_used + m_bytes > ArtImageProvider::kMaxWholeBytes)
+                m_budget.m_released.wait(&m_budget.m_mutex);
+            m_budget.m_used += m_bytes;
+        }
+        ~Share()
+        {
+            if (m_bytes == 0)
+                return;
+            QMutexLocker lock(&m_budget.m_mutex);
+            m_budget.m_used -= m_bytes;
+            m_budget.m_released.wakeAll();
+        }
+        Share(const Share &) = delete;
+        Share &operator=(const Share &) = delete;
+
+    private:
+        WholeBudget &m_budget;
+        qint64 m_bytes;
+    };
+
+    static WholeBudget &shared()
+    {
+        static WholeBudget budget;
+        return budget;
+    }
+
+private:
+    QMutex m_mutex;
+    QWaitCondition m_released;
+    qint64 m_used = 0;
+};
+
+ArtImageProvider::Decoded tooLarge(QSize declared)
+{
+    ArtImageProvider::Decoded out;
+    out.error =
+        QStringLiteral("Carátula demasiado grande (%1 × %2 px)").arg(declared.width()).arg(declared.height());
+    return out;
+}
+
+} // namespace
 
 ArtImageProvider::Decoded ArtImageProvider::decode(const QByteArray &bytes, const QSize &requested)
 {
+    Decoded out;
+    // Nothing is decoded before the container's own fields are read: the decoder's header alone
+    // does not tell what it will make of the bytes.
+    const std::optional<picture_extent::Extent> extent = picture_extent::read(bytes);
+    if (!extent) {
+        out.error = QStringLiteral("Formato de imagen desconocido");
+        return out;
+    }
+    if (qint64(extent->largest.width()) * extent->largest.height() > kMaxPixels ||
+        extent->wholeBytes > kMaxWholeBytes)
+        return tooLarge(extent->largest);
+
     QByteArray data = bytes;
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    // The size as the header states it; nothing is decoded yet.
-    const QSize original = reader.size();
-    Decoded out;
-    if (original.isValid() && qint64(original.width()) * original.height() > kMaxPixels) {
-        out.error = QStringLiteral("Carátula demasiado grande (%1 × %2 px)")
-                        .arg(original.width())
-                        .arg(original.height());
-        return out;
-    }
-    // A size the header does not tell is read as it is, within the reader's allocation limit.
-    if (original.isValid()) {
-        const QSize target = decodeSize(original, requested);
-        if (target != original)
+    // The format the fields were read for, and no other reader's idea of the bytes.
+    QImageReader reader(&buffer, picture_extent::formatName(extent->format));
+    reader.setAutoDetectImageFormat(false);
+    if (extent->readsScaled) {
+        const QSize target = decodeSize(extent->size, requested);
+        if (target != extent->size)
             reader.setScaledSize(target);
     }
+    // The whole picture and its smaller copy are both held under the picture's share.
+    const WholeBudget::Share share(WholeBudget::shared(), extent->wholeBytes);
     if (!reader.read(&out.image)) {
         out.image = QImage();
         out.error = reader.errorString();
         if (out.error.isEmpty())
             out.error = QStringLiteral("Formato de imagen desconocido");
+        return out;
+    }
+    // Read whole, within kMaxWholeBytes: brought down to the size asked for here.
+    const QSize target = decodeSize(out.image.size(), requested);
+    if (target != out.image.size()) {
+        // Smooth scaling works on premultiplied pixels: converted in place, not in a second copy
+        // of the whole picture.
+        if (out.image.format() == QImage::Format_ARGB32)
+            out.image.convertTo(QImage::Format_ARGB32_Premultiplied);
+        out.image = out.image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     return out;
 }

@@ -33,19 +33,30 @@ QString unavailableText(const QString &address);
 } // namespace art_image_provider
 
 // Loads on the loader's thread (the one that runs the interface), decodes on the provider's own
-// workers. A picture whose bytes do not decode, or whose header declares more than kMaxPixels, is
-// marked failed in the loader, so it is not tried again in this run. A requested size (an Image's
-// sourceSize) decodes the picture smaller, keeping its proportions and still covering the
-// requested box; a picture is never enlarged.
+// workers. Every picture the screens show is decoded here, by one rule: the container's own size
+// fields (every frame, a GIF's screen, every ICO entry: picture_extent) are read first, and a
+// picture is refused undecoded when any part declares more than kMaxPixels or when its decoder
+// would hold more than kMaxWholeBytes whatever size it is read at. A picture is decoded at the
+// size asked for (an Image's sourceSize), keeping its proportions and still covering the box,
+// never enlarged and never past kMaxDecodedPixels; formats the decoder can read smaller are read
+// smaller as they are decoded. A picture refused or undecodable is marked failed in the loader, so
+// it is not tried again in this run.
 //
 // The loader must outlive every engine the provider is installed in.
 class ArtImageProvider final : public QQuickAsyncImageProvider
 {
 public:
-    // The most pixels a picture's header may declare (8192 × 8192). A few megabytes of PNG can
+    // The most pixels any part of a picture may declare (8192 × 8192). A few megabytes of PNG can
     // declare 40000 × 40000; decoding that costs over 20 s of processor even when it is read down
     // to a card's size, since every row is inflated.
     static constexpr qint64 kMaxPixels = qint64(8192) * 8192;
+    // The most a decoder may hold for a picture it keeps whole while it reads it (a GIF's screen,
+    // an ICO entry, an interlaced PNG, a progressive JPEG's coefficients): a 4096 × 4096 picture
+    // at 4 bytes a pixel. A 43-byte GIF can declare a screen of 5600 × 5600 pixels, 125 MB. The
+    // workers share it: the large pictures decoded at one time hold no more between them.
+    static constexpr qint64 kMaxWholeBytes = qint64(64) * 1024 * 1024;
+    // The most pixels a decoded picture keeps, asked for at any size or none: a 4K screen's.
+    static constexpr qint64 kMaxDecodedPixels = qint64(3840) * 2160;
 
     struct Decoded
     {
@@ -61,8 +72,8 @@ public:
 
     // The size a picture of `original` pixels is decoded at for a requested size.
     static QSize decodeSize(const QSize &original, const QSize &requested);
-    // The picture in `bytes` at the size decodeSize() gives; refused from its header alone when it
-    // declares more than kMaxPixels. Safe on any thread.
+    // The picture in `bytes` at the size decodeSize() gives; refused from its container's fields
+    // alone by the limits above. Safe on any thread.
     static Decoded decode(const QByteArray &bytes, const QSize &requested);
     // The workers that decode: two, apart from the global pool, so that the catalogue's work and
     // the saves of the user's data never wait behind pictures.

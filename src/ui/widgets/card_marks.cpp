@@ -2,13 +2,11 @@
 
 #include "core/util/field_update.h"
 #include "ui/widgets/media_card_rules.h"
+#include "ui/widgets/shared_pictures.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QHash>
 #include <QImage>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSGImageNode>
@@ -38,35 +36,12 @@ QFont iconFont(const QString &family, int pixelSize)
 }
 
 // The pictures of the marks, painted once for each content and scale and shared by every card of
-// every window. Cards are painted on the render threads, so the cache is locked.
-class Pictures
+// every window, held to 4 MB.
+SharedPictures &pictures()
 {
-public:
-    static constexpr qsizetype kMostBytes = 4 * 1024 * 1024;
-
-    static QImage get(const QString &key, const std::function<QImage()> &paint)
-    {
-        static QMutex mutex;
-        static QHash<QString, QImage> cache;
-        {
-            const QMutexLocker lock(&mutex);
-            if (const auto found = cache.constFind(key); found != cache.cend())
-                return *found;
-        }
-        QImage image = paint();
-        const QMutexLocker lock(&mutex);
-        // The initials of a long list without pictures could pile up: past a few megabytes the
-        // cache starts again.
-        static qsizetype bytes = 0;
-        if (bytes + image.sizeInBytes() > kMostBytes) {
-            cache.clear();
-            bytes = 0;
-        }
-        if (cache.insert(key, image) != cache.end())
-            bytes += image.sizeInBytes();
-        return image;
-    }
-};
+    static SharedPictures shared(4 * 1024 * 1024);
+    return shared;
+}
 
 QImage blank(QSizeF logical, qreal dpr)
 {
@@ -105,7 +80,7 @@ double badgeWidth(const QString &year)
 
 QImage badgePicture(const QString &year, qreal dpr)
 {
-    return Pictures::get(QStringLiteral("badge|") + year + u'|' + scaleKey(dpr), [&] {
+    return pictures().get(QStringLiteral("badge|") + year + u'|' + scaleKey(dpr), [&] {
         const QSizeF box(badgeWidth(year), kBadgeHeight);
         QImage image = blank(box, dpr);
         {
@@ -122,7 +97,7 @@ QImage badgePicture(const QString &year, qreal dpr)
 
 QImage glyphPicture(const QString &family, const QString &name, qreal dpr)
 {
-    return Pictures::get(QStringLiteral("glyph|") + family + u'|' + name + u'|' + scaleKey(dpr), [&] {
+    return pictures().get(QStringLiteral("glyph|") + family + u'|' + name + u'|' + scaleKey(dpr), [&] {
         const QFont font = iconFont(family, kGlyphSize);
         const QSizeF box = glyphBox(font, name);
         QImage image = blank(box, dpr);
@@ -133,7 +108,7 @@ QImage glyphPicture(const QString &family, const QString &name, qreal dpr)
 
 QImage seenPicture(const QString &family, const QColor &accent, qreal dpr)
 {
-    return Pictures::get(
+    return pictures().get(
         QStringLiteral("seen|") + family + u'|' + accent.name(QColor::HexArgb) + u'|' + scaleKey(dpr), [&] {
             const QSizeF box(kSeenSize, kSeenSize);
             QImage image = blank(box, dpr);
@@ -157,7 +132,7 @@ QImage fallbackPicture(const QString &text, bool icon, const QString &family, do
     const int size = std::max(1, int(std::lround(pixelSize)));
     const QString key = QStringLiteral("fallback|") + text + u'|' + (icon ? family : QString()) + u'|' +
                         QString::number(size) + u'|' + scaleKey(dpr);
-    return Pictures::get(key, [&] {
+    return pictures().get(key, [&] {
         const QFont font = icon ? iconFont(family, size) : appFont(size, true);
         const QSizeF box = glyphBox(font, text);
         QImage image = blank(box, dpr);

@@ -1,5 +1,6 @@
 #include "ui/widgets/media_item_list_model.h"
 
+#include "core/catalog/library_view.h"
 #include "core/data/user_data.h"
 #include "core/models/recent_entry.h"
 #include "state/epg_store.h"
@@ -168,16 +169,18 @@ QVariant MediaItemListModel::data(const QModelIndex &index, int role) const
     case ProgressRole: {
         if (!m_context.data || !m_context.playlistId)
             return 0.0;
-        const std::optional<RecentEntry> entry = m_context.data->recentEntry(playlist, item.id());
+        const std::optional<RecentEntry> entry = library_view::historyOf(*m_context.data, playlist, item);
         return entry ? entry->progress() : 0.0;
     }
     case WatchedRole:
-        return m_context.data && m_context.playlistId && m_context.data->isWatched(playlist, item.id());
+        // Channels and stations carry no seen mark, whatever an older mark says.
+        return m_context.data && m_context.playlistId && item.kind() != MediaKind::live &&
+               item.kind() != MediaKind::radio && m_context.data->isWatched(playlist, item.id());
     case FavouriteRole:
         return m_context.data && m_context.playlistId && m_context.data->isFavorite(playlist, item.id());
     case HasHistoryRole:
         return m_context.data && m_context.playlistId &&
-               m_context.data->recentEntry(playlist, item.id()).has_value();
+               library_view::historyOf(*m_context.data, playlist, item).has_value();
     case SubtitleRole:
         return m_context.subtitles ? item.groupTitle().value_or(QString()) : QString();
     case EpgPlaylistRole:

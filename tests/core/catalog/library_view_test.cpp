@@ -32,7 +32,8 @@ RecentEntry entry(const QString &itemId, const QString &title, int minute, doubl
     e.itemID = itemId;
     e.title = title;
     e.kind = MediaKind::movie;
-    e.url = *Uri::parse(u"http://panel.example.com/movie/u/***/"_s + itemId + u".mkv"_s);
+    // The account's address of the stream the id carries.
+    e.url = *Uri::parse(u"http://panel.example.com/movie/u/***/"_s + itemId.section(u'-', 1) + u".mkv"_s);
     e.position = position;
     e.duration = duration;
     e.watchedAt = Instant::fromSeconds(1714594500 + minute * 60);
@@ -55,17 +56,19 @@ PlaylistContent catalogue()
 {
     PlaylistContent content;
     content.setItems(MediaKind::live, {item({.id = u"live-1"_s, .name = u"Uno TV"_s})});
-    content.setItems(MediaKind::movie,
-                     {
-                         item({.id = u"movie-1"_s,
-                               .name = u"b película"_s,
-                               .kind = MediaKind::movie,
-                               .groupTitle = u"Cine"_s}),
-                         item({.id = u"movie-2"_s, .name = u"Águila"_s, .kind = MediaKind::movie}),
-                         item({.id = u"movie-3"_s, .name = u"Zeta"_s, .kind = MediaKind::movie}),
-                         // The same id as a series further on: the series wins.
-                         item({.id = u"dup-1"_s, .name = u"As a movie"_s, .kind = MediaKind::movie}),
-                     });
+    content.setItems(
+        MediaKind::movie,
+        {
+            item({.id = u"movie-1"_s,
+                  .streamID = u"1"_s,
+                  .name = u"b película"_s,
+                  .kind = MediaKind::movie,
+                  .groupTitle = u"Cine"_s}),
+            item({.id = u"movie-2"_s, .streamID = u"2"_s, .name = u"Águila"_s, .kind = MediaKind::movie}),
+            item({.id = u"movie-3"_s, .streamID = u"3"_s, .name = u"Zeta"_s, .kind = MediaKind::movie}),
+            // The same id as a series further on: the series wins.
+            item({.id = u"dup-1"_s, .name = u"As a movie"_s, .kind = MediaKind::movie}),
+        });
     content.setItems(MediaKind::series,
                      {
                          item({.id = u"series-7"_s, .name = u"La Serie"_s, .kind = MediaKind::series}),
@@ -189,9 +192,45 @@ TEST_F(ResolveLibrariesTest, LinesWithoutASeries)
     EXPECT_EQ(standIn.name(), u"Película perdida");
     EXPECT_EQ(standIn.streamID(), u"movie-99");
     EXPECT_EQ(standIn.groupTitle(), u"quedan 1 min"_s);
-    EXPECT_EQ(standIn.directURL()->toString(), u"http://panel.example.com/movie/u/***/movie-99.mkv");
+    EXPECT_EQ(standIn.directURL()->toString(), u"http://panel.example.com/movie/u/***/99.mkv");
     // Movies in progress are not "seen".
     EXPECT_TRUE(r.seenMovies.isEmpty());
+}
+
+// Ids of parsed lists are running numbers: after the provider changed the list, the title holding a
+// line's id may be another one. The line then stands for its own title, and the holder has no line.
+TEST_F(ResolveLibrariesTest, ALineOfATitleThatHeldTheIdBeforeStandsForItself)
+{
+    const auto listed = [](const QString &id, const QString &name, const QString &file) {
+        return item({.id = id,
+                     .streamID = id.section(u'-', 1),
+                     .name = name,
+                     .kind = MediaKind::movie,
+                     .directURL = Uri::parse(u"http://cdn.example.com/cine/"_s + file + u"?token=abc"_s)});
+    };
+    content.setItems(MediaKind::movie, {listed(u"movie-1"_s, u"Lobo"_s, u"lobo.mp4"_s),
+                                        listed(u"movie-2"_s, u"Oso"_s, u"oso.mp4"_s)});
+    const auto line = [](const QString &id, const QString &title, const QString &file, int minute) {
+        RecentEntry e = entry(id, title, minute, 600, 5400);
+        // Kept with its secret masked.
+        e.url = *Uri::parse(u"http://cdn.example.com/cine/"_s + file + u"?token=***"_s);
+        return e;
+    };
+    writeHistory(
+        {line(u"movie-1"_s, u"Lobo"_s, u"lobo.mp4"_s, 3), line(u"movie-2"_s, u"Noche"_s, u"noche.mp4"_s, 2)});
+
+    const ResolvedLibraries r = resolve();
+    EXPECT_EQ(names(r.continueWatching), (QStringList{u"Lobo"_s, u"Noche"_s}));
+    EXPECT_EQ(r.continueWatching[0].directURL(), content.items(MediaKind::movie)[0].directURL())
+        << "the list's own item";
+    EXPECT_EQ(r.continueWatching[1].directURL()->toString(),
+              u"http://cdn.example.com/cine/noche.mp4?token=***"_s);
+
+    const QList<MediaItem> movies = content.items(MediaKind::movie);
+    ASSERT_TRUE(library_view::historyOf(*store, P, movies[0]));
+    EXPECT_EQ(library_view::historyOf(*store, P, movies[0])->position, 600);
+    EXPECT_FALSE(library_view::historyOf(*store, P, movies[1])) << "Oso holds Noche's id";
+    EXPECT_TRUE(library_view::historyOf(*store, P, r.continueWatching[1])) << "the stand-in is Noche's";
 }
 
 TEST_F(ResolveLibrariesTest, SeenListsSortByPlainCodeUnits)

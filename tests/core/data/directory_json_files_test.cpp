@@ -88,7 +88,8 @@ TEST_F(FileStoreTest, LargeFilesTakeTheWorkerPathWithTheSameResult)
     const QFileInfo info(QDir(folder()).filePath(QStringLiteral("cache-big.json")));
     ASSERT_GT(info.size(), DirectoryJsonFiles::kInPlaceLimit);
     EXPECT_EQ(runTask(files.read(QStringLiteral("cache-big.json"))), value);
-    EXPECT_FALSE(QFileInfo::exists(info.filePath() + QStringLiteral(".tmp")));
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList{QStringLiteral("cache-big.json")})
+        << "no temporary file is left";
 
     // readWith runs its consumer on the worker for such a file and reports what it read.
     size_t count = 0;
@@ -127,11 +128,13 @@ TEST_F(FileStoreTest, OnlyPlainNamesAreAccepted)
 
 TEST_F(FileStoreTest, WriteFailureKeepsTheOldFile)
 {
-    runTask(files.write(QStringLiteral("a.json"), v("[1]")));
-    // A folder in the way of the temporary file makes the write fail.
-    QDir().mkpath(QDir(folder()).filePath(QStringLiteral("a.json.tmp/blocker")));
-    EXPECT_THROW(runTask(files.write(QStringLiteral("a.json"), v("[2]"))), FileStoreError);
-    EXPECT_EQ(runTask(files.read(QStringLiteral("a.json"))), v("[1]"));
+    // A file whose name leaves no room for its temporary file's (255 bytes at most) cannot be
+    // written; the one there stays.
+    const QString name = QString(248, u'a') + QStringLiteral(".json");
+    dir.writeFile(QStringLiteral("data/PalimorDURUPlayer/") + name, "[1]");
+    EXPECT_THROW(runTask(files.write(name, v("[2]"))), FileStoreError);
+    EXPECT_EQ(runTask(files.read(name)), v("[1]"));
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList{name}) << "no temporary file is left";
 }
 
 // Writes of one name queued without waiting land in order: the last one wins, and none of them
@@ -217,6 +220,79 @@ TEST_F(FileStoreTest, SurvivesBeingKilledMidWrite)
     }
     // Kills land both before and after a round's first complete write.
     EXPECT_GT(roundsThatWrote, 0);
+}
+
+// Two processes rewrite one file as fast as they can (two copies of the program on one data
+// folder): whenever it is read, the file is one whole document of one of them.
+TEST_F(FileStoreTest, TwoWritingProcessesNeverMixAFile)
+{
+    const QString name = QStringLiteral("recents.json");
+    constexpr int payload = 300000;
+    QDir().mkpath(folder());
+    QProcess writers[2];
+    for (int i = 0; i < 2; ++i) {
+        // Generations 1... and 1,000,000,001...: each document tells its writer.
+        writers[i].start(
+            QStringLiteral(PALIMOR_TEST_FILE_WRITER),
+            {folder(), name, QString::number(payload), QString::number(qint64(i) * 1'000'000'000 + 1)});
+        ASSERT_TRUE(writers[i].waitForStarted(5000));
+        ASSERT_TRUE(writers[i].waitForReadyRead(10000)) << "writer " << i << " never finished a write";
+    }
+    const QString path = QDir(folder()).filePath(name);
+    int fromEach[2] = {0, 0};
+    int damaged = 0;
+    for (int read = 0; read < 1500; ++read) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the file went missing";
+        const QByteArray bytes = f.readAll();
+        const auto value = json::parse(bytes);
+        const json::Object *o = value && value->is_object() ? &value->as_object() : nullptr;
+        const json::Value *generation = o ? o->if_contains("generation") : nullptr;
+        const json::Value *text = o ? o->if_contains("payload") : nullptr;
+        if (!generation || !generation->is_int64() || !text || !text->is_string()) {
+            ++damaged;
+            continue;
+        }
+        const char letter = char('a' + generation->as_int64() % 26);
+        const std::string_view chars = text->as_string();
+        if (chars.size() != size_t(payload) || chars.find_first_not_of(letter) != std::string_view::npos) {
+            ++damaged;
+            continue;
+        }
+        ++fromEach[generation->as_int64() > 1'000'000'000 ? 1 : 0];
+    }
+    for (QProcess &writer : writers) {
+        ::kill(pid_t(writer.processId()), SIGKILL);
+        writer.waitForFinished(5000);
+        EXPECT_EQ(writer.readAllStandardError().toStdString(), "") << "a write failed";
+    }
+    EXPECT_EQ(damaged, 0) << "reads of a mixed or partial document";
+    EXPECT_GT(fromEach[0], 0);
+    EXPECT_GT(fromEach[1], 0);
+}
+
+// Writes cut short leave temporary files behind; start-up clears them, and nothing else.
+TEST_F(FileStoreTest, LeftoverTemporariesAreClearedAndNothingElse)
+{
+    runTask(files.write(QStringLiteral("recents.json"), v("[1]")));
+    const QStringList leftovers = {QStringLiteral("recents.json.tmp-a1B2c3"),
+                                   QStringLiteral("cache-x.json.tmp-ZZZZZZ"),
+                                   QStringLiteral("settings.json.tmp")};
+    // A copy of a local playlist may be called anything with an extension.
+    const QStringList kept = {QStringLiteral("recents.json"), QStringLiteral("0b7f.tmp"),
+                              QStringLiteral("0b7f.tmp-abcdef"), QStringLiteral("lista.json.tmp-abc"),
+                              QStringLiteral("notes.txt.tmp-abcdef")};
+    for (const QString &n : leftovers + kept.mid(1)) {
+        QFile f(QDir(folder()).filePath(n));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(DirectoryJsonFiles::removeLeftoverTemporaries(folder()), leftovers.size());
+    QStringList left = QDir(folder()).entryList(QDir::Files);
+    QStringList expected = kept;
+    left.sort();
+    expected.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(runTask(files.read(QStringLiteral("recents.json"))), v("[1]"));
 }
 
 } // namespace

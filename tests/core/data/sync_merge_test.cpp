@@ -190,10 +190,11 @@ TEST_F(SyncTest, ATimeNoInstantCanHoldSkipsOnlyThatEntry)
 // is written in the expanded form, and read back.
 TEST_F(SyncTest, HistoryTimesBeyondYear9999SurviveARestart)
 {
-    store->applySync(P,
-                     answer(R"({"prog:far":{"t":1714594694500000,"title":"Lejos","kind":"movie","pos":62.0,"dur":5400.0},)"
-                            R"("prog:past":{"t":-8640000000000000,"title":"Antes","kind":"movie"}})"),
-                     anyAddress);
+    store->applySync(
+        P,
+        answer(R"({"prog:far":{"t":1714594694500000,"title":"Lejos","kind":"movie","pos":62.0,"dur":5400.0},)"
+               R"("prog:past":{"t":-8640000000000000,"title":"Antes","kind":"movie"}})"),
+        anyAddress);
     ASSERT_TRUE(store->recentEntry(P, QStringLiteral("far")).has_value());
     const auto reread = reopen();
     for (const char16_t *id : {u"far", u"past"}) {
@@ -214,6 +215,246 @@ TEST_F(SyncTest, AMatchingAnswerWritesNothing)
     EXPECT_EQ(signalCount, 1);
     EXPECT_EQ(store->favoriteIds(P), (QList<QString>{QStringLiteral("a")}));
     EXPECT_EQ(store->watchLaterIds(P), (QList<QString>{QStringLiteral("B"), QStringLiteral("A")}));
+}
+
+// ---- large answers ----------------------------------------------------------------------
+
+constexpr qint64 kBase = 1714594500000;
+
+RecentEntry line(const QString &playlist, const QString &item, qint64 t)
+{
+    RecentEntry e;
+    e.playlistID = playlist;
+    e.itemID = item;
+    e.title = item;
+    e.kind = MediaKind::movie;
+    e.url = *Uri::parse(QStringLiteral("http://h.example.com/movie/u/***/") + item + QStringLiteral(".mkv"));
+    e.duration = 100;
+    e.watchedAt = Instant::fromMillis(t);
+    return e;
+}
+
+json::Object lineEntry(qint64 t, bool tombstone = false, const char *ext = "mkv")
+{
+    json::Object o{{"t", t}, {"title", "x"}, {"kind", "movie"}, {"pos", 10}, {"dur", 100}, {"ext", ext}};
+    if (tombstone)
+        o["d"] = 1;
+    return o;
+}
+
+// The history of a merge as the rule states it, every entry of the answer taken in turn: a
+// tombstone as new as the local line removes it, a live entry newer than the local line (or
+// without one) replaces or joins it when it has an address; then newest first, and the limit.
+// Lines are told by playlist, item and time.
+QStringList byTheRule(const UserData::SyncState &state, const json::Object &entries,
+                      const UserData::UrlFor &urlFor)
+{
+    struct Line
+    {
+        QString playlist, item;
+        qint64 t;
+        bool gone = false;
+    };
+    QList<Line> history;
+    QHash<QString, qsizetype> local;
+    for (const RecentEntry &e : state.recents) {
+        if (e.playlistID == state.playlistId && !local.contains(e.itemID))
+            local.insert(e.itemID, history.size());
+        history.append({e.playlistID, e.itemID, e.watchedAt.micros / 1000});
+    }
+    for (const auto &m : entries) {
+        const QString key = QString::fromUtf8(m.key().data(), qsizetype(m.key().size()));
+        if (!key.startsWith(u"prog:") || !m.value().is_object())
+            continue;
+        const json::Object &o = m.value().as_object();
+        const QString id = key.sliced(5);
+        const qint64 t = o.at("t").as_int64();
+        const qsizetype at = local.value(id, -1);
+        const bool has = at >= 0 && !history[at].gone;
+        const qint64 h = has ? history[at].t : 0;
+        if (o.contains("d")) {
+            if (has && t >= h)
+                history[at].gone = true;
+            continue;
+        }
+        if (has && h >= t)
+            continue;
+        const QString ext = QString::fromUtf8(o.at("ext").as_string().c_str());
+        if (!urlFor(id, ext))
+            continue;
+        if (has)
+            history[at].t = t;
+        else
+            history.append({state.playlistId, id, t});
+    }
+    history.removeIf([](const Line &l) { return l.gone; });
+    std::stable_sort(history.begin(), history.end(), [](const Line &a, const Line &b) { return a.t > b.t; });
+    QStringList out;
+    for (const Line &l : history.first(std::min<qsizetype>(history.size(), UserData::kHistoryLimit)))
+        out.append(l.playlist + u'|' + l.item + u'@' + QString::number(l.t));
+    return out;
+}
+
+QStringList told(const QList<RecentEntry> &history)
+{
+    QStringList out;
+    for (const RecentEntry &e : history)
+        out.append(e.playlistID + u'|' + e.itemID + u'@' + QString::number(e.watchedAt.micros / 1000));
+    return out;
+}
+
+std::optional<Uri> addressUnlessNone(const QString &id, const std::optional<QString> &ext)
+{
+    if (ext == u"none")
+        return std::nullopt;
+    return anyAddress(id, ext);
+}
+
+// However large the answer, the merge gives what the rule gives: the same lines, in the same
+// order, at most the history's limit, whatever the order of the answer, ties at the limit, lines
+// without an address or other playlists' lines.
+TEST(SyncMerge, LargeAnswersMergeAsTheRuleSays)
+{
+    struct Case
+    {
+        const char *name;
+        QList<RecentEntry> local;
+        json::Object answer;
+    };
+    std::vector<Case> cases;
+    // A scattered order of times: the answer's order is not the history's.
+    const auto scattered = [](int i, int n) { return kBase + qint64((i * 7919LL) % n) * 1000; };
+    {
+        Case c{"120,000 new lines", {line(P, u"m"_qs, kBase + 5)}, {}};
+        for (int i = 0; i < 120'000; ++i)
+            c.answer.emplace("prog:movie-" + std::to_string(i), lineEntry(scattered(i, 120'000)));
+        cases.push_back(std::move(c));
+    }
+    {
+        // 200 local lines spread through the answer's times: some are newer than the service's,
+        // some older, some tombstoned before or after them.
+        Case c{"local lines newer, older and removed", {}, {}};
+        for (int i = 0; i < 200; ++i)
+            c.local.append(line(P, QStringLiteral("movie-%1").arg(i * 600),
+                                scattered(i * 600, 120'000) + (i % 2 ? 500 : -500)));
+        std::stable_sort(c.local.begin(), c.local.end(), [](const RecentEntry &a, const RecentEntry &b) {
+            return a.watchedAt > b.watchedAt;
+        });
+        for (int i = 0; i < 120'000; ++i) {
+            const bool tombstone = i % 600 == 0 && i % 1800 != 0;
+            c.answer.emplace(
+                "prog:movie-" + std::to_string(i),
+                lineEntry(scattered(i, 120'000) + (tombstone && i % 3600 ? 1000 : 0), tombstone));
+        }
+        cases.push_back(std::move(c));
+    }
+    {
+        // 5,000 lines as old as each other, and local lines of that time too; the last of the
+        // answer's replaces an older local line, whose place it takes among the ties.
+        Case c{"ties at the limit",
+               {line(P, u"a"_qs, kBase), line(P, u"b"_qs, kBase), line(Q, u"c"_qs, kBase),
+                line(P, u"movie-4999"_qs, kBase - 5000)},
+               {}};
+        for (int i = 0; i < 5'000; ++i)
+            c.answer.emplace("prog:movie-" + std::to_string(i),
+                             lineEntry(i < 150 ? kBase + 1000 + i : kBase));
+        cases.push_back(std::move(c));
+    }
+    {
+        // The newest 300 have no address: older lines take their places.
+        Case c{"the newest lines without an address", {line(P, u"movie-5"_qs, kBase - 1000)}, {}};
+        for (int i = 0; i < 20'000; ++i)
+            c.answer.emplace("prog:movie-" + std::to_string(i),
+                             lineEntry(kBase + i * 1000LL, false, i >= 19'700 ? "none" : "mkv"));
+        cases.push_back(std::move(c));
+    }
+    {
+        // The limit is the whole history's: 150 newer lines of another playlist leave 50 places.
+        Case c{"other playlists' lines", {}, {}};
+        for (int i = 0; i < 150; ++i)
+            c.local.append(line(Q, QStringLiteral("q%1").arg(i), kBase + 10'000'000 - i));
+        for (int i = 0; i < 20'000; ++i)
+            c.answer.emplace("prog:movie-" + std::to_string(i), lineEntry(scattered(i, 20'000)));
+        cases.push_back(std::move(c));
+    }
+    {
+        Case c{"a small answer", {line(P, u"m"_qs, kBase)}, {}};
+        c.answer.emplace("prog:m", lineEntry(kBase + 1));
+        c.answer.emplace("prog:n", lineEntry(kBase - 1));
+        c.answer.emplace("prog:o", lineEntry(kBase - 2, false, "none"));
+        cases.push_back(std::move(c));
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        UserData::SyncState state;
+        state.playlistId = P;
+        state.recents = c.local;
+        const UserData::SyncMerge merge = UserData::mergeSync(state, c.answer, addressUnlessNone);
+        const QStringList expected = byTheRule(state, c.answer, addressUnlessNone);
+        ASSERT_TRUE(merge.recents.has_value());
+        EXPECT_LE(merge.recents->size(), UserData::kHistoryLimit);
+        EXPECT_EQ(told(*merge.recents), expected);
+    }
+
+    // The 120,000-line answer gives what its 200 newest lines alone give.
+    const Case &large = cases.front();
+    std::vector<std::pair<std::int64_t, std::string>> byTime;
+    for (const auto &m : large.answer)
+        byTime.emplace_back(m.value().as_object().at("t").as_int64(), std::string(m.key()));
+    std::sort(byTime.begin(), byTime.end(), std::greater<>());
+    json::Object small;
+    for (size_t i = 0; i < size_t(UserData::kHistoryLimit); ++i)
+        small.emplace(byTime[i].second, large.answer.at(byTime[i].second));
+    UserData::SyncState state;
+    state.playlistId = P;
+    state.recents = large.local;
+    EXPECT_EQ(UserData::mergeSync(state, large.answer, addressUnlessNone).recents,
+              UserData::mergeSync(state, small, addressUnlessNone).recents);
+}
+
+// The merged history is held to the limit in memory and on disk, newest first.
+TEST_F(SyncTest, AMergedHistoryKeepsTheNewest200)
+{
+    json::Object answer;
+    for (int i = 0; i < 120'000; ++i)
+        answer.emplace("prog:movie-" + std::to_string(i), lineEntry(kBase + i));
+    store->applySync(P, answer, anyAddress);
+    ASSERT_EQ(store->recents().size(), UserData::kHistoryLimit);
+    EXPECT_EQ(store->recents().first().itemID, u"movie-119999"_qs);
+    EXPECT_EQ(store->recents().last().itemID, u"movie-119800"_qs);
+    const auto written = json::parse(QByteArray::fromStdString(file(u"recents.json"_qs)));
+    ASSERT_TRUE(written && written->is_array());
+    EXPECT_EQ(written->as_array().size(), size_t(UserData::kHistoryLimit));
+    EXPECT_EQ(reopen()->recents(), store->recents());
+    EXPECT_EQ(signalCount, 1);
+}
+
+// More marks of one kind than a user makes: the answer is not taken at all, so nothing is lost
+// here, and the photo the next exchange compares with is the one before it.
+TEST_F(SyncTest, AnAnswerWithMoreMarksThanAUserMakesChangesNothing)
+{
+    for (const char *kind : {"fav:", "later:", "seen:"}) {
+        SCOPED_TRACE(kind);
+        json::Object answer;
+        for (qsizetype i = 0; i <= UserData::kMaxSyncMarks; ++i)
+            answer.emplace(kind + std::to_string(i), json::Object{{"t", 1}});
+        answer.emplace("prog:n", lineEntry(kBase + 1));
+        const QList<RecentEntry> history = store->recents();
+        store->applySync(P, answer, anyAddress);
+        EXPECT_EQ(store->favoriteIds(P), (QList<QString>{u"a"_qs}));
+        EXPECT_EQ(store->watchLaterIds(P), (QList<QString>{u"B"_qs, u"A"_qs}));
+        EXPECT_EQ(store->watchedIds(P), (QList<QString>{u"s"_qs}));
+        EXPECT_EQ(store->recents(), history);
+        flush();
+        EXPECT_TRUE(files->writes.isEmpty());
+        EXPECT_EQ(signalCount, 0);
+    }
+    // As many as that are taken.
+    json::Object answer;
+    for (qsizetype i = 0; i < UserData::kMaxSyncMarks; ++i)
+        answer.emplace("fav:" + std::to_string(i), json::Object{{"t", 1}});
+    store->applySync(P, answer, anyAddress);
+    EXPECT_EQ(store->favoriteIds(P).size(), UserData::kMaxSyncMarks);
 }
 
 } // namespace

@@ -80,6 +80,45 @@ TEST_F(UserDataTest, LoadReadsWhatItCanAndSignals)
     EXPECT_TRUE(files->writes.isEmpty()) << "loading writes nothing";
 }
 
+// A history file written by an earlier version may hold far more lines than the history keeps:
+// only the newest 200 (the file's first) are read, and the file is cut to them at once, so the
+// next start reads no more than any other.
+TEST_F(UserDataTest, ALongStoredHistoryIsCutToTheNewest200OnLoad)
+{
+    for (const int stored : {120'000, 201, 200}) {
+        SCOPED_TRACE(stored);
+        QList<RecentEntry> lines;
+        for (int i = 0; i < stored; ++i) {
+            RecentEntry e;
+            e.playlistID = P;
+            e.itemID = QStringLiteral("movie-%1").arg(i);
+            e.title = QStringLiteral("Película %1").arg(i);
+            e.url = *Uri::parse(QStringLiteral("http://h.example.com/movie/u/***/%1.mkv").arg(i));
+            e.duration = 5400;
+            e.watchedAt = Instant::fromMillis(1714594500000 - i * 1000LL);
+            lines.append(e);
+        }
+        std::string text;
+        json::Writer w(text);
+        json_write::write(w, lines);
+        dir.writeFile(QStringLiteral("recents.json"), QByteArray::fromStdString(text));
+        files->writes.clear();
+
+        runTask(store->load());
+        EXPECT_EQ(store->recents(), lines.first(UserData::kHistoryLimit));
+        flush();
+        if (stored > UserData::kHistoryLimit) {
+            EXPECT_EQ(files->writes, QStringList{QStringLiteral("recents.json")});
+            const auto written = json::parse(QByteArray::fromStdString(file(QStringLiteral("recents.json"))));
+            ASSERT_TRUE(written && written->is_array());
+            EXPECT_EQ(written->as_array().size(), size_t(UserData::kHistoryLimit));
+            EXPECT_EQ(reopen()->recents(), store->recents());
+        } else {
+            EXPECT_TRUE(files->writes.isEmpty()) << "a history within the limit is not written again";
+        }
+    }
+}
+
 TEST_F(UserDataTest, ProgressIsRecordedOnlyForLongOnDemandMedia)
 {
     store->recordProgress(movie(P, QStringLiteral("a")), 10, 60);
@@ -155,6 +194,32 @@ TEST_F(UserDataTest, OneLinePerSeries)
                   (QStringList{P + QStringLiteral("|episode-13"), P + QStringLiteral("|m"),
                                Q + QStringLiteral("|episode-12")}));
     }
+}
+
+// A channel or a station that reached the end of its stream was not "seen": it gets no mark.
+TEST_F(UserDataTest, TheEndOfALiveStreamLeavesNoSeenMark)
+{
+    for (const MediaKind kind : {MediaKind::live, MediaKind::radio}) {
+        SCOPED_TRACE(int(kind));
+        PlaybackRequest channel = movie(P, QStringLiteral("live-1"));
+        channel.kind = kind;
+        channel.isLive = true;
+        store->markFinished(channel);
+        EXPECT_FALSE(store->isWatched(P, QStringLiteral("live-1")));
+        EXPECT_TRUE(store->watchedIds(P).isEmpty());
+    }
+    store->markFinished(movie(P, QStringLiteral("m")));
+    EXPECT_TRUE(store->isWatched(P, QStringLiteral("m"))) << "a film that ended is seen";
+}
+
+// The selected playlist is kept for the next run, and a store that never had one knows none.
+TEST_F(UserDataTest, TheLastSelectedPlaylistIsKeptForTheNextRun)
+{
+    EXPECT_EQ(store->lastSelectedPlaylistId(), std::nullopt);
+    store->setLastSelectedPlaylistId(Q);
+    EXPECT_EQ(reopen()->lastSelectedPlaylistId(), Q);
+    store->setLastSelectedPlaylistId(std::nullopt);
+    EXPECT_EQ(reopen()->lastSelectedPlaylistId(), std::nullopt) << "no playlist left to select";
 }
 
 TEST_F(UserDataTest, FinishingAnEpisodeMarksTheSeries)

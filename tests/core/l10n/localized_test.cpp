@@ -274,3 +274,44 @@ TEST_F(LocalizedTest, TranslatorServesTheTableToQtTranslation)
 }
 
 } // namespace
+
+namespace {
+
+// Counts take the singular for one alone and the grouping of their language; four digits stand
+// ungrouped in Spanish.
+TEST_F(LocalizedTest, CountsTakeTheFormOfTheirNumberAndTheLanguagesGrouping)
+{
+    struct Case
+    {
+        qint64 n;
+        const char16_t *one, *several;
+        const char16_t *spanish, *english;
+    };
+    const Case cases[] = {
+        {0, u"título", u"títulos", u"0 títulos", u"0 titles"},
+        {1, u"título", u"títulos", u"1 título", u"1 title"},
+        {2, u"título", u"títulos", u"2 títulos", u"2 titles"},
+        {1000, u"título", u"títulos", u"1000 títulos", u"1,000 titles"},
+        {200000, u"canal", u"canales", u"200.000 canales", u"200,000 channels"},
+        {1, u"descarga falló.", u"descargas fallaron.", u"1 descarga falló.", u"1 download failed."},
+        {3, u"descarga falló.", u"descargas fallaron.", u"3 descargas fallaron.", u"3 downloads failed."},
+        {1, u"categoría vetada a mano.", u"categorías vetadas a mano.", u"1 categoría vetada a mano.",
+         u"1 category blocked by hand."},
+        {1, u"película", u"películas", u"1 película", u"1 movie"},
+        {1, u"visto", u"vistos", u"1 visto", u"1 watched"},
+        {12345, u"elemento.", u"elementos.", u"12.345 elementos.", u"12,345 items."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(show(c.spanish));
+        use(AppLanguage::spanish);
+        EXPECT_EQ(localized::count(c.n, c.one, c.several), QString::fromUtf16(c.spanish));
+        use(AppLanguage::english);
+        EXPECT_EQ(localized::count(c.n, c.one, c.several), QString::fromUtf16(c.english));
+    }
+    use(AppLanguage::spanish);
+    EXPECT_EQ(localized::number(-25000), u"-25.000"_s);
+    use(AppLanguage::english);
+    EXPECT_EQ(localized::number(-25000), u"-25,000"_s);
+}
+
+} // namespace

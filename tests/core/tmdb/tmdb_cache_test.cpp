@@ -81,7 +81,8 @@ TEST_F(TmdbCacheTest, WithoutAFileNothingIsWrittenUntilTheFirstChange)
     ASSERT_TRUE(runTask(service->basic(movie(QStringLiteral("Fight Club")))));
     EXPECT_FALSE(QFile::exists(cacheFile()));
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(cacheFile()); }, 5s)) << "the change is saved after the delay";
-    EXPECT_FALSE(QFile::exists(cacheFile() + QStringLiteral(".tmp")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("tmdb-cache.json")})
+        << "no temporary file is left";
 
     auto restarted = make(files);
     runTask(restarted->load());

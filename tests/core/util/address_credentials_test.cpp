@@ -87,6 +87,24 @@ TEST(AddressCredentials, SecretParameterNames)
         {"client_secret=abc9", "client_secret=***"},
         {"passwd=abc9", "passwd=***"},
         {"e=1&key=abc9&sig=def8&n=2", "e=1&key=***&sig=***&n=2"},
+        // Streaming servers' and CDNs' own names: Wowza, Akamai, tokens of the JWT kind.
+        {"wmsAuthSign=c2VydmVyX3RpbWU9", "wmsAuthSign=***"},
+        {"hdnts=exp=1700000000~acl=/*~hmac=ab12", "hdnts=***"},
+        {"hdnea=exp=1700000000~hmac=ab12", "hdnea=***"},
+        {"__token__=exp=1700000000~hmac=ab12", "__token__=***"},
+        {"jwt=eyJhbGciOi.eyJzdWIi.c2ln", "jwt=***"},
+        {"id_jwt=eyJhbGciOi", "id_jwt=***"},
+        {"sign=abc9&t=1", "sign=***&t=1"},
+        {"auth_sign=abc9", "auth_sign=***"},
+        {"txSecret=abc9&txTime=65f0", "txSecret=***&txTime=65f0"},
+        // Any letter of a name percent-encoded, in either case of its digits and of the name.
+        {"pass%77ord=abc9", "pass%77ord=***"},
+        {"%50ASSWORD=abc9", "%50ASSWORD=***"},
+        {"to%6Ben=abc9", "to%6Ben=***"},
+        {"wmsAuth%53ign=abc9", "wmsAuth%53ign=***"},
+        {"access%5ftoken=abc9", "access%5ftoken=***"},
+        // Encoded twice, the name the server reads is "pass%77ord": no secret's.
+        {"pass%2577ord=abc9", "pass%2577ord=abc9"},
         // Names that only contain a secret's letters stay.
         {"keyword=abc9", "keyword=abc9"},
         {"monkey=abc9", "monkey=abc9"},
@@ -94,6 +112,11 @@ TEST(AddressCredentials, SecretParameterNames)
         {"tokens=3", "tokens=3"},
         {"signed=1", "signed=1"},
         {"authority=abc9", "authority=abc9"},
+        {"passage=abc9", "passage=abc9"},
+        {"signal=abc9", "signal=abc9"},
+        {"design=abc9", "design=abc9"},
+        {"jwts=2", "jwts=2"},
+        {"m%6Fnkey=abc9", "m%6Fnkey=abc9"},
         {"key=", "key="},
     };
     for (const auto &c : cases) {
@@ -105,6 +128,46 @@ TEST(AddressCredentials, SecretParameterNames)
         EXPECT_EQ(isMasked(masked), masked != address);
         EXPECT_EQ(passwordIn(address).has_value(), masked != address);
     }
+}
+
+// Parameters of a path segment ("index.m3u8;token=…") are secret by their name as query
+// parameters are, in any segment; the rest of the path stays as written.
+TEST(AddressCredentials, SecretPathParameters)
+{
+    const struct
+    {
+        const char *address;
+        const char *masked;
+    } cases[] = {
+        {"https://cdn.example.com/live/index.m3u8;token=abc9",
+         "https://cdn.example.com/live/index.m3u8;token=***"},
+        {"https://cdn.example.com/hls;jwt=abc9/index.m3u8", "https://cdn.example.com/hls;jwt=***/index.m3u8"},
+        {"https://cdn.example.com/v/7.ts;session=1;wmsAuthSign=abc9",
+         "https://cdn.example.com/v/7.ts;session=1;wmsAuthSign=***"},
+        {"https://cdn.example.com/v/7.ts;Pass%77ord=abc9?n=1",
+         "https://cdn.example.com/v/7.ts;Pass%77ord=***?n=1"},
+        {"https://cdn.example.com/v/7.ts;token=abc9?token=def8",
+         "https://cdn.example.com/v/7.ts;token=***?token=***"},
+        {"https://cdn.example.com/v;a/7.ts;monkey=1", "https://cdn.example.com/v;a/7.ts;monkey=1"},
+        {"https://cdn.example.com/v/7.ts;token=", "https://cdn.example.com/v/7.ts;token="},
+        // A query's "name=value" pairs are split at "&" only, as before.
+        {"https://cdn.example.com/v/7.ts?a=1;token=abc9", "https://cdn.example.com/v/7.ts?a=1;token=abc9"},
+        {"http://h.example.com/live/ana/s3cr3t/1.ts;hdnts=abc9",
+         "http://h.example.com/live/ana/***/1.ts;hdnts=***"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address);
+        const Uri address = *Uri::parse(QString::fromLatin1(c.address));
+        const Uri masked = mask(address);
+        EXPECT_EQ(masked.toString().toStdString(), c.masked);
+        EXPECT_EQ(isMasked(masked), masked != address);
+        EXPECT_EQ(mask(masked), masked);
+    }
+    // The known password as a path parameter is put back where it was taken from, escaped for it.
+    const Uri withPassword = *Uri::parse(QStringLiteral("https://cdn.example.com/v/7.ts;k=p%3Bw"));
+    const Uri masked = mask(withPassword, u"p;w");
+    EXPECT_EQ(masked.toString(), QStringLiteral("https://cdn.example.com/v/7.ts;k=***"));
+    EXPECT_EQ(complete(masked, QStringLiteral("p;w")), withPassword);
 }
 
 TEST(AddressCredentials, CompletionEncodesThePasswordForItsPlace)

@@ -6,6 +6,7 @@
 #include <vector>
 
 using number_format::fixed;
+using number_format::grouped;
 using number_format::shortest;
 
 namespace {
@@ -137,4 +138,31 @@ TEST(NumberFormatTest, FixedWritesAHundredDigits)
     EXPECT_TRUE(
         text.startsWith(QStringLiteral("0.1000000000000000055511151231257827021181583404541015625000")));
     EXPECT_EQ(text.mid(57), QString(45, u'0'));
+}
+
+TEST(NumberFormatTest, GroupedPutsTheSeparatorBetweenThousands)
+{
+    struct Case
+    {
+        qint64 value;
+        int minimumGroupingDigits;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {0, 1, "0"},
+        {999, 1, "999"},
+        {1000, 1, "1,000"},
+        {200000, 1, "200,000"},
+        {1234567, 1, "1,234,567"},
+        {-1234567, 1, "-1,234,567"},
+        {1000, 2, "1000"},
+        {9999, 2, "9999"},
+        {10000, 2, "10,000"},
+        {std::numeric_limits<qint64>::min(), 1, "-9,223,372,036,854,775,808"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(grouped(c.value, u',', c.minimumGroupingDigits), QString::fromLatin1(c.expected));
+    }
+    EXPECT_EQ(grouped(200000, u'.'), QStringLiteral("200.000"));
 }
