@@ -118,6 +118,20 @@ struct FileWriteFailure
 struct IncompleteBody
 {};
 
+// The request of a task's file, from byte `have` on when a part of it is on disk.
+HttpRequest requestFor(const DownloadTask &task, qint64 have, const HttpTimeouts &timeouts)
+{
+    HttpRequest request;
+    request.url = task.url;
+    request.headers = task.headers;
+    if (have > 0)
+        request.headers.append({"Range", "bytes=" + QByteArray::number(have) + '-'});
+    request.acceptCompressed = false;
+    request.timeouts = timeouts;
+    request.followRedirects = true;
+    return request;
+}
+
 // Lets a pause or a cancel reach the response while the transfer reads it.
 template <typename Run>
 class Exposed
@@ -468,16 +482,8 @@ QCoro::Task<> DownloadFacility::transfer(std::shared_ptr<Entry> entry, std::shar
             if (!private_files::makeFolder(QFileInfo(path).absolutePath()))
                 throw FileWriteFailure();
             const qint64 have = continueFile ? QFileInfo(path).size() : 0;
-            HttpRequest request;
-            request.url = entry->task.url;
-            request.headers = entry->task.headers;
-            if (have > 0)
-                request.headers.append({"Range", "bytes=" + QByteArray::number(have) + '-'});
-            request.acceptCompressed = false;
-            request.timeouts = m_options.timeouts;
-            request.followRedirects = true;
             const std::shared_ptr<HttpClient> http = client();
-            auto sending = http->send(std::move(request));
+            auto sending = http->send(requestFor(entry->task, have, m_options.timeouts));
             HttpResponse response = co_await sending;
             if (!current())
                 co_return;
@@ -515,48 +521,14 @@ QCoro::Task<> DownloadFacility::transfer(std::shared_ptr<Entry> entry, std::shar
             const qint64 offset = appending ? have : 0;
             const std::optional<qint64> length = response.contentLength();
             const qint64 expected = length ? offset + *length : -1;
-            qint64 received = offset;
-            QElapsedTimer sinceReport;
-            sinceReport.start();
-            qint64 receivedAtReport = received;
-            QElapsedTimer sinceYield;
-            sinceYield.start();
-            while (true) {
-                // A fast server keeps pieces ready, so reading would never give the loop back.
-                if (sinceYield.elapsed() >= kLongestRunMs) {
-                    auto yielding = QCoro::sleepFor(std::chrono::milliseconds(0));
-                    co_await yielding;
-                    if (!current())
-                        co_return;
-                    sinceYield.restart();
-                }
-                auto reading = response.readChunk();
-                readBuffer = co_await reading;
-                if (!current())
-                    co_return;
-                if (readBuffer.isEmpty())
-                    break;
-                if (file.write(readBuffer) != readBuffer.size())
-                    throw FileWriteFailure();
-                received += readBuffer.size();
-                const qint64 elapsed = sinceReport.elapsed();
-                if (elapsed >= m_options.progressInterval.count()) {
-                    DownloadTaskUpdate update;
-                    update.task = entry->task;
-                    update.kind = DownloadTaskUpdate::Kind::progress;
-                    update.expectedFileSize = expected;
-                    update.progress = expected > 0 ? std::min(1.0, double(received) / double(expected)) : -1;
-                    update.networkSpeed =
-                        elapsed > 0 ? double(received - receivedAtReport) / 1000.0 / elapsed : -1;
-                    post(std::move(update));
-                    sinceReport.restart();
-                    receivedAtReport = received;
-                }
-            }
+            auto receiving = receive(entry, run, response, file, offset, expected, readBuffer);
+            const std::optional<qint64> received = co_await std::move(receiving);
+            if (!received)
+                co_return;
             if (!file.flush())
                 throw FileWriteFailure();
             file.close();
-            if (expected >= 0 && received != expected)
+            if (expected >= 0 && *received != expected)
                 throw IncompleteBody();
             finished = true;
         } catch (const HttpFailure &e) {
@@ -600,6 +572,52 @@ QCoro::Task<> DownloadFacility::transfer(std::shared_ptr<Entry> entry, std::shar
         auto pause = QCoro::sleepFor(m_options.retryDelay);
         co_await pause;
         continueFile = true;
+    }
+}
+
+QCoro::Task<std::optional<qint64>> DownloadFacility::receive(std::shared_ptr<Entry> entry,
+                                                             std::shared_ptr<Run> run, HttpResponse &response,
+                                                             QFile &file, qint64 offset, qint64 expected,
+                                                             QByteArray &buffer)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const auto current = [&] { return *alive && !run->stopped; };
+    qint64 received = offset;
+    QElapsedTimer sinceReport;
+    sinceReport.start();
+    qint64 receivedAtReport = received;
+    QElapsedTimer sinceYield;
+    sinceYield.start();
+    while (true) {
+        // A fast server keeps pieces ready, so reading would never give the loop back.
+        if (sinceYield.elapsed() >= kLongestRunMs) {
+            auto yielding = QCoro::sleepFor(std::chrono::milliseconds(0));
+            co_await yielding;
+            if (!current())
+                co_return std::nullopt;
+            sinceYield.restart();
+        }
+        auto reading = response.readChunk();
+        buffer = co_await reading;
+        if (!current())
+            co_return std::nullopt;
+        if (buffer.isEmpty())
+            co_return received;
+        if (file.write(buffer) != buffer.size())
+            throw FileWriteFailure();
+        received += buffer.size();
+        const qint64 elapsed = sinceReport.elapsed();
+        if (elapsed >= m_options.progressInterval.count()) {
+            DownloadTaskUpdate update;
+            update.task = entry->task;
+            update.kind = DownloadTaskUpdate::Kind::progress;
+            update.expectedFileSize = expected;
+            update.progress = expected > 0 ? std::min(1.0, double(received) / double(expected)) : -1;
+            update.networkSpeed = elapsed > 0 ? double(received - receivedAtReport) / 1000.0 / elapsed : -1;
+            post(std::move(update));
+            sinceReport.restart();
+            receivedAtReport = received;
+        }
     }
 }
 

@@ -13,6 +13,8 @@
 
 class HttpClient;
 class DirectoryJsonFiles;
+class HttpResponse;
+class QFile;
 
 enum class DownloadTaskStatus {
     enqueued,
@@ -156,6 +158,11 @@ private:
     void startRun(const std::shared_ptr<Entry> &entry, bool continueFile, bool announceQueued);
     void stopRun(Entry &entry);
     QCoro::Task<> transfer(std::shared_ptr<Entry> entry, std::shared_ptr<Run> run, bool continueFile);
+    // Writes the response's body to the file from `offset` on, telling the progress: the bytes the
+    // file then holds, or none once the transfer is stopped. A failing write throws.
+    QCoro::Task<std::optional<qint64>> receive(std::shared_ptr<Entry> entry, std::shared_ptr<Run> run,
+                                               HttpResponse &response, QFile &file, qint64 offset,
+                                               qint64 expected, QByteArray &buffer);
     void post(DownloadTaskUpdate update);
     void postStatus(const DownloadTask &task, DownloadTaskStatus status, QString description = {});
     void forget(const std::shared_ptr<Entry> &entry);

@@ -293,30 +293,6 @@ void AppController::selectPlaylist(const QString &playlistId)
     refresh(playlistId, false);
 }
 
-QCoro::Task<> AppController::addPlaylist(Playlist playlist, QString password)
-{
-    QPointer<AppController> self(this);
-    const QString id = playlist.id;
-    auto store = storeNewPlaylist(std::move(playlist), std::move(password));
-    co_await std::move(store);
-    if (!self)
-        co_return;
-    auto reload = refresh(id, true);
-    co_await std::move(reload);
-}
-
-QCoro::Task<> AppController::updatePlaylist(Playlist playlist, QString password)
-{
-    QPointer<AppController> self(this);
-    const QString id = playlist.id;
-    auto store = storeChangedPlaylist(std::move(playlist), std::move(password));
-    co_await std::move(store);
-    if (!self)
-        co_return;
-    auto reload = refresh(id, true);
-    co_await std::move(reload);
-}
-
 QCoro::Task<> AppController::storeNewPlaylist(Playlist playlist, QString password)
 {
     QPointer<AppController> self(this);

@@ -173,12 +173,9 @@ public:
     // calls it as soon as the controller exists, so the reading runs while the window is made.
     void readStoredCatalogsAhead();
     void selectPlaylist(const QString &playlistId);
-    // Stores the playlist, then loads it. The first step alone is storeNewPlaylist() or
-    // storeChangedPlaylist(): it throws SecretStoreError, storing nothing, when the password
-    // cannot go to the secure store.
-    QCoro::Task<> addPlaylist(Playlist playlist, QString password);
-    QCoro::Task<> updatePlaylist(Playlist playlist, QString password);
-    // The new playlist is stored and selected, not yet loaded.
+    // Store a playlist without loading it (refresh() with `force` loads it); a new one is also
+    // selected. Both throw SecretStoreError, storing nothing, when the password cannot go to the
+    // secure store.
     QCoro::Task<> storeNewPlaylist(Playlist playlist, QString password);
     QCoro::Task<> storeChangedPlaylist(Playlist playlist, QString password);
     QCoro::Task<> removePlaylist(QString playlistId);

@@ -3,13 +3,13 @@
 #include "core/catalog/genre_text.h"
 #include "core/catalog/item_list_index.h"
 #include "core/catalog/stream_identity.h"
+#include "core/catalog/title_search.h"
 #include "core/data/user_data.h"
 #include "core/models/blocked_content_error.h"
 #include "core/models/download_record.h"
 #include "core/models/parental_settings.h"
 #include "core/tmdb/tmdb_service.h"
 #include "core/util/natural_sort.h"
-#include "core/util/parallel.h"
 #include "core/util/text.h"
 #include "state/app_controller.h"
 
@@ -151,12 +151,6 @@ private:
 };
 
 constexpr qsizetype kFeaturedChannels = 14;
-
-struct Hit
-{
-    MediaItem item;
-    int rank;
-};
 
 } // namespace
 
@@ -383,62 +377,24 @@ void AppController::applySearch()
 
 GlobalSearchResult AppController::globalSearch(const QString &query) const
 {
-    const QString folded = natural_sort::foldText(text::trimmedView(query));
+    const QString folded = title_search::foldQuery(query);
     const PlaylistContent *content = currentContent();
     if (folded.size() < 2 || !content)
         return {};
-    const QStringList tokens = folded.split(u' ', Qt::SkipEmptyParts);
-    const QString wordStart = u' ' + folded;
-    const bool hideBlocked = parentalActive();
-
-    const auto search = [&](MediaKind kind, QList<std::pair<MediaItem, int>> &out, qsizetype &total) {
-        const QList<MediaItem> items = content->items(kind);
-        const QStringList *names = nullptr;
-        const auto it = m_foldedTitles.constFind(wireString(kind));
-        if (it != m_foldedTitles.constEnd())
-            names = &*it;
-        // The names that hold every word, found in runs on several threads (a pure test over the
-        // folded names), then taken in list order: the first of repeated ids, the blocked left out.
-        constexpr qsizetype kRun = 8192;
-        std::vector<std::vector<std::pair<qsizetype, int>>> found(size_t((items.size() + kRun - 1) / kRun));
-        parallel::forEach(qsizetype(found.size()), [&](qsizetype run) {
-            const qsizetype end = std::min(items.size(), (run + 1) * kRun);
-            for (qsizetype i = run * kRun; i < end; ++i) {
-                const QString own =
-                    names && i < names->size() ? QString() : natural_sort::foldText(items[i].name());
-                const QString &name = names && i < names->size() ? names->at(i) : own;
-                const bool all = std::all_of(tokens.begin(), tokens.end(),
-                                             [&](const QString &token) { return name.contains(token); });
-                if (all)
-                    found[size_t(run)].push_back({i, name.startsWith(folded)    ? 0
-                                                     : name.contains(wordStart) ? 1
-                                                                                : 2});
-            }
-        });
-        QList<Hit> hits;
-        QSet<QString> seen;
-        for (const auto &run : found) {
-            for (const auto &[i, rank] : run) {
-                const MediaItem &item = items[i];
-                if ((hideBlocked && m_blockedIds.contains(item.id())) || seen.contains(item.id()))
-                    continue;
-                seen.insert(item.id());
-                hits.append(Hit{item, rank});
-            }
-        }
-        std::stable_sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) {
-            if (a.rank != b.rank)
-                return a.rank < b.rank;
-            return a.item.name().size() < b.item.name().size();
-        });
-        total = hits.size();
-        for (qsizetype i = 0; i < std::min(hits.size(), GlobalSearchResult::kMaxHits); ++i)
-            out.append({hits[i].item, hits[i].rank});
+    const QSet<QString> *hidden = parentalActive() ? &m_blockedIds : nullptr;
+    const auto search = [&](MediaKind kind) {
+        const auto names = m_foldedTitles.constFind(wireString(kind));
+        return title_search::find(content->items(kind),
+                                  names != m_foldedTitles.constEnd() ? &*names : nullptr, folded, hidden,
+                                  GlobalSearchResult::kMaxHits);
     };
-
+    title_search::Found movies = search(MediaKind::movie);
+    title_search::Found series = search(MediaKind::series);
     GlobalSearchResult result;
-    search(MediaKind::movie, result.movies, result.movieTotal);
-    search(MediaKind::series, result.series, result.seriesTotal);
+    result.movies = std::move(movies.hits);
+    result.movieTotal = movies.total;
+    result.series = std::move(series.hits);
+    result.seriesTotal = series.total;
     return result;
 }
 

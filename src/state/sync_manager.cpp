@@ -224,6 +224,55 @@ UserData::UrlFor xtreamAddresses(XtreamClient client, LiveFormat liveFormat)
     };
 }
 
+// The exchange's request: this device's changes under the playlist's key and the account's code.
+HttpRequest syncRequest(const QString &address, const QString &key, const QString &code,
+                        const QString &device, json::Object entries, std::chrono::milliseconds timeout)
+{
+    json::Object body;
+    body.emplace("key", json::fromQString(key));
+    body.emplace("code", json::fromQString(code));
+    body.emplace("device", json::fromQString(device));
+    body.emplace("entries", std::move(entries));
+
+    HttpRequest request;
+    request.method = "POST";
+    request.url = address;
+    request.headers = {{"Content-Type", "application/json"}};
+    request.body = json::encode(json::Value(std::move(body)));
+    request.timeouts.total = timeout;
+    request.bodyLimits.maxBytes = SyncManager::kMaxReplyBytes;
+    return request;
+}
+
+// The reply's bytes parsed into `reply` on a worker; whether they are JSON.
+QFuture<bool> parseOnWorker(const std::shared_ptr<ParsedReply> &reply, QByteArray bytes)
+{
+    return QtConcurrent::run([reply, bytes = std::move(bytes)]() mutable {
+        reply->value = json::parse(bytes, boost::json::storage_ptr(&reply->arena));
+        bytes = QByteArray();
+        return reply->value.has_value();
+    });
+}
+
+// The answer merged into `state` on a worker, its history lines' addresses from `urlFor` when it
+// is set, else from the catalogue.
+QFuture<UserData::SyncMerge> mergeOnWorker(std::shared_ptr<ParsedReply> reply, const json::Object *answer,
+                                           std::shared_ptr<UserData::UrlFor> urlFor,
+                                           std::optional<PlaylistContent> content, UserData::SyncState state)
+{
+    return QtConcurrent::run([reply = std::move(reply), answer, urlFor = std::move(urlFor),
+                              content = std::move(content), state = std::move(state)]() mutable {
+        const UserData::UrlFor addresses =
+            *urlFor ? *urlFor : (content ? catalogueAddresses(*content, *answer) : UserData::UrlFor());
+        UserData::SyncMerge merge = UserData::mergeSync(state, *answer, addresses);
+        // What the loop shares goes back to it before the result does: the last of each is
+        // let go there.
+        reply.reset();
+        urlFor.reset();
+        return merge;
+    });
+}
+
 } // namespace
 
 SyncManager::SyncManager(QString webServiceBase, QString accountCode, std::shared_ptr<HttpClient> client,
@@ -403,21 +452,9 @@ QCoro::Task<> SyncManager::pass()
     const json::Value *stored = m_photos->if_contains(keyUtf8);
     json::Object delta = deltaOf(stored && stored->is_object() ? &stored->get_object() : nullptr, photo, now);
 
-    json::Object body;
-    body.emplace("key", json::fromQString(*key));
-    body.emplace("code", json::fromQString(m_accountCode));
-    body.emplace("device", json::fromQString(m_installationId));
-    body.emplace("entries", std::move(delta));
-
-    HttpRequest request;
-    request.method = "POST";
-    request.url = *address;
-    request.headers = {{"Content-Type", "application/json"}};
-    request.body = json::encode(json::Value(std::move(body)));
-    request.timeouts.total = m_timeout;
-    request.bodyLimits.maxBytes = kMaxReplyBytes;
     const std::shared_ptr<HttpClient> client = m_client;
-    auto sending = client->send(std::move(request));
+    auto sending = client->send(
+        syncRequest(*address, *key, m_accountCode, m_installationId, std::move(delta), m_timeout));
     HttpResponse response = co_await std::move(sending);
     auto reading = response.readAll();
     QByteArray bytes = co_await std::move(reading);
@@ -426,11 +463,7 @@ QCoro::Task<> SyncManager::pass()
     // A reply may hold a hundred thousand history lines: it is parsed, and then merged, on a
     // worker; what the loop does with it stays the size of the history.
     auto reply = std::make_shared<ParsedReply>();
-    QFuture<bool> parsing = QtConcurrent::run([reply, bytes = std::move(bytes)]() mutable {
-        reply->value = json::parse(bytes, boost::json::storage_ptr(&reply->arena));
-        bytes = QByteArray();
-        return reply->value.has_value();
-    });
+    QFuture<bool> parsing = parseOnWorker(reply, std::move(bytes));
     const bool parsed = co_await parsing;
     if (!self || !m_controller)
         co_return;
@@ -464,17 +497,7 @@ QCoro::Task<> SyncManager::pass()
     }
     const json::Object *answer = &entries->get_object();
     QFuture<UserData::SyncMerge> merging =
-        QtConcurrent::run([reply, answer, urlFor, content = std::move(content),
-                           state = data.syncState(playlist->id)]() mutable {
-            const UserData::UrlFor addresses =
-                *urlFor ? *urlFor : (content ? catalogueAddresses(*content, *answer) : UserData::UrlFor());
-            UserData::SyncMerge merge = UserData::mergeSync(state, *answer, addresses);
-            // What the loop shares goes back to it before the result does: the last of each is
-            // let go there.
-            reply.reset();
-            urlFor.reset();
-            return merge;
-        });
+        mergeOnWorker(reply, answer, urlFor, std::move(content), data.syncState(playlist->id));
     UserData::SyncMerge merge = co_await merging;
     if (!self || !m_controller)
         co_return;

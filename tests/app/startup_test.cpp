@@ -411,7 +411,8 @@ TEST_F(StartupTest, ASessionLeavesNoPasswordInTheProgramsFolders)
         remote.kind = PlaylistKind::remoteUrl;
         remote.sourceURLString = server.url(u"/get.php?username=ana&password=s3cr3t.Zq7&type=m3u_plus"_s);
         listId = remote.id;
-        runTask(controller->addPlaylist(remote, QString()));
+        runTask(controller->storeNewPlaylist(remote, QString()));
+        runTask(controller->refresh(remote.id, true));
         waitIdle(*controller);
         ASSERT_EQ(controller->contents().value(listId).items(MediaKind::live).size(), 3);
 
@@ -441,7 +442,8 @@ TEST_F(StartupTest, ASessionLeavesNoPasswordInTheProgramsFolders)
         account.serverURL = panel.serverUrl();
         account.username = panel.username();
         accountId = account.id;
-        runTask(controller->addPlaylist(account, panel.password()));
+        runTask(controller->storeNewPlaylist(account, panel.password()));
+        runTask(controller->refresh(account.id, true));
         waitIdle(*controller);
         const MediaItem accountMovie = movieOf(*controller, accountId);
         const auto accountJob = runTask(controller->jobFor(accountMovie));
@@ -540,7 +542,8 @@ TEST_F(StartupTest, AListsOwnSecretsStayOutOfTheStoredRecordsAndComeBackForTheDo
         remote.kind = PlaylistKind::remoteUrl;
         remote.sourceURLString = server.url(u"/lista.m3u"_s);
         listId = remote.id;
-        runTask(controller->addPlaylist(remote, QString()));
+        runTask(controller->storeNewPlaylist(remote, QString()));
+        runTask(controller->refresh(remote.id, true));
         waitIdle(*controller);
         const MediaItem movie = movieOf(*controller, listId);
         movieId = movie.id();

@@ -11,6 +11,7 @@
 #include "support/run_task.h"
 #include "support/wait_until.h"
 
+#include <QPointer>
 #include <QQuickItem>
 
 #include <algorithm>
@@ -22,6 +23,18 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Stores the playlist and loads it, as the playlist editor does.
+QCoro::Task<> addAndLoad(AppController &controller, Playlist playlist)
+{
+    QPointer<AppController> alive(&controller);
+    auto storing = controller.storeNewPlaylist(playlist, QString());
+    co_await std::move(storing);
+    if (!alive)
+        co_return;
+    auto loading = controller.refresh(playlist.id, true);
+    co_await std::move(loading);
+}
 
 QString shown(Scene &scene, const QString &objectName)
 {
@@ -102,8 +115,9 @@ QList<Page> homeStatePages()
                  list.kind = PlaylistKind::remoteUrl;
                  list.sourceURLString = silent.baseUrl() + u"/lista.m3u"_s;
                  // Not awaited: it stays loading while the page is taken.
-                 (void)scene.controller().addPlaylist(list, QString());
-                 test_support::waitUntil([&] { return scene.controller().selectedPlaylistId() == list.id; }, 5s);
+                 (void)addAndLoad(scene.controller(), list);
+                 test_support::waitUntil([&] { return scene.controller().selectedPlaylistId() == list.id; },
+                                         5s);
              },
          .pending = [](Scene &s) { return shown(s, u"homeLoading"_s); },
          .catalogue = false,

@@ -108,29 +108,6 @@ TEST(AppControllerBrowsing, GlobalSearchNeedsEveryWordAndRanksByWhereTheQuerySta
     }
 }
 
-// A long list is searched in runs on several threads: the hits keep the list's order, on either
-// side of where one run ends and the next begins.
-TEST(AppControllerBrowsing, GlobalSearchOfALongListKeepsTheListsOrder)
-{
-    Harness h;
-    QList<Entry> entries;
-    const QList<int> matching = {0, 8191, 8192, 16384, 19999};
-    for (int i = 0; i < 20'000; ++i) {
-        const QString number = QStringLiteral("%1").arg(i, 5, 10, QChar(u'0'));
-        entries.append({MediaKind::movie, (matching.contains(i) ? u"Noche "_s : u"Película "_s) + number});
-    }
-    h.store(u"Lista"_s, m3u({}), catalogueOf(entries));
-    runTask(h.controller->start());
-
-    const GlobalSearchResult r = h.controller->globalSearch(u"noche"_s);
-    QStringList found;
-    for (const auto &[item, rank] : r.movies)
-        found.append(item.name());
-    EXPECT_EQ(found, (QStringList{u"Noche 00000"_s, u"Noche 08191"_s, u"Noche 08192"_s, u"Noche 16384"_s,
-                                  u"Noche 19999"_s}));
-    EXPECT_EQ(r.movieTotal, 5);
-}
-
 TEST(AppControllerBrowsing, TheTypedSearchAppliesOnceTypingPausesAndASectionChangeEmptiesIt)
 {
     Harness h(20ms);

@@ -431,19 +431,22 @@ TEST(AppController, AddingSelectsAndLoadsUpdatingReloadsWithoutMovingTheSelectio
 
     Playlist first = storedFile(QStringLiteral("Primera"));
     h.lists.texts.insert(*first.localFileName, m3u({QStringLiteral("Uno")}));
-    runTask(h.controller->addPlaylist(first, QString()));
+    runTask(h.controller->storeNewPlaylist(first, QString()));
+    runTask(h.controller->refresh(first.id, true));
     EXPECT_EQ(h.controller->selectedPlaylistId(), first.id);
     EXPECT_EQ(names(h.controller->currentContent()->items(MediaKind::live)), QStringList{u"Uno"_s});
 
     Playlist second = storedFile(QStringLiteral("Segunda"));
     h.lists.texts.insert(*second.localFileName, m3u({QStringLiteral("Dos")}));
-    runTask(h.controller->addPlaylist(second, QString()));
+    runTask(h.controller->storeNewPlaylist(second, QString()));
+    runTask(h.controller->refresh(second.id, true));
     EXPECT_EQ(h.controller->selectedPlaylistId(), second.id);
 
     // The first one gets another file: reloaded at once though its catalogue is fresh.
     first.localFileName = QStringLiteral("otra.m3u");
     h.lists.texts.insert(QStringLiteral("otra.m3u"), m3u({QStringLiteral("Uno bis")}));
-    runTask(h.controller->updatePlaylist(first, QString()));
+    runTask(h.controller->storeChangedPlaylist(first, QString()));
+    runTask(h.controller->refresh(first.id, true));
     EXPECT_EQ(h.controller->selectedPlaylistId(), second.id);
     EXPECT_EQ(names(h.controller->contents().value(first.id).items(MediaKind::live)),
               QStringList{u"Uno bis"_s});

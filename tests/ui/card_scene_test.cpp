@@ -4,7 +4,9 @@
 #include "support/qt_printers.h"
 
 #include "ui/app/ui_services.h"
+#include "ui/widgets/media_card_rules.h"
 
+#include <QFont>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -125,6 +127,88 @@ TEST_F(CardSceneTest, ProgrammeOnAirReplacesTheExtraLinesAndTheProgressBar)
     EXPECT_DOUBLE_EQ(bar->property("barWidth").toDouble(), 37.5);
     EXPECT_DOUBLE_EQ(bar->property("barX").toDouble(), (150 - 37.5) / 2);
     EXPECT_LT(on->height(), off->height()) << "one programme line in place of two extra lines";
+}
+
+// The grid counts its rows from the card's look: a card with a name of two lines (and, in the
+// continue-watching grid, two extra lines) fits the row, with only a little room to spare.
+TEST_F(CardSceneTest, TheGridsRowHeightHoldsTheWholeCard)
+{
+    struct Case
+    {
+        const char *what;
+        int kind;
+        bool extraLines;
+    };
+    for (const Case &c :
+         {Case{"a film", 2, false}, Case{"a channel", 0, false}, Case{"continue watching", 2, true}}) {
+        SCOPED_TRACE(c.what);
+        const bool portrait = c.kind == 2;
+        const double width = media_card_rules::gridCardWidth(portrait);
+        QByteArray properties = "width: " + QByteArray::number(width) +
+                                "; kind: " + QByteArray::number(c.kind) +
+                                "; name: \"Un nombre tan largo que no cabe en dos líneas de la tarjeta\"";
+        if (c.extraLines)
+            properties += "; subtitleLines: \"T1 · E2\\nquedan 12 min\"";
+        QQuickItem *item = card(properties);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(part(item, u"nameLine")->property("lineCount").toInt(), 2);
+        EXPECT_EQ(part(item, u"extraLines")->isVisible(), c.extraLines);
+        const double row =
+            media_card_rules::gridRowHeight(media_card_rules::posterRatio(portrait) * width, c.extraLines);
+        EXPECT_LE(item->height(), row) << "the card is cut by the next row";
+        EXPECT_GT(item->height(), row - 6) << "the row leaves a gap under the card";
+    }
+}
+
+// The home rows' cards draw in QML what the grid's card draws in C++: the fallback's size and the
+// progress bar follow the same rules.
+TEST_F(CardSceneTest, TheHomeCardsDrawTheirMarksAsTheGridsCardsDo)
+{
+    struct Fallback
+    {
+        double width, height;
+        QByteArray initials;
+    };
+    for (const Fallback &c : {Fallback{140, 210, "LS"}, Fallback{54, 81, "ABC"}, Fallback{176, 88, ""},
+                              Fallback{270, 152, "M"}}) {
+        SCOPED_TRACE(c.initials.toStdString() + " " + std::to_string(c.width));
+        const QByteArray box = "width: " + QByteArray::number(c.width) +
+                               "; height: " + QByteArray::number(c.height) + "; initials: \"" + c.initials +
+                               "\"";
+        QObject *scene = qml.create("import QtQuick\nimport Palimor.Ui\nItem {\n"
+                                    "CardPicture { objectName: \"picture\"; " +
+                                    box +
+                                    " }\n"
+                                    "CardMarks { objectName: \"marks\"; fallback: true; " +
+                                    box + " }\n}");
+        ASSERT_TRUE(scene);
+        auto *picture = scene->findChild<QQuickItem *>(u"picture"_s);
+        auto *marks = scene->findChild<QQuickItem *>(u"marks"_s);
+        ASSERT_TRUE(picture && marks);
+        QQuickItem *text = part(picture, u"fallback");
+        EXPECT_EQ(text->property("font").value<QFont>().pixelSize(),
+                  int(marks->property("fallbackPixelSize").toDouble()));
+    }
+
+    for (const double progress : {0.005, 0.5, 1.7}) {
+        SCOPED_TRACE(progress);
+        QObject *scene =
+            qml.create("import QtQuick\nimport Palimor.Ui\nItem {\n"
+                       "HomeWideCard { objectName: \"wide\"; index: 0; name: \"Uno\"; item: null; "
+                       "poster: \"\"; posterFallback: true; initials: \"U\"; progress: " +
+                       QByteArray::number(progress) +
+                       " }\n"
+                       "CardMarks { objectName: \"marks\"; width: 270; height: 152; progress: " +
+                       QByteArray::number(progress) + " }\n}");
+        ASSERT_TRUE(scene);
+        auto *wide = scene->findChild<QQuickItem *>(u"wide"_s);
+        auto *marks = scene->findChild<QQuickItem *>(u"marks"_s);
+        ASSERT_TRUE(wide && marks);
+        QQuickItem *bar = part(wide, u"progress");
+        EXPECT_EQ(bar->isVisible(), marks->property("barShown").toBool());
+        EXPECT_DOUBLE_EQ(bar->width(), marks->property("barWidth").toDouble());
+        EXPECT_DOUBLE_EQ(bar->height(), media_card_rules::kBarHeight);
+    }
 }
 
 TEST_F(CardSceneTest, SeenItemsShowTheirMark)

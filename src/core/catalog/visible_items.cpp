@@ -2,8 +2,8 @@
 
 #include "core/catalog/genre_text.h"
 #include "core/catalog/item_list_index.h"
+#include "core/catalog/run_filter.h"
 #include "core/util/natural_sort.h"
-#include "core/util/parallel.h"
 #include "core/util/text.h"
 
 #include <algorithm>
@@ -145,19 +145,6 @@ VisibleResult filterVisible(const QList<MediaItem> &items, const QString &catego
         return i < foldedCount ? contains((*foldedTitles)[i], needle)
                                : contains(natural_sort::foldText(items[i].name()), needle);
     };
-    constexpr qsizetype kRun = 8192;
-    const bool inRuns = items.size() > kRun && (!needle.isEmpty() || wantedCategory != ItemListIndex::kNone);
-    std::vector<std::vector<uint32_t>> passed;
-    if (inRuns) {
-        passed.resize(size_t((items.size() + kRun - 1) / kRun));
-        parallel::forEach(qsizetype(passed.size()), [&](qsizetype run) {
-            const qsizetype end = std::min(items.size(), (run + 1) * kRun);
-            for (qsizetype i = run * kRun; i < end; ++i) {
-                if (passesPureTests(i))
-                    passed[size_t(run)].push_back(uint32_t(i));
-            }
-        });
-    }
 
     VisibleResult result;
     QSet<QString> passedTwins; // only ids that occur more than once can repeat
@@ -178,16 +165,11 @@ VisibleResult filterVisible(const QList<MediaItem> &items, const QString &catego
         if (result.items.size() < VisibleResult::kMaxItems)
             result.items.append(item);
     };
-    if (inRuns) {
-        for (const std::vector<uint32_t> &run : passed) {
-            for (const uint32_t i : run)
-                take(qsizetype(i));
-        }
+    if (!needle.isEmpty() || wantedCategory != ItemListIndex::kNone) {
+        run_filter::forEachPassing(items.size(), passesPureTests, take);
     } else {
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            if (passesPureTests(i))
-                take(i);
-        }
+        for (qsizetype i = 0; i < items.size(); ++i)
+            take(i);
     }
     return result;
 }

@@ -848,74 +848,46 @@ std::optional<RecentEntry> lineOf(const Candidate &c, const UserData::SyncState 
     return entry;
 }
 
-} // namespace
-
-UserData::SyncMerge UserData::mergeSync(const SyncState &state, const json::Object &entries,
-                                        const UrlFor &urlFor)
+// A watch-later mark of the answer, with the time it was set.
+struct LaterMark
 {
-    SyncMerge result;
-    const QString prefix = state.playlistId + u'|';
+    QString key;
+    qint64 t;
+};
 
-    // One walk over the answer sorts its entries by kind.
-    QList<QString> remoteFavorites, remoteWatched;
-    struct Later
-    {
-        QString key;
-        qint64 t;
-    };
-    QList<Later> remoteLater;
-    QList<const json::Object::value_type *> lines;
-    for (const auto &m : entries) {
-        const std::string_view key(m.key().data(), m.key().size());
-        if (key.starts_with("prog:")) {
-            if (m.value().is_object())
-                lines.append(&m);
-        } else if (key.starts_with("fav:")) {
-            if (isLive(m.value()))
-                remoteFavorites.append(prefix + keyText(m).sliced(4));
-        } else if (key.starts_with("seen:")) {
-            if (isLive(m.value()))
-                remoteWatched.append(prefix + keyText(m).sliced(5));
-        } else if (key.starts_with("later:")) {
-            if (isLive(m.value()))
-                remoteLater.append({prefix + keyText(m).sliced(6),
-                                    looseInt(m.value().get_object().if_contains("t")).value_or(0)});
-        }
+// Watch later: new remote entries first, newest first; then the local order, without this
+// playlist's entries that the service no longer has. None when nothing changes.
+std::optional<QList<QString>> mergedWatchLater(const QList<QString> &local, const QList<LaterMark> &remote,
+                                               const QString &prefix)
+{
+    const QSet<QString> held(local.begin(), local.end());
+    QSet<QString> remoteKeys;
+    QList<LaterMark> added;
+    for (const LaterMark &l : remote) {
+        remoteKeys.insert(l.key);
+        if (!held.contains(l.key))
+            added.append(l);
     }
-    if (remoteFavorites.size() > kMaxSyncMarks || remoteWatched.size() > kMaxSyncMarks ||
-        remoteLater.size() > kMaxSyncMarks) {
-        result.refused = true;
-        return result;
+    std::stable_sort(added.begin(), added.end(),
+                     [](const LaterMark &a, const LaterMark &b) { return a.t > b.t; });
+    QList<QString> later;
+    for (const LaterMark &l : added)
+        later.append(l.key);
+    for (const QString &k : local) {
+        if (!k.startsWith(prefix) || remoteKeys.contains(k))
+            later.append(k);
     }
+    if (later == local)
+        return std::nullopt;
+    return later;
+}
 
-    result.favorites = mergedMarks(state.favorites, remoteFavorites, prefix);
-    result.watched = mergedMarks(state.watched, remoteWatched, prefix);
-
-    // Watch later: new remote entries first, newest first; then the local order, without this
-    // playlist's entries that the service no longer has.
-    {
-        const QSet<QString> local(state.watchLater.begin(), state.watchLater.end());
-        QSet<QString> remoteKeys;
-        QList<Later> added;
-        for (const Later &l : remoteLater) {
-            remoteKeys.insert(l.key);
-            if (!local.contains(l.key))
-                added.append(l);
-        }
-        std::stable_sort(added.begin(), added.end(),
-                         [](const Later &a, const Later &b) { return a.t > b.t; });
-        QList<QString> later;
-        for (const Later &l : added)
-            later.append(l.key);
-        for (const QString &k : state.watchLater) {
-            if (!k.startsWith(prefix) || remoteKeys.contains(k))
-                later.append(k);
-        }
-        if (later != state.watchLater)
-            result.watchLater = std::move(later);
-    }
-
-    // History: entry by entry, the newer side wins; then newest first, at most kHistoryLimit.
+// History: entry by entry, the newer side wins; then newest first, at most kHistoryLimit lines.
+// None when nothing changes.
+std::optional<QList<RecentEntry>> mergedHistory(const UserData::SyncState &state,
+                                                const QList<const json::Object::value_type *> &lines,
+                                                const UserData::UrlFor &urlFor)
+{
     QHash<QString, qsizetype> localLine; // item id -> first line of this playlist
     for (qsizetype i = 0; i < state.recents.size(); ++i) {
         const RecentEntry &e = state.recents.at(i);
@@ -953,7 +925,7 @@ UserData::SyncMerge UserData::mergeSync(const SyncState &state, const json::Obje
     qsizetype taken = 0;
     qint64 lastTaken = 0;
     for (const Candidate &c : candidates) {
-        if (taken >= kHistoryLimit && c.t < lastTaken)
+        if (taken >= UserData::kHistoryLimit && c.t < lastTaken)
             break;
         std::optional<RecentEntry> line = lineOf(c, state, urlFor);
         if (!line)
@@ -980,10 +952,52 @@ UserData::SyncMerge UserData::mergeSync(const SyncState &state, const json::Obje
         history.append(std::move(line));
     std::stable_sort(history.begin(), history.end(),
                      [](const RecentEntry &a, const RecentEntry &b) { return a.watchedAt > b.watchedAt; });
-    if (history.size() > kHistoryLimit)
-        history.resize(kHistoryLimit);
-    if (history != state.recents)
-        result.recents = std::move(history);
+    if (history.size() > UserData::kHistoryLimit)
+        history.resize(UserData::kHistoryLimit);
+    if (history == state.recents)
+        return std::nullopt;
+    return history;
+}
+
+} // namespace
+
+UserData::SyncMerge UserData::mergeSync(const SyncState &state, const json::Object &entries,
+                                        const UrlFor &urlFor)
+{
+    SyncMerge result;
+    const QString prefix = state.playlistId + u'|';
+
+    // One walk over the answer sorts its entries by kind.
+    QList<QString> remoteFavorites, remoteWatched;
+    QList<LaterMark> remoteLater;
+    QList<const json::Object::value_type *> lines;
+    for (const auto &m : entries) {
+        const std::string_view key(m.key().data(), m.key().size());
+        if (key.starts_with("prog:")) {
+            if (m.value().is_object())
+                lines.append(&m);
+        } else if (key.starts_with("fav:")) {
+            if (isLive(m.value()))
+                remoteFavorites.append(prefix + keyText(m).sliced(4));
+        } else if (key.starts_with("seen:")) {
+            if (isLive(m.value()))
+                remoteWatched.append(prefix + keyText(m).sliced(5));
+        } else if (key.starts_with("later:")) {
+            if (isLive(m.value()))
+                remoteLater.append({prefix + keyText(m).sliced(6),
+                                    looseInt(m.value().get_object().if_contains("t")).value_or(0)});
+        }
+    }
+    if (remoteFavorites.size() > kMaxSyncMarks || remoteWatched.size() > kMaxSyncMarks ||
+        remoteLater.size() > kMaxSyncMarks) {
+        result.refused = true;
+        return result;
+    }
+
+    result.favorites = mergedMarks(state.favorites, remoteFavorites, prefix);
+    result.watched = mergedMarks(state.watched, remoteWatched, prefix);
+    result.watchLater = mergedWatchLater(state.watchLater, remoteLater, prefix);
+    result.recents = mergedHistory(state, lines, urlFor);
     return result;
 }
 

@@ -1,22 +1,13 @@
 #include "ui/app/navigator.h"
 
 #include "core/text/error_text.h"
+#include "core/util/detached_task.h"
 #include "state/app_controller.h"
 #include "state/playback_service.h"
 #include "ui/player/player_launcher.h"
 #include "ui/player/player_queues.h"
 
 #include <QQuickItem>
-
-namespace {
-
-// Runs a task to its end on its own.
-QCoro::Task<> runAlone(QCoro::Task<> task)
-{
-    co_await task;
-}
-
-} // namespace
 
 Navigator::Navigator(AppController *controller, PlaybackService *playback, PlayerLauncher *player,
                      QObject *parent)
@@ -35,7 +26,7 @@ Navigator::StillShown Navigator::whileShown(QQuickItem *page)
 
 void Navigator::open(const MediaItem &item, StillShown shown)
 {
-    (void)runAlone(openMediaItem(item, std::move(shown)));
+    (void)detached_task::run(openMediaItem(item, std::move(shown)));
 }
 
 void Navigator::showMessage(const QString &text)

@@ -22,12 +22,6 @@ ServicesModel::ServicesModel(QObject *parent)
     : QObject(parent)
 {}
 
-ServicesModel::ServicesModel(UiServices *services, QObject *parent)
-    : QObject(parent)
-{
-    m_link.take(services);
-}
-
 UiServices *ServicesModel::services() const
 {
     return m_link.services();

@@ -28,8 +28,8 @@ private:
     QList<QMetaObject::Connection> m_kept;
 };
 
-// The base of a page's view model: the services it reads, set by the page's root (or given when
-// C++ makes the model). A subclass starts working with them in useServices(), which runs every time
+// The base of a page's view model: the services it reads, set by the page's root (or by the C++
+// that makes the model). A subclass starts working with them in useServices(), which runs every time
 // other services are set (none too), and follows their signals through follow(): those
 // connections are dropped before the next call.
 class ServicesModel : public QObject
@@ -42,8 +42,6 @@ class ServicesModel : public QObject
 
 public:
     explicit ServicesModel(QObject *parent = nullptr);
-    // A model made in C++ with its services, which it reads from its constructor on.
-    ServicesModel(UiServices *services, QObject *parent);
 
     UiServices *services() const;
     void setServices(UiServices *services);

@@ -3,6 +3,7 @@
 #include "core/catalog/library_view.h"
 #include "core/data/user_data.h"
 #include "core/l10n/localized.h"
+#include "core/util/field_update.h"
 #include "state/app_controller.h"
 #include "ui/app/navigator.h"
 #include "ui/app/ui_services.h"
@@ -14,22 +15,10 @@
 
 #include <cmath>
 
-namespace {
-
-template <typename T>
-bool assign(T &field, const T &value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
-
-} // namespace
-
 CatalogModel::CatalogModel(QObject *parent)
     : ServicesModel(parent)
     , m_items(new MediaItemListModel(this))
+    , m_cardWidth(media_card_rules::gridCardWidth(false))
 {
     connect(Localized::shared(), &Localized::languageChanged, this, &CatalogModel::refresh);
 }
@@ -64,34 +53,31 @@ void CatalogModel::refresh()
     bool layout = false;
     const MediaItem *first = visible.items.isEmpty() ? nullptr : &visible.items.first();
     const bool portrait = first && (first->kind() == MediaKind::movie || first->kind() == MediaKind::series);
-    const double width = portrait ? 125 : 155;
-    double height = 0;
+    const double width = media_card_rules::gridCardWidth(portrait);
     const double poster = first ? media_card_rules::posterHeight(*first, width) : 0;
-    if (first) {
-        height = poster + 7 + 2 * 1.45 * 12 + 4;
-        if (section == AppSection::recents)
-            height += 2 * 1.45 * 10 + 1;
-    }
-    layout |= assign(m_portrait, portrait);
-    layout |= assign(m_cardWidth, width);
-    layout |= assign(m_rowHeight, height);
-    layout |= assign(m_posterHeight, poster);
+    const double height = first ? media_card_rules::gridRowHeight(poster, section == AppSection::recents) : 0;
+    layout |= field_update::assign(m_portrait, portrait);
+    layout |= field_update::assign(m_cardWidth, width);
+    layout |= field_update::assign(m_rowHeight, height);
+    layout |= field_update::assign(m_posterHeight, poster);
     if (layout)
         Q_EMIT layoutChanged();
     if (!m_items->setItems(visible.items))
         m_items->refreshMarks();
 
     bool texts = false;
-    texts |= assign(m_empty, visible.items.isEmpty());
-    texts |= assign(m_emptyIcon, sections::icon(section));
+    texts |= field_update::assign(m_empty, visible.items.isEmpty());
+    texts |= field_update::assign(m_emptyIcon, sections::icon(section));
     const bool searching = !controller->searchInput().isEmpty();
-    texts |= assign(m_emptyTitle, searching ? localized::tr(u"Sin resultados") : localized::tr(u"Nada por aquí"));
-    texts |= assign(m_emptyHelp, searching ? localized::tr(u"Usa el buscador para afinar.")
-                                           : localized::tr(u"Esta sección no tiene contenido en la lista activa."));
+    texts |= field_update::assign(m_emptyTitle, searching ? localized::tr(u"Sin resultados")
+                                                          : localized::tr(u"Nada por aquí"));
+    texts |= field_update::assign(
+        m_emptyHelp, searching ? localized::tr(u"Usa el buscador para afinar.")
+                               : localized::tr(u"Esta sección no tiene contenido en la lista activa."));
     const std::optional<QString> &genre = controller->genre();
-    texts |= assign(m_hasGenre, genre.has_value());
-    texts |= assign(m_genreTitle, genre ? capitalize(*genre) : QString());
-    texts |= assign(m_countLine, localized::count(visible.total, u"título", u"títulos"));
+    texts |= field_update::assign(m_hasGenre, genre.has_value());
+    texts |= field_update::assign(m_genreTitle, genre ? capitalize(*genre) : QString());
+    texts |= field_update::assign(m_countLine, localized::count(visible.total, u"título", u"títulos"));
     if (texts)
         Q_EMIT textsChanged();
 }

@@ -86,7 +86,7 @@ private:
 
     QPointer<QQuickItem> m_page;
     MediaItemListModel *m_items = nullptr;
-    double m_cardWidth = 155;
+    double m_cardWidth;
     double m_rowHeight = 0;
     double m_posterHeight = 0;
     bool m_portrait = false;

@@ -1,14 +1,11 @@
 #include "ui/detail/detail_model.h"
 
-#include "core/catalog/genre_text.h"
-#include "core/catalog/library_view.h"
 #include "core/data/user_data.h"
 #include "core/l10n/localized.h"
-#include "core/text/display_text.h"
 #include "core/text/episode_title.h"
 #include "core/text/error_text.h"
 #include "core/tmdb/tmdb_service.h"
-#include "core/util/text.h"
+#include "core/util/detached_task.h"
 #include "data/download_manager.h"
 #include "state/app_controller.h"
 #include "state/playback_service.h"
@@ -27,11 +24,6 @@
 #include <algorithm>
 
 namespace {
-
-QCoro::Task<> runAlone(QCoro::Task<> task)
-{
-    co_await task;
-}
 
 QString textOf(const std::optional<Uri> &uri)
 {
@@ -163,7 +155,7 @@ void DetailModel::start()
     if (m_sources.tmdbCached)
         m_tmdb = m_sources.tmdbCached(m_item);
     recompute();
-    (void)runAlone(load());
+    (void)detached_task::run(load());
 }
 
 void DetailModel::close()
@@ -179,7 +171,7 @@ void DetailModel::close()
 QCoro::Task<> DetailModel::load()
 {
     QPointer<DetailModel> self(this);
-    (void)runAlone(loadTmdb());
+    (void)detached_task::run(loadTmdb());
     if (isSeries())
         co_await loadSeries();
     else
@@ -285,7 +277,7 @@ QCoro::Task<> DetailModel::loadTmdbEpisodes()
 
 void DetailModel::selectSeason(int index)
 {
-    (void)runAlone(seasonChosen(index));
+    (void)detached_task::run(seasonChosen(index));
 }
 
 QCoro::Task<> DetailModel::seasonChosen(int index)
@@ -354,91 +346,30 @@ void DetailModel::recompute()
     const UserData *data = controller ? &controller->data() : nullptr;
     const std::optional<QString> pid = playlistId();
     const RatingScale scale = controller ? controller->settings().ratingScale : RatingScale::ten;
-    const MediaItem *details = m_movieDetails ? &*m_movieDetails : nullptr;
-    const SeriesDetails *series = m_seriesDetails ? &*m_seriesDetails : nullptr;
-    static const std::optional<QString> none;
-    const auto of = [](const auto *source, auto member) -> const std::optional<QString> & {
-        return source ? std::invoke(member, *source) : none;
-    };
-    using detail_rules::firstText;
+    const detail_rules::Sources sources{.item = m_item,
+                                        .movieDetails = m_movieDetails ? &*m_movieDetails : nullptr,
+                                        .seriesDetails = m_seriesDetails ? &*m_seriesDetails : nullptr,
+                                        .tmdb = m_tmdb ? &*m_tmdb : nullptr};
 
     View v;
-    if (m_tmdb && m_tmdb->tagline)
-        v.tagline = text::trimmed(*m_tmdb->tagline);
-
-    // Backdrop: a real one from any source, else the logo standing in.
-    std::optional<Uri> backdrop = m_tmdb ? m_tmdb->backdrop : std::nullopt;
-    if (!backdrop && details)
-        backdrop = details->backdrop();
-    if (!backdrop)
-        backdrop = m_item.backdrop();
-    if (!backdrop && series)
-        backdrop = series->backdrop;
+    v.tagline = detail_rules::tagline(sources);
+    // A real backdrop from any source, else the logo standing in.
+    const std::optional<Uri> backdrop = detail_rules::backdrop(sources);
     v.backdrop = backdrop ? backdrop->toString() : textOf(m_item.logo());
     v.backdropWide = backdrop.has_value();
-
-    // Meta line.
-    QStringList meta;
-    if (const auto year = display_text::year(m_item.year(), display_text::OtherYearText::kept,
-                                             [&] { return m_tmdb ? m_tmdb->year : std::nullopt; }))
-        meta.append(*year);
-    if (isSeries() && !m_seasons.isEmpty())
-        meta.append(detail_rules::seasonCount(m_seasons.size()));
-    if (!isSeries()) {
-        const std::optional<double> seconds =
-            details && details->durationSeconds() ? details->durationSeconds() : m_item.durationSeconds();
-        std::optional<QString> duration = episode_title::duration(seconds);
-        if (!duration && m_tmdb && m_tmdb->runtime && *m_tmdb->runtime >= 1)
-            duration = episode_title::duration(double(*m_tmdb->runtime) * 60);
-        if (duration)
-            meta.append(*duration);
-    }
-    v.metaLine = meta.join(QStringLiteral("  ·  "));
-
-    // Rating.
-    if (const auto r = detail_rules::rating(m_tmdb ? m_tmdb->rating : std::nullopt, m_item.rating())) {
+    v.metaLine = detail_rules::metaLine(sources, m_seasons.size());
+    if (const std::optional<detail_rules::RatingLine> rating = detail_rules::ratingLine(sources, scale)) {
         v.hasRating = true;
-        v.ratingStars = detail_rules::stars(r->value, scale);
-        v.ratingText = display_text::rating(r->value, scale, display_text::RatingForm::withScale);
-        QStringList note;
-        if (r->label)
-            note.append(*r->label);
-        if (m_tmdb && m_tmdb->voteCount && *m_tmdb->voteCount > 0)
-            note.append(u'(' + QString::number(*m_tmdb->voteCount) + u')');
-        v.ratingNote = note.join(u' ');
+        v.ratingStars = rating->stars;
+        v.ratingText = rating->text;
+        v.ratingNote = rating->note;
     }
-
-    // Genres.
-    QStringList genres;
-    if (m_tmdb && !m_tmdb->genres.isEmpty()) {
-        genres = m_tmdb->genres;
-    } else {
-        for (const std::optional<QString> *text : {&of(details, &MediaItem::genre), &m_item.genre(),
-                                                   series ? &series->genre : &none}) {
-            if (*text) {
-                genres = genre_text::namesOf(*text);
-                break;
-            }
-        }
-    }
-    v.genres = genres.mid(0, 5);
-
-    // Plot, cast and director.
-    const std::optional<QString> overview = m_tmdb ? m_tmdb->overview : std::nullopt;
-    v.plot = firstText({&of(details, &MediaItem::plot), &m_item.plot(), series ? &series->plot : &none, &overview})
-                 .value_or(QString());
-    const std::optional<QString> castText =
-        firstText({&of(details, &MediaItem::cast), &m_item.cast(), series ? &series->cast : &none});
-    std::optional<QString> director =
-        firstText({&of(details, &MediaItem::director), &m_item.director(), series ? &series->director : &none});
-    if (!director && m_tmdb && !m_tmdb->directors.isEmpty())
-        director = m_tmdb->directors.join(QStringLiteral(", "));
-    const QList<TmdbPerson> people = detail_rules::people(m_tmdb ? m_tmdb->cast : QList<TmdbPerson>{}, castText);
-    if (director) {
-        v.directorLabel = localized::tr(isSeries() ? u"Creación" : u"Dirección");
-        v.directorText = *director;
-    }
-    for (const TmdbPerson &person : people.mid(0, 20)) {
+    v.genres = detail_rules::genres(sources);
+    v.plot = detail_rules::plot(sources);
+    const detail_rules::Credits credits = detail_rules::credits(sources);
+    v.directorLabel = credits.directorLabel;
+    v.directorText = credits.directorText;
+    for (const TmdbPerson &person : credits.people) {
         v.cast.append(QVariantMap{{QStringLiteral("name"), person.name},
                                   {QStringLiteral("character"), person.character.value_or(QString())},
                                   {QStringLiteral("photo"), textOf(person.photo)},
@@ -464,79 +395,64 @@ void DetailModel::recompute()
     if (v.canMark)
         isWatched = [&](const Episode &e) { return data->isWatched(*pid, e.itemId()); };
     std::optional<RecentEntry> current;
+    detail_rules::MainButton button;
     if (isSeries()) {
-        m_next = detail_rules::nextEpisode(m_seasons, pending, isWatched);
-        bool started = pending.has_value();
-        for (const Season &season : m_seasons)
-            for (const Episode &e : season.episodes)
-                started = started || (isWatched && isWatched(e));
-        if (m_next) {
-            v.hasMainButton = true;
-            v.mainLabel = localized::tr(started ? u"Continuar" : u"Reproducir") + u' ' +
-                          display_text::episodePosition(m_next->seasonNumber, m_next->episodeNumber);
-            if (v.canMark)
-                current = data->recentEntry(*pid, m_next->itemId());
-        }
+        button = detail_rules::seriesButton(m_seasons, pending, isWatched);
+        m_next = button.episode;
+        if (m_next && v.canMark)
+            current = data->recentEntry(*pid, m_next->itemId());
     } else {
         if (v.canMark)
             current = library_view::historyOf(*data, *pid, m_item);
-        v.hasMainButton = true;
-        v.mainLabel = localized::tr(current ? u"Continuar" : u"Reproducir");
+        button = detail_rules::movieButton(current.has_value());
     }
-    if (current && current->progress() > 0.01) {
+    v.hasMainButton = button.shown;
+    v.mainLabel = button.label;
+    if (const std::optional<detail_rules::ProgressLine> progress = detail_rules::progressLine(current)) {
         v.hasProgress = true;
-        v.progress = std::clamp(current->progress(), 0.0, 1.0);
-        v.progressText = library_view::remainingText(*current).value_or(QString());
+        v.progress = progress->progress;
+        v.progressText = progress->text;
     }
 
-    // The episode list.
+    const QString fallbackPicture = backdrop ? backdrop->toString() : textOf(m_item.logo());
+    recomputeEpisodes(v, pending, fallbackPicture);
+
+    if (v == m_view)
+        return;
+    m_view = std::move(v);
+    Q_EMIT viewChanged();
+}
+
+void DetailModel::recomputeEpisodes(View &v, const std::optional<detail_rules::Pending> &pending,
+                                    const QString &fallbackPicture)
+{
+    AppController *controller = m_services ? m_services->controller() : nullptr;
+    const UserData *data = controller ? &controller->data() : nullptr;
+    const std::optional<QString> pid = playlistId();
     const std::optional<Season> shown = shownSeason();
     v.loading = m_loading;
     v.errorText = m_error.value_or(QString());
     v.noSeasons = isSeries() && !m_loading && !m_error && m_seasons.isEmpty();
-    QList<QVariantMap> chips;
-    if (m_seasons.size() >= 2) {
-        for (const Season &season : m_seasons)
-            chips.append(QVariantMap{{QStringLiteral("key"), QString::number(season.number)},
-                                     {QStringLiteral("name"), season.name},
-                                     {QStringLiteral("selected"), shown && season == *shown}});
-    }
-    m_seasonChips->setRows(chips);
+    m_seasonChips->setRows(detail_rules::seasonChips(m_seasons, shown));
     QList<EpisodeListModel::Row> rows;
     if (shown) {
         v.seasonName = shown->name;
-        v.seasonCounts = detail_rules::seasonHeadingCounts(shown->episodes.size(),
-                                                           v.canMark ? data->watchedCount(*pid, shown->episodes) : 0);
-        const QString word = localized::tr(u"Episodio");
+        v.seasonCounts = detail_rules::seasonHeadingCounts(
+            shown->episodes.size(), v.canMark ? data->watchedCount(*pid, shown->episodes) : 0);
         for (const Episode &episode : shown->episodes) {
-            const std::optional<TmdbEpisode> tmdbEpisode = tmdbEpisodeOf(episode);
-            const Episode enriched = episode_title::enriched(episode, tmdbEpisode);
-            EpisodeListModel::Row row;
-            row.key = episode.itemId();
-            row.title = QString::number(episode.episodeNumber) + QStringLiteral(". ") +
-                        episode_title::displayWithTmdb(episode, word, m_item.name(), tmdbEpisode);
-            row.watched = v.canMark && data->isWatched(*pid, row.key);
-            const std::optional<RecentEntry> entry =
-                v.canMark ? data->recentEntry(*pid, row.key) : std::optional<RecentEntry>{};
-            row.resume = pending && pending->season == episode.seasonNumber && pending->episode == episode.episodeNumber;
-            QStringList info;
-            if (const auto duration = episode_title::duration(enriched.durationSeconds))
-                info.append(*duration);
-            if (entry && entry->progress() > 0.01) {
-                if (const auto left = library_view::remainingText(*entry))
-                    info.append(*left);
+            detail_rules::EpisodeMarks marks;
+            if (v.canMark) {
+                marks.watched = data->isWatched(*pid, episode.itemId());
+                marks.entry = data->recentEntry(*pid, episode.itemId());
             }
-            row.info = info.join(QStringLiteral(" · "));
-            row.plot = enriched.plot ? text::trimmed(*enriched.plot) : QString();
-            std::optional<Uri> picture = tmdbEpisode ? tmdbEpisode->still : std::nullopt;
-            if (!picture)
-                picture = episode.still;
-            row.picture = picture ? picture->toString() : backdrop ? backdrop->toString() : textOf(m_item.logo());
-            row.bar = entry && (entry->progress() > 0.01 || row.watched);
-            row.barProgress = row.watched ? 1.0 : entry ? std::clamp(entry->progress(), 0.0, 1.0) : 0.0;
+            marks.resume = pending && pending->season == episode.seasonNumber &&
+                           pending->episode == episode.episodeNumber;
+            const std::optional<TmdbEpisode> tmdbEpisode = tmdbEpisodeOf(episode);
+            EpisodeListModel::Row row =
+                detail_rules::episodeRow(episode, tmdbEpisode, m_item.name(), marks, fallbackPicture);
             row.download = downloadFor(episode);
             row.download->setPlaylistId(pid);
-            row.download->setDurationSeconds(enriched.durationSeconds);
+            row.download->setDurationSeconds(episode_title::enriched(episode, tmdbEpisode).durationSeconds);
             rows.append(row);
         }
         QPointer<AppController> c(controller);
@@ -546,31 +462,27 @@ void DetailModel::recompute()
     }
     if (m_movieDownload) {
         m_movieDownload->setPlaylistId(pid);
-        m_movieDownload->setDurationSeconds(details && details->durationSeconds() ? details->durationSeconds()
-                                                                                   : m_item.durationSeconds());
+        m_movieDownload->setDurationSeconds(m_movieDetails && m_movieDetails->durationSeconds()
+                                                ? m_movieDetails->durationSeconds()
+                                                : m_item.durationSeconds());
     }
     m_episodes->setRows(std::move(rows));
-
-    if (v == m_view)
-        return;
-    m_view = std::move(v);
-    Q_EMIT viewChanged();
 }
 
 void DetailModel::playMain()
 {
     if (isSeries()) {
         if (m_next)
-            (void)runAlone(playEpisode(*m_next));
+            (void)detached_task::run(playEpisode(*m_next));
     } else {
-        (void)runAlone(playMovie());
+        (void)detached_task::run(playMovie());
     }
 }
 
 void DetailModel::playEpisodeAt(int row)
 {
     if (const std::optional<Episode> episode = episodeAt(row))
-        (void)runAlone(playEpisode(*episode));
+        (void)detached_task::run(playEpisode(*episode));
 }
 
 QCoro::Task<> DetailModel::playMovie()

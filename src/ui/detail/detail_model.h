@@ -6,6 +6,7 @@
 #include "core/tmdb/tmdb_episode.h"
 #include "core/tmdb/tmdb_title.h"
 #include "core/xtream/xtream_client.h"
+#include "ui/detail/detail_rules.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -210,6 +211,9 @@ private:
     QCoro::Task<> loadSeries();
     QCoro::Task<> loadTmdbEpisodes();
     void recompute();
+    // The season list and the episodes of the season shown, into `v` and the page's lists.
+    void recomputeEpisodes(View &v, const std::optional<detail_rules::Pending> &pending,
+                           const QString &fallbackPicture);
     std::optional<QString> playlistId() const;
     // The season the list shows: the chosen one, else the first.
     std::optional<Season> shownSeason() const;

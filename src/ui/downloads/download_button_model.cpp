@@ -2,20 +2,13 @@
 
 #include "core/l10n/localized.h"
 #include "core/text/error_text.h"
+#include "core/util/detached_task.h"
 #include "data/download_manager.h"
 
 #include <cmath>
 
-namespace {
-
-QCoro::Task<> runAlone(QCoro::Task<> task)
-{
-    co_await task;
-}
-
-} // namespace
-
-DownloadButtonModel::DownloadButtonModel(DownloadManager *downloads, Params params, Notify notify, QObject *parent)
+DownloadButtonModel::DownloadButtonModel(DownloadManager *downloads, Params params, Notify notify,
+                                         QObject *parent)
     : QObject(parent)
     , m_downloads(downloads)
     , m_params(std::move(params))
@@ -143,7 +136,7 @@ QString DownloadButtonModel::failure() const
 
 void DownloadButtonModel::tap()
 {
-    (void)runAlone(tapped());
+    (void)detached_task::run(tapped());
 }
 
 QCoro::Task<> DownloadButtonModel::tapped()
@@ -195,7 +188,7 @@ QCoro::Task<> DownloadButtonModel::tapped()
 
 void DownloadButtonModel::confirmDelete()
 {
-    (void)runAlone(deleteConfirmed());
+    (void)detached_task::run(deleteConfirmed());
 }
 
 QCoro::Task<> DownloadButtonModel::deleteConfirmed()
@@ -219,7 +212,7 @@ DownloadSeasonButtonModel::DownloadSeasonButtonModel(DownloadManager *downloads,
 
 void DownloadSeasonButtonModel::tap()
 {
-    (void)runAlone(tapped());
+    (void)detached_task::run(tapped());
 }
 
 QCoro::Task<> DownloadSeasonButtonModel::tapped()

@@ -3,6 +3,7 @@
 #include "core/data/user_data.h"
 #include "core/l10n/localized.h"
 #include "core/text/error_text.h"
+#include "core/util/detached_task.h"
 #include "data/download_manager.h"
 #include "state/app_controller.h"
 #include "ui/app/ui_services.h"
@@ -15,11 +16,6 @@
 #include <cmath>
 
 namespace {
-
-QCoro::Task<> runAlone(QCoro::Task<> task)
-{
-    co_await task;
-}
 
 QCoro::Task<> quietly(QCoro::Task<> task)
 {
@@ -225,7 +221,7 @@ void DownloadsModel::refresh()
 
 void DownloadsModel::savePreferences()
 {
-    (void)runAlone(saving());
+    (void)detached_task::run(saving());
 }
 
 QCoro::Task<> DownloadsModel::saving()
@@ -356,7 +352,7 @@ QString DownloadsModel::deleteText(const QString &id) const
 
 void DownloadsModel::playOffline(const QString &id)
 {
-    (void)runAlone(playedOffline(id));
+    (void)detached_task::run(playedOffline(id));
 }
 
 QCoro::Task<> DownloadsModel::playedOffline(QString id)

@@ -5,14 +5,11 @@
 
 EpgWatch::EpgWatch(QObject *parent)
     : ServicesModel(parent)
-{}
-
-EpgWatch::~EpgWatch()
 {
-    // A fetch in flight goes on; only the queued request is taken back.
-    if (m_shown && m_store)
-        m_store->abandon(m_key);
+    connect(&m_guide, &GuideFollower::changed, this, &EpgWatch::redraw);
 }
+
+EpgWatch::~EpgWatch() = default;
 
 std::optional<EpgKey> EpgWatch::keyOf(const QString &playlistId, const QString &streamId)
 {
@@ -28,13 +25,11 @@ void EpgWatch::useServices(UiServices *services)
 
 void EpgWatch::setStore(EpgStore *store)
 {
-    if (store == m_store)
+    if (store == m_guide.store())
         return;
-    if (m_shown && m_store)
-        m_store->abandon(m_key);
-    m_store = store;
+    m_guide.setStore(store);
     if (m_shown)
-        followStore();
+        followKey();
 }
 
 void EpgWatch::setPlaylistId(const QString &id)
@@ -73,6 +68,7 @@ void EpgWatch::setPriority(bool priority)
     if (priority == m_priority)
         return;
     m_priority = priority;
+    m_guide.setPriority(priority);
     Q_EMIT priorityChanged();
 }
 
@@ -95,10 +91,8 @@ void EpgWatch::applyKey(const std::optional<EpgKey> &key)
 {
     if (key == m_key)
         return;
-    if (m_store)
-        m_store->abandon(m_key);
     m_key = key;
-    followStore();
+    followKey();
 }
 
 void EpgWatch::componentComplete()
@@ -107,32 +101,22 @@ void EpgWatch::componentComplete()
         return;
     m_shown = true;
     m_key = keyOf(m_playlistId, m_streamId);
-    followStore();
+    followKey();
 }
 
-void EpgWatch::followStore()
+void EpgWatch::followKey()
 {
-    disconnect(m_storeConnection);
-    if (m_store && m_key) {
-        m_store->request(m_key, m_priority);
-        m_storeConnection = connect(m_store, &EpgStore::changed, this, &EpgWatch::storeChanged);
-    }
-    redraw();
-}
-
-void EpgWatch::storeChanged()
-{
-    if (m_store && m_key && !m_store->current(m_key))
-        m_store->request(m_key, m_priority);
+    m_guide.follow(m_key ? QList<EpgKey>{*m_key} : QList<EpgKey>{});
     redraw();
 }
 
 void EpgWatch::redraw()
 {
-    const std::optional<EpgEntry> current = m_store ? m_store->current(m_key) : std::nullopt;
+    const EpgStore *store = m_guide.store();
+    const std::optional<EpgEntry> current = store ? store->current(m_key) : std::nullopt;
     const bool onAir = current.has_value();
     const QString title = current ? current->title : QString();
-    const double progress = current ? m_store->progress(*current) : 0.0;
+    const double progress = current ? store->progress(*current) : 0.0;
     if (onAir != m_onAir || title != m_currentTitle || progress != m_currentProgress) {
         m_onAir = onAir;
         m_currentTitle = title;

@@ -2,6 +2,7 @@
 
 #include "state/epg_key.h"
 #include "state/epg_store.h"
+#include "state/guide_follower.h"
 #include "ui/app/services_model.h"
 
 #include <QObject>
@@ -12,11 +13,9 @@
 
 #include <optional>
 
-// Keeps one channel's guide requested from the guide store while a view shows it: requested when
-// the view is first shown, the old key abandoned and the new one requested when the view shows
-// another channel, abandoned when the view goes. With a key it follows the store: on every
-// notification it asks again while nothing is on air (the store's freshness rules decide whether
-// that fetches) and then tells its view to redraw. Without a key the view is drawn once.
+// Keeps one channel's guide followed (GuideFollower) while a view shows it: from when the view is
+// first shown, switching when it shows another channel, until the view goes. With a key, every
+// notification of the store tells the view to redraw; without one the view is drawn once.
 //
 // It also gives the programme on air, which is all a card needs.
 class EpgWatch : public ServicesModel, public QQmlParserStatus
@@ -41,7 +40,7 @@ public:
 
     // The store itself, for owners in C++; services set later replace it.
     void setStore(EpgStore *store);
-    EpgStore *store() const { return m_store; }
+    EpgStore *store() const { return m_guide.store(); }
 
     QString playlistId() const { return m_playlistId; }
     void setPlaylistId(const QString &id);
@@ -73,12 +72,10 @@ private:
     void scheduleKey();
     void applyKey(const std::optional<EpgKey> &key);
     void useServices(UiServices *services) override;
-    void followStore();
-    void storeChanged();
+    void followKey();
     void redraw();
 
-    QPointer<EpgStore> m_store;
-    QMetaObject::Connection m_storeConnection;
+    GuideFollower m_guide;
     QString m_playlistId;
     QString m_streamId;
     std::optional<EpgKey> m_key; // the key requested (once shown)

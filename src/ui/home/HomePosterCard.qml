@@ -31,7 +31,7 @@ TvFocusable {
     CardPicture {
         id: picture
         width: card.width
-        height: card.width * 1.5
+        height: card.width * MediaCardRules.portraitRatio
         radius: 10
         source: card.poster
         showsFallback: card.posterFallback
@@ -41,14 +41,14 @@ TvFocusable {
         onFailed: (source) => card.pictureFailed(source)
 
         Row {
-            x: 6
-            y: 6
-            spacing: 4
+            x: MediaCardRules.markMargin
+            y: MediaCardRules.markMargin
+            spacing: MediaCardRules.markSpacing
             Rectangle {
                 visible: card.isNew
                 width: newText.implicitWidth + 10
-                height: 18
-                radius: 4
+                height: MediaCardRules.badgeHeight
+                radius: MediaCardRules.badgeRadius
                 color: Theme.accent
                 PlainText {
                     id: newText

@@ -60,7 +60,7 @@ TvFocusable {
             width: left.implicitWidth + 12
             height: 20
             radius: 5
-            color: "#B3000000"
+            color: MediaCardRules.badgeColor
             PlainText {
                 id: left
                 anchors.centerIn: parent
@@ -71,11 +71,11 @@ TvFocusable {
         }
         Rectangle {
             objectName: "progress"
-            visible: card.progress > 0.01
+            visible: MediaCardRules.progressShown(card.progress)
             anchors.left: parent.left
             anchors.bottom: parent.bottom
-            height: 3
-            width: parent.width * Math.min(1, Math.max(0, card.progress))
+            height: MediaCardRules.barHeight
+            width: parent.width * MediaCardRules.barFraction(card.progress)
             color: Theme.accent
         }
     }

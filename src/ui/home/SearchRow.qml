@@ -38,7 +38,7 @@ Tappable {
         x: 8
         anchors.verticalCenter: parent.verticalCenter
         width: 54
-        height: 81
+        height: 54 * MediaCardRules.portraitRatio
         radius: 6
         source: row.poster
         showsFallback: row.posterFallback

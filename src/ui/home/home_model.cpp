@@ -3,6 +3,7 @@
 #include "core/catalog/library_view.h"
 #include "core/data/user_data.h"
 #include "core/l10n/localized.h"
+#include "core/util/field_update.h"
 #include "core/util/text.h"
 #include "state/app_controller.h"
 #include "ui/app/navigator.h"
@@ -13,19 +14,6 @@
 #include <QQuickItem>
 
 #include <algorithm>
-
-namespace {
-
-template <typename T>
-bool assign(T &field, const T &value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
-
-} // namespace
 
 HomeModel::HomeModel(QObject *parent)
     : ServicesModel(parent)
@@ -77,11 +65,12 @@ void HomeModel::refresh()
 
     bool state = false;
     const int pageState = data.playlists().isEmpty() ? NoPlaylist : content ? Content : Loading;
-    state |= assign(m_pageState, pageState);
-    state |= assign(m_loadingText, controller->statusText().value_or(localized::tr(u"Terminando de cargar tu catálogo…")));
-    state |= assign(m_searchInput, controller->searchInput());
-    state |= assign(m_searching, !text::trimmedView(controller->searchInput()).isEmpty());
-    state |= assign(m_searchApplied, controller->searchApplied());
+    state |= field_update::assign(m_pageState, pageState);
+    state |= field_update::assign(m_loadingText, controller->statusText().value_or(
+                                                     localized::tr(u"Terminando de cargar tu catálogo…")));
+    state |= field_update::assign(m_searchInput, controller->searchInput());
+    state |= field_update::assign(m_searching, !text::trimmedView(controller->searchInput()).isEmpty());
+    state |= field_update::assign(m_searchApplied, controller->searchApplied());
     if (state)
         Q_EMIT stateChanged();
 
@@ -110,7 +99,7 @@ void HomeModel::refresh()
                                 {QStringLiteral("progress"), entry ? entry->progress() : 0.0},
                                 {QStringLiteral("remaining"), remaining.value_or(QString())}});
     }
-    if (assign(m_continueInfo, info))
+    if (field_update::assign(m_continueInfo, info))
         Q_EMIT rowsChanged();
 
     show(m_newestSeries, feed.newestSeries);
@@ -128,8 +117,8 @@ void HomeModel::refresh()
                                  {QStringLiteral("label"), slide.label},
                                  {QStringLiteral("kind"), int(slide.item.kind())},
                                  {QStringLiteral("item"), QVariant::fromValue(slide.item)}});
-    bool slidesChanged = assign(m_slidesKey, home_rules::slidesKey(slides));
-    slidesChanged |= assign(m_slides, shown);
+    bool slidesChanged = field_update::assign(m_slidesKey, home_rules::slidesKey(slides));
+    slidesChanged |= field_update::assign(m_slides, shown);
     if (slidesChanged)
         Q_EMIT this->slidesChanged();
 }
@@ -149,8 +138,8 @@ void HomeModel::refreshPremieres()
         m_premiereSwitchPending = true;
         Q_EMIT premiereSwitchStarted();
     }
-    bool changed = assign(m_hasPremiereMovies, !feed.premiereMovies.isEmpty());
-    changed |= assign(m_hasPremiereSeries, !feed.premiereSeries.isEmpty());
+    bool changed = field_update::assign(m_hasPremiereMovies, !feed.premiereMovies.isEmpty());
+    changed |= field_update::assign(m_hasPremiereSeries, !feed.premiereSeries.isEmpty());
     if (changed)
         Q_EMIT premieresChanged();
 }

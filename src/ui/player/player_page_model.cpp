@@ -1,6 +1,7 @@
 #include "ui/player/player_page_model.h"
 
 #include "core/l10n/localized.h"
+#include "core/util/detached_task.h"
 #include "player/cast_controller.h"
 #include "player/floating_player_window.h"
 #include "player/playback_failure.h"
@@ -22,11 +23,6 @@ QCoro::Task<> askPipAvailable(QPointer<QObject> page, std::function<void(bool)> 
     const bool available = co_await FloatingPlayerWindow::isAvailable();
     if (page)
         apply(available);
-}
-
-QCoro::Task<> runDetached(QCoro::Task<> task)
-{
-    co_await std::move(task);
 }
 
 // The engine is released off the page's life: the page may be gone before libmpv is.
@@ -148,9 +144,11 @@ void PlayerPageModel::start(QWindow *window)
         m_pipAvailable = true;
         refresh();
     });
-    (void)runDetached(FloatingPlayerWindow::setAuto(true));
-    m_listening.append(connect(&FloatingPlayerWindow::active(), &ObservableFlag::changed, this, [this] { refresh(); }));
-    m_listening.append(connect(&CastController::shared(), &CastController::changed, this, [this] { refresh(); }));
+    (void)detached_task::run(FloatingPlayerWindow::setAuto(true));
+    m_listening.append(
+        connect(&FloatingPlayerWindow::active(), &ObservableFlag::changed, this, [this] { refresh(); }));
+    m_listening.append(
+        connect(&CastController::shared(), &CastController::changed, this, [this] { refresh(); }));
 
     bumpControls();
     openCurrent();
@@ -159,7 +157,7 @@ void PlayerPageModel::start(QWindow *window)
 void PlayerPageModel::openCurrent()
 {
     if (m_engine)
-        (void)runDetached(m_engine->open(m_current));
+        (void)detached_task::run(m_engine->open(m_current));
 }
 
 // Closing ---------------------------------------------------------------------------------------
@@ -176,7 +174,7 @@ void PlayerPageModel::close()
     for (const QMetaObject::Connection &c : std::as_const(m_listening))
         disconnect(c);
     m_listening.clear();
-    (void)runDetached(FloatingPlayerWindow::setAuto(false));
+    (void)detached_task::run(FloatingPlayerWindow::setAuto(false));
     save();
     m_hideTimer.stop();
     m_flashTimer.stop();
@@ -488,7 +486,7 @@ void PlayerPageModel::showCastMessage()
 void PlayerPageModel::enterPip()
 {
     if (m_pipAvailable)
-        (void)runDetached([]() -> QCoro::Task<> { co_await FloatingPlayerWindow::enter(); }());
+        (void)detached_task::run([]() -> QCoro::Task<> { co_await FloatingPlayerWindow::enter(); }());
 }
 
 void PlayerPageModel::settingsOpened()

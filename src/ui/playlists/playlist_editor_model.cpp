@@ -7,6 +7,7 @@
 #include "core/text/error_text.h"
 #include "core/util/address_credentials.h"
 #include "core/util/address_policy.h"
+#include "core/util/field_update.h"
 #include "core/util/text.h"
 #include "core/util/uri.h"
 #include "core/util/uuid.h"
@@ -54,9 +55,8 @@ PlaylistEditorModel::~PlaylistEditorModel() = default;
 template <typename T>
 void PlaylistEditorModel::assign(T &field, const T &value)
 {
-    if (field == value)
+    if (!field_update::assign(field, value))
         return;
-    field = value;
     Q_EMIT formChanged();
     // The test's button follows whether the form can be saved.
     Q_EMIT stateChanged();

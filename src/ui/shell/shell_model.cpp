@@ -2,6 +2,7 @@
 
 #include "core/l10n/localized.h"
 #include "core/models/playlist_content.h"
+#include "core/util/field_update.h"
 #include "data/download_manager.h"
 #include "state/app_controller.h"
 #include "state/update_checker.h"
@@ -16,15 +17,6 @@
 #include <algorithm>
 
 namespace {
-
-template <typename T>
-bool assign(T &field, const T &value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
 
 QVariantMap entry(AppSection section, const QString &label)
 {
@@ -108,7 +100,7 @@ void ShellModel::refreshState()
     AppController *controller = services() ? services()->controller() : nullptr;
     if (!controller)
         return;
-    if (assign(m_section, int(controller->section())))
+    if (field_update::assign(m_section, int(controller->section())))
         Q_EMIT sectionChanged();
 
     QList<QVariantMap> tabs;
@@ -138,14 +130,14 @@ void ShellModel::refreshState()
         sections::isLibrary(current) ? sections::label(current) : localized::tr(u"Mi lista");
     bool tabsChanged = m_tabs->setRows(tabs);
     tabsChanged |= m_libraryEntries->setRows(library);
-    tabsChanged |= assign(m_libraryLabel, libraryLabel);
-    tabsChanged |= assign(m_downloadsLabel, sections::label(AppSection::downloads));
+    tabsChanged |= field_update::assign(m_libraryLabel, libraryLabel);
+    tabsChanged |= field_update::assign(m_downloadsLabel, sections::label(AppSection::downloads));
     if (tabsChanged)
         Q_EMIT this->tabsChanged();
 
-    bool state = assign(m_loading, controller->isLoading());
-    state |= assign(m_searchInput, controller->searchInput());
-    state |= assign(m_categoryFilter, controller->categoryFilter());
+    bool state = field_update::assign(m_loading, controller->isLoading());
+    state |= field_update::assign(m_searchInput, controller->searchInput());
+    state |= field_update::assign(m_categoryFilter, controller->categoryFilter());
     if (state)
         Q_EMIT stateChanged();
 
@@ -164,7 +156,7 @@ void ShellModel::refreshBadge()
     if (active == m_lastActive)
         return;
     m_lastActive = active;
-    if (assign(m_badge, badgeText(active)))
+    if (field_update::assign(m_badge, badgeText(active)))
         Q_EMIT badgeChanged();
 }
 

@@ -14,12 +14,12 @@ Rectangle {
     property string initials
     // The fallback's colour: light over the dark box; a card that shows its picture on a box of
     // the theme's own colour gives one that reads on it.
-    property color fallbackColor: "#8CFFFFFF"
+    property color fallbackColor: MediaCardRules.fallbackColor
 
     // The picture of `source` could not be shown.
     signal failed(string source)
 
-    color: "#1B1E24"
+    color: MediaCardRules.posterBoxColor
     clip: true
 
     // One picture: a card whose item changes must not keep showing the previous item's poster.
@@ -37,16 +37,13 @@ Rectangle {
         objectName: "fallback"
         readonly property bool icon: root.initials === ""
         anchors.fill: parent
-        anchors.margins: 8
+        anchors.margins: MediaCardRules.fallbackMargin
         visible: root.showsFallback
         text: visible ? (icon ? root.icon : root.initials) : ""
         textFormat: Text.PlainText
         color: root.fallbackColor
         font.family: icon ? Icons.family : Qt.application.font.family
-        // Sized by hand: fitting the text by measure lays it out again and again, on every card.
-        font.pixelSize: icon ? Math.max(16, Math.min(root.width, root.height) * 0.4)
-                             : Math.max(8, Math.min(root.height * 0.4, 34,
-                                                    (root.width - 16) * 1.4 / Math.max(1, root.initials.length)))
+        font.pixelSize: MediaCardRules.fallbackPixelSize(icon, root.width, root.height, root.initials.length)
         font.bold: !icon
         maximumLineCount: 1
         horizontalAlignment: Text.AlignHCenter

@@ -56,7 +56,7 @@ Item {
         width: root.cardWidth
         height: root.posterHeight
         radius: 10
-        color: "#1B1E24"
+        color: MediaCardRules.posterBoxColor
         clip: true
         opacity: root.watched ? 0.62 : 1
         // Films and series cover their box; channel logos, and posters in a box of another
@@ -97,16 +97,16 @@ Item {
         id: nameLine
         objectName: "nameLine"
         x: root.inset
-        y: root.posterHeight + 7
+        y: root.posterHeight + MediaCardRules.nameTop
         width: root.cardWidth
         text: root.name
-        font.pixelSize: 12
-        // Lines 1.45 times the text size, as the grid's row height counts them.
+        font.pixelSize: MediaCardRules.namePixelSize
+        // Lines of a fixed height, as the grid's row height counts them.
         lineHeightMode: Text.FixedHeight
-        lineHeight: 1.45 * 12
-        maximumLineCount: 2
+        lineHeight: MediaCardRules.nameLineHeight
+        maximumLineCount: MediaCardRules.nameLines
         wrapMode: Text.Wrap
-        height: 2 * 1.45 * 12
+        height: MediaCardRules.nameLines * MediaCardRules.nameLineHeight
     }
     // The programme on air, one line; else the extra lines.
     PlainText {
@@ -119,9 +119,9 @@ Item {
         height: visible ? implicitHeight : 0
         text: root.onAir ? root.programme : root.subtitleLines
         color: Theme.accent
-        font.pixelSize: 10
+        font.pixelSize: MediaCardRules.extraPixelSize
         lineHeightMode: Text.FixedHeight
-        lineHeight: 1.45 * 10
+        lineHeight: MediaCardRules.extraLineHeight
         maximumLineCount: root.onAir ? 1 : 100
     }
 }

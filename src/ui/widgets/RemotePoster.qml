@@ -15,7 +15,7 @@ Rectangle {
     property var item
     readonly property bool showsFallback: poster.showsFallback
 
-    color: "#1B1E24"
+    color: MediaCardRules.posterBoxColor
     clip: true
 
     RemotePosterModel {
@@ -41,13 +41,11 @@ Rectangle {
     PlainText {
         objectName: "fallbackLabel"
         anchors.fill: parent
-        anchors.margins: 8
+        anchors.margins: MediaCardRules.fallbackMargin
         visible: poster.showsFallback && root.label !== ""
         text: visible ? root.label : ""
-        color: "#8CFFFFFF"
-        // Sized by hand: fitting the text by measure lays it out again and again, on every card.
-        font.pixelSize: Math.max(8, Math.min(root.height * 0.4, 34,
-                                             (root.width - 16) * 1.4 / Math.max(1, root.label.length)))
+        color: MediaCardRules.fallbackColor
+        font.pixelSize: MediaCardRules.fallbackPixelSize(false, root.width, root.height, root.label.length)
         font.bold: true
         maximumLineCount: 1
         elide: Text.ElideNone
@@ -59,7 +57,7 @@ Rectangle {
         anchors.centerIn: parent
         visible: poster.showsFallback && root.label === ""
         name: root.icon
-        size: Math.max(16, Math.min(root.width, root.height) * 0.4)
-        color: "#8CFFFFFF"
+        size: MediaCardRules.fallbackPixelSize(true, root.width, root.height, 0)
+        color: MediaCardRules.fallbackColor
     }
 }

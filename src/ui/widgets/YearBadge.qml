@@ -8,10 +8,10 @@ Rectangle {
     property string year
 
     visible: year !== ""
-    width: visible ? label.implicitWidth + 8 : 0
-    height: visible ? 18 : 0
-    radius: 4
-    color: "#B3000000"
+    width: visible ? label.implicitWidth + MediaCardRules.badgePadding : 0
+    height: visible ? MediaCardRules.badgeHeight : 0
+    radius: MediaCardRules.badgeRadius
+    color: MediaCardRules.badgeColor
 
     Accessible.role: Accessible.StaticText
     Accessible.name: qsTr("Año") + " " + root.year
@@ -21,7 +21,7 @@ Rectangle {
         anchors.centerIn: parent
         text: root.year
         color: "white"
-        font.pixelSize: 11
+        font.pixelSize: MediaCardRules.badgePixelSize
         font.bold: true
     }
 }

@@ -1,5 +1,7 @@
 #include "ui/widgets/card_marks.h"
 
+#include "core/util/field_update.h"
+#include "ui/widgets/media_card_rules.h"
 #include "ui/widgets/shared_pictures.h"
 
 #include <QFontMetricsF>
@@ -16,9 +18,7 @@
 
 namespace {
 
-const QColor kTrackColour(0, 0, 0, 0x8C);
-const QColor kBadgeColour(0, 0, 0, 0xB3);
-const QColor kFallbackColour(255, 255, 255, 0x8C);
+using namespace media_card_rules;
 
 QFont appFont(int pixelSize, bool bold)
 {
@@ -75,22 +75,22 @@ QString scaleKey(qreal dpr)
 
 double badgeWidth(const QString &year)
 {
-    return QFontMetricsF(appFont(CardMarks::kYearPixelSize, true)).horizontalAdvance(year) + 8;
+    return QFontMetricsF(appFont(kBadgePixelSize, true)).horizontalAdvance(year) + kBadgePadding;
 }
 
 QImage badgePicture(const QString &year, qreal dpr)
 {
     return pictures().get(QStringLiteral("badge|") + year + u'|' + scaleKey(dpr), [&] {
-        const QSizeF box(badgeWidth(year), CardMarks::kBadgeHeight);
+        const QSizeF box(badgeWidth(year), kBadgeHeight);
         QImage image = blank(box, dpr);
         {
             QPainter painter(&image);
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(Qt::NoPen);
-            painter.setBrush(kBadgeColour);
-            painter.drawRoundedRect(QRectF(QPointF(0, 0), box), 4, 4);
+            painter.setBrush(QColor::fromRgba(kBadgeColour));
+            painter.drawRoundedRect(QRectF(QPointF(0, 0), box), kBadgeRadius, kBadgeRadius);
         }
-        drawCentred(image, box, appFont(CardMarks::kYearPixelSize, true), Qt::white, year);
+        drawCentred(image, box, appFont(kBadgePixelSize, true), Qt::white, year);
         return image;
     });
 }
@@ -98,7 +98,7 @@ QImage badgePicture(const QString &year, qreal dpr)
 QImage glyphPicture(const QString &family, const QString &name, qreal dpr)
 {
     return pictures().get(QStringLiteral("glyph|") + family + u'|' + name + u'|' + scaleKey(dpr), [&] {
-        const QFont font = iconFont(family, CardMarks::kGlyphSize);
+        const QFont font = iconFont(family, kGlyphSize);
         const QSizeF box = glyphBox(font, name);
         QImage image = blank(box, dpr);
         drawCentred(image, box, font, Qt::white, name);
@@ -110,7 +110,7 @@ QImage seenPicture(const QString &family, const QColor &accent, qreal dpr)
 {
     return pictures().get(
         QStringLiteral("seen|") + family + u'|' + accent.name(QColor::HexArgb) + u'|' + scaleKey(dpr), [&] {
-            const QSizeF box(CardMarks::kSeenSize, CardMarks::kSeenSize);
+            const QSizeF box(kSeenSize, kSeenSize);
             QImage image = blank(box, dpr);
             {
                 QPainter painter(&image);
@@ -119,8 +119,7 @@ QImage seenPicture(const QString &family, const QColor &accent, qreal dpr)
                 painter.setBrush(accent);
                 painter.drawEllipse(QRectF(QPointF(0, 0), box));
             }
-            drawCentred(image, box, iconFont(family, CardMarks::kGlyphSize), Qt::white,
-                        QStringLiteral("check"));
+            drawCentred(image, box, iconFont(family, kGlyphSize), Qt::white, QStringLiteral("check"));
             return image;
         });
 }
@@ -137,7 +136,7 @@ QImage fallbackPicture(const QString &text, bool icon, const QString &family, do
         const QFont font = icon ? iconFont(family, size) : appFont(size, true);
         const QSizeF box = glyphBox(font, text);
         QImage image = blank(box, dpr);
-        drawCentred(image, box, font, kFallbackColour, text);
+        drawCentred(image, box, font, QColor::fromRgba(kFallbackColour), text);
         return image;
     });
 }
@@ -159,9 +158,8 @@ CardMarks::CardMarks(QQuickItem *parent)
 template <typename T>
 void CardMarks::assign(T &field, const T &value)
 {
-    if (field == value)
+    if (!field_update::assign(field, value))
         return;
-    field = value;
     Q_EMIT marksChanged();
     update();
 }
@@ -211,10 +209,14 @@ void CardMarks::setAccent(const QColor &accent)
     assign(m_accent, accent);
 }
 
+bool CardMarks::barShown() const
+{
+    return m_onAir || progressShown(m_progress);
+}
+
 double CardMarks::barFraction() const
 {
-    const double value = m_onAir ? m_programmeProgress : m_progress;
-    return std::isnan(value) ? 0 : std::clamp(value, 0.0, 1.0);
+    return media_card_rules::barFraction(m_onAir ? m_programmeProgress : m_progress);
 }
 
 QString CardMarks::fallbackText() const
@@ -226,10 +228,7 @@ QString CardMarks::fallbackText() const
 
 double CardMarks::fallbackPixelSize() const
 {
-    if (fallbackIsIcon())
-        return std::max(16.0, std::min(width(), height()) * 0.4);
-    return std::max(8.0, std::min({height() * 0.4, 34.0,
-                                   (width() - 16) * 1.4 / std::max<qsizetype>(1, m_initials.size())}));
+    return media_card_rules::fallbackPixelSize(fallbackIsIcon(), width(), height(), m_initials.size());
 }
 
 void CardMarks::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
@@ -279,18 +278,19 @@ QSGNode *CardMarks::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
         addPicture(text, QPointF((width - size.width()) / 2, (height - size.height()) / 2));
     }
     if (trackShown())
-        addRect(QRectF(0, height - kBarHeight, width, kBarHeight), kTrackColour);
+        addRect(QRectF(0, height - kBarHeight, width, kBarHeight), QColor::fromRgba(kTrackColour));
     if (barShown() && barWidth() > 0)
         addRect(QRectF(barX(), height - kBarHeight, barWidth(), kBarHeight), m_accent);
-    double x = kMargin;
+    double x = kMarkMargin;
     if (yearShown()) {
         const QImage badge = badgePicture(m_year, dpr);
-        addPicture(badge, QPointF(x, kMargin));
-        x += badge.deviceIndependentSize().width() + 4;
+        addPicture(badge, QPointF(x, kMarkMargin));
+        x += badge.deviceIndependentSize().width() + kMarkSpacing;
     }
     if (m_favourite)
-        addPicture(glyphPicture(m_iconFamily, QStringLiteral("favorite"), dpr), QPointF(x, kMargin));
+        addPicture(glyphPicture(m_iconFamily, QStringLiteral("favorite"), dpr), QPointF(x, kMarkMargin));
     if (m_watched)
-        addPicture(seenPicture(m_iconFamily, m_accent, dpr), QPointF(width - kMargin - kSeenSize, kMargin));
+        addPicture(seenPicture(m_iconFamily, m_accent, dpr),
+                   QPointF(width - kMarkMargin - kSeenSize, kMarkMargin));
     return root;
 }

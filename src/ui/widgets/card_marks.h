@@ -7,7 +7,7 @@
 
 // What a grid card draws over its picture, in one item: the fallback in place of a missing
 // picture (the initials, or the kind's icon), the progress bar or the programme's bar over its
-// track, the year badge, the favourite's heart and the seen mark.
+// track, the year badge, the favourite's heart and the seen mark, each as media_card_rules says.
 //
 // A grid makes a screen of cards at once, on every section switch and search; as separate QML
 // items these parts were most of a card's cost. Here they are scene-graph nodes: the bars are
@@ -43,13 +43,6 @@ class CardMarks : public QQuickItem
     Q_PROPERTY(double fallbackPixelSize READ fallbackPixelSize NOTIFY marksChanged)
 
 public:
-    static constexpr double kBarHeight = 3;
-    static constexpr double kMargin = 6;
-    static constexpr double kBadgeHeight = 18;
-    static constexpr double kSeenSize = 22;
-    static constexpr int kGlyphSize = 16;
-    static constexpr int kYearPixelSize = 11;
-
     explicit CardMarks(QQuickItem *parent = nullptr);
 
     QString year() const { return m_year; }
@@ -78,15 +71,13 @@ public:
     // The programme's bar grows from the middle over a dark track; the progress bar, shown above
     // one percent, from the left edge. Both stop at the box's width.
     bool trackShown() const { return m_onAir; }
-    bool barShown() const { return m_onAir || m_progress > 0.01; }
+    bool barShown() const;
     double barFraction() const;
     double barX() const { return m_onAir ? (width() - barWidth()) / 2 : 0; }
     double barWidth() const { return width() * barFraction(); }
     bool yearShown() const { return !m_year.isEmpty(); }
     bool fallbackIsIcon() const { return m_initials.isEmpty(); }
     QString fallbackText() const;
-    // The icon a little under half the box; the initials as large as fit the box's width, at
-    // most 34.
     double fallbackPixelSize() const;
 
 Q_SIGNALS:

@@ -5,6 +5,9 @@
 #include "core/tmdb/tmdb_query.h"
 #include "core/tmdb/tmdb_service.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace media_card_rules {
 
 namespace {
@@ -32,6 +35,48 @@ double posterRatio(bool portrait)
 double posterHeight(const MediaItem &item, double width)
 {
     return width * posterRatio(isPortrait(item.kind()));
+}
+
+double gridCardWidth(bool portrait)
+{
+    return portrait ? 125 : 155;
+}
+
+double fallbackPixelSize(bool icon, double width, double height, qsizetype initialsLength)
+{
+    if (icon)
+        return std::max(16.0, std::min(width, height) * 0.4);
+    return std::max(8.0, std::min({height * 0.4, 34.0,
+                                   (width - 2 * kFallbackMargin) * 1.4 /
+                                       double(std::max<qsizetype>(1, initialsLength))}));
+}
+
+bool progressShown(double progress)
+{
+    return progress > 0.01;
+}
+
+double barFraction(double fraction)
+{
+    return std::isnan(fraction) ? 0 : std::clamp(fraction, 0.0, 1.0);
+}
+
+double nameLineHeight()
+{
+    return kLineHeightFactor * kNamePixelSize;
+}
+
+double extraLineHeight()
+{
+    return kLineHeightFactor * kExtraPixelSize;
+}
+
+double gridRowHeight(double posterHeight, bool extraLines)
+{
+    double height = posterHeight + kNameTop + kNameLines * nameLineHeight() + 4;
+    if (extraLines)
+        height += 2 * extraLineHeight() + 1;
+    return height;
 }
 
 std::optional<QString> yearFor(const MediaItem &item, const TmdbService *tmdb)

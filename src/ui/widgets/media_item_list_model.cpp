@@ -3,9 +3,7 @@
 #include "core/catalog/library_view.h"
 #include "core/data/user_data.h"
 #include "core/models/recent_entry.h"
-#include "data/image_loader.h"
 #include "state/epg_store.h"
-#include "ui/widgets/art_image_provider.h"
 #include "ui/widgets/media_card_rules.h"
 
 #include <algorithm>
@@ -21,16 +19,20 @@ bool sameItem(const MediaItem &a, const MediaItem &b)
 
 MediaItemListModel::MediaItemListModel(QObject *parent)
     : KeyedListModel(parent)
-{}
-
-MediaItemListModel::~MediaItemListModel()
 {
-    // A fetch in flight goes on; only the queued requests are taken back.
-    if (m_guide) {
-        for (const EpgKey &key : std::as_const(m_requested))
-            m_guide->abandon(key);
-    }
+    connect(&m_pictures, &StandInPictures::found, this, [this](const QString &itemId) {
+        refreshRowOf(itemId, {PosterRole, PosterFallbackRole});
+    });
+    connect(&m_pictures, &StandInPictures::cleared, this, [this] {
+        if (!m_items.isEmpty())
+            Q_EMIT dataChanged(index(0), index(count() - 1), {PosterRole, PosterFallbackRole});
+    });
+    connect(&m_guide, &GuideFollower::changed, this, [this] {
+        refreshShownRows({OnAirRole, ProgrammeRole, ProgrammeProgressRole});
+    });
 }
+
+MediaItemListModel::~MediaItemListModel() = default;
 
 void MediaItemListModel::setContext(Context context)
 {
@@ -39,26 +41,9 @@ void MediaItemListModel::setContext(Context context)
                                context.guide != m_context.guide || context.tmdb != m_context.tmdb ||
                                context.images != m_context.images;
     m_context = std::move(context);
-    if (m_context.images != m_images) {
-        disconnect(m_imagesConnection);
-        m_images = m_context.images;
-        if (m_images) {
-            // The caches were cleared: failed addresses are tried again, under new sources.
-            m_imagesConnection =
-                connect(m_images, &ImageLoader::generationChanged, this, &MediaItemListModel::refreshPictures);
-        }
-    }
-    if (m_context.guide != m_guide) {
-        disconnect(m_guideConnection);
-        if (m_guide) {
-            for (const EpgKey &key : std::as_const(m_requested))
-                m_guide->abandon(key);
-        }
-        m_requested.clear();
-        m_guide = m_context.guide;
-        if (m_guide)
-            m_guideConnection = connect(m_guide, &EpgStore::changed, this, &MediaItemListModel::guideChanged);
-    }
+    m_pictures.setImages(m_context.images);
+    m_pictures.setTmdb(m_context.tmdb);
+    m_guide.setStore(m_context.guide);
     if ((subtitlesChanged || sourceChanged) && !m_items.isEmpty())
         Q_EMIT dataChanged(index(0), index(count() - 1));
     followGuide();
@@ -92,113 +77,30 @@ std::optional<EpgKey> MediaItemListModel::guideKey(const MediaItem &item) const
 void MediaItemListModel::followGuide()
 {
     QList<EpgKey> keys;
-    if (m_guide) {
+    if (m_guide.store()) {
         const int last = std::min(m_shownLast, int(m_items.size()) - 1);
         for (int row = std::max(0, m_shownFirst); row <= last; ++row) {
             if (std::optional<EpgKey> key = guideKey(m_items[row]); key && !keys.contains(*key))
                 keys.append(std::move(*key));
         }
-        for (const EpgKey &key : std::as_const(m_requested)) {
-            if (!keys.contains(key))
-                m_guide->abandon(key);
-        }
-        for (const EpgKey &key : std::as_const(keys)) {
-            if (!m_requested.contains(key))
-                m_guide->request(key);
-        }
     }
-    m_requested = std::move(keys);
+    m_guide.follow(std::move(keys));
 }
 
-void MediaItemListModel::guideChanged()
+void MediaItemListModel::refreshShownRows(const QList<int> &roles)
 {
-    if (!m_guide || m_requested.isEmpty())
-        return;
-    // While nothing is on air the store is asked again; its freshness rules decide whether that
-    // fetches.
-    for (const EpgKey &key : std::as_const(m_requested)) {
-        if (!m_guide->current(key))
-            m_guide->request(key);
-    }
     const int last = std::min(m_shownLast, int(m_items.size()) - 1);
     const int first = std::max(0, m_shownFirst);
     if (first <= last)
-        Q_EMIT dataChanged(index(first), index(last), {OnAirRole, ProgrammeRole, ProgrammeProgressRole});
-}
-
-bool MediaItemListModel::addressFailed(const QString &address) const
-{
-    return m_failed.contains(address) || (m_images && m_images->hasFailed(address));
-}
-
-QString MediaItemListModel::pictureOf(const MediaItem &item) const
-{
-    if (const auto standIn = m_standIns.constFind(item.id()); standIn != m_standIns.cend())
-        return addressFailed(*standIn) ? QString() : *standIn;
-    const QString logo = item.logo() ? item.logo()->toString() : QString();
-    if (logo.isEmpty() || addressFailed(logo)) {
-        askStandIn(item);
-        return {};
-    }
-    return logo;
-}
-
-QString MediaItemListModel::sourceOf(const QString &address) const
-{
-    return art_image_provider::source(address, m_images ? m_images->generation() : 0);
+        Q_EMIT dataChanged(index(first), index(last), roles);
 }
 
 void MediaItemListModel::pictureFailed(int row, const QString &source)
 {
-    if (row < 0 || row >= m_items.size() || source.isEmpty())
+    if (row < 0 || row >= m_items.size())
         return;
-    const MediaItem &item = m_items[row];
-    const auto standIn = m_standIns.constFind(item.id());
-    QString failed;
-    if (standIn != m_standIns.cend()) {
-        if (source == sourceOf(*standIn))
-            failed = *standIn;
-    } else if (item.logo() && source == sourceOf(item.logo()->toString())) {
-        failed = item.logo()->toString();
-    }
-    // A failure reported for a picture that is no longer asked for is ignored.
-    if (failed.isEmpty() || m_failed.contains(failed))
-        return;
-    m_failed.insert(failed);
-    Q_EMIT dataChanged(index(row), index(row), {PosterRole, PosterFallbackRole});
-}
-
-void MediaItemListModel::askStandIn(const MediaItem &item) const
-{
-    if (!m_context.tmdb || m_asked.contains(item.id()) || !media_card_rules::tmdbPoster(item, m_context.tmdb))
-        return;
-    m_asked.insert(item.id());
-    // After the frame that asked for the picture, and never from inside data().
-    auto *self = const_cast<MediaItemListModel *>(this);
-    QMetaObject::invokeMethod(
-        self, [self, item, lookups = m_lookups] { self->runStandIn(item, lookups); }, Qt::QueuedConnection);
-}
-
-QCoro::Task<> MediaItemListModel::runStandIn(MediaItem item, int generation)
-{
-    const QPointer<MediaItemListModel> self(this);
-    const media_card_rules::PosterLookup lookup = media_card_rules::tmdbPoster(item, m_context.tmdb);
-    if (!lookup)
-        co_return;
-    std::optional<QString> found;
-    try {
-        found = co_await lookup();
-    } catch (...) {
-        // A failing lookup leaves the fallback.
-        co_return;
-    }
-    if (!self || generation != m_lookups)
-        co_return;
-    const QString logo = item.logo() ? item.logo()->toString() : QString();
-    if (!found || found->isEmpty() || *found == logo)
-        co_return;
-    m_standIns.insert(item.id(), *found);
-    refreshRowOf(item.id(), {PosterRole, PosterFallbackRole});
+    if (m_pictures.pictureFailed(m_items[row], source))
+        Q_EMIT dataChanged(index(row), index(row), {PosterRole, PosterFallbackRole});
 }
 
 void MediaItemListModel::refreshRowOf(const QString &itemId, const QList<int> &roles)
@@ -221,21 +123,9 @@ void MediaItemListModel::refreshRowOf(const QString &itemId, const QList<int> &r
     }
 }
 
-void MediaItemListModel::refreshPictures()
-{
-    m_failed.clear();
-    m_asked.clear();
-    m_standIns.clear();
-    ++m_lookups;
-    if (!m_items.isEmpty())
-        Q_EMIT dataChanged(index(0), index(count() - 1), {PosterRole, PosterFallbackRole});
-}
-
 std::optional<QString> MediaItemListModel::standInOf(const QString &itemId) const
 {
-    if (const auto found = m_standIns.constFind(itemId); found != m_standIns.cend())
-        return *found;
-    return std::nullopt;
+    return m_pictures.standInOf(itemId);
 }
 
 void MediaItemListModel::refreshMarks()
@@ -313,20 +203,21 @@ QVariant MediaItemListModel::data(const QModelIndex &index, int role) const
     case SubtitleLinesRole:
         return m_context.subtitles ? media_card_rules::subtitleLines(item.groupTitle().value_or(QString())) : QString();
     case PosterRole: {
-        const QString picture = pictureOf(item);
-        return picture.isEmpty() ? QString() : sourceOf(picture);
+        const QString picture = m_pictures.pictureOf(item);
+        return picture.isEmpty() ? QString() : m_pictures.sourceOf(picture);
     }
     case PosterFallbackRole:
-        return pictureOf(item).isEmpty();
+        return m_pictures.pictureOf(item).isEmpty();
     case OnAirRole:
     case ProgrammeRole:
     case ProgrammeProgressRole: {
-        const std::optional<EpgEntry> current = m_guide ? m_guide->current(guideKey(item)) : std::nullopt;
+        const EpgStore *guide = m_guide.store();
+        const std::optional<EpgEntry> current = guide ? guide->current(guideKey(item)) : std::nullopt;
         if (role == OnAirRole)
             return current.has_value();
         if (role == ProgrammeRole)
             return current ? current->title : QString();
-        return current ? m_guide->progress(*current) : 0.0;
+        return current ? guide->progress(*current) : 0.0;
     }
     default:
         return {};

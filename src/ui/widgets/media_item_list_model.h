@@ -3,14 +3,13 @@
 #include "core/models/media_item.h"
 
 #include "ui/widgets/keyed_list_model.h"
+#include "ui/widgets/stand_in_pictures.h"
 
 #include "state/epg_key.h"
+#include "state/guide_follower.h"
 
-#include <QCoroTask>
 #include <QHash>
 #include <QList>
-#include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -25,14 +24,10 @@ class UserData;
 // id (rows removed, inserted and moved, changed ones refreshed), so focus and scroll positions
 // survive; only a list with nothing in common with the shown one resets the model.
 //
-// It also gives what a card draws besides the item, so that a card needs no helper of its own:
-// - the picture to show: the item's logo until it fails, then, for films and series, the film
-//   database's poster asked for once per item; nothing (the fallback) while neither is usable.
-//   Failed addresses are the artwork loader's as well as those the view reports, and clearing
-//   the loader's caches gives them a new try;
-// - the programme on air of a live channel for the rows the view shows (showRows()): their guide
-//   is requested from the guide store while they are shown and abandoned when they leave, and the
-//   rows follow the store's notifications.
+// It also gives what a card draws besides the item, so that a card needs no helper of its own: the
+// per-user marks, the picture to show (StandInPictures) and the programme on air of a live channel
+// for the rows the view shows (showRows()), whose guide is followed while they are shown
+// (GuideFollower).
 class MediaItemListModel : public KeyedListModel
 {
     Q_OBJECT
@@ -106,31 +101,14 @@ public:
 private:
     std::optional<EpgKey> guideKey(const MediaItem &item) const;
     void followGuide();
-    void guideChanged();
-    bool addressFailed(const QString &address) const;
-    QString pictureOf(const MediaItem &item) const;
-    QString sourceOf(const QString &address) const;
-    void askStandIn(const MediaItem &item) const;
-    QCoro::Task<> runStandIn(MediaItem item, int generation);
-    void refreshPictures();
+    void refreshShownRows(const QList<int> &roles);
     void refreshRowOf(const QString &itemId, const QList<int> &roles);
 
     QList<MediaItem> m_items;
     Context m_context;
-
-    // The guide followed for the shown rows.
-    QPointer<EpgStore> m_guide;
-    QMetaObject::Connection m_guideConnection;
+    StandInPictures m_pictures;
+    // The guide of the shown rows.
+    GuideFollower m_guide;
     int m_shownFirst = 0;
     int m_shownLast = -1;
-    QList<EpgKey> m_requested;
-
-    // Pictures: addresses that failed here, stand-ins by item id, items asked about.
-    QPointer<ImageLoader> m_images;
-    QMetaObject::Connection m_imagesConnection;
-    QSet<QString> m_failed;
-    QHash<QString, QString> m_standIns;
-    mutable QSet<QString> m_asked;
-    // Raised when the caches are cleared, so that a late answer is dropped with them.
-    int m_lookups = 0;
 };

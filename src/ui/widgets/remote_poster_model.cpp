@@ -5,6 +5,7 @@
 #include "state/app_controller.h"
 #include "ui/app/ui_services.h"
 #include "ui/widgets/art_image_provider.h"
+#include "ui/widgets/stand_in_pictures.h"
 
 #include <QTimer>
 
@@ -113,16 +114,9 @@ void RemotePosterModel::askAlt()
 QCoro::Task<> RemotePosterModel::runLookup(media_card_rules::PosterLookup lookup, int generation)
 {
     const QPointer<RemotePosterModel> self(this);
-    std::optional<QString> found;
-    try {
-        found = co_await lookup();
-    } catch (...) {
-        // A failing lookup leaves the fallback.
-        co_return;
-    }
-    if (!self || generation != m_lookups)
-        co_return;
-    if (!found || found->isEmpty() || *found == m_url)
+    auto lookingUp = StandInPictures::lookUp(std::move(lookup), m_url);
+    std::optional<QString> found = co_await std::move(lookingUp);
+    if (!self || generation != m_lookups || !found)
         co_return;
     m_alt = std::move(found);
     m_altFailed = false;
