@@ -29,7 +29,7 @@
 #include "state/update_checker.h"
 #include "ui/app/player_warm_up.h"
 #include "ui/app/ui_engine.h"
-#include "ui/app/ui_services.h"
+#include "ui/base/ui_services.h"
 
 Q_IMPORT_QML_PLUGIN(Palimor_UiPlugin)
 

@@ -15,7 +15,7 @@
 #include "state/epg_store.h"
 #include "state/update_checker.h"
 #include "ui/app/ui_engine.h"
-#include "ui/app/ui_services.h"
+#include "ui/base/ui_services.h"
 #include "ui/theme/theme.h"
 
 #include "support/run_task.h"

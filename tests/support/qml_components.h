@@ -4,7 +4,7 @@
 // prepares its own. The executable imports the module's static plugin once.
 
 #include "ui/app/ui_engine.h"
-#include "ui/app/ui_services.h"
+#include "ui/base/ui_services.h"
 
 #include <QByteArray>
 #include <QQmlComponent>

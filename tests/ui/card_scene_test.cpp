@@ -3,7 +3,7 @@
 #include "support/qml_components.h"
 #include "support/qt_printers.h"
 
-#include "ui/app/ui_services.h"
+#include "ui/base/ui_services.h"
 
 #include <QImage>
 #include <QQuickItem>

@@ -4,12 +4,12 @@
 
 #include "core/l10n/localized.h"
 #include "state/offline_job.h"
-#include "ui/app/navigator.h"
+#include "ui/navigation/navigator.h"
 #include "ui/downloads/downloads_model.h"
 #include "ui/downloads/downloads_rules.h"
 #include "ui/player/player_launcher.h"
 #include "ui/player/player_page_model.h"
-#include "ui/widgets/keyed_rows_model.h"
+#include "ui/base/keyed_rows_model.h"
 
 #include <QFile>
 #include <QPointer>

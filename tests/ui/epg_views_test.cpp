@@ -2,7 +2,7 @@
 // and abandons, the line about the programme on air, the guide sheet's states and its expanded
 // row, and the programme bar.
 #include "state/epg_store.h"
-#include "ui/app/ui_services.h"
+#include "ui/base/ui_services.h"
 #include "ui/epg/channel_guide_model.h"
 #include "ui/epg/epg_watch.h"
 #include "ui/epg/now_on_channel_model.h"

@@ -1,6 +1,6 @@
 // The text field: no outline whether focused or not, and a label that rests inside the empty
 // field and floats to its top edge, at the start, while the field is focused or holds a text.
-#include "ui/app/ui_services.h"
+#include "ui/base/ui_services.h"
 
 #include "support/qml_components.h"
 #include "support/run_task.h"

@@ -1,7 +1,7 @@
 // The title backdrop: where the picture goes in its box, how a stand-in is drawn, and the layers
 // without a picture.
 #include "data/image_loader.h"
-#include "ui/app/ui_services.h"
+#include "ui/base/ui_services.h"
 #include "ui/widgets/art_image_provider.h"
 #include "ui/widgets/hero_backdrop_model.h"
 

@@ -7,7 +7,7 @@
 
 #include "state/playback_service.h"
 #include "ui/app/app_frame.h"
-#include "ui/app/navigator.h"
+#include "ui/navigation/navigator.h"
 #include "ui/detail/detail_model.h"
 #include "ui/player/player_launcher.h"
 #include "ui/player/player_page_model.h"

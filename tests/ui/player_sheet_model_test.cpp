@@ -3,7 +3,7 @@
 #include "ui/player/player_page_model.h"
 #include "ui/player/player_readouts.h"
 #include "ui/player/player_sheet_model.h"
-#include "ui/widgets/keyed_rows_model.h"
+#include "ui/base/keyed_rows_model.h"
 
 #include "scripted_player.h"
 

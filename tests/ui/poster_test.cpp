@@ -3,7 +3,7 @@
 #include "core/models/media_item.h"
 #include "core/tmdb/tmdb_service.h"
 #include "data/image_loader.h"
-#include "ui/app/ui_services.h"
+#include "ui/base/ui_services.h"
 #include "ui/widgets/art_image_provider.h"
 #include "ui/widgets/media_card_rules.h"
 #include "ui/widgets/media_item_list_model.h"

@@ -5,8 +5,8 @@
 
 #include "state/update_checker.h"
 #include "support/controller_harness.h"
-#include "ui/app/file_picker.h"
-#include "ui/app/ui_services.h"
+#include "ui/base/file_picker.h"
+#include "ui/base/ui_services.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "ui/app/engine_services.h"
 
-#include "ui/app/ui_services.h"
+#include "ui/base/ui_services.h"
 
 #include <QQmlEngine>
 

@@ -15,7 +15,7 @@ class UiServices;
 class EngineServices : public QObject
 {
     Q_OBJECT
-    Q_MOC_INCLUDE("ui/app/ui_services.h")
+    Q_MOC_INCLUDE("ui/base/ui_services.h")
     QML_ELEMENT
     QML_SINGLETON
 

@@ -12,13 +12,13 @@
 #include "data/download_manager.h"
 #include "state/app_controller.h"
 #include "state/playback_service.h"
-#include "ui/app/ui_services.h"
+#include "ui/base/ui_services.h"
 #include "ui/detail/detail_rules.h"
 #include "ui/detail/episode_list_model.h"
 #include "ui/downloads/download_button_model.h"
 #include "ui/player/player_launcher.h"
 #include "ui/player/player_queues.h"
-#include "ui/widgets/keyed_rows_model.h"
+#include "ui/base/keyed_rows_model.h"
 #include "ui/widgets/media_card_rules.h"
 
 #include <QDesktopServices>

@@ -37,7 +37,7 @@ class DetailModel : public QObject
     QML_UNCREATABLE("made by the window's frame")
     Q_MOC_INCLUDE("ui/detail/episode_list_model.h")
     Q_MOC_INCLUDE("ui/downloads/download_button_model.h")
-    Q_MOC_INCLUDE("ui/widgets/keyed_rows_model.h")
+    Q_MOC_INCLUDE("ui/base/keyed_rows_model.h")
 
     Q_PROPERTY(bool isSeries READ isSeries CONSTANT)
     Q_PROPERTY(QString title READ title CONSTANT)

@@ -5,10 +5,10 @@
 #include "core/text/error_text.h"
 #include "data/download_manager.h"
 #include "state/app_controller.h"
-#include "ui/app/ui_services.h"
+#include "ui/base/ui_services.h"
 #include "ui/downloads/downloads_rules.h"
 #include "ui/player/player_launcher.h"
-#include "ui/widgets/keyed_rows_model.h"
+#include "ui/base/keyed_rows_model.h"
 #include "ui/widgets/media_card_rules.h"
 
 #include <algorithm>

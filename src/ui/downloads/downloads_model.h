@@ -11,7 +11,7 @@
 class DownloadManager;
 class KeyedRowsModel;
 struct DownloadRecord;
-#include "ui/app/services_model.h"
+#include "ui/base/services_model.h"
 
 // The downloads page: the storage in use and its limit, the smart-download settings, the
 // downloads in progress, the ones ready to watch offline grouped by series, and the failed ones
@@ -20,7 +20,7 @@ class DownloadsModel : public ServicesModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("ui/widgets/keyed_rows_model.h")
+    Q_MOC_INCLUDE("ui/base/keyed_rows_model.h")
 
     Q_PROPERTY(bool showFailed READ showFailed WRITE setShowFailed NOTIFY changed)
     Q_PROPERTY(int failedCount READ failedCount NOTIFY changed)

@@ -2,7 +2,7 @@
 
 #include "state/epg_key.h"
 #include "state/epg_store.h"
-#include "ui/app/services_model.h"
+#include "ui/base/services_model.h"
 
 #include <QObject>
 #include <QPointer>

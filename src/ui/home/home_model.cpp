@@ -5,8 +5,8 @@
 #include "core/l10n/localized.h"
 #include "core/util/text.h"
 #include "state/app_controller.h"
-#include "ui/app/navigator.h"
-#include "ui/app/ui_services.h"
+#include "ui/navigation/navigator.h"
+#include "ui/base/ui_services.h"
 #include "ui/home/home_rules.h"
 #include "ui/widgets/media_item_list_model.h"
 

@@ -13,8 +13,8 @@
 #include "core/xtream/xtream_account_info.h"
 #include "core/xtream/xtream_client.h"
 #include "state/app_controller.h"
-#include "ui/app/file_picker.h"
-#include "ui/app/ui_services.h"
+#include "ui/base/file_picker.h"
+#include "ui/base/ui_services.h"
 #include "ui/playlists/local_copy.h"
 
 #include <QFileInfo>

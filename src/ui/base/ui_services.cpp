@@ -1,9 +1,9 @@
-#include "ui/app/ui_services.h"
+#include "ui/base/ui_services.h"
 
 #include "core/net/host_fallback.h"
 #include "state/playback_service.h"
-#include "ui/app/file_picker.h"
-#include "ui/app/navigator.h"
+#include "ui/base/file_picker.h"
+#include "ui/navigation/navigator.h"
 #include "ui/player/player_launcher.h"
 
 UiServices::UiServices(Inputs inputs, QObject *parent)

@@ -1,4 +1,4 @@
-#include "ui/app/navigator.h"
+#include "ui/navigation/navigator.h"
 
 #include "core/text/error_text.h"
 #include "state/app_controller.h"

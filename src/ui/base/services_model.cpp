@@ -1,6 +1,6 @@
-#include "ui/app/services_model.h"
+#include "ui/base/services_model.h"
 
-#include "ui/app/ui_services.h"
+#include "ui/base/ui_services.h"
 
 UiServices *ServicesLink::services() const
 {

@@ -23,8 +23,8 @@ class UpdateChecker;
 class UiServices : public QObject
 {
     Q_OBJECT
-    Q_MOC_INCLUDE("ui/app/navigator.h")
-    Q_MOC_INCLUDE("ui/app/file_picker.h")
+    Q_MOC_INCLUDE("ui/navigation/navigator.h")
+    Q_MOC_INCLUDE("ui/base/file_picker.h")
     Q_MOC_INCLUDE("ui/player/player_launcher.h")
     QML_ELEMENT
     QML_UNCREATABLE("made by start-up")

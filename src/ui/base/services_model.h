@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/keyed_list_model.h"
+#include "ui/base/keyed_list_model.h"
 
 #include <QList>
 #include <QObject>
@@ -35,7 +35,7 @@ private:
 class ServicesModel : public QObject
 {
     Q_OBJECT
-    Q_MOC_INCLUDE("ui/app/ui_services.h")
+    Q_MOC_INCLUDE("ui/base/ui_services.h")
     QML_ANONYMOUS
 
     Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
@@ -76,7 +76,7 @@ private:
 class ServicesListModel : public KeyedListModel
 {
     Q_OBJECT
-    Q_MOC_INCLUDE("ui/app/ui_services.h")
+    Q_MOC_INCLUDE("ui/base/ui_services.h")
     QML_ANONYMOUS
 
     Q_PROPERTY(UiServices *services READ services WRITE setServices NOTIFY servicesChanged)
