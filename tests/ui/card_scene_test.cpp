@@ -3,7 +3,7 @@
 #include "support/qml_components.h"
 #include "support/qt_printers.h"
 
-#include "ui/base/ui_services.h"
+#include "ui/app/app_services.h"
 
 #include <QImage>
 #include <QQuickItem>
@@ -46,7 +46,7 @@ protected:
         return found;
     }
 
-    UiServices services{UiServices::Inputs{}};
+    AppServices services{UiServices::Inputs{}};
     test_support::QmlComponents qml{services};
 };
 

@@ -5,7 +5,6 @@
 
 #include "ui_fixture.h"
 
-#include "ui/app/app_frame.h"
 #include "ui/app/ui_engine.h"
 
 #include "support/wait_until.h"
@@ -26,7 +25,6 @@ public:
         : m_screens(screens)
     {
         ui_engine::prepare(m_engine, *screens.services);
-        m_engine.setInitialProperties({{QStringLiteral("services"), QVariant::fromValue(screens.services.get())}});
         m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Palimor/Ui/app/PalimorApp.qml")));
         if (!m_engine.rootObjects().isEmpty())
             m_window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().constFirst());
@@ -49,8 +47,6 @@ public:
 
     QQuickWindow *window() const { return m_window; }
     bool loaded() const { return m_window != nullptr; }
-    // The window root's frame, which makes the models of the title pages.
-    AppFrame *frame() const { return m_window ? m_window->property("frame").value<AppFrame *>() : nullptr; }
 
     // The first item with this object name, or null.
     QQuickItem *find(const QString &name) const

@@ -8,7 +8,6 @@ import Palimor.Ui
 FocusScope {
     id: root
 
-    required property UiServices services
     property alias grid: grid
     property alias gridGroup: gridGroup
     // The first card of the top row in view, which the shell's focus correction lands on; -1
@@ -28,7 +27,7 @@ FocusScope {
 
     CatalogModel {
         id: catalog
-        services: root.services
+        services: EngineServices.services
         page: root
     }
 

@@ -101,11 +101,11 @@ public:
 
 Q_SIGNALS:
     void changed();
-    // A short message for the window: why a download could not start or play.
-    void message(const QString &text);
 
 private:
     void useServices(UiServices *services) override;
+    // Tells the user in the window's notices why a download could not start or play.
+    void tell(const QString &text);
     DownloadManager *manager() const;
     // The records the page shows: while the parental lock is closed, those it hides are left out.
     QList<DownloadRecord> shown(QList<DownloadRecord> records) const;

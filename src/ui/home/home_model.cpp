@@ -5,9 +5,9 @@
 #include "core/l10n/localized.h"
 #include "core/util/text.h"
 #include "state/app_controller.h"
-#include "ui/navigation/navigator.h"
 #include "ui/base/ui_services.h"
 #include "ui/home/home_rules.h"
+#include "ui/navigation/navigator.h"
 #include "ui/widgets/media_item_list_model.h"
 
 #include <QQuickItem>

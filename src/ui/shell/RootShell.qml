@@ -8,7 +8,6 @@ import Palimor.Ui
 FocusScope {
     id: shell
 
-    required property UiServices services
     property bool columnToggle: true
     property bool searchRowOpen: false
     readonly property bool columnShown: columnToggle && model.catalogSection
@@ -23,7 +22,7 @@ FocusScope {
 
     ShellModel {
         id: model
-        services: shell.services
+        services: EngineServices.services
     }
 
     Component.onCompleted: model.start()
@@ -60,7 +59,7 @@ FocusScope {
     // The playlist editor for a new playlist (empty id) or a stored one. Every screen (the home
     // page's "add a playlist", the playlists section) asks the navigator for it.
     Connections {
-        target: shell.services.navigator
+        target: EngineServices.navigator
         function onPlaylistEditorRequested(playlistId) {
             editor.openFor(playlistId)
         }
@@ -188,7 +187,6 @@ FocusScope {
                 id: catalogPage
                 anchors.fill: parent
                 visible: model.gridSection
-                services: shell.services
                 Keys.onUpPressed: (event) => {
                     shell.upFromGrid = true
                     event.accepted = false
@@ -199,7 +197,6 @@ FocusScope {
                 anchors.fill: parent
                 visible: model.section === Section.Home
                 focus: visible
-                services: shell.services
             }
             Loader {
                 id: content
@@ -222,22 +219,16 @@ FocusScope {
 
     Component {
         id: playlistsPage
-        PlaylistsPage {
-            services: shell.services
-        }
+        PlaylistsPage {}
     }
     Component {
         id: settingsPage
-        SettingsPage {
-            services: shell.services
-        }
+        SettingsPage {}
     }
 
     Component {
         id: downloadsPage
-        DownloadsScreen {
-            services: shell.services
-        }
+        DownloadsScreen {}
     }
 
     Component {
@@ -250,7 +241,6 @@ FocusScope {
 
     PlaylistEditor {
         id: editor
-        services: shell.services
         onSaveFailed: (message) => saveNotice.show(message)
     }
     Notice {
@@ -259,7 +249,6 @@ FocusScope {
     }
     PinPrompt {
         id: systemPin
-        services: shell.services
     }
     ErrorDialog {
         id: errorDialog
