@@ -46,19 +46,13 @@ ApplicationWindow {
         anchors.fill: parent
         focus: true
 
+        // An arrow from nowhere on the page (nothing, or only a scope round a control that went
+        // away, as the home page's "add a playlist" once the first list is stored) goes to where
+        // the page's focus starts.
         Keys.onPressed: (event) => {
             const direction = FocusNavigator.directionOfKey(event.key)
             if (direction >= 0) {
-                const page = stack.currentItem
-                // Nothing, or only a scope round a control that went away (the home page's "add a
-                // playlist" once the first list is stored).
-                const nothingFocused = window.activeFocusItem === keys || window.activeFocusItem === stack
-                        || window.activeFocusItem === page || !FocusNavigator.restsOnControl(window.activeFocusItem)
-                if (nothingFocused && page
-                        && typeof page.focusStart === "function")
-                    event.accepted = page.focusStart()
-                else
-                    event.accepted = FocusNavigator.move(window.activeFocusItem, direction)
+                event.accepted = FocusNavigator.arrow(window.activeFocusItem, stack.currentItem, direction)
                 return
             }
             if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back) {
