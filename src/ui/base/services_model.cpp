@@ -24,36 +24,9 @@ ServicesModel::ServicesModel(QObject *parent)
 
 ServicesModel::ServicesModel(UiServices *services, QObject *parent)
     : QObject(parent)
-{
-    m_link.take(services);
-}
-
-UiServices *ServicesModel::services() const
-{
-    return m_link.services();
-}
-
-void ServicesModel::setServices(UiServices *services)
-{
-    if (!m_link.take(services))
-        return;
-    useServices(services);
-    Q_EMIT servicesChanged();
-}
+    , ServicesMixin(services)
+{}
 
 ServicesListModel::ServicesListModel(QObject *parent)
     : KeyedListModel(parent)
 {}
-
-UiServices *ServicesListModel::services() const
-{
-    return m_link.services();
-}
-
-void ServicesListModel::setServices(UiServices *services)
-{
-    if (!m_link.take(services))
-        return;
-    useServices(services);
-    Q_EMIT servicesChanged();
-}
