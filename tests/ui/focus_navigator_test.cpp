@@ -1,10 +1,9 @@
 #include "ui/widgets/focus_navigator.h"
 
+#include "support/qml_window.h"
 #include "support/run_task.h"
 
 #include <QKeySequence>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -67,26 +66,12 @@ Window {
 }
 )";
 
-QQuickItem *findIn(QQuickItem *item, const QString &name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findIn(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 TEST(FocusNavigator, MovesToTheNearestControlInTheArrowsDirection)
 {
-    QQmlEngine engine;
-    QQmlComponent component(&engine);
-    component.setData(kScene, QUrl(u"qrc:/FocusScene.qml"_s));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
-    auto *window = qobject_cast<QQuickWindow *>(root.get());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    test_support::QmlWindow qml(kScene, u"FocusScene"_s);
+    ASSERT_TRUE(qml.shown()) << qml.errors.toStdString();
+    QObject *root = qml.root();
+    QQuickWindow *window = qml.window();
     QQuickItem *scene = window->contentItem();
     QObject *popup = root->property("popup").value<QObject *>();
     QQuickItem *popupItem = popup->property("contentItem").value<QQuickItem *>();
@@ -129,9 +114,11 @@ TEST(FocusNavigator, MovesToTheNearestControlInTheArrowsDirection)
             QMetaObject::invokeMethod(popup, "open");
             test_support::spinFor(std::chrono::milliseconds(50));
         }
-        QQuickItem *start = from.startsWith(u'L') ? nullptr : findIn(from.startsWith(u'P') ? popupItem : scene, from);
+        QQuickItem *start = from.startsWith(u'L')
+                                ? nullptr
+                                : test_support::findItem(from.startsWith(u'P') ? popupItem : scene, from);
         if (from.startsWith(u'L')) {
-            QQuickItem *list = findIn(scene, u"list"_s);
+            QQuickItem *list = test_support::findItem(scene, u"list"_s);
             list->setProperty("currentIndex", from.mid(1).toInt());
             list->forceActiveFocus();
             start = list->property("currentItem").value<QQuickItem *>();
@@ -186,15 +173,11 @@ Window {
 
 TEST(FocusNavigator, AFocusThatEntersARegionGoesToItsEntry)
 {
-    QQmlEngine engine;
-    QQmlComponent component(&engine);
-    component.setData(kEntryScene, QUrl(u"qrc:/EntryScene.qml"_s));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
-    auto *window = qobject_cast<QQuickWindow *>(root.get());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    test_support::QmlWindow qml(kEntryScene, u"EntryScene"_s);
+    ASSERT_TRUE(qml.shown()) << qml.errors.toStdString();
+    QQuickWindow *window = qml.window();
     const auto at = [&](const char *name) -> QQuickItem * {
-        return name ? findIn(window->contentItem(), QString::fromLatin1(name)) : nullptr;
+        return name ? test_support::findItem(window->contentItem(), QString::fromLatin1(name)) : nullptr;
     };
     FocusNavigator &navigator = FocusNavigator::shared();
     const QRectF belowTheRow(300, 200, 100, 160);
@@ -288,14 +271,10 @@ Window {
 
 TEST(FocusNavigator, TheActivationKeysRunTheActivationOfTheFocusedControl)
 {
-    QQmlEngine engine;
-    engine.addImportPath(u"qrc:/qt/qml"_s);
-    QQmlComponent component(&engine);
-    component.setData(kActivationScene, QUrl(u"qrc:/ActivationScene.qml"_s));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
-    auto *window = qobject_cast<QQuickWindow *>(root.get());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    test_support::QmlWindow qml(kActivationScene, u"ActivationScene"_s);
+    ASSERT_TRUE(qml.shown()) << qml.errors.toStdString();
+    QObject *root = qml.root();
+    QQuickWindow *window = qml.window();
 
     struct Case
     {
@@ -323,7 +302,7 @@ TEST(FocusNavigator, TheActivationKeysRunTheActivationOfTheFocusedControl)
         SCOPED_TRACE(std::string(c.focused) + " " + QKeySequence(c.key).toString().toStdString());
         root->setProperty("activated", QString());
         root->setProperty("passedOn", 0);
-        QQuickItem *item = findIn(window->contentItem(), QString::fromLatin1(c.focused));
+        QQuickItem *item = test_support::findItem(window->contentItem(), QString::fromLatin1(c.focused));
         ASSERT_NE(item, nullptr);
         item->forceActiveFocus();
         QTest::keyClick(window, c.key, c.modifiers);
@@ -334,9 +313,10 @@ TEST(FocusNavigator, TheActivationKeysRunTheActivationOfTheFocusedControl)
     // The same activation run for a control by its page, whether its keys are on or not.
     FocusNavigator &navigator = FocusNavigator::shared();
     root->setProperty("activated", QString());
-    EXPECT_TRUE(navigator.activate(findIn(window->contentItem(), u"keysOff"_s)));
-    EXPECT_FALSE(navigator.activate(findIn(window->contentItem(), u"noActivation"_s)));
-    EXPECT_FALSE(navigator.activate(findIn(window->contentItem(), u"inner"_s))) << "only the item's own";
+    EXPECT_TRUE(navigator.activate(test_support::findItem(window->contentItem(), u"keysOff"_s)));
+    EXPECT_FALSE(navigator.activate(test_support::findItem(window->contentItem(), u"noActivation"_s)));
+    EXPECT_FALSE(navigator.activate(test_support::findItem(window->contentItem(), u"inner"_s)))
+        << "only the item's own";
     EXPECT_EQ(root->property("activated").toString(), u"keysOff "_s);
 }
 
@@ -375,16 +355,11 @@ Window {
 
 TEST(FocusNavigator, AnArrowFromNowhereOnThePageGoesToWhereItsFocusStarts)
 {
-    QQmlEngine engine;
-    engine.addImportPath(u"qrc:/qt/qml"_s);
-    QQmlComponent component(&engine);
-    component.setData(kStartScene, QUrl(u"qrc:/StartScene.qml"_s));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
-    auto *window = qobject_cast<QQuickWindow *>(root.get());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    test_support::QmlWindow qml(kStartScene, u"StartScene"_s);
+    ASSERT_TRUE(qml.shown()) << qml.errors.toStdString();
+    QQuickWindow *window = qml.window();
     const auto at = [&](const char *name) -> QQuickItem * {
-        return name ? findIn(window->contentItem(), QString::fromLatin1(name)) : nullptr;
+        return name ? test_support::findItem(window->contentItem(), QString::fromLatin1(name)) : nullptr;
     };
 
     using D = FocusNavigator::Direction;

@@ -7,6 +7,7 @@
 
 #include "ui/app/ui_engine.h"
 
+#include "support/qml_window.h"
 #include "support/wait_until.h"
 
 #include <QQmlApplicationEngine>
@@ -55,13 +56,7 @@ public:
     }
     static QQuickItem *findIn(QQuickItem *item, const QString &name)
     {
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem *child : item->childItems()) {
-            if (QQuickItem *found = findIn(child, name))
-                return found;
-        }
-        return nullptr;
+        return test_support::findItem(item, name);
     }
     QQuickItem *focused() const { return m_window ? m_window->activeFocusItem() : nullptr; }
     // The object name of the focused item or of its nearest named ancestor.

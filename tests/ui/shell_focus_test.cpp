@@ -2,19 +2,15 @@
 // current section's one in the middle, above a grid of cards that gives up Up at its first row,
 // and arrows that no control takes moved by the focus helper, as in the program's window.
 #include "ui/shell/shell_focus.h"
-#include "ui/widgets/focus_navigator.h"
 
+#include "support/qml_window.h"
 #include "support/run_task.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -94,28 +90,12 @@ Window {
 }
 )";
 
-QQuickItem *findIn(QQuickItem *item, const QString &name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findIn(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 TEST(ShellFocus, UpFromTheContentLandsOnTheSectionsTabAndDownFromTheBarOnTheFirstCardInView)
 {
-    QQmlEngine engine;
-    engine.addImportPath(u"qrc:/qt/qml"_s);
-    QQmlComponent component(&engine);
-    component.setData(kScene, QUrl(u"qrc:/ShellFocusScene.qml"_s));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
-    auto *window = qobject_cast<QQuickWindow *>(root.get());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    auto *grid = root->property("grid").value<QQuickItem *>();
+    test_support::QmlWindow qml(kScene, u"ShellFocusScene"_s);
+    ASSERT_TRUE(qml.shown()) << qml.errors.toStdString();
+    QQuickWindow *window = qml.window();
+    auto *grid = qml.root()->property("grid").value<QQuickItem *>();
     ASSERT_NE(grid, nullptr);
 
     struct Case
@@ -143,13 +123,13 @@ TEST(ShellFocus, UpFromTheContentLandsOnTheSectionsTabAndDownFromTheBarOnTheFirs
         SCOPED_TRACE(c.what);
         grid->setProperty("currentIndex", 0);
         grid->setProperty("contentY", c.scrolled * 150);
-        QQuickItem *from = findIn(window->contentItem(), QString::fromLatin1(c.from));
+        QQuickItem *from = qml.find(QString::fromLatin1(c.from));
         ASSERT_NE(from, nullptr);
         // To the starting control by a way the correction leaves alone: a tab from the logo,
         // anything else from below.
-        findIn(window->contentItem(), u"park"_s)->forceActiveFocus();
+        qml.find(u"park"_s)->forceActiveFocus();
         if (QString::fromLatin1(c.from).startsWith(u"tab"))
-            findIn(window->contentItem(), u"logo"_s)->forceActiveFocus();
+            qml.find(u"logo"_s)->forceActiveFocus();
         if (QString::fromLatin1(c.from).startsWith(u"card")) {
             grid->setProperty("currentIndex", QString::fromLatin1(c.from).mid(4).toInt());
             grid->forceActiveFocus();
@@ -159,7 +139,7 @@ TEST(ShellFocus, UpFromTheContentLandsOnTheSectionsTabAndDownFromTheBarOnTheFirs
         test_support::spinFor(std::chrono::milliseconds(20));
         ASSERT_EQ(window->activeFocusItem(), from);
         if (c.key == Qt::Key_unknown)
-            findIn(window->contentItem(), QString::fromLatin1(c.to))->forceActiveFocus();
+            qml.find(QString::fromLatin1(c.to))->forceActiveFocus();
         else
             QTest::keyClick(window, c.key);
         // The correction comes after the change it follows.
