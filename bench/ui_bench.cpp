@@ -25,7 +25,7 @@
 #include "core/data/secret_store.h"
 #include "core/data/user_data.h"
 #include "state/app_controller.h"
-#include "ui/app/ui_services.h"
+#include "ui/base/ui_services.h"
 
 #include "support/http_test_server.h"
 #include "support/run_task.h"

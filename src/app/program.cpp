@@ -32,9 +32,9 @@
 #include "state/app_controller.h"
 #include "state/epg_store.h"
 #include "state/update_checker.h"
+#include "ui/app/app_services.h"
 #include "ui/app/player_warm_up.h"
 #include "ui/app/ui_engine.h"
-#include "ui/app/ui_services.h"
 
 Q_IMPORT_QML_PLUGIN(Palimor_UiPlugin)
 
@@ -148,9 +148,8 @@ QCoro::Task<> start(QQmlApplicationEngine &engine, DeploymentConfig config,
     inputs.dataFolder = dataFolder;
     inputs.hostFallback = DnsFallback::shared();
     inputs.trailerSite = trailerSite;
-    services = std::make_unique<UiServices>(inputs);
+    services = std::make_unique<AppServices>(inputs);
     ui_engine::prepare(engine, *services);
-    engine.setInitialProperties({{u"services"_s, QVariant::fromValue(services.get())}});
     engine.load(QUrl(u"qrc:/qt/qml/Palimor/Ui/app/PalimorApp.qml"_s));
     if (!engine.rootObjects().isEmpty()) {
         if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {

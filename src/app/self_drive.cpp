@@ -3,9 +3,9 @@
 #include "core/models/enums.h"
 #include "core/models/playlist_content.h"
 #include "state/app_controller.h"
-#include "ui/app/file_picker.h"
-#include "ui/app/navigator.h"
-#include "ui/app/ui_services.h"
+#include "ui/base/file_picker.h"
+#include "ui/navigation/navigator.h"
+#include "ui/base/ui_services.h"
 
 #include <QCoroTimer>
 #include <QQmlApplicationEngine>

@@ -6,15 +6,14 @@
 
 #include "player/mpv_engine.h"
 #include "player_test_support.h"
-#include "ui/app/app_frame.h"
-#include "ui/app/navigator.h"
+#include "ui/base/keyed_rows_model.h"
 #include "ui/detail/detail_model.h"
 #include "ui/detail/episode_list_model.h"
 #include "ui/downloads/download_button_model.h"
 #include "ui/downloads/downloads_model.h"
+#include "ui/navigation/navigator.h"
 #include "ui/player/player_launcher.h"
 #include "ui/player/player_page_model.h"
-#include "ui/widgets/keyed_rows_model.h"
 
 #include "support/fake_xtream_panel.h"
 
@@ -102,7 +101,7 @@ protected:
         });
         QObject::connect(&launcher, &PlayerLauncher::pageRequested, &launcher,
                          [this](PlayerPageModel *page) { players.append(page); });
-        QObject::connect(scene->frame(), &AppFrame::titlePageReady,
+        QObject::connect(&screens.services->navigator(), &Navigator::titlePageRequested,
                          [this](DetailModel *page) { titles.append(page); });
     }
     void TearDown() override

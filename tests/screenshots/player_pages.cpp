@@ -4,7 +4,7 @@
 
 #include "player/mpv_engine.h"
 #include "state/epg_store.h"
-#include "ui/app/ui_services.h"
+#include "ui/base/ui_services.h"
 #include "ui/player/player_launcher.h"
 #include "ui/player/player_page_model.h"
 

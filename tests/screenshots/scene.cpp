@@ -14,8 +14,8 @@
 #include "state/app_controller.h"
 #include "state/epg_store.h"
 #include "state/update_checker.h"
+#include "ui/app/app_services.h"
 #include "ui/app/ui_engine.h"
-#include "ui/app/ui_services.h"
 #include "ui/theme/theme.h"
 
 #include "support/run_task.h"
@@ -121,9 +121,8 @@ void Scene::open(DeploymentConfig config)
     inputs.buildNumber = QStringLiteral(PALIMOR_BUILD_NUMBER);
     inputs.version = QStringLiteral(PALIMOR_VERSION);
     inputs.dataFolder = folder;
-    m_services = std::make_unique<UiServices>(inputs);
+    m_services = std::make_unique<AppServices>(inputs);
     ui_engine::prepare(m_engine, *m_services);
-    m_engine.setInitialProperties({{u"services"_s, QVariant::fromValue(m_services.get())}});
     m_engine.load(QUrl(u"qrc:/qt/qml/Palimor/Ui/app/PalimorApp.qml"_s));
     if (m_engine.rootObjects().isEmpty())
         throw std::runtime_error("the application root did not load");

@@ -5,8 +5,8 @@
 #include "core/data/user_data.h"
 #include "data/download_manager.h"
 #include "state/app_controller.h"
-#include "ui/app/navigator.h"
-#include "ui/app/ui_services.h"
+#include "ui/base/ui_services.h"
+#include "ui/navigation/navigator.h"
 #include "ui/widgets/focus_navigator.h"
 
 #include "support/run_task.h"

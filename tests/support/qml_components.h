@@ -4,7 +4,6 @@
 // prepares its own. The executable imports the module's static plugin once.
 
 #include "ui/app/ui_engine.h"
-#include "ui/app/ui_services.h"
 
 #include <QByteArray>
 #include <QQmlComponent>
@@ -22,11 +21,7 @@ namespace test_support {
 class QmlComponents
 {
 public:
-    explicit QmlComponents(UiServices &services)
-        : m_services(services)
-    {
-        ui_engine::prepare(engine, services);
-    }
+    explicit QmlComponents(UiServices &services) { ui_engine::prepare(engine, services); }
 
     // Makes the object of a QML text (which imports what it needs); null after reporting the
     // component's errors as a test failure. It lives as long as this helper.
@@ -34,9 +29,7 @@ public:
     {
         QQmlComponent component(&engine);
         component.setData(qml, QUrl(QStringLiteral("file:///palimor-test/Scene.qml")));
-        QVariantMap initial = properties;
-        initial.insert(QStringLiteral("services"), QVariant::fromValue(&m_services));
-        QObject *object = component.createWithInitialProperties(initial);
+        QObject *object = component.createWithInitialProperties(properties);
         if (!object) {
             ADD_FAILURE() << component.errorString().toStdString();
             return nullptr;
@@ -48,7 +41,6 @@ public:
     QQmlEngine engine;
 
 private:
-    UiServices &m_services;
     std::vector<std::unique_ptr<QObject>> m_objects; // destroyed before the engine
 };
 

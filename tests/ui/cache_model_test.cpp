@@ -144,7 +144,7 @@ TEST_F(Cache, AFailingMeasurementKeepsTheLastValues)
     inputs.controller = other.harness.controller.get();
     inputs.images = &other.harness.images;
     inputs.dataFolder = folder().filePath(u"no-existe"_s);
-    UiServices missing(inputs);
+    AppServices missing(inputs);
     CacheModel elsewhere;
     elsewhere.setServices(&missing);
     QSignalSpy measured(&elsewhere, &CacheModel::measuredOnce);

@@ -3,7 +3,7 @@
 #include "support/qml_components.h"
 #include "support/qt_printers.h"
 
-#include "ui/app/ui_services.h"
+#include "ui/app/app_services.h"
 #include "ui/widgets/media_card_rules.h"
 
 #include <QFont>
@@ -48,7 +48,7 @@ protected:
         return found;
     }
 
-    UiServices services{UiServices::Inputs{}};
+    AppServices services{UiServices::Inputs{}};
     test_support::QmlComponents qml{services};
 };
 

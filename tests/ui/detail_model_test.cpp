@@ -3,10 +3,10 @@
 // progress, the episode list with its marks and menu, season choices and late answers.
 #include "ui_fixture.h"
 
+#include "ui/base/keyed_rows_model.h"
 #include "ui/detail/detail_model.h"
 #include "ui/detail/episode_list_model.h"
 #include "ui/downloads/download_button_model.h"
-#include "ui/widgets/keyed_rows_model.h"
 
 #include "core/xtream/xtream_error.h"
 #include "support/wait_until.h"

@@ -4,8 +4,8 @@
 #include "scene.h"
 #include "scripted_player.h"
 
-#include "ui/app/app_frame.h"
 #include "ui/detail/detail_model.h"
+#include "ui/navigation/navigator.h"
 #include "ui/player/player_launcher.h"
 
 #include "support/fake_xtream_panel.h"
@@ -56,7 +56,7 @@ struct TitleScene : ::testing::Test
         scene = std::make_unique<Scene>(screens);
         ASSERT_TRUE(scene->loaded());
         ASSERT_TRUE(test_support::waitUntil([&] { return screens.controller().currentContent() != nullptr; }));
-        QObject::connect(scene->frame(), &AppFrame::titlePageReady,
+        QObject::connect(&screens.services->navigator(), &Navigator::titlePageRequested,
                          [this](DetailModel *page) { titles.append(page); });
         Scene::settle(100ms);
     }

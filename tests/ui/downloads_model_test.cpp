@@ -4,12 +4,13 @@
 
 #include "core/l10n/localized.h"
 #include "state/offline_job.h"
-#include "ui/app/navigator.h"
+#include "ui/base/keyed_rows_model.h"
+#include "ui/base/notices.h"
 #include "ui/downloads/downloads_model.h"
 #include "ui/downloads/downloads_rules.h"
+#include "ui/navigation/navigator.h"
 #include "ui/player/player_launcher.h"
 #include "ui/player/player_page_model.h"
-#include "ui/widgets/keyed_rows_model.h"
 
 #include <QFile>
 #include <QPointer>
@@ -498,7 +499,7 @@ TEST(DownloadsPageParental, BlockedDownloadsAreNeitherListedNorPlayedWhileTheLoc
     QList<QPointer<PlayerPageModel>> pages;
     QObject::connect(&screens.services->player(), &PlayerLauncher::pageRequested,
                      [&](PlayerPageModel *page) { pages.append(page); });
-    QSignalSpy messages(&model, &DownloadsModel::message);
+    QSignalSpy messages(&screens.services->notices(), &Notices::showRequested);
     for (const DownloadRecord &r : {blockedFilm, readyEpisode, otherBlocked, unknown}) {
         SCOPED_TRACE(r.id.toStdString());
         messages.clear();

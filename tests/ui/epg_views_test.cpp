@@ -2,7 +2,7 @@
 // and abandons, the line about the programme on air, the guide sheet's states and its expanded
 // row, and the programme bar.
 #include "state/epg_store.h"
-#include "ui/app/ui_services.h"
+#include "ui/app/app_services.h"
 #include "ui/epg/channel_guide_model.h"
 #include "ui/epg/epg_watch.h"
 #include "ui/epg/now_on_channel_model.h"
@@ -104,7 +104,7 @@ protected:
     ManualClock clock; // 20:15 UTC
     FakeGuide guide;   // outlives the store: its destructor ends the fetches left waiting
     EpgStore store{clock, 20ms};
-    UiServices services{UiServices::Inputs{.guide = &store}};
+    AppServices services{UiServices::Inputs{.guide = &store}};
 };
 
 TEST_F(EpgViewsTest, ZappingAbandonsTheOldChannelAndRequestsTheNewOneFirst)
@@ -342,7 +342,6 @@ TEST_F(EpgViewsTest, ProgrammeBarGrowsFromTheMiddle)
         import QtQuick
         import Palimor.Ui
         Item {
-            property UiServices services
             property alias value: bar.value
             EpgProgressBar { id: bar; objectName: "bar"; width: 200 }
         })");
@@ -374,7 +373,6 @@ TEST_F(EpgViewsTest, GuideSheetRisesOverTheWindowAndEndsWhenClosed)
         import Palimor.Ui
         Item {
             id: scene
-            property UiServices services
             anchors.fill: parent
             Item { id: deep; width: 10; height: 10 }
             function open() { return EpgViews.showChannelGuide(deep, "xt", "1", "Canal Uno") }

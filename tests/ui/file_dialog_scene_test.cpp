@@ -2,7 +2,7 @@
 // dialog lists a folder, and what is picked in it comes back to the editor.
 #include "scene.h"
 
-#include "ui/app/navigator.h"
+#include "ui/navigation/navigator.h"
 
 #include "support/temp_dir.h"
 #include "support/wait_until.h"

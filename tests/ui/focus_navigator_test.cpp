@@ -1,9 +1,9 @@
 #include "ui/widgets/focus_navigator.h"
 
+#include "support/qml_window.h"
 #include "support/run_task.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
+#include <QKeySequence>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -66,26 +66,12 @@ Window {
 }
 )";
 
-QQuickItem *findIn(QQuickItem *item, const QString &name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findIn(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 TEST(FocusNavigator, MovesToTheNearestControlInTheArrowsDirection)
 {
-    QQmlEngine engine;
-    QQmlComponent component(&engine);
-    component.setData(kScene, QUrl(u"qrc:/FocusScene.qml"_s));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
-    auto *window = qobject_cast<QQuickWindow *>(root.get());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    test_support::QmlWindow qml(kScene, u"FocusScene"_s);
+    ASSERT_TRUE(qml.shown()) << qml.errors.toStdString();
+    QObject *root = qml.root();
+    QQuickWindow *window = qml.window();
     QQuickItem *scene = window->contentItem();
     QObject *popup = root->property("popup").value<QObject *>();
     QQuickItem *popupItem = popup->property("contentItem").value<QQuickItem *>();
@@ -128,9 +114,11 @@ TEST(FocusNavigator, MovesToTheNearestControlInTheArrowsDirection)
             QMetaObject::invokeMethod(popup, "open");
             test_support::spinFor(std::chrono::milliseconds(50));
         }
-        QQuickItem *start = from.startsWith(u'L') ? nullptr : findIn(from.startsWith(u'P') ? popupItem : scene, from);
+        QQuickItem *start = from.startsWith(u'L')
+                                ? nullptr
+                                : test_support::findItem(from.startsWith(u'P') ? popupItem : scene, from);
         if (from.startsWith(u'L')) {
-            QQuickItem *list = findIn(scene, u"list"_s);
+            QQuickItem *list = test_support::findItem(scene, u"list"_s);
             list->setProperty("currentIndex", from.mid(1).toInt());
             list->forceActiveFocus();
             start = list->property("currentItem").value<QQuickItem *>();
@@ -185,15 +173,11 @@ Window {
 
 TEST(FocusNavigator, AFocusThatEntersARegionGoesToItsEntry)
 {
-    QQmlEngine engine;
-    QQmlComponent component(&engine);
-    component.setData(kEntryScene, QUrl(u"qrc:/EntryScene.qml"_s));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
-    auto *window = qobject_cast<QQuickWindow *>(root.get());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    test_support::QmlWindow qml(kEntryScene, u"EntryScene"_s);
+    ASSERT_TRUE(qml.shown()) << qml.errors.toStdString();
+    QQuickWindow *window = qml.window();
     const auto at = [&](const char *name) -> QQuickItem * {
-        return name ? findIn(window->contentItem(), QString::fromLatin1(name)) : nullptr;
+        return name ? test_support::findItem(window->contentItem(), QString::fromLatin1(name)) : nullptr;
     };
     FocusNavigator &navigator = FocusNavigator::shared();
     const QRectF belowTheRow(300, 200, 100, 160);
@@ -251,6 +235,201 @@ TEST(FocusNavigator, AFocusThatEntersARegionGoesToItsEntry)
         EXPECT_EQ(navigator.entersAt(at(c.entry), at(c.now), at(c.previous), c.previousRect, at(c.region),
                                      c.direction, at(c.area)),
                   c.enters);
+    }
+}
+
+// Controls with an activation, one with a control inside it, one whose keys are off and one
+// without an activation, among items that count the keys passed on to them.
+const char kActivationScene[] = R"(
+import QtQuick
+import Palimor.Ui
+
+Window {
+    id: scene
+    width: 600; height: 300; visible: true
+    property string activated: ""
+    property int passedOn: 0
+    component Control: Rectangle { width: 80; height: 40; activeFocusOnTab: true }
+    Item {
+        anchors.fill: parent
+        Keys.onPressed: (event) => { scene.passedOn++; event.accepted = true }
+        Control {
+            objectName: "control"
+            height: 100
+            TvFocus.onActivated: scene.activated += "control "
+            Control { objectName: "inner"; y: 50 }
+        }
+        Control {
+            objectName: "keysOff"; x: 100
+            TvFocus.activationKeys: false
+            TvFocus.onActivated: scene.activated += "keysOff "
+        }
+        Control { objectName: "noActivation"; x: 200; TvFocus.start: null }
+    }
+}
+)";
+
+TEST(FocusNavigator, TheActivationKeysRunTheActivationOfTheFocusedControl)
+{
+    test_support::QmlWindow qml(kActivationScene, u"ActivationScene"_s);
+    ASSERT_TRUE(qml.shown()) << qml.errors.toStdString();
+    QObject *root = qml.root();
+    QQuickWindow *window = qml.window();
+
+    struct Case
+    {
+        const char *focused;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *activated; // what ran, "" for nothing
+        int passedOn;
+    };
+    const Case cases[] = {
+        {"control", Qt::Key_Return, Qt::NoModifier, "control ", 0},
+        {"control", Qt::Key_Enter, Qt::KeypadModifier, "control ", 0},
+        {"control", Qt::Key_Space, Qt::NoModifier, "control ", 0},
+        {"control", Qt::Key_Select, Qt::NoModifier, "control ", 0},
+        {"control", Qt::Key_Escape, Qt::NoModifier, "", 1},
+        {"control", Qt::Key_Menu, Qt::NoModifier, "", 1},
+        {"control", Qt::Key_A, Qt::NoModifier, "", 1},
+        {"control", Qt::Key_MediaPlay, Qt::NoModifier, "", 1},
+        // A control inside that leaves the keys: the one around it takes them.
+        {"inner", Qt::Key_Return, Qt::NoModifier, "control ", 0},
+        {"keysOff", Qt::Key_Return, Qt::NoModifier, "", 1},
+        {"noActivation", Qt::Key_Space, Qt::NoModifier, "", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.focused) + " " + QKeySequence(c.key).toString().toStdString());
+        root->setProperty("activated", QString());
+        root->setProperty("passedOn", 0);
+        QQuickItem *item = test_support::findItem(window->contentItem(), QString::fromLatin1(c.focused));
+        ASSERT_NE(item, nullptr);
+        item->forceActiveFocus();
+        QTest::keyClick(window, c.key, c.modifiers);
+        EXPECT_EQ(root->property("activated").toString(), QString::fromLatin1(c.activated));
+        EXPECT_EQ(root->property("passedOn").toInt(), c.passedOn);
+    }
+
+    // The same activation run for a control by its page, whether its keys are on or not.
+    FocusNavigator &navigator = FocusNavigator::shared();
+    root->setProperty("activated", QString());
+    EXPECT_TRUE(navigator.activate(test_support::findItem(window->contentItem(), u"keysOff"_s)));
+    EXPECT_FALSE(navigator.activate(test_support::findItem(window->contentItem(), u"noActivation"_s)));
+    EXPECT_FALSE(navigator.activate(test_support::findItem(window->contentItem(), u"inner"_s)))
+        << "only the item's own";
+    EXPECT_EQ(root->property("activated").toString(), u"keysOff "_s);
+}
+
+// A page that names where its focus starts, one that names a start that is none, and one that
+// names none; each with controls, and one control beyond the second page.
+const char kStartScene[] = R"(
+import QtQuick
+import Palimor.Ui
+
+Window {
+    width: 900; height: 400; visible: true
+    component Box: Rectangle { width: 100; height: 40; activeFocusOnTab: true }
+    FocusScope {
+        objectName: "page"
+        width: 900; height: 120
+        TvFocus.start: start
+        Box { objectName: "left"; x: 0; y: 40 }
+        Box { id: start; objectName: "start"; x: 300; y: 40 }
+        Box { objectName: "gone"; x: 600; y: 40 }
+    }
+    FocusScope {
+        objectName: "startNone"
+        y: 150; width: 200; height: 100
+        TvFocus.start: null
+        Box { objectName: "inside"; x: 0; y: 20 }
+    }
+    Box { objectName: "beyond"; x: 400; y: 170 }
+    FocusScope {
+        objectName: "noStart"
+        y: 280; width: 900; height: 100
+        Box { objectName: "first"; x: 0; y: 20 }
+        Box { objectName: "second"; x: 200; y: 20 }
+    }
+}
+)";
+
+TEST(FocusNavigator, AnArrowFromNowhereOnThePageGoesToWhereItsFocusStarts)
+{
+    test_support::QmlWindow qml(kStartScene, u"StartScene"_s);
+    ASSERT_TRUE(qml.shown()) << qml.errors.toStdString();
+    QQuickWindow *window = qml.window();
+    const auto at = [&](const char *name) -> QQuickItem * {
+        return name ? test_support::findItem(window->contentItem(), QString::fromLatin1(name)) : nullptr;
+    };
+
+    using D = FocusNavigator::Direction;
+    struct Case
+    {
+        const char *what;
+        const char *page;
+        const char *focused; // where the focus rests; "window" for the window's own item
+        D direction;
+        bool hideFocused;
+        bool moved;
+        const char *after; // the focused item's name afterwards
+    };
+    const Case cases[] = {
+        {"the page itself", "page", "page", D::Right, false, true, "start"},
+        {"the window around the page", "page", "window", D::Down, false, true, "start"},
+        {"a control that went away", "page", "gone", D::Left, true, true, "start"},
+        {"a control moves on", "page", "start", D::Left, false, true, "left"},
+        {"a control with nothing that way", "page", "left", D::Up, false, false, "left"},
+        // The start named is none at the moment: the arrow does nothing, though a control lies to
+        // the right.
+        {"a start that is none", "startNone", "startNone", D::Right, false, false, "startNone"},
+        {"no start named", "noStart", "first", D::Right, false, true, "second"},
+    };
+    FocusNavigator &navigator = FocusNavigator::shared();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        at("gone")->setVisible(true);
+        QQuickItem *focused = std::string(c.focused) == "window" ? window->contentItem() : at(c.focused);
+        ASSERT_NE(focused, nullptr);
+        focused->forceActiveFocus();
+        if (c.hideFocused)
+            focused->setVisible(false);
+        EXPECT_EQ(navigator.arrow(focused, at(c.page), c.direction), c.moved);
+        QQuickItem *now = window->activeFocusItem();
+        EXPECT_EQ(now ? now->objectName() : QString(), QString::fromLatin1(c.after));
+    }
+    EXPECT_TRUE(navigator.focusStart(at("page")));
+    EXPECT_EQ(window->activeFocusItem(), at("start"));
+    EXPECT_FALSE(navigator.focusStart(at("startNone")));
+    EXPECT_FALSE(navigator.focusStart(at("noStart")));
+    EXPECT_EQ(window->activeFocusItem(), at("start")) << "a page without a start leaves the focus";
+}
+
+TEST(FocusNavigator, TheFirstCardInViewIsTheFirstOfTheTopRowShownWhole)
+{
+    struct Case
+    {
+        const char *what;
+        int count;
+        double width, contentY, originY;
+        int first;
+    };
+    // Cells of 139 by 200: seven columns in 1000.
+    const Case cases[] = {
+        {"no cells", 0, 1000, 0, 0, -1},
+        {"at the top, over its margin", 50, 1000, -20, 0, 0},
+        {"at the top", 50, 1000, 0, 0, 0},
+        {"a pixel of the first row hidden", 50, 1000, 1, 0, 0},
+        {"two pixels hidden: the next row", 50, 1000, 2, 0, 7},
+        {"one row scrolled away", 50, 1000, 200, 0, 7},
+        {"one row and two pixels", 50, 1000, 202, 0, 14},
+        {"from a moved origin", 50, 1000, 300, 100, 7},
+        {"past the last cell", 10, 1000, 400, 0, 9},
+        {"narrower than a cell: one column", 50, 100, 400, 0, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FocusNavigator::firstShownIndex(c.count, c.width, 139, 200, c.contentY, c.originY),
+                  c.first);
     }
 }
 

@@ -29,7 +29,6 @@ TEST(FormFactorScope, ReadersTakeTheNearestScopeAndHearOnlyOfChanges)
         import QtQuick
         import Palimor.Ui
         Item {
-            property UiServices services
             FormFactorScope.formFactor: FormFactor.Phone
             Item {
                 objectName: "reader"

@@ -1,6 +1,6 @@
 // The text field: no outline whether focused or not, and a label that rests inside the empty
 // field and floats to its top edge, at the start, while the field is focused or holds a text.
-#include "ui/app/ui_services.h"
+#include "ui/app/app_services.h"
 
 #include "support/qml_components.h"
 #include "support/run_task.h"
@@ -18,13 +18,12 @@ namespace {
 
 TEST(FormField, TheLabelFloatsWhileFocusedOrFilledAndNoLineIsDrawn)
 {
-    UiServices services{UiServices::Inputs{}};
+    AppServices services{UiServices::Inputs{}};
     test_support::QmlComponents qml(services);
     QObject *scene = qml.create(R"(
         import QtQuick
         import Palimor.Ui
         Item {
-            property UiServices services
             width: 300
             height: 200
             FormField { objectName: "labelled"; y: 40; width: 240; label: "Servidor"; placeholderText: "http://" }
@@ -85,13 +84,12 @@ TEST(FormField, TheLabelFloatsWhileFocusedOrFilledAndNoLineIsDrawn)
 // shows whenever the field is empty, focused or not, and never over digits.
 TEST(FormField, ThePinHintShowsWhileTheFieldIsEmpty)
 {
-    UiServices services{UiServices::Inputs{}};
+    AppServices services{UiServices::Inputs{}};
     test_support::QmlComponents qml(services);
     QObject *scene = qml.create(R"(
         import QtQuick
         import Palimor.Ui
         Item {
-            property UiServices services
             width: 300
             height: 200
             PinField { objectName: "pin"; y: 40 }

@@ -1,7 +1,7 @@
 // The title backdrop: where the picture goes in its box, how a stand-in is drawn, and the layers
 // without a picture.
 #include "data/image_loader.h"
-#include "ui/app/ui_services.h"
+#include "ui/app/app_services.h"
 #include "ui/widgets/art_image_provider.h"
 #include "ui/widgets/hero_backdrop_model.h"
 
@@ -50,7 +50,7 @@ class HeroBackdropSceneTest : public ::testing::Test
 {
 protected:
     ImageLoader loader;
-    UiServices services{UiServices::Inputs{.images = &loader}};
+    AppServices services{UiServices::Inputs{.images = &loader}};
     test_support::QmlComponents qml{services};
 };
 
@@ -73,7 +73,6 @@ TEST_F(HeroBackdropSceneTest, LayersWithAndWithoutAPicture)
         import QtQuick
         import Palimor.Ui
         Item {
-            property UiServices services
             property alias uri: backdrop.uri
             property alias wide: backdrop.wide
             HeroBackdrop { id: backdrop; objectName: "backdrop"; width: 300; height: 560 }

@@ -8,7 +8,7 @@
 #include "core/text/display_text.h"
 #include "core/tmdb/tmdb_title.h"
 #include "state/global_search_result.h"
-#include "ui/app/navigator.h"
+#include "ui/navigation/navigator.h"
 #include "ui/widgets/media_item_list_model.h"
 #include "ui_fixture.h"
 

@@ -1,5 +1,5 @@
 // The screens' lists take a new list in place, key by key, under Qt's model checker.
-#include "ui/widgets/keyed_rows_model.h"
+#include "ui/base/keyed_rows_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QPersistentModelIndex>

@@ -1,14 +1,15 @@
 // The navigator without a window: a channel opened from its list plays with its queue, films and
-// series ask for their title page (whose model the window's frame makes), a job that could not be
-// prepared or an address that is refused is told, and parental control refuses what it hides.
+// series ask for their title page (whose model the navigator's title-page factory makes), a job
+// that could not be prepared or an address that is refused is told, and parental control refuses
+// what it hides.
 #include "scene.h"
 #include "scripted_player.h"
 #include "ui_fixture.h"
 
 #include "state/playback_service.h"
-#include "ui/app/app_frame.h"
-#include "ui/app/navigator.h"
+#include "ui/base/notices.h"
 #include "ui/detail/detail_model.h"
+#include "ui/navigation/navigator.h"
 #include "ui/player/player_launcher.h"
 #include "ui/player/player_page_model.h"
 #include "ui/player/player_queues.h"
@@ -86,7 +87,7 @@ TEST(PlayerLauncher, AJobThatCouldNotBePreparedIsToldAndOpensNothing)
     Screens screens;
     screens.open(catalogueOf({}));
     Pages pages(screens.services->player());
-    QSignalSpy messages(&screens.services->player(), &PlayerLauncher::message);
+    QSignalSpy messages(&screens.services->notices(), &Notices::showRequested);
     test_support::runTask(screens.services->player().playJob(std::nullopt));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages.at(0).at(0).toString(), u"No se pudo preparar la reproducción."_s);
@@ -115,7 +116,7 @@ TEST(Navigator, AChannelWhoseAddressIsRefusedIsToldWhy)
     test_support::runTask(screens.controller().start());
 
     Pages pages(screens.services->player());
-    QSignalSpy messages(&screens.services->navigator(), &Navigator::message);
+    QSignalSpy messages(&screens.services->notices(), &Notices::showRequested);
     test_support::runTask(screens.services->navigator().openMediaItem(MediaItem(f)));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_FALSE(messages.at(0).at(0).toString().isEmpty());
@@ -173,8 +174,11 @@ TEST(Navigator, ABlockedItemOpensNothingWhileTheLockIsClosed)
     Pages pages(list.screens.services->player());
     QList<MediaItem> titles;
     QObject::connect(&list.screens.services->navigator(), &Navigator::titlePageRequested,
-                     [&](const MediaItem &item) { titles.append(item); });
-    QSignalSpy messages(&list.screens.services->navigator(), &Navigator::message);
+                     [&](DetailModel *page) {
+                         titles.append(page->item());
+                         page->close();
+                     });
+    QSignalSpy messages(&list.screens.services->notices(), &Notices::showRequested);
     const MediaItem blocked[] = {list.named(MediaKind::live, u"Canal XXX"_s),
                                  list.named(MediaKind::movie, u"Noche XXX"_s),
                                  list.named(MediaKind::series, u"Serie XXX"_s)};
@@ -237,14 +241,13 @@ TEST(Navigator, FilmsAndSeriesOpenTheirTitlePage)
 {
     Screens screens;
     screens.open(catalogueOf({{MediaKind::movie, u"Película"_s}, {MediaKind::series, u"Serie"_s}}));
+    // The navigator's title-page factory makes the page's model.
     QList<MediaItem> asked;
-    QObject::connect(&screens.services->navigator(), &Navigator::titlePageRequested,
-                     [&](const MediaItem &item) { asked.append(item); });
-    // The window's frame makes the page's model.
-    AppFrame frame;
-    frame.setServices(screens.services.get());
     QList<QPointer<DetailModel>> titles;
-    QObject::connect(&frame, &AppFrame::titlePageReady, [&](DetailModel *page) { titles.append(page); });
+    QObject::connect(&screens.services->navigator(), &Navigator::titlePageRequested, [&](DetailModel *page) {
+        asked.append(page->item());
+        titles.append(page);
+    });
     for (const MediaKind kind : {MediaKind::movie, MediaKind::series})
         screens.services->navigator().open(screens.controller().currentContent()->items(kind).at(0));
     ASSERT_EQ(asked.size(), 2);

@@ -649,6 +649,7 @@ TEST_F(PlayerPage, KeysWhileTheControlsAreHidden)
         {"fast forward", false, Qt::Key_AudioForward, true, 630s, u"+30 s"_s, false, 1},
         {"rewind", false, Qt::Key_AudioRewind, true, 590s, u"\u221210 s"_s, false, 1},
         {"enter", false, Qt::Key_Return, true, std::nullopt, {}, true, 1},
+        {"keypad enter", false, Qt::Key_Enter, true, std::nullopt, {}, true, 1},
         {"select", false, Qt::Key_Select, true, std::nullopt, {}, true, 1},
         {"up on demand", false, Qt::Key_Up, true, std::nullopt, {}, true, 1},
         {"escape", false, Qt::Key_Escape, false, std::nullopt, {}, false, 1},

@@ -1,9 +1,9 @@
 // What the player page reads out (clock, quality, signal health) and its settings sheet's panels,
 // marks and choices, against a scripted engine.
+#include "ui/base/keyed_rows_model.h"
 #include "ui/player/player_page_model.h"
 #include "ui/player/player_readouts.h"
 #include "ui/player/player_sheet_model.h"
-#include "ui/widgets/keyed_rows_model.h"
 
 #include "scripted_player.h"
 

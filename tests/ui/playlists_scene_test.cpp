@@ -1,7 +1,7 @@
 // The playlists section and the playlist editor driven with keys, in the real window.
 #include "scene.h"
 
-#include "ui/app/navigator.h"
+#include "ui/navigation/navigator.h"
 
 #include "support/http_test_server.h"
 #include "support/wait_until.h"

@@ -3,7 +3,7 @@
 #include "core/models/media_item.h"
 #include "core/tmdb/tmdb_service.h"
 #include "data/image_loader.h"
-#include "ui/app/ui_services.h"
+#include "ui/app/app_services.h"
 #include "ui/widgets/art_image_provider.h"
 #include "ui/widgets/media_card_rules.h"
 #include "ui/widgets/media_item_list_model.h"
@@ -164,7 +164,7 @@ protected:
     HttpTestServer server;
     ImageLoader loader{
         ImageLoaderOptions{.connectTimeout = 2000ms, .headTimeout = 2000ms, .bodySilence = 2000ms}};
-    UiServices services{UiServices::Inputs{.images = &loader}};
+    AppServices services{UiServices::Inputs{.images = &loader}};
     ArtImageProvider provider{loader};
     int lookups = 0;
 };

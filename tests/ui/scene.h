@@ -5,9 +5,9 @@
 
 #include "ui_fixture.h"
 
-#include "ui/app/app_frame.h"
 #include "ui/app/ui_engine.h"
 
+#include "support/qml_window.h"
 #include "support/wait_until.h"
 
 #include <QQmlApplicationEngine>
@@ -26,7 +26,6 @@ public:
         : m_screens(screens)
     {
         ui_engine::prepare(m_engine, *screens.services);
-        m_engine.setInitialProperties({{QStringLiteral("services"), QVariant::fromValue(screens.services.get())}});
         m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Palimor/Ui/app/PalimorApp.qml")));
         if (!m_engine.rootObjects().isEmpty())
             m_window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().constFirst());
@@ -49,8 +48,6 @@ public:
 
     QQuickWindow *window() const { return m_window; }
     bool loaded() const { return m_window != nullptr; }
-    // The window root's frame, which makes the models of the title pages.
-    AppFrame *frame() const { return m_window ? m_window->property("frame").value<AppFrame *>() : nullptr; }
 
     // The first item with this object name, or null.
     QQuickItem *find(const QString &name) const
@@ -59,13 +56,7 @@ public:
     }
     static QQuickItem *findIn(QQuickItem *item, const QString &name)
     {
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem *child : item->childItems()) {
-            if (QQuickItem *found = findIn(child, name))
-                return found;
-        }
-        return nullptr;
+        return test_support::findItem(item, name);
     }
     QQuickItem *focused() const { return m_window ? m_window->activeFocusItem() : nullptr; }
     // The object name of the focused item or of its nearest named ancestor.

@@ -1,5 +1,5 @@
+#include "ui/base/keyed_rows_model.h"
 #include "ui/shell/shell_model.h"
-#include "ui/widgets/keyed_rows_model.h"
 
 #include "ui_fixture.h"
 

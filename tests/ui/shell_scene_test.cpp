@@ -344,7 +344,6 @@ TEST(ShellStart, TheWindowDrawsBeforeTheShellIsMade)
     Screens screens;
     QQmlApplicationEngine engine;
     ui_engine::prepare(engine, *screens.services);
-    engine.setInitialProperties({{u"services"_s, QVariant::fromValue(screens.services.get())}});
     engine.load(QUrl(u"qrc:/qt/qml/Palimor/Ui/app/PalimorApp.qml"_s));
     ASSERT_FALSE(engine.rootObjects().isEmpty());
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());

@@ -5,8 +5,8 @@
 
 #include "state/update_checker.h"
 #include "support/controller_harness.h"
-#include "ui/app/file_picker.h"
-#include "ui/app/ui_services.h"
+#include "ui/app/app_services.h"
+#include "ui/base/file_picker.h"
 
 #include <memory>
 
@@ -94,7 +94,7 @@ public:
         inputs.updates = &updates;
         inputs.version = QStringLiteral("2.3.0");
         inputs.buildNumber = QStringLiteral("41");
-        services = std::make_unique<UiServices>(inputs);
+        services = std::make_unique<AppServices>(inputs);
     }
 
     // Stores a playlist with the catalogue and starts the controller on it.

@@ -2,12 +2,11 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Palimor.Ui
 
-// The window: the theme that the settings choose, the shell as its home, the notices, and the
-// keys every page shares (arrows move the focus, Escape goes back).
+// The window: the theme that the settings choose, the shell as its home, the full pages the
+// navigator hands it, the notices, and the keys every page shares (arrows move the focus, Escape
+// goes back). The services come from the engine (EngineServices), as everywhere.
 ApplicationWindow {
     id: window
-
-    required property UiServices services
 
     width: 1280
     height: 720
@@ -36,12 +35,10 @@ ApplicationWindow {
     property alias shell: stack.shell
     property alias frame: frame
 
-    // The palette, and the models of the title pages the navigator asks for.
+    // The palette.
     AppFrame {
         id: frame
-        services: window.services
-        onTitlePageReady: (page) => window.openTitle(page)
-        onMessage: (text) => notice.show(text)
+        services: EngineServices.services
     }
 
     FocusScope {
@@ -49,19 +46,13 @@ ApplicationWindow {
         anchors.fill: parent
         focus: true
 
+        // An arrow from nowhere on the page (nothing, or only a scope round a control that went
+        // away, as the home page's "add a playlist" once the first list is stored) goes to where
+        // the page's focus starts.
         Keys.onPressed: (event) => {
             const direction = FocusNavigator.directionOfKey(event.key)
             if (direction >= 0) {
-                const page = stack.currentItem
-                // Nothing, or only a scope round a control that went away (the home page's "add a
-                // playlist" once the first list is stored).
-                const nothingFocused = window.activeFocusItem === keys || window.activeFocusItem === stack
-                        || window.activeFocusItem === page || !FocusNavigator.restsOnControl(window.activeFocusItem)
-                if (nothingFocused && page
-                        && typeof page.focusStart === "function")
-                    event.accepted = page.focusStart()
-                else
-                    event.accepted = FocusNavigator.move(window.activeFocusItem, direction)
+                event.accepted = FocusNavigator.arrow(window.activeFocusItem, stack.currentItem, direction)
                 return
             }
             if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back) {
@@ -92,7 +83,7 @@ ApplicationWindow {
         enabled: !window.shellDrawn
         function onFrameSwapped() {
             if (window.shellStage === 0) {
-                stack.shell = stack.push(shellPage, {services: window.services}, StackView.Immediate)
+                stack.shell = stack.push(shellPage, {}, StackView.Immediate)
                 window.shellStage = 1
             } else if (window.shellStage === 2) {
                 window.shellStage = 3
@@ -132,19 +123,20 @@ ApplicationWindow {
     // Made the first time a title opens: its parts are not loaded before the window first shows.
     readonly property url titlePage: Qt.resolvedUrl("../detail/DetailScreen.qml")
 
+    // Every full page comes the same way: its model made by a factory, handed on by the navigator.
     Connections {
-        target: window.services.player
-        function onPageRequested(page) {
-            window.openPlayer(page)
+        target: EngineServices.navigator
+        function onTitlePageRequested(page) {
+            window.openTitle(page)
         }
-        function onMessage(text) {
-            notice.show(text)
+        function onPlayerPageRequested(page) {
+            window.openPlayer(page)
         }
     }
 
     Connections {
-        target: window.services.navigator
-        function onMessage(text) {
+        target: EngineServices.notices
+        function onShowRequested(text) {
             notice.show(text)
         }
     }
@@ -162,7 +154,7 @@ ApplicationWindow {
         onLoaded: item.open()
     }
     Connections {
-        target: window.services.filePicker
+        target: EngineServices.filePicker
         function onOpenRequested() {
             if (fileDialog.item)
                 fileDialog.item.open()
@@ -173,10 +165,10 @@ ApplicationWindow {
     Connections {
         target: fileDialog.item
         function onAccepted() {
-            window.services.filePicker.deliver(fileDialog.item.selectedFile)
+            EngineServices.filePicker.deliver(fileDialog.item.selectedFile)
         }
         function onRejected() {
-            window.services.filePicker.cancel()
+            EngineServices.filePicker.cancel()
         }
     }
 }

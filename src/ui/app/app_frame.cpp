@@ -1,11 +1,8 @@
 #include "ui/app/app_frame.h"
 
-#include "core/models/media_item.h"
 #include "state/app_controller.h"
 #include "state/settings_listenable.h"
-#include "ui/app/navigator.h"
-#include "ui/app/ui_services.h"
-#include "ui/detail/detail_model.h"
+#include "ui/base/ui_services.h"
 #include "ui/theme/system_color_scheme.h"
 #include "ui/theme/theme.h"
 
@@ -25,7 +22,6 @@ void AppFrame::useServices(UiServices *services)
 {
     if (AppController *controller = services ? services->controller() : nullptr)
         follow(&controller->settingsListenable(), &SettingsListenable::changed, &AppFrame::apply);
-    follow(services ? &services->navigator() : nullptr, &Navigator::titlePageRequested, &AppFrame::openTitle);
     apply();
 }
 
@@ -47,16 +43,4 @@ void AppFrame::apply()
         return;
     const AppSettings &settings = controller->settingsListenable().value();
     Theme::shared().setPalette(paletteFor(settings.appearance, settings.darkPalette, m_scheme->prefersDark()));
-}
-
-void AppFrame::openTitle(const MediaItem &item)
-{
-    if (!services())
-        return;
-    // Kept by the services, as the player's pages are; gone once the page has closed, after QML
-    // let go of it.
-    auto *page = new DetailModel(services(), item, services());
-    connect(page, &DetailModel::closed, page, &QObject::deleteLater);
-    connect(page, &DetailModel::message, this, &AppFrame::message);
-    Q_EMIT titlePageReady(page);
 }

@@ -2,7 +2,7 @@
 
 #include "core/l10n/localized.h"
 #include "ui/app/engine_services.h"
-#include "ui/app/ui_services.h"
+#include "ui/base/ui_services.h"
 #include "ui/widgets/art_image_provider.h"
 
 #include <QQmlEngine>

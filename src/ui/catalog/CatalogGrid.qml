@@ -8,27 +8,12 @@ import Palimor.Ui
 FocusScope {
     id: root
 
-    required property UiServices services
     property alias grid: grid
     property alias gridGroup: gridGroup
-    // The first card of the top row in view, which the shell's focus correction lands on; -1
-    // without cards.
-    function firstShownIndex() {
-        if (grid.count === 0)
-            return -1
-        const columns = Math.max(1, Math.floor(grid.width / grid.cellWidth))
-        // The first row whose top is in view (a row cut at the top is passed over).
-        const row = Math.max(0, Math.ceil((grid.contentY - grid.originY - 1) / grid.cellHeight))
-        return Math.min(row * columns, grid.count - 1)
-    }
-    function firstShownCard() {
-        const index = firstShownIndex()
-        return index >= 0 ? grid.itemAtIndex(index) : null
-    }
 
     CatalogModel {
         id: catalog
-        services: root.services
+        services: EngineServices.services
         page: root
     }
 
@@ -193,22 +178,13 @@ FocusScope {
                 cardMenu.openFor(card.index, card, at.x, at.y)
             }
 
-            Keys.onPressed: (event) => {
-                switch (event.key) {
-                case Qt.Key_Return:
-                case Qt.Key_Enter:
-                case Qt.Key_Space:
-                case Qt.Key_Select: {
-                    // The focused card, which is the current one unless focused otherwise.
-                    const focused = grid.Window.activeFocusItem
-                    const index = focused && focused.parent === grid.contentItem ? focused.index : grid.currentIndex
-                    if (index >= 0) {
-                        event.accepted = true
-                        catalog.open(index)
-                    }
-                    break
-                }
-                }
+            // The activation keys open the focused card, which is the current one unless focused
+            // otherwise.
+            TvFocus.onActivated: {
+                const focused = grid.Window.activeFocusItem
+                const index = focused && focused.parent === grid.contentItem ? focused.index : grid.currentIndex
+                if (index >= 0)
+                    catalog.open(index)
             }
 
             // One tap handler for all the cards: a tap opens the card under it; a long press or a

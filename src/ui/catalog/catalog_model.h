@@ -9,7 +9,7 @@
 class MediaItem;
 class MediaItemListModel;
 class QQuickItem;
-#include "ui/app/services_model.h"
+#include "ui/base/services_model.h"
 
 // The section catalogue: the visible items of a catalogue or library section as a grid of cards,
 // the genre header above it and the empty state in its place.

@@ -4,7 +4,7 @@
 #include "core/l10n/localized.h"
 #include "core/models/playlist_content.h"
 #include "state/app_controller.h"
-#include "ui/app/ui_services.h"
+#include "ui/base/ui_services.h"
 
 CategoriesModel::CategoriesModel(QObject *parent)
     : ServicesListModel(parent)

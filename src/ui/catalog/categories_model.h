@@ -4,8 +4,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "ui/app/services_model.h"
-#include "ui/widgets/keyed_list_model.h"
+#include "ui/base/keyed_list_model.h"
+#include "ui/base/services_model.h"
 
 // The categories column: "Todas" and the categories of the section that hold the filter text,
 // each with its count, the current one selected; and the filter field's text, kept in step with

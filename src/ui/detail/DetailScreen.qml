@@ -13,19 +13,15 @@ FocusScope {
     property alias episodeList: episodes
     property alias flick: flick
 
-    // The main button, or the back button without one.
-    function focusStart() {
-        const first = header.mainButton.visible ? header.mainButton : back
-        first.forceActiveFocus(Qt.TabFocusReason)
-        return true
-    }
+    // The focus starts on the main button, or the back button without one.
+    TvFocus.start: header.mainButton.visible ? header.mainButton : back
 
     // Once pushed the page opens on its main button; should that appear only later, it takes the
     // focus then if nothing else has it. Until then the first arrow goes to it. The page stays at
     // its top: a list that cannot be flicked is not scrolled to the focus.
     function openOnMainButton() {
         flick.interactive = false
-        page.focusStart()
+        header.mainButton.forceActiveFocus(Qt.TabFocusReason)
         flick.interactive = true
     }
     StackView.onActivated: if (header.mainButton.visible) page.openOnMainButton()
@@ -36,10 +32,6 @@ FocusScope {
                     && page.Window.activeFocusItem === page)
                 page.openOnMainButton()
         }
-    }
-    Keys.onPressed: (event) => {
-        if (page.Window.activeFocusItem === page && FocusNavigator.directionOfKey(event.key) >= 0)
-            event.accepted = page.focusStart()
     }
 
     Component.onCompleted: if (page.model) page.model.start()

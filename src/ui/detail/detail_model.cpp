@@ -9,13 +9,14 @@
 #include "data/download_manager.h"
 #include "state/app_controller.h"
 #include "state/playback_service.h"
-#include "ui/app/ui_services.h"
+#include "ui/base/keyed_rows_model.h"
+#include "ui/base/notices.h"
+#include "ui/base/ui_services.h"
 #include "ui/detail/detail_rules.h"
 #include "ui/detail/episode_list_model.h"
 #include "ui/downloads/download_button_model.h"
 #include "ui/player/player_launcher.h"
 #include "ui/player/player_queues.h"
-#include "ui/widgets/keyed_rows_model.h"
 #include "ui/widgets/media_card_rules.h"
 
 #include <QDesktopServices>
@@ -143,8 +144,8 @@ std::optional<QString> DetailModel::playlistId() const
 
 void DetailModel::notify(const QString &text)
 {
-    if (!m_closed)
-        Q_EMIT message(text);
+    if (!m_closed && m_services)
+        m_services->notices().show(text);
 }
 
 void DetailModel::start()

@@ -30,15 +30,15 @@ class UiServices;
 // item and the film database (in that order of preference), its buttons, and for a series the
 // seasons and episodes. Everything follows the controller's notifications while the page is
 // shown; answers that arrive after it closed are dropped. It plays through the player launcher and
-// tells the user through message().
+// tells the user through the window's notices.
 class DetailModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("made by the window's frame")
+    QML_UNCREATABLE("made by the navigator's title-page factory")
     Q_MOC_INCLUDE("ui/detail/episode_list_model.h")
     Q_MOC_INCLUDE("ui/downloads/download_button_model.h")
-    Q_MOC_INCLUDE("ui/widgets/keyed_rows_model.h")
+    Q_MOC_INCLUDE("ui/base/keyed_rows_model.h")
 
     Q_PROPERTY(bool isSeries READ isSeries CONSTANT)
     Q_PROPERTY(QString title READ title CONSTANT)
@@ -176,8 +176,6 @@ Q_SIGNALS:
     void genreBrowsed();
     // Asks whether to delete a finished download of this download button.
     void deleteConfirmationRequested(DownloadButtonModel *button);
-    // A short message at the bottom of the window.
-    void message(const QString &text);
 
 private:
     struct View

@@ -8,7 +8,6 @@ import Palimor.Ui
 FocusScope {
     id: page
 
-    required property UiServices services
     property alias model: model
 
     objectName: "downloadsScreen"
@@ -16,8 +15,7 @@ FocusScope {
 
     DownloadsModel {
         id: model
-        services: page.services
-        onMessage: (text) => page.services.navigator.showMessage(text)
+        services: EngineServices.services
     }
 
     Flickable {

@@ -6,10 +6,11 @@
 #include "core/util/detached_task.h"
 #include "data/download_manager.h"
 #include "state/app_controller.h"
-#include "ui/app/ui_services.h"
+#include "ui/base/keyed_rows_model.h"
+#include "ui/base/notices.h"
+#include "ui/base/ui_services.h"
 #include "ui/downloads/downloads_rules.h"
 #include "ui/player/player_launcher.h"
-#include "ui/widgets/keyed_rows_model.h"
 #include "ui/widgets/media_card_rules.h"
 
 #include <algorithm>
@@ -234,7 +235,7 @@ QCoro::Task<> DownloadsModel::saving()
         co_await m->savePreferences();
     } catch (const std::exception &e) {
         if (self)
-            Q_EMIT message(error_text::errorText(e));
+            tell(error_text::errorText(e));
     }
     if (self)
         refresh();
@@ -355,6 +356,12 @@ void DownloadsModel::playOffline(const QString &id)
     (void)detached_task::run(playedOffline(id));
 }
 
+void DownloadsModel::tell(const QString &text)
+{
+    if (services())
+        services()->notices().show(text);
+}
+
 QCoro::Task<> DownloadsModel::playedOffline(QString id)
 {
     DownloadManager *m = manager();
@@ -372,7 +379,7 @@ QCoro::Task<> DownloadsModel::playedOffline(QString id)
         // None for a file deleted outside the program: that plays nothing.
         job = services()->controller()->jobForDownload(*record);
     } catch (const std::exception &e) {
-        Q_EMIT message(error_text::errorText(e));
+        tell(error_text::errorText(e));
         co_return;
     }
     if (!job)

@@ -11,7 +11,7 @@
 class DownloadManager;
 class KeyedRowsModel;
 struct DownloadRecord;
-#include "ui/app/services_model.h"
+#include "ui/base/services_model.h"
 
 // The downloads page: the storage in use and its limit, the smart-download settings, the
 // downloads in progress, the ones ready to watch offline grouped by series, and the failed ones
@@ -20,7 +20,7 @@ class DownloadsModel : public ServicesModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("ui/widgets/keyed_rows_model.h")
+    Q_MOC_INCLUDE("ui/base/keyed_rows_model.h")
 
     Q_PROPERTY(bool showFailed READ showFailed WRITE setShowFailed NOTIFY changed)
     Q_PROPERTY(int failedCount READ failedCount NOTIFY changed)
@@ -101,11 +101,11 @@ public:
 
 Q_SIGNALS:
     void changed();
-    // A short message for the window: why a download could not start or play.
-    void message(const QString &text);
 
 private:
     void useServices(UiServices *services) override;
+    // Tells the user in the window's notices why a download could not start or play.
+    void tell(const QString &text);
     DownloadManager *manager() const;
     // The records the page shows: while the parental lock is closed, those it hides are left out.
     QList<DownloadRecord> shown(QList<DownloadRecord> records) const;

@@ -1,7 +1,7 @@
 #include "ui/epg/epg_watch.h"
 
 #include "state/epg_store.h"
-#include "ui/app/ui_services.h"
+#include "ui/base/ui_services.h"
 
 EpgWatch::EpgWatch(QObject *parent)
     : ServicesModel(parent)

@@ -3,7 +3,7 @@
 #include "state/epg_key.h"
 #include "state/epg_store.h"
 #include "state/guide_follower.h"
-#include "ui/app/services_model.h"
+#include "ui/base/services_model.h"
 
 #include <QObject>
 #include <QPointer>

@@ -8,7 +8,6 @@ FocusScope {
     id: homePage
     objectName: "homePage"
 
-    required property UiServices services
     property alias model: homeModel
     // How often the carousel turns by itself, in milliseconds.
     property int carouselAdvanceMs: 8000
@@ -20,7 +19,7 @@ FocusScope {
 
     HomeModel {
         id: homeModel
-        services: homePage.services
+        services: EngineServices.services
         page: homePage
     }
 

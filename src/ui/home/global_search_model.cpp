@@ -6,7 +6,7 @@
 #include "core/tmdb/tmdb_service.h"
 #include "core/util/text.h"
 #include "state/app_controller.h"
-#include "ui/app/ui_services.h"
+#include "ui/base/ui_services.h"
 #include "ui/home/home_rules.h"
 #include "ui/widgets/media_item_list_model.h"
 

@@ -11,7 +11,7 @@
 
 #include "core/models/enums.h"
 #include "core/models/media_item.h"
-#include "ui/app/services_model.h"
+#include "ui/base/services_model.h"
 
 class MediaItemListModel;
 

@@ -3,7 +3,7 @@
 #include "core/l10n/localized.h"
 #include "core/tmdb/tmdb_service.h"
 #include "state/app_controller.h"
-#include "ui/app/ui_services.h"
+#include "ui/base/ui_services.h"
 #include "ui/home/home_rules.h"
 
 HomeHeroModel::HomeHeroModel(QObject *parent)

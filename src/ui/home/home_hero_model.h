@@ -11,7 +11,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
-#include "ui/app/services_model.h"
+#include "ui/base/services_model.h"
 
 #include <optional>
 
@@ -24,7 +24,7 @@ class HomeHeroModel : public ServicesModel, public QQmlParserStatus
 {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
-    Q_MOC_INCLUDE("ui/app/ui_services.h")
+    Q_MOC_INCLUDE("ui/base/ui_services.h")
     QML_ELEMENT
 
     // The slide's item (a MediaItem).

@@ -6,9 +6,9 @@
 #include "core/util/field_update.h"
 #include "core/util/text.h"
 #include "state/app_controller.h"
-#include "ui/app/navigator.h"
-#include "ui/app/ui_services.h"
+#include "ui/base/ui_services.h"
 #include "ui/home/home_rules.h"
+#include "ui/navigation/navigator.h"
 #include "ui/widgets/media_item_list_model.h"
 
 #include <QQuickItem>

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "core/models/enums.h"
-#include "ui/app/services_model.h"
+#include "ui/base/services_model.h"
 
 class MediaItem;
 class MediaItemListModel;

@@ -7,7 +7,6 @@ import Palimor.Ui
 DialogFrame {
     id: dialog
 
-    required property UiServices services
     property alias categories: categories
 
     function show() {
@@ -21,7 +20,7 @@ DialogFrame {
 
     BlockedCategoriesModel {
         id: categories
-        services: dialog.services
+        services: EngineServices.services
     }
 
     Item {

@@ -6,7 +6,6 @@ import Palimor.Ui
 DialogFrame {
     id: dialog
 
-    required property UiServices services
     property string title
     property string message
     property var done: null
@@ -36,7 +35,7 @@ DialogFrame {
 
     PinPromptModel {
         id: prompt
-        services: dialog.services
+        services: EngineServices.services
         onAccepted: {
             dialog.right = true
             dialog.close()

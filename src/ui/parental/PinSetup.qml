@@ -7,7 +7,6 @@ import Palimor.Ui
 DialogFrame {
     id: dialog
 
-    required property UiServices services
     property var done: null
     property bool saved: false
     property alias setup: setup
@@ -33,7 +32,7 @@ DialogFrame {
 
     PinSetupModel {
         id: setup
-        services: dialog.services
+        services: EngineServices.services
         onAccepted: {
             dialog.saved = true
             dialog.close()

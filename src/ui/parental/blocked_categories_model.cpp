@@ -5,7 +5,7 @@
 #include "core/util/natural_sort.h"
 #include "core/util/text.h"
 #include "state/app_controller.h"
-#include "ui/app/ui_services.h"
+#include "ui/base/ui_services.h"
 
 #include <algorithm>
 

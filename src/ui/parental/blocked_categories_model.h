@@ -8,8 +8,8 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-#include "ui/app/services_model.h"
-#include "ui/widgets/keyed_list_model.h"
+#include "ui/base/keyed_list_model.h"
+#include "ui/base/services_model.h"
 
 // The categories of the selected playlist that the user blocks by hand, one kind at a time,
 // narrowed by a filter. A tick applies at once.

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "ui/app/services_model.h"
+#include "ui/base/services_model.h"
 
 // The parental group of the settings page: its switches, the texts of its rows and what its
 // buttons do once the PIN question (where one is asked) was answered right.

@@ -3,7 +3,7 @@
 #include "core/data/user_data.h"
 #include "core/l10n/localized.h"
 #include "state/app_controller.h"
-#include "ui/app/ui_services.h"
+#include "ui/base/ui_services.h"
 #include "ui/parental/parental_texts.h"
 
 PinPromptModel::PinPromptModel(QObject *parent)

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "ui/app/services_model.h"
+#include "ui/base/services_model.h"
 
 // The PIN question: the typed PIN is checked against the stored one. A right PIN ends it with
 // accepted(); a wrong one says so and empties the field; a PIN that cannot be read says that the

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "ui/app/services_model.h"
+#include "ui/base/services_model.h"
 
 // The PIN setup: a PIN of 4 to 8 digits typed twice. Saving stores it, switches parental control
 // on and leaves the lock open for this run; accepted() ends the dialog then.

@@ -45,13 +45,11 @@ FocusScope {
             event.accepted = true
             return
         }
-        // Passed on: the activation keys press the focused control, hidden or not.
+        // Passed on: Space presses the focused control, hidden or not.
         if (event.key === Qt.Key_Space && !page.model.controlsShown) {
             const focused = page.Window.activeFocusItem
-            if (focused && FocusNavigator.isInside(focused, controls) && focused.tap !== undefined) {
-                event.accepted = true
-                focused.tap()
-            }
+            if (focused && FocusNavigator.isInside(focused, controls))
+                event.accepted = FocusNavigator.activate(focused)
         }
     }
 

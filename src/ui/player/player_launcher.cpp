@@ -5,15 +5,18 @@
 #include "player/mpv_engine.h"
 #include "player/stream_rescue.h"
 #include "state/playback_service.h"
+#include "ui/base/notices.h"
 #include "ui/player/display_awake.h"
 #include "ui/player/player_queues.h"
 
 #include <QCoroSignal>
 #include <QTimer>
 
-PlayerLauncher::PlayerLauncher(std::shared_ptr<HostFallback> fallback, PlaybackService *playback, QObject *parent)
+PlayerLauncher::PlayerLauncher(std::shared_ptr<HostFallback> fallback, PlaybackService *playback,
+                               Notices *notices, QObject *parent)
     : QObject(parent)
     , m_playback(playback)
+    , m_notices(notices)
     , m_awake(new ScreenSaverInhibitor(this))
 {
     m_deps.makeEngine = [] { return std::make_unique<MpvEngine>(); };
@@ -50,7 +53,8 @@ QCoro::Task<> PlayerLauncher::playJob(std::optional<PlaybackJob> job, std::optio
                                       std::optional<QString> title, std::optional<QString> subtitle)
 {
     if (!job) {
-        Q_EMIT message(localized::tr(u"No se pudo preparar la reproducción."));
+        if (m_notices)
+            m_notices->show(localized::tr(u"No se pudo preparar la reproducción."));
         co_return;
     }
     if (m_playback)

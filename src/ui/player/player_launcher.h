@@ -12,12 +12,14 @@
 #include <optional>
 
 class HostFallback;
+class Notices;
 class PlaybackService;
 class ScreenSaverInhibitor;
 
 // Opens the full-screen player page: every playback goes through here. It makes the page's model
 // with the engine and the stream rescue the program uses, and the window's root pushes the page.
-// A job's entry reports to the playback service.
+// A job's entry reports to the playback service; a job that could not be prepared is told in the
+// window's notices.
 class PlayerLauncher : public QObject
 {
     Q_OBJECT
@@ -26,9 +28,10 @@ class PlayerLauncher : public QObject
 
 public:
     // `fallback`: the process's DNS fallback, for the rescue's address rewrite (may be none);
-    // `playback`: what the jobs played record through (may be none: they record nothing).
+    // `playback`: what the jobs played record through (may be none: they record nothing);
+    // `notices`: where the user is told (may be none).
     explicit PlayerLauncher(std::shared_ptr<HostFallback> fallback, PlaybackService *playback = nullptr,
-                            QObject *parent = nullptr);
+                            Notices *notices = nullptr, QObject *parent = nullptr);
     ~PlayerLauncher() override;
 
     // Plays a prepared job in the player page, completing when the page has closed. The
@@ -52,11 +55,10 @@ public:
 Q_SIGNALS:
     // The window's root pushes the page of this model.
     void pageRequested(PlayerPageModel *page);
-    // A short message at the bottom of the window.
-    void message(const QString &text);
 
 private:
     QPointer<PlaybackService> m_playback;
+    QPointer<Notices> m_notices;
     PlayerPageModel::Deps m_deps;
     ScreenSaverInhibitor *m_awake = nullptr;
 };

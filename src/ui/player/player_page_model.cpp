@@ -9,6 +9,7 @@
 #include "ui/player/display_awake.h"
 #include "ui/player/player_readouts.h"
 #include "ui/player/player_sheet_model.h"
+#include "ui/widgets/focus_navigator.h"
 
 #include <cmath>
 #include <limits>
@@ -38,9 +39,11 @@ bool isPlayPauseKey(int key)
     return key == Qt::Key_MediaTogglePlayPause || key == Qt::Key_MediaPlay || key == Qt::Key_MediaPause;
 }
 
+// While the controls are hidden: Space is left to press the focused control, the other activation
+// keys bring the controls back.
 bool isActivateKey(int key)
 {
-    return key == Qt::Key_Select || key == Qt::Key_Return || key == Qt::Key_Enter;
+    return key != Qt::Key_Space && FocusNavigator::isActivationKey(key);
 }
 
 bool isArrowKey(int key)

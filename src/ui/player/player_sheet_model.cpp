@@ -2,8 +2,8 @@
 
 #include "core/l10n/localized.h"
 #include "player/player_engine.h"
+#include "ui/base/keyed_rows_model.h"
 #include "ui/player/player_readouts.h"
-#include "ui/widgets/keyed_rows_model.h"
 
 namespace {
 

@@ -23,7 +23,7 @@ class PlayerSheetModel : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("part of the player page")
-    Q_MOC_INCLUDE("ui/widgets/keyed_rows_model.h")
+    Q_MOC_INCLUDE("ui/base/keyed_rows_model.h")
 
     Q_PROPERTY(int panel READ panelValue NOTIFY rowsChanged)
     // The rows of the panel shown: key, kind, icon, title, value, selected, detail. kind: "nav"

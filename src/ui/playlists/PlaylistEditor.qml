@@ -7,7 +7,6 @@ import Palimor.Ui
 DialogFrame {
     id: dialog
 
-    required property UiServices services
     property alias editor: editor
 
     signal saveFailed(string message)
@@ -39,7 +38,7 @@ DialogFrame {
 
     PlaylistEditorModel {
         id: editor
-        services: dialog.services
+        services: EngineServices.services
         onCloseRequested: dialog.close()
         onSaveFailed: (message) => dialog.saveFailed(message)
     }

@@ -7,13 +7,12 @@ import Palimor.Ui
 FocusScope {
     id: page
 
-    required property UiServices services
     property alias list: list
     property alias addButton: addButton
 
     PlaylistsModel {
         id: playlists
-        services: page.services
+        services: EngineServices.services
     }
 
     PlainText {
@@ -52,7 +51,7 @@ FocusScope {
             width: ListView.view.width
             focus: ListView.isCurrentItem
             onTap: playlists.select(playlistId)
-            onEdit: page.services.navigator.openPlaylistEditor(playlistId)
+            onEdit: EngineServices.navigator.openPlaylistEditor(playlistId)
             onDeleteAsked: {
                 confirm.playlistId = playlistId
                 confirm.title = playlists.deleteTitle(playlistId)
@@ -73,7 +72,7 @@ FocusScope {
         height: 38
         radius: 19
         focus: playlists.count === 0
-        onTap: page.services.navigator.openPlaylistEditor("")
+        onTap: EngineServices.navigator.openPlaylistEditor("")
         Accessible.role: Accessible.Button
         Accessible.name: qsTr("Agregar lista")
 

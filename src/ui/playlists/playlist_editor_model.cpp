@@ -15,8 +15,8 @@
 #include "core/xtream/xtream_client.h"
 #include "data/cache_prefs.h"
 #include "state/app_controller.h"
-#include "ui/app/file_picker.h"
-#include "ui/app/ui_services.h"
+#include "ui/base/file_picker.h"
+#include "ui/base/ui_services.h"
 #include "ui/playlists/local_copy.h"
 
 #include <QFileInfo>

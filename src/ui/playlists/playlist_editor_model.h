@@ -11,7 +11,7 @@
 
 #include <optional>
 
-#include "ui/app/services_model.h"
+#include "ui/base/services_model.h"
 
 struct LoadedCatalog;
 

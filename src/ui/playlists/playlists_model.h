@@ -9,8 +9,8 @@
 
 #include <optional>
 
-#include "ui/app/services_model.h"
-#include "ui/widgets/keyed_list_model.h"
+#include "ui/base/keyed_list_model.h"
+#include "ui/base/services_model.h"
 
 // The playlists section: one tile per stored playlist in the store's order, the selected one
 // marked. Rows change in place as playlists come and go, so focus stays on its tile.

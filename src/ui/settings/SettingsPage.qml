@@ -8,7 +8,6 @@ import Palimor.Ui
 FocusScope {
     id: page
 
-    required property UiServices services
     property alias settings: settings
     property alias parental: parental
     property alias cache: cache
@@ -19,16 +18,16 @@ FocusScope {
 
     SettingsModel {
         id: settings
-        services: page.services
+        services: EngineServices.services
         onMessage: (text) => notice.show(text)
     }
     ParentalModel {
         id: parental
-        services: page.services
+        services: EngineServices.services
     }
     CacheModel {
         id: cache
-        services: page.services
+        services: EngineServices.services
         active: page.visible
         onMessage: (text) => notice.show(text)
     }
@@ -73,15 +72,12 @@ FocusScope {
 
     PinPrompt {
         id: pinPrompt
-        services: page.services
     }
     PinSetup {
         id: pinSetup
-        services: page.services
     }
     BlockedCategories {
         id: blockedCategories
-        services: page.services
     }
     Notice {
         id: notice

@@ -7,7 +7,7 @@
 #include "data/cache_prefs.h"
 #include "data/image_loader.h"
 #include "state/app_controller.h"
-#include "ui/app/ui_services.h"
+#include "ui/base/ui_services.h"
 
 #include <QClipboard>
 #include <QCoroFuture>

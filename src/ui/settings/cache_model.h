@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "ui/app/services_model.h"
+#include "ui/base/services_model.h"
 
 class QTimer;
 

@@ -5,7 +5,7 @@
 #include "core/util/text.h"
 #include "state/app_controller.h"
 #include "state/update_checker.h"
-#include "ui/app/ui_services.h"
+#include "ui/base/ui_services.h"
 #include "ui/shell/shell_model.h"
 
 #include <algorithm>

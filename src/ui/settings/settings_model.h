@@ -7,7 +7,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-#include "ui/app/services_model.h"
+#include "ui/base/services_model.h"
 
 struct AppSettings;
 

@@ -8,22 +8,16 @@ import Palimor.Ui
 FocusScope {
     id: shell
 
-    required property UiServices services
     property bool columnToggle: true
     property bool searchRowOpen: false
     readonly property bool columnShown: columnToggle && model.catalogSection
-    property var lastFocusRect: null
-    property Item lastFocusItem: null
-    property int firstShownBeforeDown: -1
-    // Up was pressed in the grid's first row (the grid gives up the key there).
-    property bool upFromGrid: false
     property alias model: model
     property alias topBar: topBar
     readonly property CatalogGrid catalog: model.gridSection ? catalogPage : null
 
     ShellModel {
         id: model
-        services: shell.services
+        services: EngineServices.services
     }
 
     Component.onCompleted: model.start()
@@ -60,62 +54,34 @@ FocusScope {
     // The playlist editor for a new playlist (empty id) or a stored one. Every screen (the home
     // page's "add a playlist", the playlists section) asks the navigator for it.
     Connections {
-        target: shell.services.navigator
+        target: EngineServices.navigator
         function onPlaylistEditorRequested(playlistId) {
             editor.openFor(playlistId)
         }
     }
 
     // The first arrow key while nothing has the focus lands on the tab of the section shown.
-    function focusStart() {
-        const tab = topBar.tabFor(model.section)
-        if (tab)
-            tab.forceActiveFocus(Qt.TabFocusReason)
-        return tab !== null
-    }
+    TvFocus.start: topBar.tabFor(model.section)
 
     // A back request: taken (true) in every section but home, which goes home.
     function back() {
         return model.back()
     }
 
-    // Moving up from the content (anything outside the bar) lands on the tab of the section
-    // shown; moving down from above the grid lands on the first card.
-    function correctFocus(item) {
-        const previous = lastFocusRect
-        const previousItem = lastFocusItem
-        lastFocusRect = item ? FocusNavigator.sceneRect(item) : null
-        lastFocusItem = item
-        if (!item || !previous)
-            return
-        const tab = topBar.tabFor(model.section)
-        if (FocusNavigator.entersAt(tab, item, previousItem, previous, topBar.tabRow, FocusNavigator.Up, topBar)) {
-            focusLater(tab)
-        } else if (upFromGrid && tab && catalog && previousItem && FocusNavigator.isInside(previousItem, catalog.grid)
-                   && FocusNavigator.isInside(item, topBar) && !FocusNavigator.isInside(item, tab)) {
-            // Up from the grid's first row, under the logo or the search as well.
-            focusLater(tab)
-        } else if (catalog) {
-            const index = firstShownBeforeDown >= 0 ? firstShownBeforeDown : catalog.firstShownIndex()
-            const first = index >= 0 ? catalog.grid.itemAtIndex(index) : null
-            if (FocusNavigator.entersAt(first, item, previousItem, previous, catalog.gridGroup, FocusNavigator.Down)) {
-                catalog.grid.currentIndex = index
-                focusLater(catalog.grid)
-            }
-        }
-        firstShownBeforeDown = -1
-        upFromGrid = false
+    // Moving up from the content lands on the tab of the section shown; moving down from the bar
+    // lands on the first card in view.
+    ShellFocus {
+        id: focusCorrection
+        tab: shell.TvFocus.start
+        tabRow: topBar.tabRow
+        bar: topBar
+        grid: shell.catalog ? shell.catalog.grid : null
+        gridGroup: shell.catalog ? shell.catalog.gridGroup : null
     }
-
-    // Not inside the change of focus being reported, which would take it back.
-    function focusLater(item) {
-        Qt.callLater(() => item.forceActiveFocus(Qt.OtherFocusReason))
-    }
-
     Connections {
         target: shell.Window.window
         function onActiveFocusItemChanged() {
-            shell.correctFocus(shell.Window.activeFocusItem)
+            focusCorrection.focusChanged(shell.Window.activeFocusItem)
         }
     }
 
@@ -159,7 +125,7 @@ FocusScope {
             // Down from the bar lands on the first card in view as it is before the move, which
             // may scroll the grid to the card it enters at.
             Keys.onDownPressed: (event) => {
-                shell.firstShownBeforeDown = shell.catalog ? shell.catalog.firstShownIndex() : -1
+                focusCorrection.noteDownFromBar()
                 event.accepted = false
             }
 
@@ -188,9 +154,9 @@ FocusScope {
                 id: catalogPage
                 anchors.fill: parent
                 visible: model.gridSection
-                services: shell.services
+                // The grid gives up Up at its first row.
                 Keys.onUpPressed: (event) => {
-                    shell.upFromGrid = true
+                    focusCorrection.noteUpFromGrid()
                     event.accepted = false
                 }
             }
@@ -199,7 +165,6 @@ FocusScope {
                 anchors.fill: parent
                 visible: model.section === Section.Home
                 focus: visible
-                services: shell.services
             }
             Loader {
                 id: content
@@ -222,22 +187,16 @@ FocusScope {
 
     Component {
         id: playlistsPage
-        PlaylistsPage {
-            services: shell.services
-        }
+        PlaylistsPage {}
     }
     Component {
         id: settingsPage
-        SettingsPage {
-            services: shell.services
-        }
+        SettingsPage {}
     }
 
     Component {
         id: downloadsPage
-        DownloadsScreen {
-            services: shell.services
-        }
+        DownloadsScreen {}
     }
 
     Component {
@@ -250,7 +209,6 @@ FocusScope {
 
     PlaylistEditor {
         id: editor
-        services: shell.services
         onSaveFailed: (message) => saveNotice.show(message)
     }
     Notice {
@@ -259,7 +217,6 @@ FocusScope {
     }
     PinPrompt {
         id: systemPin
-        services: shell.services
     }
     ErrorDialog {
         id: errorDialog

@@ -6,9 +6,9 @@
 #include "data/download_manager.h"
 #include "state/app_controller.h"
 #include "state/update_checker.h"
-#include "ui/app/ui_services.h"
+#include "ui/base/keyed_rows_model.h"
+#include "ui/base/ui_services.h"
 #include "ui/shell/sections.h"
-#include "ui/widgets/keyed_rows_model.h"
 
 #include <QDesktopServices>
 #include <QPointer>

@@ -7,7 +7,7 @@
 
 #include "core/models/enums.h"
 #include "state/update_checker.h"
-#include "ui/app/services_model.h"
+#include "ui/base/services_model.h"
 
 #include <optional>
 
@@ -19,7 +19,7 @@ class ShellModel : public ServicesModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("ui/widgets/keyed_rows_model.h")
+    Q_MOC_INCLUDE("ui/base/keyed_rows_model.h")
 
     Q_PROPERTY(int section READ section NOTIFY sectionChanged)
     // Live, movies, series and radio: the sections with a categories column and a search field.

@@ -59,13 +59,8 @@ Menu {
                 color: entry.modelData.destructive ? Theme.danger : Theme.text
             }
             onTriggered: menu.chosen(menu.row, entry.modelData.action)
-            // Buttons take only Space on this toolkit version; a remote's Enter and Select choose too.
-            Keys.onPressed: (event) => {
-                if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Select) {
-                    event.accepted = true
-                    entry.triggered()
-                }
-            }
+            // Buttons take only Space on this toolkit version: the activation keys choose.
+            TvFocus.onActivated: entry.triggered()
         }
     }
 }

@@ -2,8 +2,8 @@ import QtQuick
 import Palimor.Ui
 
 // A control that takes focus from the keyboard or a remote: it grows a little and shows two rings
-// while focused, comes to the middle of the lists around it, and taps on the activation keys.
-// Without `tappable` it does not take focus itself; controls inside it still do.
+// while focused, comes to the middle of the lists around it, and taps on the activation keys
+// (TvFocus). Without `tappable` it does not take focus itself; controls inside it still do.
 Item {
     id: root
 
@@ -28,19 +28,8 @@ Item {
         NumberAnimation { duration: 160; easing.type: Easing.OutCubic }
     }
 
-    Keys.onPressed: (event) => {
-        if (!root.tappable || !root.activationKeys)
-            return
-        switch (event.key) {
-        case Qt.Key_Return:
-        case Qt.Key_Enter:
-        case Qt.Key_Space:
-        case Qt.Key_Select:
-            event.accepted = true
-            root.tap()
-            break
-        }
-    }
+    TvFocus.activationKeys: root.tappable && root.activationKeys
+    TvFocus.onActivated: root.tap()
 
     onActiveFocusChanged: if (activeFocus) FocusNavigator.reveal(root)
 

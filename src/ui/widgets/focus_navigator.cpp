@@ -1,5 +1,7 @@
 #include "ui/widgets/focus_navigator.h"
 
+#include "ui/widgets/tv_focus.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
@@ -235,6 +237,65 @@ int FocusNavigator::directionOfKey(int key) const
     case Qt::Key_Down: return Down;
     default: return -1;
     }
+}
+
+bool FocusNavigator::isActivationKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Select:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool FocusNavigator::activate(QQuickItem *item) const
+{
+    TvFocus *focus = TvFocus::of(item);
+    return focus && focus->activate();
+}
+
+bool FocusNavigator::arrow(QQuickItem *focused, QQuickItem *page, Direction direction)
+{
+    const bool nowhere = !focused || (page && isInside(page, focused)) || !restsOnControl(focused);
+    if (nowhere && page) {
+        if (TvFocus *focus = TvFocus::of(page); focus && focus->namesStart())
+            return focusStart(page);
+    }
+    return move(focused, direction);
+}
+
+bool FocusNavigator::focusStart(QQuickItem *page) const
+{
+    TvFocus *focus = TvFocus::of(page);
+    QQuickItem *start = focus ? focus->start() : nullptr;
+    if (!start)
+        return false;
+    start->forceActiveFocus(Qt::TabFocusReason);
+    return true;
+}
+
+int FocusNavigator::firstShownIndex(QQuickItem *grid) const
+{
+    if (!grid)
+        return -1;
+    return firstShownIndex(grid->property("count").toInt(), grid->width(),
+                           grid->property("cellWidth").toDouble(), grid->property("cellHeight").toDouble(),
+                           grid->property("contentY").toDouble(), grid->property("originY").toDouble());
+}
+
+int FocusNavigator::firstShownIndex(int count, double width, double cellWidth, double cellHeight,
+                                    double contentY, double originY)
+{
+    if (count <= 0)
+        return -1;
+    const int columns = cellWidth > 0 ? std::max(1, int(std::floor(width / cellWidth))) : 1;
+    // The first row whose top is in view, a pixel allowed.
+    const int row = cellHeight > 0 ? std::max(0, int(std::ceil((contentY - originY - 1) / cellHeight))) : 0;
+    return std::min(row * columns, count - 1);
 }
 
 bool FocusNavigator::move(QQuickItem *from, Direction direction)

@@ -16,8 +16,10 @@ class QQuickItem;
 // inside it (a row and its buttons) is entered with Right and left back with Left; text fields
 // keep Left and Right.
 //
-// It also knows whether focus is to be shown (after key or mouse input, not after a touch) and
-// scrolls a newly focused control to the middle of every list around it.
+// It also knows whether focus is to be shown (after key or mouse input, not after a touch),
+// scrolls a newly focused control to the middle of every list around it, holds the rule of the
+// activation keys (handled for every control by TvFocus) and gives an arrow key that no control
+// took to where the page's focus starts.
 class FocusNavigator : public QObject
 {
     Q_OBJECT
@@ -42,6 +44,24 @@ public:
     Q_INVOKABLE bool move(QQuickItem *from, Direction direction);
     // Maps a Qt key to a direction, or -1 for other keys.
     Q_INVOKABLE int directionOfKey(int key) const;
+    // The keys that activate the focused control: Return, the keypad's Enter, Space and a
+    // remote's Select.
+    static bool isActivationKey(int key);
+    // Runs the activation of `item` (its TvFocus.onActivated) as an activation key would, whether
+    // its keys are on or not; false when it has none.
+    Q_INVOKABLE bool activate(QQuickItem *item) const;
+    // An arrow key that no control took, on the page shown: when the focus rests nowhere on the
+    // page (nothing, the page or a scope round it, or a control that went away) and the page names
+    // where its focus starts (TvFocus.start), it goes there; else one step in the arrow's
+    // direction. False when the focus did not move.
+    Q_INVOKABLE bool arrow(QQuickItem *focused, QQuickItem *page, Direction direction);
+    // Gives the focus to where the page's focus starts; false when it names none.
+    Q_INVOKABLE bool focusStart(QQuickItem *page) const;
+    // The first cell of the top row of a grid view that is wholly in view (a row cut at the top is
+    // passed over); -1 without cells.
+    Q_INVOKABLE int firstShownIndex(QQuickItem *grid) const;
+    static int firstShownIndex(int count, double width, double cellWidth, double cellHeight, double contentY,
+                               double originY);
     // Scrolls every list around `item` so that it stands at the middle of the visible area.
     Q_INVOKABLE void reveal(QQuickItem *item);
     // Gives `item` the focus after `ms`, if it is still there, shown and able to take it.

@@ -1,7 +1,7 @@
 #include "ui/widgets/hero_backdrop_model.h"
 
 #include "data/image_loader.h"
-#include "ui/app/ui_services.h"
+#include "ui/base/ui_services.h"
 #include "ui/widgets/art_image_provider.h"
 
 #include <algorithm>

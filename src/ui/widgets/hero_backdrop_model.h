@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/app/services_model.h"
+#include "ui/base/services_model.h"
 
 #include <QObject>
 #include <QPointer>

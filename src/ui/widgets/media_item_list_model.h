@@ -2,7 +2,7 @@
 
 #include "core/models/media_item.h"
 
-#include "ui/widgets/keyed_list_model.h"
+#include "ui/base/keyed_list_model.h"
 #include "ui/widgets/stand_in_pictures.h"
 
 #include "state/epg_key.h"

@@ -3,7 +3,7 @@
 #include "core/models/media_item.h"
 #include "data/image_loader.h"
 #include "state/app_controller.h"
-#include "ui/app/ui_services.h"
+#include "ui/base/ui_services.h"
 #include "ui/widgets/art_image_provider.h"
 #include "ui/widgets/stand_in_pictures.h"
 

@@ -13,25 +13,23 @@ class FilePicker;
 class HostFallback;
 class ImageLoader;
 class Navigator;
+class Notices;
 class PlaybackService;
 class PlayerLauncher;
 class UpdateChecker;
 
 // What the screens' view models reach: the application controller and the process-wide services,
-// and what it makes of them: the playback service, the player launcher over it and the navigator
-// over both. QML only hands it on from the root to the view models; it shows nothing itself.
+// and what the screens make of them: the playback service, the window's notices, the player
+// launcher over the playback service and the navigator over both. QML hands it to the view models
+// only; it shows nothing itself.
+//
+// The launcher and the navigator belong to the screens' areas, above this room: the window's
+// services (AppServices) make them and hand them in.
 class UiServices : public QObject
 {
     Q_OBJECT
-    Q_MOC_INCLUDE("ui/app/navigator.h")
-    Q_MOC_INCLUDE("ui/app/file_picker.h")
-    Q_MOC_INCLUDE("ui/player/player_launcher.h")
     QML_ELEMENT
     QML_UNCREATABLE("made by start-up")
-
-    Q_PROPERTY(Navigator *navigator READ navigatorObject CONSTANT)
-    Q_PROPERTY(FilePicker *filePicker READ filePicker CONSTANT)
-    Q_PROPERTY(PlayerLauncher *player READ playerObject CONSTANT)
 
 public:
     // What the services are made from: the program's shared objects and the facts of its build.
@@ -56,13 +54,12 @@ public:
         QString trailerSite;
     };
 
-    explicit UiServices(Inputs inputs, QObject *parent = nullptr);
-
     AppController *controller() const { return m_inputs.controller; }
     EpgStore *guide() const { return m_inputs.guide; }
     ImageLoader *images() const { return m_inputs.images; }
     DownloadManager *downloads() const { return m_inputs.downloads; }
     UpdateChecker *updates() const { return m_inputs.updates; }
+    const std::shared_ptr<HostFallback> &hostFallback() const { return m_inputs.hostFallback; }
     const QString &buildNumber() const { return m_inputs.buildNumber; }
     const QString &version() const { return m_inputs.version; }
     const QString &dataFolder() const { return m_inputs.dataFolder; }
@@ -70,14 +67,19 @@ public:
     const QString &trailerSite() const { return m_inputs.trailerSite; }
     PlaybackService &playback() const { return *m_playback; }
     PlaybackService *playbackObject() const { return m_playback; }
+    Notices &notices() const { return *m_notices; }
     PlayerLauncher &player() const { return *m_player; }
-    PlayerLauncher *playerObject() const { return m_player; }
     Navigator &navigator() const { return *m_navigator; }
-    Navigator *navigatorObject() const { return m_navigator; }
+
+protected:
+    explicit UiServices(Inputs inputs, QObject *parent = nullptr);
+    // Called once by the constructor of the window's services, with objects they own.
+    void setOpeners(PlayerLauncher *player, Navigator *navigator);
 
 private:
     Inputs m_inputs;
     PlaybackService *m_playback = nullptr;
+    Notices *m_notices = nullptr;
     PlayerLauncher *m_player = nullptr;
     Navigator *m_navigator = nullptr;
 };

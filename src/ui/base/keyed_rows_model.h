@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/keyed_list_model.h"
+#include "ui/base/keyed_list_model.h"
 
 #include <QByteArrayList>
 #include <QList>

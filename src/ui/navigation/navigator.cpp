@@ -1,21 +1,27 @@
-#include "ui/app/navigator.h"
+#include "ui/navigation/navigator.h"
 
 #include "core/text/error_text.h"
 #include "core/util/detached_task.h"
 #include "state/app_controller.h"
 #include "state/playback_service.h"
+#include "ui/base/notices.h"
 #include "ui/player/player_launcher.h"
 #include "ui/player/player_queues.h"
 
 #include <QQuickItem>
 
 Navigator::Navigator(AppController *controller, PlaybackService *playback, PlayerLauncher *player,
-                     QObject *parent)
+                     TitlePageFactory titlePages, Notices *notices, QObject *parent)
     : QObject(parent)
     , m_controller(controller)
     , m_playback(playback)
     , m_player(player)
-{}
+    , m_titlePages(std::move(titlePages))
+    , m_notices(notices)
+{
+    if (player)
+        connect(player, &PlayerLauncher::pageRequested, this, &Navigator::playerPageRequested);
+}
 
 Navigator::StillShown Navigator::whileShown(QQuickItem *page)
 {
@@ -29,9 +35,10 @@ void Navigator::open(const MediaItem &item, StillShown shown)
     (void)detached_task::run(openMediaItem(item, std::move(shown)));
 }
 
-void Navigator::showMessage(const QString &text)
+void Navigator::tell(const QString &text)
 {
-    Q_EMIT message(text);
+    if (m_notices)
+        m_notices->show(text);
 }
 
 void Navigator::openPlaylistEditor(const QString &playlistId)
@@ -60,7 +67,7 @@ QCoro::Task<> Navigator::playItem(MediaItem item, StillShown shown)
     } catch (const std::exception &e) {
         // An address the list may not open, or a server address that does not read.
         if (self && stillShown())
-            showMessage(error_text::errorText(e));
+            tell(error_text::errorText(e));
         co_return;
     }
     // The user has moved on: the channel would play over whatever is shown now.
@@ -78,8 +85,11 @@ void Navigator::openTitlePage(const MediaItem &item)
     try {
         m_controller->refuseBlocked(item);
     } catch (const std::exception &e) {
-        showMessage(error_text::errorText(e));
+        tell(error_text::errorText(e));
         return;
     }
-    Q_EMIT titlePageRequested(item);
+    if (!m_titlePages)
+        return;
+    if (DetailModel *page = m_titlePages(item))
+        Q_EMIT titlePageRequested(page);
 }

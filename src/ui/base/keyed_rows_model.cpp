@@ -1,4 +1,4 @@
-#include "ui/widgets/keyed_rows_model.h"
+#include "ui/base/keyed_rows_model.h"
 
 KeyedRowsModel::KeyedRowsModel(QByteArrayList roles, QObject *parent)
     : KeyedListModel(parent)
