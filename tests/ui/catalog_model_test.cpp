@@ -3,6 +3,7 @@
 #include "ui/widgets/media_item_list_model.h"
 #include "ui_fixture.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -183,6 +184,75 @@ TEST(CatalogModel, ANotificationThatLeavesTheListAloneResetsNothing)
     s.controller().clearError();
     EXPECT_EQ(catalog.items()->resets(), resets);
     EXPECT_TRUE(removed.isEmpty());
+}
+
+// The pages without the grid (home, downloads, playlists, settings) leave it made and hidden. Back
+// in the section it showed, its rows are the ones it had: none removed, inserted or reset, so
+// every card on screen stays as it was instead of being made again.
+TEST(CatalogModel, TheSameListShownAgainKeepsItsRows)
+{
+    Screens s;
+    s.open(catalogueOf(
+        {{MediaKind::live, u"Uno"_s}, {MediaKind::live, u"Dos"_s}, {MediaKind::movie, u"Matrix"_s}}));
+    CatalogModel catalog;
+    catalog.setServices(s.services.get());
+    MediaItemListModel &items = *catalog.items();
+    QAbstractItemModelTester tester(&items, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    s.controller().setSection(AppSection::live);
+    ASSERT_EQ(shownNames(items), (QStringList{u"Uno"_s, u"Dos"_s}));
+
+    QSignalSpy reset(&items, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&items, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&items, &QAbstractItemModel::rowsInserted);
+    QSignalSpy marks(&items, &QAbstractItemModel::dataChanged);
+    for (const AppSection away :
+         {AppSection::home, AppSection::downloads, AppSection::playlists, AppSection::settings}) {
+        SCOPED_TRACE(int(away));
+        s.controller().setSection(away);
+        s.controller().setSection(AppSection::live);
+        EXPECT_EQ(shownNames(items), (QStringList{u"Uno"_s, u"Dos"_s}));
+    }
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_EQ(inserted.count(), 0);
+
+    // What changed meanwhile still shows: a favourite marked on the home page.
+    s.controller().setSection(AppSection::home);
+    s.data().toggleFavorite(s.playlistId(), u"live-1"_s);
+    test_support::spinFor(20ms);
+    marks.clear();
+    s.controller().setSection(AppSection::live);
+    EXPECT_FALSE(marks.isEmpty());
+    EXPECT_TRUE(items.data(items.index(1), MediaItemListModel::FavouriteRole).toBool());
+    EXPECT_EQ(reset.count(), 0);
+}
+
+// Kept rows hold the catalogue's items: a new catalogue loaded while the grid is hidden lets them
+// go, and the section then shows the new list.
+TEST(CatalogModel, ANewCatalogueWhileTheGridIsHiddenLetsItsRowsGo)
+{
+    Screens s;
+    s.open(catalogueOf({{MediaKind::live, u"Uno"_s}, {MediaKind::live, u"Dos"_s}}));
+    CatalogModel catalog;
+    catalog.setServices(s.services.get());
+    MediaItemListModel &items = *catalog.items();
+    s.controller().setSection(AppSection::live);
+    s.controller().setSection(AppSection::home);
+    ASSERT_EQ(items.count(), 2);
+
+    s.harness.lists.texts.insert(*s.playlist.localFileName, m3u({u"Tres"_s}));
+    runTask(s.controller().refreshSelected());
+    EXPECT_EQ(items.count(), 0);
+    s.controller().setSection(AppSection::live);
+    EXPECT_EQ(shownNames(items), (QStringList{u"Tres"_s}));
+
+    // Rows of a library section are its own list, not the catalogue's: they are not kept.
+    s.data().toggleFavorite(s.playlistId(), s.controller().visible().items.first().id());
+    test_support::spinFor(20ms);
+    s.controller().setSection(AppSection::favorites);
+    ASSERT_EQ(items.count(), 1);
+    s.controller().setSection(AppSection::home);
+    EXPECT_EQ(items.count(), 0);
 }
 
 } // namespace

@@ -142,8 +142,13 @@ FocusScope {
             }
             onCurrentIndexChanged: if (activeFocus && FocusNavigator.highlight) growing.restart()
 
-            // The shown rows, whose programmes on air the model follows.
+            // The shown rows, whose programmes on air the model follows; none while the grid is
+            // hidden behind a page without it (it keeps its rows then).
             function reportShown() {
+                if (!visible) {
+                    catalog.items.showRows(0, -1)
+                    return
+                }
                 const columns = Math.max(1, Math.floor(width / cellWidth))
                 const top = Math.max(0, contentY - originY - topMargin)
                 const first = Math.floor(top / cellHeight) * columns
@@ -155,6 +160,7 @@ FocusScope {
             onWidthChanged: reportShown()
             onCountChanged: reportShown()
             onCellHeightChanged: reportShown()
+            onVisibleChanged: reportShown()
             Component.onCompleted: reportShown()
 
             // The focused card comes to the middle of the grid.

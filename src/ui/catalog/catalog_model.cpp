@@ -3,6 +3,7 @@
 #include "core/catalog/library_view.h"
 #include "core/data/user_data.h"
 #include "core/l10n/localized.h"
+#include "core/models/playlist_content.h"
 #include "core/util/field_update.h"
 #include "state/app_controller.h"
 #include "ui/base/ui_services.h"
@@ -31,10 +32,24 @@ void CatalogModel::useServices(UiServices *services)
     refresh();
 }
 
+// Pages without the grid (the home page, downloads, playlists, settings) leave it made but hidden.
+// Its rows stay as they were while the catalogue they came from is the current one, so that going
+// back to the same list keeps every card instead of making them all again. A new catalogue, or
+// another playlist, lets them go with the items they hold.
+bool CatalogModel::keepsHiddenRows(const AppController &controller) const
+{
+    const AppSection section = controller.section();
+    if (sections::isCatalog(section) || sections::isLibrary(section) || m_items->items().isEmpty() ||
+        m_rowsSource.isEmpty())
+        return false;
+    const PlaylistContent *content = controller.currentContent();
+    return content && content->items(m_rowsKind).isSharedWith(m_rowsSource);
+}
+
 void CatalogModel::refresh()
 {
     AppController *controller = services() ? services()->controller() : nullptr;
-    if (!controller)
+    if (!controller || keepsHiddenRows(*controller))
         return;
     const AppSection section = controller->section();
     MediaItemListModel::Context context;
@@ -64,6 +79,11 @@ void CatalogModel::refresh()
         Q_EMIT layoutChanged();
     if (!m_items->setItems(visible.items))
         m_items->refreshMarks();
+    const PlaylistContent *content = controller->currentContent();
+    const std::optional<MediaKind> kind = controller->mediaKind();
+    m_rowsSource =
+        content && kind && sections::isCatalog(section) ? content->items(*kind) : QList<MediaItem>();
+    m_rowsKind = kind.value_or(MediaKind::live);
 
     bool texts = false;
     texts |= field_update::assign(m_empty, visible.items.isEmpty());
@@ -201,7 +221,8 @@ void CatalogModel::open(int row)
     // The grid stays made between sections; the page that asked is that of its section.
     const AppSection section = controller->section();
     Navigator::StillShown onScreen = Navigator::whileShown(m_page);
-    services()->navigator().open(*item, [controller = QPointer<AppController>(controller), section, onScreen] {
-        return controller && controller->section() == section && (!onScreen || onScreen());
-    });
+    services()->navigator().open(
+        *item, [controller = QPointer<AppController>(controller), section, onScreen] {
+            return controller && controller->section() == section && (!onScreen || onScreen());
+        });
 }

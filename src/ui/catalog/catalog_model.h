@@ -1,12 +1,16 @@
 #pragma once
 
+#include "core/models/enums.h"
+#include "core/models/media_item.h"
+
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-class MediaItem;
+class AppController;
 class MediaItemListModel;
 class QQuickItem;
 #include "ui/base/services_model.h"
@@ -82,10 +86,14 @@ Q_SIGNALS:
 private:
     void useServices(UiServices *services) override;
     void refresh();
+    bool keepsHiddenRows(const AppController &controller) const;
     const MediaItem *itemAt(int row) const;
 
     QPointer<QQuickItem> m_page;
     MediaItemListModel *m_items = nullptr;
+    // The catalogue list the rows were taken from, while they come from a catalogue section.
+    QList<MediaItem> m_rowsSource;
+    MediaKind m_rowsKind = MediaKind::live;
     double m_cardWidth;
     double m_rowHeight = 0;
     double m_posterHeight = 0;

@@ -23,23 +23,29 @@ void CategoriesModel::refresh()
     AppController *controller = services() ? services()->controller() : nullptr;
     if (!controller)
         return;
+    // The column shows only beside a catalogue section. Elsewhere it keeps its rows, hidden, while
+    // the catalogue is the one they came from: going back to the section keeps them instead of
+    // making them all again.
+    const PlaylistContent *content = controller->currentContent();
+    const std::optional<MediaKind> kind = controller->mediaKind();
+    if (!kind && !m_rows.isEmpty() && content && content->categories(m_rowsKind).isSharedWith(m_rowsSource))
+        return;
     const QList<MediaCategory> all = controller->currentCategories();
     QList<Row> rows;
     if (!all.isEmpty()) {
-        const std::optional<MediaKind> kind = controller->mediaKind();
-        const PlaylistContent *content = controller->currentContent();
         rows.append({visible_items::kAllCategories.toString(), localized::tr(u"Todas"), QString(), false});
         for (const MediaCategory &category : controller->filteredCategories()) {
             qint64 count = 0;
             if (content && kind) {
-                count = category.id == visible_items::kAllCategories
-                            ? content->items(*kind).size()
-                            : content->count(*kind, category.id);
+                count = category.id == visible_items::kAllCategories ? content->items(*kind).size()
+                                                                     : content->count(*kind, category.id);
             }
             rows.append({category.id, category.name, localized::number(count), true});
         }
     }
     applyKeyedRows(m_rows, rows, [](const Row &row) -> const QString & { return row.id; });
+    m_rowsSource = content && kind ? content->categories(*kind) : QList<MediaCategory>();
+    m_rowsKind = kind.value_or(MediaKind::live);
     const QString selected = controller->categoryId();
     if (selected != m_selectedId) {
         m_selectedId = selected;
@@ -84,13 +90,19 @@ QVariant CategoriesModel::data(const QModelIndex &index, int role) const
         return {};
     const Row &row = m_rows[index.row()];
     switch (role) {
-    case CategoryIdRole: return row.id;
+    case CategoryIdRole:
+        return row.id;
     case Qt::DisplayRole:
-    case NameRole: return row.name;
-    case CountRole: return row.count;
-    case HasCountRole: return row.hasCount;
-    case SelectedRole: return row.id == m_selectedId;
-    default: return {};
+    case NameRole:
+        return row.name;
+    case CountRole:
+        return row.count;
+    case HasCountRole:
+        return row.hasCount;
+    case SelectedRole:
+        return row.id == m_selectedId;
+    default:
+        return {};
     }
 }
 

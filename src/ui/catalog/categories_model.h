@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/models/enums.h"
+#include "core/models/media_category.h"
+
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -57,6 +61,9 @@ private:
     void refresh();
 
     QList<Row> m_rows;
+    // The catalogue's categories the rows were made from.
+    QList<MediaCategory> m_rowsSource;
+    MediaKind m_rowsKind = MediaKind::live;
     int m_total = 0;
     QString m_filter;
     QString m_selectedId;
