@@ -205,27 +205,39 @@ inline Run run(const Options &o)
     return run;
 }
 
-// The cores both sides of a comparison run on: PALIMOR_BENCH_CPUS as a list ("0,1", the default)
-// or "all" for no pinning.
+// The cores both sides of a comparison run on, from the caller: PALIMOR_BENCH_CPUS as a list
+// ("4,5") or "all" for no pinning; without it, the first two cores this process may run on (its
+// affinity, as `taskset` or the machine's scheduler gave it). A listed core this process may not
+// use is left out.
 inline std::vector<int> benchCpus()
 {
-    const char *value = std::getenv("PALIMOR_BENCH_CPUS");
-    const std::string text = value && *value ? value : "0,1";
-    std::vector<int> cpus;
-    if (text == "all")
-        return cpus;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t comma = text.find(',', pos);
-        if (comma == std::string::npos)
-            comma = text.size();
-        cpus.push_back(std::atoi(text.substr(pos, comma - pos).c_str()));
-        pos = comma + 1;
-    }
-    // Only the cores this process may use.
     cpu_set_t own;
-    if (::sched_getaffinity(0, sizeof own, &own) == 0)
-        std::erase_if(cpus, [&](int cpu) { return cpu < 0 || cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &own); });
+    CPU_ZERO(&own);
+    const bool known = ::sched_getaffinity(0, sizeof own, &own) == 0;
+    const auto allowed = [&](int cpu) {
+        return cpu >= 0 && cpu < CPU_SETSIZE && (!known || CPU_ISSET(cpu, &own));
+    };
+    const char *value = std::getenv("PALIMOR_BENCH_CPUS");
+    std::vector<int> cpus;
+    if (value && *value) {
+        const std::string text = value;
+        if (text == "all")
+            return cpus;
+        size_t pos = 0;
+        while (pos < text.size()) {
+            size_t comma = text.find(',', pos);
+            if (comma == std::string::npos)
+                comma = text.size();
+            cpus.push_back(std::atoi(text.substr(pos, comma - pos).c_str()));
+            pos = comma + 1;
+        }
+        std::erase_if(cpus, [&](int cpu) { return !allowed(cpu); });
+        return cpus;
+    }
+    for (int cpu = 0; known && cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &own))
+            cpus.push_back(cpu);
+    }
     return cpus;
 }
 

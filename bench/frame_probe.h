@@ -24,6 +24,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <atomic>
@@ -364,6 +365,85 @@ inline FrameGaps gaps(const std::vector<qint64> &frames, qint64 from, qint64 to)
         last = f;
     }
     return g;
+}
+
+// One notch of a mouse wheel (120 eighths of a degree; negative: down), over a point of the scene;
+// the time it was posted.
+inline qint64 postWheel(QQuickWindow *window, QPointF at, int angle)
+{
+    const qint64 posted = nowNs();
+    auto *event = new QWheelEvent(at, window->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    event->setTimestamp(ulong(posted / 1'000'000));
+    QCoreApplication::postEvent(window, event);
+    return posted;
+}
+
+// Scrolls `view` with the mouse wheel as a user who turns it briskly through a long grid: `count`
+// notches, one every `everyMs` (or as soon as the last one is on screen when that takes longer),
+// three quarters of them down and the last quarter back up. Each notch is timed from its event to
+// the first frame presented after a sync that shows the view moved (Probe's rule). Calls
+// `done(times)` with the time of every notch in milliseconds.
+inline void wheelThrough(Probe &probe, QQuickItem *view, std::function<void(std::vector<double>)> done,
+                         int count = 32, int everyMs = 40)
+{
+    auto times = std::make_shared<std::vector<double>>();
+    auto notch = std::make_shared<std::function<void()>>();
+    *notch = [=, &probe] {
+        if (int(times->size()) == count) {
+            done(std::move(*times));
+            return;
+        }
+        const qreal before = view->property("contentY").toReal();
+        const int angle = int(times->size()) < count * 3 / 4 ? -120 : 120;
+        auto posted = std::make_shared<qint64>(0);
+        probe.expect([view, before] { return view->property("contentY").toReal() != before; },
+                     [=](qint64 frame) {
+                         times->push_back(ms(frame - *posted));
+                         const qint64 next = *posted + qint64(everyMs) * 1'000'000;
+                         QTimer::singleShot(int(std::max<qint64>(0, next - nowNs()) / 1'000'000), view,
+                                            *notch);
+                     });
+        *posted = postWheel(probe.window(), view->mapToScene(QPointF(view->width() / 2, view->height() / 2)),
+                            angle);
+    };
+    (*notch)();
+}
+
+// A figure of several steps of one run: their median and their largest.
+inline double medianOf(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+inline double largestOf(const std::vector<double> &values)
+{
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+// The tabs the switch figures click, in turn, from the home page: a section's grid, two other
+// sections' grids, the first again (the same list as before), the home page and the first once
+// more. The first switch makes the first grid; the later ones are what a user does next.
+inline const std::vector<std::string> &switchSteps()
+{
+    static const std::vector<std::string> steps = {"live", "movie", "series", "live", "home", "live"};
+    return steps;
+}
+
+// The figures of the switches: the first, and the median and the largest of the later ones.
+inline std::string switchFigures(const std::vector<double> &times)
+{
+    std::string out = "first_switch_ms=" + std::to_string(times.empty() ? 0 : times.front());
+    const std::vector<double> later(times.size() > 1 ? times.begin() + 1 : times.end(), times.end());
+    out += " later_switch_ms=" + std::to_string(medianOf(later)) +
+           " later_switch_max_ms=" + std::to_string(largestOf(later));
+    for (size_t i = 0; i < times.size(); ++i)
+        out += " switch_" + std::to_string(i + 1) + "_ms=" + std::to_string(times[i]);
+    return out;
 }
 
 // Flicks `view` as a user who scrolls through a long grid: `count` flicks, one every `everyMs`,

@@ -1,17 +1,20 @@
 // The smallest Qt Quick programs the screen benchmarks compare the program with, started by their
 // drivers as the program is started and timed by the same rule (frame_probe.h).
 //
-//   palimor-minimal-quick                       one empty window, nothing else
-//   palimor-minimal-quick TASK CATALOGUE KIND   a lean program of the program's shape: a tab row,
-//       a search field, a home page with one row of cards and a 200,000-row GridView, both over
-//       one list model of the stored catalogue's items of KIND (read from the program's own file
-//       on a worker while the window starts). A card is a rectangle, a picture from an
-//       asynchronous image provider (fetched over HTTP, decoded on a worker) and two texts.
+//   palimor-minimal-quick                        one empty window, nothing else
+//   palimor-minimal-quick TASK CATALOGUE KINDS   a lean program of the program's shape: a tab row
+//       (the home page and a tab per kind), a search field, a home page with one row of cards and
+//       a GridView per kind, over list models of the stored catalogue's items of each of KINDS (a
+//       comma-separated list of kind wire strings; the row shows the first kind), read from the
+//       program's own file on a worker while the window starts. A card is a rectangle, a picture
+//       from an asynchronous image provider (fetched over HTTP, decoded on a worker) and two texts.
 //
 // TASK is what the program's benchmark child does: "startup" (to the first frame that shows the
-// first row of cards), "switch" (a click on the tab that swaps the grid's model in), "search" (a
-// keystroke; the filter runs 180 ms after the last one, from the pause's timer) or "scroll" (the
-// grid flicked through while its pictures load).
+// first row of cards), "switches" (clicks on the tabs, each swapping the grid's model: the live
+// channels, the films, the series, the channels again, the home page and the channels once more),
+// "search" (a keystroke in the live grid; the filter runs 180 ms after the last one, from the
+// pause's timer), "scroll" (the live grid flicked through while its pictures load) or "wheel" (the
+// live grid scrolled with the mouse wheel while its pictures load).
 #include "frame_probe.h"
 
 #include <QAbstractListModel>
@@ -61,16 +64,22 @@ public:
 
     // `bytes`: the file's size, from which the room for the items is set aside at once (an item
     // takes well over 128 bytes of the file).
-    CatalogueReader(std::string kind, qint64 bytes)
-        : m_kind(std::move(kind))
+    CatalogueReader(std::vector<std::string> kinds, qint64 bytes)
+        : m_kinds(std::move(kinds))
+        , m_cards(m_kinds.size())
+        , m_groups(m_kinds.size())
     {
-        m_cards.reserve(size_t(bytes / 128));
+        for (std::vector<Card> &cards : m_cards)
+            cards.reserve(size_t(bytes / 128 / qint64(m_kinds.size())));
     }
 
-    std::vector<Card> cards()
+    // The cards of each kind, in the order of the kinds.
+    std::vector<std::vector<Card>> cards()
     {
-        for (Card &card : m_cards)
-            card.detail = m_groups.value(card.detail);
+        for (size_t k = 0; k < m_cards.size(); ++k) {
+            for (Card &card : m_cards[k])
+                card.detail = m_groups[k].value(card.detail);
+        }
         return std::move(m_cards);
     }
 
@@ -89,10 +98,10 @@ public:
         leave();
         if (inList()) {
             if (m_keys[0] == "itemsByKind")
-                m_cards.push_back(
+                m_cards[m_kindIndex].push_back(
                     Card{std::move(m_item.name), std::move(m_item.category), std::move(m_item.logo)});
             else
-                m_groups.insert(m_item.id, m_item.name);
+                m_groups[m_kindIndex].insert(m_item.id, m_item.name);
         }
         return true;
     }
@@ -106,6 +115,10 @@ public:
         m_text.append(s.data(), s.size());
         if (m_depth >= 1 && m_depth <= int(m_keys.size()))
             m_keys[size_t(m_depth - 1)] = m_text;
+        if (m_depth == 2) {
+            const auto at = std::find(m_kinds.begin(), m_kinds.end(), m_text);
+            m_kindIndex = at == m_kinds.end() ? kNoKind : size_t(at - m_kinds.begin());
+        }
         m_text.clear();
         return true;
     }
@@ -162,25 +175,27 @@ private:
     bool inList(int depth = -1) const
     {
         return (depth < 0 ? m_depth : depth) == 3 &&
-               (m_keys[0] == "itemsByKind" || m_keys[0] == "categoriesByKind") && m_keys[1] == m_kind;
+               (m_keys[0] == "itemsByKind" || m_keys[0] == "categoriesByKind") && m_kindIndex != kNoKind;
     }
 
-    std::string m_kind;
+    static constexpr size_t kNoKind = size_t(-1);
+    std::vector<std::string> m_kinds;
+    size_t m_kindIndex = kNoKind;
     int m_depth = 0;
     std::array<std::string, 4> m_keys;
     std::string m_text;
     Item m_item;
-    std::vector<Card> m_cards;
-    QHash<QString, QString> m_groups;
+    std::vector<std::vector<Card>> m_cards;
+    std::vector<QHash<QString, QString>> m_groups;
 };
 
-std::vector<Card> readCatalogue(const QString &path, const std::string &kind)
+std::vector<std::vector<Card>> readCatalogue(const QString &path, const std::vector<std::string> &kinds)
 {
     QFile file(path);
     uchar *bytes = file.open(QIODevice::ReadOnly) ? file.map(0, file.size()) : nullptr;
     if (!bytes)
         frame_probe::fail("cannot read " + path.toStdString());
-    boost::json::basic_parser<CatalogueReader> parser(boost::json::parse_options{}, kind, file.size());
+    boost::json::basic_parser<CatalogueReader> parser(boost::json::parse_options{}, kinds, file.size());
     boost::json::error_code error;
     parser.write_some(false, reinterpret_cast<const char *>(bytes), size_t(file.size()), error);
     if (error)
@@ -322,8 +337,12 @@ Window {
     visible: true
     color: "#111318"
 
-    required property QtObject cards
+    // The cards of each kind; the home page's row shows the first.
+    required property list<QtObject> models
+    required property list<string> kinds
+    // 0: the home page; k + 1: the grid of models[k].
     property int section: 0
+    readonly property QtObject shown: section > 0 ? models[section - 1] : null
 
     // The size of the program's channel cards in a 1280-pixel window.
     component Card: Item {
@@ -370,26 +389,31 @@ Window {
         }
     }
 
+    component Tab: Rectangle {
+        id: tab
+        required property int index
+        required property string label
+        width: 110; height: 40; radius: 10
+        anchors.verticalCenter: parent.verticalCenter
+        color: window.section === tab.index ? "#2c303a" : "transparent"
+        Text { anchors.centerIn: parent; text: tab.label; color: "white"; font.pixelSize: 14 }
+        TapHandler { onTapped: window.section = tab.index }
+    }
+
     Row {
         id: bar
         x: 20
         height: 56
         spacing: 8
-        Rectangle {
-            objectName: "tab-home"
-            width: 110; height: 40; radius: 10
-            anchors.verticalCenter: parent.verticalCenter
-            color: window.section === 0 ? "#2c303a" : "transparent"
-            Text { anchors.centerIn: parent; text: "Inicio"; color: "white"; font.pixelSize: 14 }
-            TapHandler { onTapped: window.section = 0 }
-        }
-        Rectangle {
-            objectName: "tab-live"
-            width: 110; height: 40; radius: 10
-            anchors.verticalCenter: parent.verticalCenter
-            color: window.section === 1 ? "#2c303a" : "transparent"
-            Text { anchors.centerIn: parent; text: "En vivo"; color: "white"; font.pixelSize: 14 }
-            TapHandler { onTapped: window.section = 1 }
+        Tab { objectName: "tab-home"; index: 0; label: "Inicio" }
+        Repeater {
+            model: window.kinds
+            Tab {
+                required property string modelData
+                objectName: "tab-" + modelData
+                index: model.index + 1
+                label: modelData
+            }
         }
         Rectangle {
             width: 260; height: 36; radius: 18
@@ -411,7 +435,7 @@ Window {
     Timer {
         id: pause
         interval: 180
-        onTriggered: window.cards.filter(search.text)
+        onTriggered: if (window.shown) window.shown.filter(search.text)
     }
 
     ListView {
@@ -422,7 +446,7 @@ Window {
         height: 158
         visible: window.section === 0
         orientation: ListView.Horizontal
-        model: window.section === 0 ? window.cards : null
+        model: window.section === 0 ? window.models[0] : null
         delegate: Card {}
     }
 
@@ -433,13 +457,13 @@ Window {
         x: 13
         width: parent.width - 26
         height: parent.height - 56
-        visible: window.section === 1
+        visible: window.section > 0
         clip: true
         cacheBuffer: 400
         boundsBehavior: Flickable.StopAtBounds
         cellWidth: 169
         cellHeight: 158
-        model: window.section === 1 ? window.cards : null
+        model: window.shown
         delegate: Card {}
     }
 }
@@ -449,18 +473,20 @@ Window {
 class Task
 {
 public:
-    Task(QQuickWindow *window, CardModel *cards, std::string name)
+    Task(QQuickWindow *window, std::vector<CardModel *> models, std::vector<std::string> kinds,
+         std::string name)
         : m_probe(window)
-        , m_cards(cards)
+        , m_models(std::move(models))
+        , m_kinds(std::move(kinds))
         , m_name(std::move(name))
     {
         QQuickItem *root = window->contentItem();
         m_row = frame_probe::findNamed(root, QStringLiteral("row"));
         m_grid = frame_probe::findNamed(root, QStringLiteral("grid"));
-        m_tab = frame_probe::findNamed(root, QStringLiteral("tab-live"));
         m_search = frame_probe::findNamed(root, QStringLiteral("search"));
-        if (!m_row || !m_grid || !m_tab || !m_search)
+        if (!m_row || !m_grid || !m_search || !tab("home"))
             frame_probe::fail("the minimal window lacks its parts");
+        m_probe.startLog();
     }
 
     void start()
@@ -470,45 +496,96 @@ public:
     }
 
 private:
+    QQuickItem *tab(const std::string &kind) const
+    {
+        return frame_probe::findNamed(m_probe.window()->contentItem(), QString::fromStdString("tab-" + kind));
+    }
+
+    CardModel *modelOf(const std::string &kind) const
+    {
+        const auto at = std::find(m_kinds.begin(), m_kinds.end(), kind);
+        return at == m_kinds.end() ? nullptr : m_models[size_t(at - m_kinds.begin())];
+    }
+
+    qint64 catalogueNs() const
+    {
+        qint64 last = 0;
+        for (const CardModel *model : m_models)
+            last = std::max(last, model->setNs);
+        return last;
+    }
+
     void startedUp(qint64 frame)
     {
+        const std::vector<qint64> frames = m_probe.stopLog();
         if (m_name == "startup")
             frame_probe::finish("cards_frame_ns=" + std::to_string(frame) +
                                 " first_frame_ns=" + std::to_string(m_probe.firstFrameNs()) +
-                                " catalogue_ns=" + std::to_string(m_cards->setNs) +
+                                " catalogue_ns=" + std::to_string(catalogueNs()) +
+                                " frames_to_cards=" + std::to_string(frames.size()) +
                                 " resident_kB=" + std::to_string(frame_probe::statusKb("VmRSS:")) +
                                 " peak_resident_kB=" + std::to_string(frame_probe::statusKb("VmHWM:")));
         frame_probe::whenAtRest(m_grid, [this](bool rested) {
             m_rested = rested;
-            switchToGrid();
+            if (m_name == "switches")
+                nextSwitch();
+            else
+                switchTo("live", [this] { afterSwitch(); });
         });
     }
 
-    bool gridShows(int count) const
+    bool shows(const std::string &kind) const
     {
-        return m_grid->isVisible() && m_grid->property("count").toInt() == count && count > 0 &&
+        if (kind == "home")
+            return frame_probe::shownInWindow(frame_probe::viewItem(m_row, 0));
+        const CardModel *model = modelOf(kind);
+        const int count = model ? model->count() : 0;
+        return m_grid->isVisible() && m_grid->property("model").value<QObject *>() == model &&
+               m_grid->property("count").toInt() == count && count > 0 &&
                frame_probe::shownInWindow(frame_probe::viewItem(m_grid, 0));
     }
 
-    void switchToGrid()
+    // A click on the tab of `kind`, timed to the frame that shows its page.
+    void switchTo(const std::string &kind, std::function<void()> then)
     {
-        const int all = m_cards->count();
-        m_probe.expect([this, all] { return gridShows(all); },
-                       [this](qint64 frame) {
-                           if (m_name == "switch")
-                               frame_probe::finish("switch_ms=" + std::to_string(ms(frame - m_inputNs)) +
-                                                   m_probe.stages(m_inputNs, frame) +
-                                                   " at_rest=" + std::to_string(int(m_rested)));
-                           frame_probe::whenAtRest(m_grid, [this](bool rested) {
-                               m_rested = m_rested && rested;
-                               if (m_name == "search")
-                                   type();
-                               else
-                                   scroll();
-                           });
+        QQuickItem *button = tab(kind);
+        if (!button)
+            frame_probe::fail("the minimal window has no tab for " + kind);
+        m_probe.expect([this, kind] { return shows(kind); },
+                       [this, then](qint64 frame) {
+                           m_switches.push_back(ms(frame - m_inputNs));
+                           m_lastStages = m_probe.stages(m_inputNs, frame);
+                           then();
                        });
-        m_inputNs = frame_probe::postClick(m_probe.window(), frame_probe::centreOf(m_tab));
+        m_inputNs = frame_probe::postClick(m_probe.window(), frame_probe::centreOf(button));
         m_probe.inputPosted();
+    }
+
+    void nextSwitch()
+    {
+        const std::vector<std::string> &steps = frame_probe::switchSteps();
+        if (m_switches.size() == steps.size())
+            frame_probe::finish(frame_probe::switchFigures(m_switches) +
+                                " at_rest=" + std::to_string(int(m_rested)));
+        switchTo(steps[m_switches.size()], [this] {
+            frame_probe::whenAtRest(m_grid, [this](bool rested) {
+                m_rested = m_rested && rested;
+                nextSwitch();
+            });
+        });
+    }
+
+    void afterSwitch()
+    {
+        frame_probe::whenAtRest(m_grid, [this](bool rested) {
+            m_rested = m_rested && rested;
+            if (m_name == "search")
+                type();
+            else if (m_name == "wheel")
+                wheel();
+            else
+                scroll();
+        });
     }
 
     void type()
@@ -517,14 +594,14 @@ private:
         if (m_probe.window()->activeFocusItem() != m_search)
             frame_probe::fail("the search field did not take the focus");
         const QString query = QStringLiteral("5");
-        m_probe.expect([this, query] { return m_cards->filtered == query && gridShows(m_cards->count()); },
-                       [this](qint64 frame) {
+        CardModel *cards = modelOf("live");
+        m_probe.expect([this, query, cards] { return cards->filtered == query && shows("live"); },
+                       [this, cards](qint64 frame) {
                            frame_probe::finish(
                                "key_to_frame_ms=" + std::to_string(ms(frame - m_inputNs)) +
-                               " pause_to_frame_ms=" + std::to_string(ms(frame - m_cards->filterCalledNs)) +
-                               m_probe.stages(m_cards->filterCalledNs, frame, false) +
-                               " hits=" + std::to_string(m_cards->count()) +
-                               " at_rest=" + std::to_string(int(m_rested)));
+                               " pause_to_frame_ms=" + std::to_string(ms(frame - cards->filterCalledNs)) +
+                               m_probe.stages(cards->filterCalledNs, frame, false) + " hits=" +
+                               std::to_string(cards->count()) + " at_rest=" + std::to_string(int(m_rested)));
                        });
         m_inputNs = frame_probe::postKey(m_probe.window(), Qt::Key_5, query);
         m_probe.inputPosted();
@@ -543,14 +620,26 @@ private:
         });
     }
 
+    void wheel()
+    {
+        frame_probe::wheelThrough(m_probe, m_grid, [this](std::vector<double> notches) {
+            frame_probe::finish("longest_notch_ms=" + std::to_string(frame_probe::largestOf(notches)) +
+                                " median_notch_ms=" + std::to_string(frame_probe::medianOf(notches)) +
+                                " notches=" + std::to_string(notches.size()) +
+                                " at_rest=" + std::to_string(int(m_rested)));
+        });
+    }
+
     frame_probe::Probe m_probe;
-    CardModel *m_cards;
+    std::vector<CardModel *> m_models;
+    std::vector<std::string> m_kinds;
     std::string m_name;
     QQuickItem *m_row = nullptr;
     QQuickItem *m_grid = nullptr;
-    QQuickItem *m_tab = nullptr;
     QQuickItem *m_search = nullptr;
     qint64 m_inputNs = 0;
+    std::vector<double> m_switches;
+    std::string m_lastStages;
     bool m_rested = true;
 };
 
@@ -568,28 +657,43 @@ int main(int argc, char **argv)
         return app.exec();
     }
     const std::string task = argv[1];
-    if (task != "startup" && task != "switch" && task != "search" && task != "scroll")
+    if (task != "startup" && task != "switches" && task != "search" && task != "scroll" && task != "wheel")
         frame_probe::fail("unknown task " + task);
+    std::vector<std::string> kinds;
+    for (const QString &kind : QString::fromLocal8Bit(argv[3]).split(u','))
+        kinds.push_back(kind.toStdString());
 
-    CardModel cards;
+    std::vector<std::unique_ptr<CardModel>> owned;
+    std::vector<CardModel *> models;
+    QList<QObject *> objects;
+    for (size_t k = 0; k < kinds.size(); ++k) {
+        owned.push_back(std::make_unique<CardModel>());
+        models.push_back(owned.back().get());
+        objects.append(owned.back().get());
+    }
     // The catalogue is read while the window starts.
-    std::thread reader([&cards, path = QString::fromLocal8Bit(argv[2]), kind = std::string(argv[3])] {
-        std::vector<Card> read = readCatalogue(path, kind);
-        QMetaObject::invokeMethod(
-            &cards, [&cards, read = std::move(read)]() mutable { cards.setCards(std::move(read)); });
+    std::thread reader([models, path = QString::fromLocal8Bit(argv[2]), kinds] {
+        std::vector<std::vector<Card>> read = readCatalogue(path, kinds);
+        for (size_t k = 0; k < models.size(); ++k)
+            QMetaObject::invokeMethod(models[k], [model = models[k], cards = std::move(read[k])]() mutable {
+                model->setCards(std::move(cards));
+            });
     });
     reader.detach();
 
+    QStringList kindNames;
+    for (const std::string &kind : kinds)
+        kindNames.append(QString::fromStdString(kind));
     QNetworkAccessManager network;
     engine.addImageProvider(QStringLiteral("poster"), new PosterProvider(&network));
     engine.setInitialProperties(
-        {{QStringLiteral("cards"), QVariant::fromValue(static_cast<QObject *>(&cards))}});
+        {{QStringLiteral("models"), QVariant::fromValue(objects)}, {QStringLiteral("kinds"), kindNames}});
     engine.loadData(kScreen);
     auto *window =
         engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     if (!window)
         frame_probe::fail("the minimal window did not load");
-    Task run(window, &cards, task);
+    Task run(window, models, kinds, task);
     run.start();
     return app.exec();
 }

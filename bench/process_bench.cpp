@@ -4,7 +4,8 @@
 // reports their median; the warm figures of the other benchmarks stay as the secondary rows.
 //
 // - a stored 200,000- and 1,000,000-entry M3U file and a 100,000-object JSON list loaded into
-//   their catalogues, on every core and on two (cores 0 and 1); the M3U lists downloaded from an
+//   their catalogues, on every core and on two (child_process::benchCpus: PALIMOR_BENCH_CPUS, else
+//   the first two cores the caller gives); the M3U lists downloaded from an
 //   address too; the 200,000-entry list beside the fastest M3U reader on npm, in turn on the same
 //   cores (skipped without node or that package: scripts/install-deps.sh bench installs it);
 // - lists beyond what memory allows: 100 MB of the shortest M3U entries, 512 MiB of usual ones and
@@ -72,8 +73,11 @@ constexpr int kProcesses = 5;
 using ChildRun = child_process::Run;
 using ChildOptions = child_process::Options;
 
-// The two cores of the rows that run on two.
-const std::vector<int> kTwoCores = {0, 1};
+// The two cores of the rows that run on two: those the caller gives (child_process::benchCpus).
+std::vector<int> twoCores()
+{
+    return child_process::benchCpus();
+}
 
 std::string beside(const char *name)
 {
@@ -215,12 +219,12 @@ Data &data()
 
 // ---- playlists and catalogues ----------------------------------------------------------------
 
-void playlistLoad(benchmark::State &state, const char *file, bool twoCores)
+void playlistLoad(benchmark::State &state, const char *file, bool onTwo)
 {
     Data &d = data();
     measure(state,
             ChildOptions{.argv = {beside("palimor-cold-read"), "playlist", d.playlists.toStdString(), file},
-                         .cpus = twoCores ? kTwoCores : std::vector<int>{}});
+                         .cpus = onTwo ? twoCores() : std::vector<int>{}});
 }
 
 void BM_ColdM3u200k(benchmark::State &state)
@@ -244,7 +248,8 @@ test_support::HttpTestServer &listServer()
         for (const char *name : {"m3u-200k.m3u", "m3u-1m.m3u"}) {
             QFile f(QDir(data().playlists).filePath(QString::fromLatin1(name)));
             if (f.open(QIODevice::ReadOnly))
-                instance.route(QByteArray("/") + name, test_support::TestReply::text(f.readAll(), "audio/x-mpegurl"));
+                instance.route(QByteArray("/") + name,
+                               test_support::TestReply::text(f.readAll(), "audio/x-mpegurl"));
         }
         return true;
     }();
@@ -254,7 +259,8 @@ test_support::HttpTestServer &listServer()
 
 void playlistDownload(benchmark::State &state, const char *file)
 {
-    const std::string address = listServer().url(QStringLiteral("/") + QString::fromLatin1(file)).toStdString();
+    const std::string address =
+        listServer().url(QStringLiteral("/") + QString::fromLatin1(file)).toStdString();
     measure(state, ChildOptions{.argv = {beside("palimor-cold-read"), "playlist-address", address}});
 }
 
@@ -290,9 +296,10 @@ void BM_ColdM3u200kAgainstNpm(benchmark::State &state)
     const ChildOptions program{
         .argv = {beside("palimor-cold-read"), "playlist", d.playlists.toStdString(), "m3u-200k.m3u"},
         .cpus = cpus};
-    const ChildOptions reader{.argv = {node.toStdString(), npm.filePath(QStringLiteral("parse_m3u.mjs")).toStdString(),
-                                       QDir(d.playlists).filePath(QStringLiteral("m3u-200k.m3u")).toStdString()},
-                              .cpus = cpus};
+    const ChildOptions reader{
+        .argv = {node.toStdString(), npm.filePath(QStringLiteral("parse_m3u.mjs")).toStdString(),
+                 QDir(d.playlists).filePath(QStringLiteral("m3u-200k.m3u")).toStdString()},
+        .cpus = cpus};
     const auto failed = [&](const ChildRun &run, const char *side) {
         if (run.ok)
             return false;
@@ -350,12 +357,13 @@ void BM_MemoryEndlessXtreamList(benchmark::State &state)
                                    "get_vod_streams", "get_series"})
             panel.answer(QString::fromLatin1(action), QByteArray("[]"));
         panel.answer(QStringLiteral("get_live_streams"),
-                     test_support::TestReply::endlessList(R"({"num":1,"name":"Canal","stream_id":1,"category_id":"1"})"));
+                     test_support::TestReply::endlessList(
+                         R"({"num":1,"name":"Canal","stream_id":1,"category_id":"1"})"));
         return true;
     }();
     (void)served;
-    measure(state, ChildOptions{.argv = {beside("palimor-cold-read"), "xtream", panel.serverUrl().toStdString(),
-                                         "bench", "bench"}});
+    measure(state, ChildOptions{.argv = {beside("palimor-cold-read"), "xtream",
+                                         panel.serverUrl().toStdString(), "bench", "bench"}});
 }
 
 void BM_ColdJson100k(benchmark::State &state)
@@ -478,9 +486,9 @@ void BM_FirstOpenHlsAgainstMpvCli(benchmark::State &state)
         state.SkipWithError("the mpv program is not installed (scripts/install-deps.sh)");
         return;
     }
-    const ChildOptions program{.argv = {beside("palimor-cold"), "player", hlsAddress()}, .cpus = kTwoCores};
+    const ChildOptions program{.argv = {beside("palimor-cold"), "player", hlsAddress()}, .cpus = twoCores()};
     const ChildOptions mpv{.argv = mpv_cli::toFirstFrame(hlsAddress(), mpv_cli::Output::none),
-                           .cpus = kTwoCores,
+                           .cpus = twoCores(),
                            .untilLine = mpv_cli::kFirstFrameLine,
                            .limit = 30s};
     const auto failed = [&](const ChildRun &run, const char *side) {

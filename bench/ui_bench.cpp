@@ -1,22 +1,34 @@
-// The screens over a stored catalogue of 200,000 channels, each figure what the user waits for in
-// a fresh process (the first start, the first switch, the first search, the first scroll of the
-// process), beside the smallest Qt Quick program of the same shape (minimal_quick.cpp) started,
-// pinned and timed alike. The two sides run in turn, five processes each; each row prints both
-// medians and the median of the ratios pair by pair, and a summary follows the rows.
+// The screens over stored catalogues, each figure what the user waits for in a fresh process,
+// beside the smallest Qt Quick program of the same shape (minimal_quick.cpp) started, pinned and
+// timed alike. The two sides run in turn (which one starts a pair alternates), five pairs a row;
+// each row prints both medians and the median of the ratios pair by pair, and a summary follows.
 //
-// - start-up with the catalogue stored, to the first frame that shows the first row of cards,
-//   and the resident memory at that frame;
-// - a click on the live section's tab to the first frame that shows its grid;
-// - a search keystroke in the grid's section to the frame that shows the filtered grid, from the
-//   key and from the end of the typing pause (the call its timer makes, the filter included);
-// - the grid flicked through while its pictures load from a loopback server: the longest frame.
+// - start-up with 200,000 mixed titles stored (anchor_catalogue.h: channels, radio, films and
+//   series with everything a panel lists), to the first frame that shows the home page's cards:
+//   the time, the peak of resident memory (VmHWM) and the resident memory at that frame, the
+//   window's first frame, and the frames drawn per second while the catalogue loads;
+// - the same with a 1,000,000-entry M3U list stored, and the size of its stored catalogue beside
+//   the list's;
+// - clicks on the section tabs of the 200,000 mixed titles, each to the first frame that shows the
+//   section: the first switch from the home page, then every later one (other sections, the same
+//   section again, the home page and back);
+// - a search keystroke in a grid of 200,000 channels to the frame that shows the filtered grid,
+//   from the key and from the end of the typing pause (the call its timer makes, the filter
+//   included);
+// - that grid flicked through, and scrolled with the mouse wheel, while its pictures load from a
+//   loopback server: the longest frame, and each wheel notch to the frame that shows it.
 //
-// Every time runs from the input (the click or key posted to the window) to the first frame
-// presented after a scene sync that saw the change (frame_probe.h). Runs on a display: `make
-// bench` starts it on a virtual X server. PALIMOR_BENCH_CPUS picks the cores both sides run on
-// ("0,1" unless set; "all" for none).
+// Every time runs from the input (the click, key or wheel notch posted to the window) to the first
+// frame presented after a scene sync that saw the change (frame_probe.h); start-up from the start
+// of the process. Every child is a fresh process on a fresh copy of the data folder whose files
+// have left the page cache (a first start after the machine started; the program and the
+// libraries stay cached). Runs on a display: `make bench` starts it on a virtual X server. The
+// cores both sides run on are PALIMOR_BENCH_CPUS ("0,1", "all"), else the first two this process
+// may use. PALIMOR_BENCH_VERBOSE prints every child's figures; PALIMOR_BENCH_HOMES keeps the data
+// homes in that folder.
 #include "ui_bench.h"
 
+#include "anchor_catalogue.h"
 #include "app/program.h"
 #include "frame_probe.h"
 
@@ -46,7 +58,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <map>
 #include <memory>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
@@ -78,7 +93,8 @@ QByteArray logoPng(int n)
     return bytes;
 }
 
-// Every channel has an address of its own; the pictures repeat every 64 channels.
+// Every channel has an address of its own; the pictures repeat every 64 channels (the anchor
+// catalogues' addresses are names, each shown as one of the 64).
 struct LogoServer
 {
     LogoServer()
@@ -86,7 +102,11 @@ struct LogoServer
         for (int i = 0; i < kLogos; ++i)
             pngs.push_back(logoPng(i));
         server.setHandler([this](const test_support::TestRequest &r) {
-            const int n = QString::fromLatin1(r.path).section(u'/', -1).section(u'.', 0, 0).toInt();
+            // "<n>.png" is picture n; any other name one picked by the name.
+            const QString name = QString::fromLatin1(r.path).section(u'/', -1).section(u'.', 0, 0);
+            bool numbered = false;
+            const int number = name.toInt(&numbered);
+            const int n = numbered ? number : int(qHash(name) % kLogos);
             test_support::TestReply reply;
             reply.headers = {{"Content-Type", "image/png"}, {"Cache-Control", "max-age=86400"}};
             reply.body = pngs[size_t(n % kLogos)];
@@ -135,9 +155,19 @@ PlaylistContent channels()
     return content;
 }
 
+// The data homes and the children's copies: a temporary folder, or one kept inside
+// PALIMOR_BENCH_HOMES when that is set (to profile a child by hand afterwards).
 QTemporaryDir &scratch()
 {
-    static QTemporaryDir dir;
+    static QTemporaryDir dir = [] {
+        const QString kept = qEnvironmentVariable("PALIMOR_BENCH_HOMES");
+        if (kept.isEmpty())
+            return QTemporaryDir();
+        QDir().mkpath(kept);
+        QTemporaryDir inside(QDir(kept).filePath(u"homes-XXXXXX"_s));
+        inside.setAutoRemove(false);
+        return inside;
+    }();
     return dir;
 }
 
@@ -145,6 +175,30 @@ const DataHome &liveHome()
 {
     static const DataHome home = makeDataHome(u"live"_s, channels());
     return home;
+}
+
+// The cores of both sides, said with every row.
+std::string coresLabel()
+{
+    return "cores " + child_process::describeCpus(child_process::benchCpus()) +
+           "; data files out of the page cache, program and libraries cached";
+}
+
+// The copy's files keep their times, and are written out and dropped from the page cache, as
+// after a restart of the machine.
+bool copyFileCold(const QString &from, const QString &to)
+{
+    if (!QFile::copy(from, to))
+        return false;
+    QFile copy(to);
+    copy.setFileTime(QFileInfo(from).lastModified(), QFileDevice::FileModificationTime);
+    const int fd = ::open(QFile::encodeName(to).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+    return true;
 }
 
 bool copyTree(const QString &from, const QString &to)
@@ -157,7 +211,7 @@ bool copyTree(const QString &from, const QString &to)
         const QString target = QDir(to).filePath(QDir(from).relativeFilePath(path));
         if (it.fileInfo().isDir()) {
             QDir().mkpath(target);
-        } else if (!QFile::copy(path, target)) {
+        } else if (!copyFileCold(path, target)) {
             return false;
         }
     }
@@ -235,9 +289,12 @@ int postersServed()
     return logos().server.requestCount();
 }
 
-DataHome makeDataHome(const QString &name, const PlaylistContent &content)
+DataHome makeDataHome(const QString &name, const PlaylistContent &content, std::string kinds,
+                      qint64 listBytes)
 {
     DataHome home;
+    home.kinds = std::move(kinds);
+    home.listBytes = listBytes;
     home.root = QDir(scratch().path()).filePath(name);
     const QString folder = QDir(home.root).filePath(u"data/palimor-duru-player/PalimorDURUPlayer"_s);
     QDir().mkpath(folder);
@@ -259,6 +316,35 @@ DataHome makeDataHome(const QString &name, const PlaylistContent &content)
     test_support::runTask(data.flush(), 60s);
     home.catalogueName = DataFiles::catalog(id);
     return home;
+}
+
+const DataHome &mixedHome()
+{
+    static const DataHome home = [] {
+        const anchor_catalogue::Answers answers = anchor_catalogue::answers(200'000, logoBase());
+        return makeDataHome(u"mixed"_s, anchor_catalogue::mixed(answers), "movie,series,live",
+                            answers.bytes());
+    }();
+    return home;
+}
+
+const DataHome &millionHome()
+{
+    static const DataHome home = [] {
+        const anchor_catalogue::List list = anchor_catalogue::m3u(1'000'000, logoBase());
+        return makeDataHome(u"million"_s, list.content, "live,movie,series", list.text.size());
+    }();
+    return home;
+}
+
+qint64 catalogueFileBytes(const DataHome &home)
+{
+    const QDir folder(QDir(home.root).filePath(u"data/palimor-duru-player/PalimorDURUPlayer"_s));
+    const QString stem = home.catalogueName.chopped(int(QStringLiteral(".json").size()));
+    qint64 bytes = 0;
+    for (const QFileInfo &file : folder.entryInfoList({stem + u"*"_s}, QDir::Files))
+        bytes += file.size();
+    return bytes;
 }
 
 namespace {
@@ -290,7 +376,7 @@ Run runMinimal(const std::string &task, const DataHome &home)
     const RunHome run(home);
     return shown("minimal", task,
                  child_process::run(run.options(
-                     {beside("palimor-minimal-quick"), task, run.catalogue.toStdString(), "live"})));
+                     {beside("palimor-minimal-quick"), task, run.catalogue.toStdString(), home.kinds})));
 }
 
 bool succeeded(benchmark::State &state, const Run &run, const char *side)
@@ -312,26 +398,30 @@ void report(benchmark::State &state, const std::string &label, const std::string
     summary().push_back(SummaryLine{label, pairs.medianA(), pairs.medianB(), pairs.ratio(), withMinimal});
 }
 
-namespace {
-
 // ---- the rows --------------------------------------------------------------------------------
 
-// Each pair of runs, the program first; one pair first as a warm-up (the binaries and the
-// catalogue come into the page cache).
-template <typename Figures>
-void compare(benchmark::State &state, const std::string &task, Figures &&figures)
+void compare(benchmark::State &state, const DataHome &home, const std::string &task,
+             const std::function<double(const Run &, const Run &, int, int)> &figures)
 {
-    const DataHome &home = liveHome();
     if (!succeeded(state, runProgram(task, home), "the program") ||
         !succeeded(state, runMinimal(task, home), "the minimal program"))
         return;
     int notAtRest = 0;
+    int pair = 0;
     for (auto _ : state) {
-        const int served = postersServed();
-        const Run program = runProgram(task, home);
-        const int programPosters = postersServed() - served;
-        const Run minimal = runMinimal(task, home);
-        const int minimalPosters = postersServed() - served - programPosters;
+        Run program, minimal;
+        int programPosters = 0, minimalPosters = 0;
+        const auto runOne = [&](bool ofProgram) {
+            const int served = postersServed();
+            if (ofProgram)
+                program = runProgram(task, home);
+            else
+                minimal = runMinimal(task, home);
+            (ofProgram ? programPosters : minimalPosters) = postersServed() - served;
+        };
+        const bool programFirst = pair++ % 2 == 0;
+        runOne(programFirst);
+        runOne(!programFirst);
         if (!succeeded(state, program, "the program") || !succeeded(state, minimal, "the minimal program"))
             return;
         if (program.figure("at_rest") == 0 || minimal.figure("at_rest") == 0)
@@ -341,16 +431,27 @@ void compare(benchmark::State &state, const std::string &task, Figures &&figures
     // Pairs in which a side never came to rest before its input (then acted after 20 s anyway).
     if (notAtRest > 0)
         state.counters["not_at_rest"] = notAtRest;
+    state.SetLabel(coresLabel());
 }
 
-void BM_StartupFirstCards200k(benchmark::State &state)
+namespace {
+
+// Start-up to the first frame that shows cards, with the memory and the frames drawn meanwhile.
+void startup(benchmark::State &state, const DataHome &home, const std::string &what)
 {
-    Pairs time, resident, firstFrame, catalogue;
-    compare(state, "startup", [&](const Run &p, const Run &m, int, int) {
+    Pairs time, peak, resident, firstFrame, catalogue, loadingFps;
+    compare(state, home, "startup", [&](const Run &p, const Run &m, int, int) {
         time.add(msSinceStart(p, "cards_frame_ns"), msSinceStart(m, "cards_frame_ns"));
-        resident.add(p.figure("resident_kB") / 1024, m.figure("resident_kB") / 1024);
+        peak.add(p.figure("peak_resident_kB") / 1000, m.figure("peak_resident_kB") / 1000);
+        resident.add(p.figure("resident_kB") / 1000, m.figure("resident_kB") / 1000);
         firstFrame.add(msSinceStart(p, "first_frame_ns"), msSinceStart(m, "first_frame_ns"));
         catalogue.add(msSinceStart(p, "catalogue_ns"), msSinceStart(m, "catalogue_ns"));
+        // The frames of the window from its first one to the one with the cards: the loading page.
+        const auto fps = [](const Run &r) {
+            const double seconds = (r.figure("cards_frame_ns") - r.figure("first_frame_ns")) / 1e9;
+            return seconds > 0 ? r.figure("frames_to_cards") / seconds : 0;
+        };
+        loadingFps.add(fps(p), 0);
         return time.a.back();
     });
     // Where the start goes: the window's first frame, and the catalogue read and ready.
@@ -358,24 +459,47 @@ void BM_StartupFirstCards200k(benchmark::State &state)
     state.counters["minimal_first_frame_ms"] = firstFrame.medianB();
     state.counters["program_catalogue_ms"] = catalogue.medianA();
     state.counters["minimal_catalogue_ms"] = catalogue.medianB();
-    report(state, "start-up, 200k stored: first row of cards (ms)", "ms", time);
-    report(state, "resident memory after start-up, 200k stored (MiB)", "resident_MiB", resident);
+    state.counters["program_resident_MB"] = resident.medianA();
+    state.counters["minimal_resident_MB"] = resident.medianB();
+    report(state, "start-up, " + what + ": to the home's cards (ms)", "ms", time);
+    report(state, "peak memory to the home's cards, " + what + " (MB, VmHWM)", "peak_MB", peak);
+    report(state, "frames a second drawn while loading, " + what, "loading_fps", loadingFps, false);
 }
 
-void BM_SectionSwitch200k(benchmark::State &state)
+void BM_StartupMixed200k(benchmark::State &state)
 {
-    Pairs time;
-    compare(state, "switch", [&](const Run &p, const Run &m, int, int) {
-        time.add(p.figure("switch_ms"), m.figure("switch_ms"));
-        return time.a.back();
+    startup(state, mixedHome(), "200k mixed stored");
+}
+
+void BM_StartupM3u1M(benchmark::State &state)
+{
+    const DataHome &home = millionHome();
+    startup(state, home, "1M stored");
+    state.counters["list_MB"] = double(home.listBytes) / 1e6;
+    state.counters["catalogue_files_MB"] = double(catalogueFileBytes(home)) / 1e6;
+    Pairs files;
+    files.add(double(catalogueFileBytes(home)) / 1e6, double(home.listBytes) / 1e6);
+    report(state, "stored catalogue against its list, 1M (MB)", "catalogue_files_MB", files, false);
+}
+
+void BM_SectionSwitchesMixed200k(benchmark::State &state)
+{
+    Pairs first, later, worst;
+    compare(state, mixedHome(), "switches", [&](const Run &p, const Run &m, int, int) {
+        first.add(p.figure("first_switch_ms"), m.figure("first_switch_ms"));
+        later.add(p.figure("later_switch_ms"), m.figure("later_switch_ms"));
+        worst.add(p.figure("later_switch_max_ms"), m.figure("later_switch_max_ms"));
+        return later.a.back();
     });
-    report(state, "section switch to 200k: click to frame (ms)", "ms", time);
+    report(state, "first section switch, 200k mixed: click to frame (ms)", "first_ms", first);
+    report(state, "later section switches, 200k mixed: median click to frame (ms)", "later_ms", later);
+    report(state, "later section switches, 200k mixed: slowest (ms)", "later_max_ms", worst);
 }
 
 void BM_SearchKeystroke200k(benchmark::State &state)
 {
     Pairs pause, key;
-    compare(state, "search", [&](const Run &p, const Run &m, int, int) {
+    compare(state, liveHome(), "search", [&](const Run &p, const Run &m, int, int) {
         pause.add(p.figure("pause_to_frame_ms"), m.figure("pause_to_frame_ms"));
         key.add(p.figure("key_to_frame_ms"), m.figure("key_to_frame_ms"));
         state.counters["program_hits"] = p.figure("hits");
@@ -389,17 +513,30 @@ void BM_SearchKeystroke200k(benchmark::State &state)
 void BM_ScrollWithPosters200k(benchmark::State &state)
 {
     Pairs longest, frames, posters;
-    compare(state, "scroll", [&](const Run &p, const Run &m, int programPosters, int minimalPosters) {
-        longest.add(p.figure("longest_frame_ms"), m.figure("longest_frame_ms"));
-        frames.add(p.figure("over_16ms"), m.figure("over_16ms"));
-        posters.add(programPosters, minimalPosters);
-        return longest.a.back();
-    });
-    report(state, "scroll with posters loading: longest frame (ms, target 16)", "longest_frame_ms", longest);
+    compare(state, liveHome(), "scroll",
+            [&](const Run &p, const Run &m, int programPosters, int minimalPosters) {
+                longest.add(p.figure("longest_frame_ms"), m.figure("longest_frame_ms"));
+                frames.add(p.figure("over_16ms"), m.figure("over_16ms"));
+                posters.add(programPosters, minimalPosters);
+                return longest.a.back();
+            });
+    report(state, "flick with posters loading: longest frame (ms, target 16)", "longest_frame_ms", longest);
     state.counters["program_frames_over_16ms"] = frames.medianA();
     state.counters["minimal_frames_over_16ms"] = frames.medianB();
     state.counters["program_posters"] = posters.medianA();
     state.counters["minimal_posters"] = posters.medianB();
+}
+
+void BM_WheelWithPosters200k(benchmark::State &state)
+{
+    Pairs longest, median;
+    compare(state, liveHome(), "wheel", [&](const Run &p, const Run &m, int, int) {
+        longest.add(p.figure("longest_notch_ms"), m.figure("longest_notch_ms"));
+        median.add(p.figure("median_notch_ms"), m.figure("median_notch_ms"));
+        return longest.a.back();
+    });
+    report(state, "wheel with posters loading: slowest notch to frame (ms)", "longest_notch_ms", longest);
+    report(state, "wheel with posters loading: median notch to frame (ms)", "median_notch_ms", median);
 }
 
 // ---- the program's side: one task in a fresh process -----------------------------------------
@@ -432,6 +569,7 @@ public:
         // A child that cannot do its task says so instead of hanging.
         QTimer::singleShot(90s, &window,
                            [this] { frame_probe::fail("the program did not finish " + m_task); });
+        m_probe.startLog();
     }
 
     void start()
@@ -463,18 +601,22 @@ private:
 
     void startedUp(qint64 frame)
     {
+        const std::vector<qint64> frames = m_probe.stopLog();
         if (m_task == "startup")
             frame_probe::finish("cards_frame_ns=" + std::to_string(frame) +
                                 " first_frame_ns=" + std::to_string(m_probe.firstFrameNs()) +
                                 " catalogue_ns=" + std::to_string(m_catalogueNs) +
+                                " frames_to_cards=" + std::to_string(frames.size()) +
                                 " resident_kB=" + std::to_string(frame_probe::statusKb("VmRSS:")) +
                                 " peak_resident_kB=" + std::to_string(frame_probe::statusKb("VmHWM:")));
         frame_probe::whenAtRest(m_probe.window(), [this](bool rested) {
             m_rested = rested;
             if (m_task == "home-search")
                 typeOnHome();
+            else if (m_task == "switches")
+                nextSwitch();
             else
-                switchToLive();
+                switchTo("live", [this] { afterSwitch(); });
         });
     }
 
@@ -487,27 +629,75 @@ private:
                frame_probe::shownInWindow(frame_probe::viewItem(m_grid, 0));
     }
 
-    void switchToLive()
+    static AppSection sectionOf(const std::string &step)
     {
-        QQuickItem *tab = shown([](QQuickItem *i) { return i->objectName() == u"liveTab"; });
+        if (step == "movie")
+            return AppSection::movies;
+        if (step == "series")
+            return AppSection::series;
+        if (step == "home")
+            return AppSection::home;
+        return AppSection::live;
+    }
+
+    bool showsSection(AppSection section)
+    {
+        if (m_controller.section() != section)
+            return false;
+        if (section != AppSection::home)
+            return gridShows();
+        QQuickItem *home = shown([](QQuickItem *i) { return frame_probe::isOfType(i, "HomePage"); });
+        return home && shown([](QQuickItem *i) { return frame_probe::isOfType(i, "Card", true); }, home);
+    }
+
+    // A click on the tab of `step` ("live", "movie", "series", "home"), timed to the frame that
+    // shows its section.
+    void switchTo(const std::string &step, std::function<void()> then)
+    {
+        static const std::map<std::string, QString> tabs = {{"live", u"liveTab"_s},
+                                                            {"movie", u"moviesTab"_s},
+                                                            {"series", u"seriesTab"_s},
+                                                            {"home", u"homeTab"_s}};
+        const QString name = tabs.at(step);
+        QQuickItem *tab = shown([&](QQuickItem *i) { return i->objectName() == name; });
         if (!tab)
-            frame_probe::fail("the live section's tab is not shown");
-        m_probe.expect([this] { return m_controller.section() == AppSection::live && gridShows(); },
-                       [this](qint64 frame) {
-                           if (m_task == "switch")
-                               frame_probe::finish("switch_ms=" + std::to_string(ms(frame - m_inputNs)) +
-                                                   m_probe.stages(m_inputNs, frame) +
-                                                   " at_rest=" + std::to_string(int(m_rested)));
-                           frame_probe::whenAtRest(m_probe.window(), [this](bool rested) {
-                               m_rested = m_rested && rested;
-                               if (m_task == "search")
-                                   type();
-                               else
-                                   scroll();
-                           });
+            frame_probe::fail("the tab " + name.toStdString() + " is not shown");
+        const AppSection section = sectionOf(step);
+        m_probe.expect([this, section] { return showsSection(section); },
+                       [this, then](qint64 frame) {
+                           m_switches.push_back(ms(frame - m_inputNs));
+                           m_lastStages = m_probe.stages(m_inputNs, frame);
+                           then();
                        });
         m_inputNs = frame_probe::postClick(m_probe.window(), frame_probe::centreOf(tab));
         m_probe.inputPosted();
+    }
+
+    void nextSwitch()
+    {
+        const std::vector<std::string> &steps = frame_probe::switchSteps();
+        if (m_switches.size() == steps.size())
+            frame_probe::finish(frame_probe::switchFigures(m_switches) +
+                                " at_rest=" + std::to_string(int(m_rested)));
+        switchTo(steps[m_switches.size()], [this] {
+            frame_probe::whenAtRest(m_probe.window(), [this](bool rested) {
+                m_rested = m_rested && rested;
+                nextSwitch();
+            });
+        });
+    }
+
+    void afterSwitch()
+    {
+        frame_probe::whenAtRest(m_probe.window(), [this](bool rested) {
+            m_rested = m_rested && rested;
+            if (m_task == "search")
+                type();
+            else if (m_task == "wheel")
+                wheel();
+            else
+                scroll();
+        });
     }
 
     // The text field of the search pill `pill`, given the focus.
@@ -590,6 +780,16 @@ private:
         });
     }
 
+    void wheel()
+    {
+        frame_probe::wheelThrough(m_probe, m_grid, [this](std::vector<double> notches) {
+            frame_probe::finish("longest_notch_ms=" + std::to_string(frame_probe::largestOf(notches)) +
+                                " median_notch_ms=" + std::to_string(frame_probe::medianOf(notches)) +
+                                " notches=" + std::to_string(notches.size()) +
+                                " at_rest=" + std::to_string(int(m_rested)));
+        });
+    }
+
     frame_probe::Probe m_probe;
     AppController &m_controller;
     std::string m_task;
@@ -597,6 +797,8 @@ private:
     TimerWatch m_pause;
     qint64 m_inputNs = 0;
     qint64 m_catalogueNs = 0;
+    std::vector<double> m_switches;
+    std::string m_lastStages;
     bool m_rested = true;
 };
 
@@ -617,16 +819,19 @@ void printSummary()
 {
     if (summary().empty())
         return;
-    std::printf("\n%-62s %12s %12s %8s\n", "first time in a fresh process, median of each side", "program",
+    std::printf("\n%-70s %10s %10s %8s\n", "first time in a fresh process, median of each side", "program",
                 "minimal", "ratio");
     for (const SummaryLine &line : summary()) {
         if (line.withMinimal)
-            std::printf("%-62s %12.1f %12.1f %7.2fx\n", line.label.c_str(), line.program, line.minimal,
+            std::printf("%-70s %10.1f %10.1f %7.2fx\n", line.label.c_str(), line.program, line.minimal,
                         line.ratio);
+        else if (line.minimal > 0)
+            std::printf("%-70s %10.1f %10s %7.2fx of %.1f\n", line.label.c_str(), line.program, "-",
+                        line.ratio, line.minimal);
         else
-            std::printf("%-62s %12.1f %12s %8s\n", line.label.c_str(), line.program, "-", "-");
+            std::printf("%-70s %10.1f %10s %8s\n", line.label.c_str(), line.program, "-", "-");
     }
-    std::printf("cores of both sides: %s\n", child_process::describeCpus(child_process::benchCpus()).c_str());
+    std::printf("%s\n", coresLabel().c_str());
     std::fflush(stdout);
 }
 
@@ -638,10 +843,12 @@ void printSummary()
         ->UseManualTime()                                                                                    \
         ->Unit(benchmark::kMillisecond)                                                                      \
         ->Iterations(ui_bench::kProcesses)
-UI_ROW(BM_StartupFirstCards200k);
-UI_ROW(BM_SectionSwitch200k);
+UI_ROW(BM_StartupMixed200k);
+UI_ROW(BM_StartupM3u1M);
+UI_ROW(BM_SectionSwitchesMixed200k);
 UI_ROW(BM_SearchKeystroke200k);
 UI_ROW(BM_ScrollWithPosters200k);
+UI_ROW(BM_WheelWithPosters200k);
 
 int main(int argc, char **argv)
 {

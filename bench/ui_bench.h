@@ -12,7 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace ui_bench {
 
@@ -22,14 +24,27 @@ constexpr int kProcesses = 5;
 // A home folder made once per run of the driver: the data folder with one playlist and its stored
 // catalogue. Every child gets a copy of its own with an empty configuration folder, so that each
 // start is a first one (no picture cache, no settings of an earlier run); the system libraries'
-// caches (compiled shaders, fonts) are kept from child to child, as on a user's machine.
+// caches (compiled shaders, fonts) are kept from child to child, as on a user's machine. The
+// copy's files keep their times, and leave the page cache before the child starts, as after a
+// restart of the machine.
 struct DataHome
 {
     QString root;          // holds "data", copied for every child
     QString catalogueName; // the catalogue's file name inside the data folder
+    std::string kinds;     // the kinds the minimal program shows, its row the first one's
+    qint64 listBytes = 0;  // the size of the list the catalogue was loaded from
 };
 
-DataHome makeDataHome(const QString &name, const PlaylistContent &content);
+DataHome makeDataHome(const QString &name, const PlaylistContent &content, std::string kinds = "live",
+                      qint64 listBytes = 0);
+
+// The anchor catalogues (anchor_catalogue.h), their pictures on the driver's server: 200,000 mixed
+// titles as an Xtream panel lists them, and a 1,000,000-entry M3U list.
+const DataHome &mixedHome();
+const DataHome &millionHome();
+
+// The bytes of the catalogue's stored files in a data home.
+qint64 catalogueFileBytes(const DataHome &home);
 
 // Where the pictures of the catalogues are served (a loopback server of the driver), and how many
 // it has served so far.
@@ -54,5 +69,12 @@ bool succeeded(benchmark::State &state, const child_process::Run &run, const cha
 // Counters of one figure of the comparison, and a line of the summary printed at the end.
 void report(benchmark::State &state, const std::string &label, const std::string &name,
             const child_process::Pairs &pairs, bool withMinimal = true);
+
+// Runs `task` in pairs of fresh processes of the program and of the minimal program on `home`, in
+// turn (which side starts a pair alternates), after one pair as a warm-up (the binaries come into
+// the page cache); `figures` takes each pair and returns the iteration's time in milliseconds.
+void compare(benchmark::State &state, const DataHome &home, const std::string &task,
+             const std::function<double(const child_process::Run &program, const child_process::Run &minimal,
+                                        int programPosters, int minimalPosters)> &figures);
 
 } // namespace ui_bench

@@ -113,8 +113,9 @@ inline QByteArray liveStreams(int count, int categoryCount, int firstCategory)
     return detail::finish(out);
 }
 
-// Films; about 330 bytes each.
-inline QByteArray movies(int count, int categoryCount, int firstCategory)
+// Films; about 330 bytes each. `rich`: with a plot, a year and a genre as well, as the richer
+// panels list them (about 560 bytes each).
+inline QByteArray movies(int count, int categoryCount, int firstCategory, bool rich = false)
 {
     bench_data::Rng rng(12);
     std::string out = "[";
@@ -139,6 +140,20 @@ inline QByteArray movies(int count, int categoryCount, int firstCategory)
         out += extensions[rng.below(4)];
         out += R"(","custom_sid":)";
         out += rng.below(3) ? "\"\"" : "null";
+        if (rich) {
+            out += R"(,"plot":")";
+            const int words = 15 + rng.below(20);
+            for (int w = 0; w < words; ++w) {
+                if (w)
+                    out += ' ';
+                out += detail::word(rng);
+            }
+            static const char *genres[] = {
+                "Drama",  "Acción, Aventura", "Comedia",           "Crimen \\/ Drama",
+                "Terror", "Ciencia ficción",  "Animación, Familia"};
+            out += R"(.","year":")" + std::to_string(1950 + rng.below(75)) + R"(","genre":")" +
+                   genres[rng.below(7)] + '"';
+        }
         out += R"(,"direct_source":""})";
     }
     return detail::finish(out);
