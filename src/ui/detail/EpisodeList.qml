@@ -24,7 +24,7 @@ FocusScope {
         Row {
             visible: root.model.loading
             spacing: 10
-            BusyIndicator {
+            Spinner {
                 width: 24
                 height: 24
                 running: parent.visible

@@ -56,7 +56,7 @@ FocusScope {
             anchors.centerIn: parent
             visible: guide.body === ChannelGuideModel.Loading
             spacing: 10
-            BusyIndicator {
+            Spinner {
                 width: 22
                 height: 22
                 running: parent.visible
