@@ -36,8 +36,8 @@ TEST(TextTable, HasEachOfItsKeysOnce)
         seen.insert(row.spanish);
     }
     // The table's rows plus the texts the program added since.
-    EXPECT_EQ(text_table::rows().size(), 872u);
-    EXPECT_EQ(seen.size(), 872);
+    EXPECT_EQ(text_table::rows().size(), 873u);
+    EXPECT_EQ(seen.size(), 873);
 }
 
 TEST(TextTable, GivesTheFixedEnglishTexts)
