@@ -75,6 +75,7 @@ FocusScope {
                 objectName: "seasonName"
                 anchors.baseline: parent.children[1].baseline
                 text: root.model.seasonName
+                TextRole.fromData: true
                 font.pixelSize: 20
                 font.bold: true
             }

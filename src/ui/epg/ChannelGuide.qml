@@ -36,6 +36,8 @@ FocusScope {
         PlainText {
             width: parent.width
             text: root.title
+            TextRole.elides: true
+            TextRole.fromData: true
             color: Theme.hint
             maximumLineCount: 1
         }

@@ -44,6 +44,7 @@ Rectangle {
         anchors.margins: 8
         visible: poster.showsFallback && root.label !== ""
         text: visible ? root.label : ""
+        TextRole.fromData: true
         color: "#8CFFFFFF"
         // Sized by hand: fitting the text by measure lays it out again and again, on every card.
         font.pixelSize: Math.max(8, Math.min(root.height * 0.4, 34,
