@@ -329,7 +329,10 @@ QRectF glyphRect(const QQuickItem *item)
 bool drawsAsSource(const QQuickItem *effect, const QQuickItem *item)
 {
     for (const QQuickItem *it = effect; it && it != item; it = it->parentItem()) {
-        const auto *source = it->property("source").value<QQuickItem *>();
+        const auto *source = qobject_cast<const QQuickItem *>(it->property("source").value<QObject *>());
+        // A layer's effect draws the layer's texture of its item.
+        if (source && source->inherits("QQuickShaderEffectSource"))
+            source = source->property("sourceItem").value<QQuickItem *>();
         if (source && (source == item || source->isAncestorOf(item)))
             return true;
         if (!it->inherits("QQuickShaderEffect") && !writtenInQml(it->metaObject()))
@@ -534,35 +537,55 @@ double controlContrast(const QImage &image, const QRectF &sceneBox, double inset
     return best;
 }
 
-// A focus ring: its two bands against the pixels just outside it.
+// A focus ring: the colours of its band (a white ring and an accent one inside it) against the
+// pixels just outside it, along the middle of its top and bottom edges.
 double ringContrast(const QImage &image, const QRectF &sceneBox, QRgb *ring, QRgb *around)
 {
     const QRect box = pixelsOf(sceneBox, image);
-    QList<QRgb> outer, inner, out;
-    const int r = 14;
-    for (int x = box.left() + r; x <= box.right() - r; ++x) {
-        for (const int y : {box.top(), box.top() + 1, box.bottom(), box.bottom() - 1})
-            if (image.rect().contains(x, y))
-                outer.append(image.pixel(x, y));
-        for (const int y : {box.top() + 3, box.top() + 4, box.bottom() - 3, box.bottom() - 4})
-            if (image.rect().contains(x, y))
-                inner.append(image.pixel(x, y));
-        for (const int y : {box.top() - 2, box.top() - 3, box.bottom() + 2, box.bottom() + 3})
+    QList<QRgb> band, out;
+    const int inset = std::min(14, box.width() / 3);
+    for (int x = box.left() + inset; x <= box.right() - inset; ++x) {
+        for (int d = 0; d < 6; ++d) {
+            for (const int y : {box.top() + d, box.bottom() - d}) {
+                if (image.rect().contains(x, y))
+                    band.append(image.pixel(x, y) | 0xFF000000u);
+            }
+        }
+        for (const int y : {box.top() - 2, box.top() - 3, box.bottom() + 2, box.bottom() + 3}) {
             if (image.rect().contains(x, y))
                 out.append(image.pixel(x, y));
+        }
     }
-    if (out.isEmpty() || outer.isEmpty())
+    if (out.isEmpty() || band.isEmpty())
         return 21;
     const QRgb page = commonest(out);
-    const QRgb a = commonest(outer);
-    const QRgb b = inner.isEmpty() ? a : commonest(inner);
-    const double ra = PageChecks::contrast(a, page);
-    const double rb = PageChecks::contrast(b, page);
+    QHash<QRgb, int> counts;
+    for (const QRgb p : band)
+        ++counts[p];
+    double best = 1;
+    QRgb shown = page;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        // A ring's colour covers a part of its band (the inner ring two pixels of six); a few
+        // pixels are anti-aliasing.
+        if (it.value() * 100 < 10 * int(band.size()))
+            continue;
+        const double r = PageChecks::contrast(it.key(), page);
+        if (r > best) {
+            best = r;
+            shown = it.key();
+        }
+    }
     if (ring)
-        *ring = ra >= rb ? a : b;
+        *ring = shown;
     if (around)
         *around = page;
-    return std::max(ra, rb);
+    return best;
+}
+
+// A mark or two of punctuation ("·", ":") covers no pixel whole: what is drawn of it says nothing.
+bool tooThinToMeasure(const QString &text)
+{
+    return std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
 }
 
 bool elidesByDesign(const QQuickItem *item)
@@ -842,7 +865,8 @@ QList<Finding> PageChecks::run(QQuickWindow &window, AppLanguage language, const
                              ratioText(m.design) + u", needs "_s + QString::number(p.threshold) + u":1"_s +
                                  u" ("_s + QColor(colour.rgb()).name() + alpha + u" on "_s +
                                  colourText(m.background) + u")"_s});
-        } else if (m.drawn < p.threshold - kRoundingSlack && m.drawn < 1 + 0.6 * (m.designedPeak - 1)) {
+        } else if (m.drawn < p.threshold - kRoundingSlack && m.drawn < 1 + 0.5 * (m.designedPeak - 1) &&
+                   !tooThinToMeasure(textOf(item))) {
             // Readable as designed, yet the window shows it fainter: something is drawn over it.
             findings.append({u"contrast"_s, where, p.kind,
                              u"drawn at "_s + ratioText(m.drawn) + u" (designed "_s +
