@@ -15,6 +15,9 @@ Tappable {
     property bool chevron: false
     // Follows the label: the number of unfinished downloads; none while empty.
     property string badge
+    // The width eases to a new fit; off while the bar is first laid out, so the tabs do not grow
+    // from nothing when the window opens.
+    property bool eases: true
 
     readonly property bool showLabel: label !== "" && (!compact || (selected && selectedLabel))
     // What the tab takes with its label and as its icon alone, whatever it shows now: the bar
@@ -35,6 +38,7 @@ Tappable {
     }
 
     Behavior on width {
+        enabled: root.eases
         NumberAnimation { duration: 260; easing.type: Easing.OutCubic }
     }
 

@@ -50,6 +50,17 @@ Rectangle {
                                              systemSection ? 0 : systemButtons.implicitWidth + trailing.spacing,
                                              compact)
 
+    // Set once a frame has been drawn with the bar at its size: the tabs ease to a new fit from
+    // then on, not while the bar is first laid out.
+    property bool drawn: false
+    Connections {
+        target: bar.Window.window
+        enabled: !bar.drawn && bar.width > 0
+        function onFrameSwapped() {
+            bar.drawn = true
+        }
+    }
+
     function tabShown(index) {
         return bar.fit.shown[index] === true
     }
@@ -166,6 +177,7 @@ Rectangle {
                         visible: bar.tabShown(tab.index)
                         compact: !bar.fit.labels
                         selectedLabel: bar.fit.selectedLabelled
+                        eases: bar.drawn
                         selected: bar.shell.section === tab.section
                         onTap: bar.shell.setSection(tab.section)
                     }
@@ -177,6 +189,7 @@ Rectangle {
                     shell: bar.shell
                     compact: !bar.fit.labels
                     selectedLabel: bar.fit.selectedLabelled
+                    eases: bar.drawn
                 }
                 ShellTab {
                     id: downloadsTab
@@ -186,6 +199,7 @@ Rectangle {
                     label: bar.shell.downloadsLabel
                     compact: !bar.fit.labels
                     selectedLabel: bar.fit.selectedLabelled
+                    eases: bar.drawn
                     selected: bar.shell.section === Section.Downloads
                     badge: bar.shell.downloadsBadge
                     onTap: bar.shell.setSection(Section.Downloads)
@@ -200,6 +214,7 @@ Rectangle {
                     label: qsTr("Más secciones")
                     compact: true
                     selectedLabel: false
+                    eases: bar.drawn
                     // The tab of the section shown is in the menu.
                     selected: bar.selectedTab >= 0 && !bar.tabShown(bar.selectedTab)
                     badge: downloadsTab.visible ? "" : bar.shell.downloadsBadge
