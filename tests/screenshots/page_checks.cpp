@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 namespace screenshots {
 
@@ -462,14 +464,16 @@ struct Measured
     // The strongest ratio the drawn pixels show, and the one they would show as designed.
     double drawn = 1;
     double designedPeak = 1;
+    // The commonest colour behind the text, and the one behind it where it stands at `design`.
     QRgb background = 0;
+    QRgb weakest = 0;
 };
 
 Measured measureText(const QImage &shown, const QImage &hidden, const QRect &px, const QColor &colour,
                      double opacity, std::optional<QColor> outline)
 {
     Measured m;
-    QList<double> ratios;
+    QList<std::pair<double, QRgb>> ratios;
     QList<QRgb> under;
     const double alpha = colour.alphaF() * opacity;
     for (int y = px.top(); y <= px.bottom(); ++y) {
@@ -480,7 +484,7 @@ Measured measureText(const QImage &shown, const QImage &hidden, const QRect &px,
             if (outline)
                 r = std::max(r,
                              PageChecks::contrast(e, over(outline->rgb(), outline->alphaF() * opacity, b)));
-            ratios.append(r);
+            ratios.append({r, b});
             under.append(b);
             m.designedPeak = std::max(m.designedPeak, r);
             m.drawn = std::max(m.drawn, PageChecks::contrast(shown.pixel(x, y), b));
@@ -488,8 +492,8 @@ Measured measureText(const QImage &shown, const QImage &hidden, const QRect &px,
     }
     if (ratios.isEmpty())
         return m;
-    std::sort(ratios.begin(), ratios.end());
-    m.design = ratios.at(ratios.size() / 10);
+    std::sort(ratios.begin(), ratios.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::tie(m.design, m.weakest) = ratios.at(ratios.size() / 10);
     m.background = commonest(under);
     return m;
 }
@@ -861,10 +865,12 @@ QList<Finding> PageChecks::run(QQuickWindow &window, AppLanguage language, const
                       u" %"_s
                 : QString();
         if (m.design < p.threshold - kRoundingSlack) {
-            findings.append({u"contrast"_s, where, p.kind,
-                             ratioText(m.design) + u", needs "_s + QString::number(p.threshold) + u":1"_s +
-                                 u" ("_s + QColor(colour.rgb()).name() + alpha + u" on "_s +
-                                 colourText(m.background) + u")"_s});
+            findings.append(
+                {u"contrast"_s, where, p.kind,
+                 ratioText(m.design) + u", needs "_s + QString::number(p.threshold) + u":1"_s + u" ("_s +
+                     QColor(colour.rgb()).name() + alpha + u" on "_s + colourText(m.weakest) +
+                     (m.weakest != m.background ? u", mostly on "_s + colourText(m.background) : QString()) +
+                     u")"_s});
         } else if (m.drawn < p.threshold - kRoundingSlack && m.drawn < 1 + 0.5 * (m.designedPeak - 1) &&
                    !tooThinToMeasure(textOf(item))) {
             // Readable as designed, yet the window shows it fainter: something is drawn over it.
