@@ -305,7 +305,7 @@ void BM_FilterVisibleGenre150k(benchmark::State &state)
     const QSet<QString> genreCategories{u"3010"_s, u"3029"_s};
     for (auto _ : state) {
         const VisibleResult r = visible_items::filterVisible(movies, u"__todas__"_s, c.foldedMovies,
-                                                             u"Terror"_s, genreCategories, {}, {}, {});
+                                                            u"Terror"_s, genreCategories, {}, {}, {});
         benchmark::DoNotOptimize(r.items.constData());
     }
 }

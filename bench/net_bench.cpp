@@ -37,9 +37,8 @@ QCoro::Task<qint64> download(std::shared_ptr<HttpClient> client, QString url)
 double curlSpeed(const QString &url)
 {
     QProcess curl;
-    curl.start(QStringLiteral("curl"),
-               {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"),
-                QStringLiteral("%{speed_download}"), url});
+    curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                        QStringLiteral("-w"), QStringLiteral("%{speed_download}"), url});
     // The server answers on its own thread; this thread only waits.
     if (!curl.waitForFinished(120000) || curl.exitCode() != 0)
         return 0;
@@ -105,8 +104,7 @@ void BM_SmallRequests(benchmark::State &state)
 {
     bench_support::app();
     test_support::HttpTestServer server;
-    server.route("/item.json",
-                 test_support::TestReply::text(R"({"id":1,"name":"Canal 1"})", "application/json"));
+    server.route("/item.json", test_support::TestReply::text(R"({"id":1,"name":"Canal 1"})", "application/json"));
     const QString url = server.url(QStringLiteral("/item.json"));
     auto client = std::make_shared<HttpClient>();
     qint64 longestGap = 0;

@@ -53,10 +53,9 @@ inline Shape shapeOf(int g)
 // The HTTP options a provider gives some channels (#EXTVLCOPT), a handful of values each.
 inline const char *userAgent(int k)
 {
-    static const char *agents[] = {
-        "Mozilla/5.0 (SMART-TV; Linux; Tizen 6.0) AppleWebKit/538.1 (KHTML, like Gecko)",
-        "VLC/3.0.18 LibVLC/3.0.18", "okhttp/4.9.3",
-        "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 Chrome/120.0"};
+    static const char *agents[] = {"Mozilla/5.0 (SMART-TV; Linux; Tizen 6.0) AppleWebKit/538.1 (KHTML, like Gecko)",
+                                   "VLC/3.0.18 LibVLC/3.0.18", "okhttp/4.9.3",
+                                   "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 Chrome/120.0"};
     return agents[k % 4];
 }
 
