@@ -68,6 +68,10 @@ public:
     {
         co_return co_await m_files.readWith(std::move(name), std::move(consume));
     }
+    QCoro::Task<bool> readTextWith(QString name, std::function<bool(QByteArrayView)> consume) override
+    {
+        co_return co_await m_files.readTextWith(std::move(name), std::move(consume));
+    }
     QCoro::Task<> remove(QString name) override { co_await m_files.remove(std::move(name)); }
 
     bool failCatalogWrites = false;
@@ -169,10 +173,13 @@ public:
         auto prefs = std::make_unique<CachePrefs>(files, clock, images);
         auto tmdb = std::make_unique<TmdbService>(
             TmdbSettings{}, std::make_shared<FileTmdbCacheStore>(dir.path()), [] { return false; });
-        controller = std::make_unique<AppController>(
-            std::move(prefs), std::move(data), CatalogLoader(lists.reader()), std::move(tmdb),
-            AppControllerServices{
-                .images = &images, .guide = &guide, .downloads = &downloads, .clock = &clock, .searchDelay = searchDelay});
+        controller = std::make_unique<AppController>(std::move(prefs), std::move(data),
+                                                     CatalogLoader(lists.reader()), std::move(tmdb),
+                                                     AppControllerServices{.images = &images,
+                                                                           .guide = &guide,
+                                                                           .downloads = &downloads,
+                                                                           .clock = &clock,
+                                                                           .searchDelay = searchDelay});
         QObject::connect(controller.get(), &AppController::changed, [this] { ++notifications; });
     }
 

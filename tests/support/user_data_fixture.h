@@ -37,6 +37,10 @@ public:
     {
         co_return co_await m_files.readWith(std::move(name), std::move(consume));
     }
+    QCoro::Task<bool> readTextWith(QString name, std::function<bool(QByteArrayView)> consume) override
+    {
+        co_return co_await m_files.readTextWith(std::move(name), std::move(consume));
+    }
     QCoro::Task<> remove(QString name) override
     {
         removals.append(name);

@@ -165,6 +165,28 @@ bool consumeDocument(const QString &path, const std::function<void(const json::V
     return true;
 }
 
+// Hands the file's bytes over: the file mapped where it can be, so that a large catalogue takes
+// no fresh memory of its size. Files are replaced by a rename, never rewritten in place, so the
+// mapped bytes stay as they were while they are read.
+bool consumeText(const QString &path, const std::function<bool(QByteArrayView)> &consume)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    if (size > 0) {
+        if (uchar *mapped = file.map(0, size)) {
+            const bool consumed = consume(QByteArrayView(reinterpret_cast<const char *>(mapped), size));
+            file.unmap(mapped);
+            return consumed;
+        }
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    return consume(bytes);
+}
+
 } // namespace
 
 DirectoryJsonFiles::DirectoryJsonFiles(QString folder)
@@ -243,6 +265,20 @@ QCoro::Task<bool> DirectoryJsonFiles::readWith(QString name, std::function<void(
     if (info.size() <= kInPlaceLimit)
         co_return consumeDocument(path, consume);
     QFuture<bool> read = QtConcurrent::run([path, consume]() { return consumeDocument(path, consume); });
+    co_return co_await read;
+}
+
+QCoro::Task<bool> DirectoryJsonFiles::readTextWith(QString name, std::function<bool(QByteArrayView)> consume)
+{
+    if (!isPlainName(name))
+        co_return false;
+    const QString path = QDir(m_folder).filePath(name);
+    const QFileInfo info(path);
+    if (!info.isFile())
+        co_return false;
+    if (info.size() <= kInPlaceLimit)
+        co_return consumeText(path, consume);
+    QFuture<bool> read = QtConcurrent::run([path, consume]() { return consumeText(path, consume); });
     co_return co_await read;
 }
 

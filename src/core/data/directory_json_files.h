@@ -2,6 +2,7 @@
 
 #include "core/util/json_fwd.h"
 
+#include <QByteArrayView>
 #include <QCoroTask>
 #include <QString>
 
@@ -29,6 +30,9 @@ public:
     virtual ~JsonFileStore() = default;
     virtual QCoro::Task<> writeWith(QString name, std::function<void(json::Writer &)> encode) = 0;
     virtual QCoro::Task<bool> readWith(QString name, std::function<void(const json::Value &)> consume) = 0;
+    // The file's bytes as they stand, for a reader of its own; false when there was nothing to
+    // read or `consume` returned false.
+    virtual QCoro::Task<bool> readTextWith(QString name, std::function<bool(QByteArrayView)> consume) = 0;
     virtual QCoro::Task<> remove(QString name) = 0;
     QCoro::Task<std::optional<json::Value>> read(QString name);
 };
@@ -72,6 +76,10 @@ public:
     // so `consume` may only touch what it owns. The document is gone once `consume` returns:
     // copy what must stay. False when there was nothing to read.
     QCoro::Task<bool> readWith(QString name, std::function<void(const json::Value &)> consume) override;
+    // Hands the file's bytes to `consume`, on a worker for large files (the same rule). The bytes
+    // are the file mapped into memory where it can be (no copy of a large file is made), and are
+    // gone once `consume` returns.
+    QCoro::Task<bool> readTextWith(QString name, std::function<bool(QByteArrayView)> consume) override;
 
     // Removes the file if it exists; failures are ignored.
     QCoro::Task<> remove(QString name) override;

@@ -689,11 +689,12 @@ QCoro::Task<> UserData::saveCatalog(QString playlistId, PlaylistContent content)
 QCoro::Task<std::optional<PlaylistContent>> UserData::loadCatalog(QString playlistId)
 {
     auto result = std::make_shared<std::optional<PlaylistContent>>();
-    std::function<void(const json::Value &)> consume = [result](const json::Value &v) {
-        if (v.is_object())
-            *result = PlaylistContent::fromJson(v.get_object());
+    std::function<bool(QByteArrayView)> consume = [result](QByteArrayView text) {
+        *result = PlaylistContent::fromText(text);
+        return result->has_value();
     };
-    co_await m_files->readWith(DataFiles::catalog(playlistId), std::move(consume)); // named: see saveCatalog
+    co_await m_files->readTextWith(DataFiles::catalog(playlistId),
+                                   std::move(consume)); // named: see saveCatalog
     co_return std::move(*result);
 }
 

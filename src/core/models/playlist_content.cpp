@@ -3,7 +3,11 @@
 #include "core/models/json_write.h"
 #include "core/util/json.h"
 #include "core/util/json_helpers.h"
+#include "core/util/json_stream.h"
 #include "core/util/parallel.h"
+#include "core/util/text.h"
+
+#include <boost/json/monotonic_resource.hpp>
 
 #include <algorithm>
 #include <vector>
@@ -139,9 +143,10 @@ void forEachMember(const json::Object &o, std::string_view key, F &&f)
 // The items of a list, as readObjects() reads them. Making the items is most of the time a large
 // catalogue takes to read, so a long list is shared out among threads in runs of elements (the
 // document is only read, which is safe from several threads at once).
+constexpr size_t kRun = 4096;
+
 QList<MediaItem> readItems(const json::Value *v)
 {
-    constexpr size_t kRun = 4096;
     if (!v || !v->is_array() || v->get_array().size() <= kRun)
         return readObjects(v, &MediaItem::fromJson);
     const json::Array &array = v->get_array();
@@ -180,4 +185,88 @@ PlaylistContent PlaylistContent::fromJson(const json::Object &o)
     });
     c.m_updatedAt = looseIsoDate(o.if_contains("updatedAt")).value_or(Instant::distantPast());
     return c;
+}
+
+namespace {
+
+// The items of a list in a text held whole, as readItems() reads the list's value: each element
+// read alone, in runs shared out among threads.
+QList<MediaItem> readItems(const json_stream::WholeText &text, json_stream::WholeText::Span list)
+{
+    using Span = json_stream::WholeText::Span;
+    if (text.leadOf(list) != '[')
+        return {};
+    std::vector<Span> objects;
+    text.forEachElement(list, [&](Span element) {
+        if (text.leadOf(element) == '{')
+            objects.push_back(element);
+    });
+    std::vector<QList<MediaItem>> runs((objects.size() + kRun - 1) / kRun);
+    parallel::forEach(qsizetype(runs.size()), [&](qsizetype k) {
+        const size_t begin = size_t(k) * kRun;
+        const size_t end = std::min(objects.size(), begin + kRun);
+        QList<MediaItem> &run = runs[size_t(k)];
+        run.reserve(qsizetype(end - begin));
+        json_stream::WholeText::Reader reader(text);
+        for (size_t i = begin; i < end; ++i)
+            reader.read(objects[i],
+                        [&run](const json::Value &v) { run.append(MediaItem::fromJson(v.get_object())); });
+    });
+    QList<MediaItem> out;
+    out.reserve(qsizetype(objects.size()));
+    for (QList<MediaItem> &run : runs)
+        out.append(std::move(run));
+    return out;
+}
+
+// The JSON white space at both ends of a text, as a document may have it.
+std::string_view withoutJsonSpace(std::string_view s)
+{
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!s.empty() && space(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && space(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::optional<PlaylistContent> fromDocument(QByteArrayView utf8)
+{
+    boost::json::monotonic_resource arena;
+    const std::optional<json::Value> value = json::parseDocument(utf8, boost::json::storage_ptr(&arena));
+    if (!value || !value->is_object())
+        return std::nullopt;
+    return PlaylistContent::fromJson(value->get_object());
+}
+
+} // namespace
+
+std::optional<PlaylistContent> PlaylistContent::fromText(QByteArrayView utf8)
+{
+    const std::string_view bytes(utf8.data(), size_t(utf8.size()));
+    // A text the whole-text reader would take otherwise than the document reader (malformed
+    // UTF-8, a byte-order mark or other Unicode space at an end, a lone surrogate escape) is read
+    // as a document, so both read every text alike.
+    if (!text::isValidUtf8(bytes) || json::trimUtf8(bytes) != withoutJsonSpace(bytes))
+        return fromDocument(utf8);
+    std::optional<json_stream::WholeText> text = json_stream::WholeText::open(bytes);
+    if (!text)
+        return fromDocument(utf8);
+    if (text->leadOf(text->root()) != '{')
+        return std::nullopt;
+    // The small members as a document; the lists of items read apart.
+    json::Object rest;
+    ItemMap items;
+    for (const json_stream::WholeText::Member &member : text->members(text->root())) {
+        if (member.key != "itemsByKind") {
+            text->read(member.value,
+                       [&](const json::Value &v) { rest.insert_or_assign(member.key, json::Value(v)); });
+        } else if (text->leadOf(member.value) == '{') {
+            for (const json_stream::WholeText::Member &kind : text->members(member.value))
+                items.insert(json::toQString(kind.key), readItems(*text, kind.value));
+        }
+    }
+    PlaylistContent content = fromJson(rest);
+    content.m_itemsByKind = std::move(items);
+    return content;
 }

@@ -7,6 +7,7 @@
 #include "core/util/json_fwd.h"
 #include "core/util/ordered_map.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -51,6 +52,10 @@ public:
 
     void toJson(json::Writer &w) const;
     static PlaylistContent fromJson(const json::Object &object);
+    // The content of a stored JSON text, read as json::parseDocument() and fromJson() read it
+    // (none unless it is a JSON object), but without the document of the whole text: its items
+    // are read one at a time, on several threads. The bytes need to stay only for the call.
+    static std::optional<PlaylistContent> fromText(QByteArrayView utf8);
 
 private:
     CategoryMap m_categoriesByKind;

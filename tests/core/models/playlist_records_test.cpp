@@ -160,6 +160,69 @@ TEST(PlaylistContent, ALongListOfItemsReadsInOrder)
     EXPECT_EQ(read.items(MediaKind::live).at(4).name(), u"Canal 5");
 }
 
+// A stored catalogue read from its text, its document never built, is what reading the document
+// gives, for the program's own files and for damaged or foreign ones alike.
+TEST(PlaylistContent, ReadFromTextAsFromItsDocument)
+{
+    std::string longList;
+    for (int i = 0; i < 9'000; ++i) {
+        longList += i ? "," : "";
+        longList += i % 4000 == 7 ? std::string("[1]")
+                                  : R"({"id":"movie-)" + std::to_string(i) + R"(","name":"Película )" +
+                                        std::to_string(i) + R"(","kind":"movie","rating":")" +
+                                        std::to_string(i % 10) + R"("})";
+    }
+    const std::string item = R"({"id":"live-1","streamID":"1","name":"Canal \u00e9 \"uno\"","kind":"live",)"
+                             R"("logo":"http://example.com/1.png","number":"7"})";
+    const std::string counts =
+        R"("categoryCounts":{"live|1":"4","live|2":"x"},"updatedAt":"2024-05-01T20:15:00Z")";
+    const struct
+    {
+        const char *name;
+        std::string text;
+        qsizetype items; // -1: no content
+    } cases[] = {
+        {"several kinds, in their order",
+         R"({"itemsByKind":{"series":[)" + item + R"(],"live":[)" + item + "," + item +
+             R"(]},"categoriesByKind":{"live":[{"id":"1","name":"Uno"}]},)" + counts + "}",
+         3},
+        {"a long list, with what is not an item",
+         R"({"itemsByKind":{"movie":[)" + longList + R"(,7,null,"x"]}})", 8997},
+        {"a kind that is not a list, and empty ones",
+         R"({"itemsByKind":{"live":{"a":1},"radio":[],"movie":"x"}})", 0},
+        {"items that are not an object", R"({"itemsByKind":[)" + item + R"(],)" + counts + "}", 0},
+        {"repeated keys: the last one counts",
+         R"({"itemsByKind":{"live":[)" + item + R"(]},"itemsByKind":{"radio":[)" + item +
+             R"(],"radio":[]},"updatedAt":1})",
+         0},
+        {"white space around", " \n\t{\"itemsByKind\":{\"live\":[" + item + "]}}\r\n ", 1},
+        {"a byte-order mark", "\xEF\xBB\xBF{\"itemsByKind\":{\"live\":[" + item + "]}}", -1},
+        {"malformed UTF-8 in a name", "{\"itemsByKind\":{\"live\":[{\"id\":\"a\",\"name\":\"Ca\xFFnal\"}]}}",
+         1},
+        {"a lone surrogate escape", R"({"itemsByKind":{"live":[{"id":"a","name":"Ca\ud800nal"}]}})", 1},
+        {"not an object", "[" + item + "]", -1},
+        {"cut short", R"({"itemsByKind":{"live":[)" + item, -1},
+        {"nested too deeply",
+         R"({"itemsByKind":{"live":[{"id":"a","x":)" + std::string(200, '[') + std::string(200, ']') + "}]}}",
+         -1},
+        {"empty", "", -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = QByteArray::fromStdString(c.text);
+        const std::optional<json::Value> document = json::parseDocument(bytes);
+        const std::optional<PlaylistContent> expected =
+            document && document->is_object()
+                ? std::optional(PlaylistContent::fromJson(document->get_object()))
+                : std::nullopt;
+        const std::optional<PlaylistContent> read = PlaylistContent::fromText(bytes);
+        ASSERT_EQ(read.has_value(), expected.has_value());
+        EXPECT_EQ(read ? read->totalItems() : -1, c.items);
+        if (read)
+            EXPECT_EQ(text(*read), text(*expected));
+    }
+}
+
 TEST(RecentEntry, Progress)
 {
     const struct
