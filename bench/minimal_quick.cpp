@@ -411,7 +411,7 @@ Window {
             Tab {
                 required property string modelData
                 objectName: "tab-" + modelData
-                index: model.index + 1
+                index: window.kinds.indexOf(modelData) + 1
                 label: modelData
             }
         }
