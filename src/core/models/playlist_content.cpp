@@ -5,7 +5,6 @@
 #include "core/util/json_helpers.h"
 #include "core/util/json_stream.h"
 #include "core/util/parallel.h"
-#include "core/util/text.h"
 
 #include <boost/json/monotonic_resource.hpp>
 
@@ -244,10 +243,10 @@ std::optional<PlaylistContent> fromDocument(QByteArrayView utf8)
 std::optional<PlaylistContent> PlaylistContent::fromText(QByteArrayView utf8)
 {
     const std::string_view bytes(utf8.data(), size_t(utf8.size()));
-    // A text the whole-text reader would take otherwise than the document reader (malformed
-    // UTF-8, a byte-order mark or other Unicode space at an end, a lone surrogate escape) is read
-    // as a document, so both read every text alike.
-    if (!text::isValidUtf8(bytes) || json::trimUtf8(bytes) != withoutJsonSpace(bytes))
+    // A text the whole-text reader would take otherwise than the document reader (a byte-order
+    // mark or other Unicode space at an end; malformed UTF-8 or a lone surrogate escape, which it
+    // does not open) is read as a document, so both read every text alike.
+    if (json::trimUtf8(bytes) != withoutJsonSpace(bytes))
         return fromDocument(utf8);
     std::optional<json_stream::WholeText> text = json_stream::WholeText::open(bytes);
     if (!text)
