@@ -234,16 +234,21 @@ Run runChild(std::vector<std::string> argv, const QString &from = u"stored"_s)
     QDir().mkpath(run);
     if (QProcess::execute(u"cp"_s, {u"-r"_s, QDir(home(from)).filePath(u"data"_s), run}) != 0)
         std::fprintf(stderr, "cannot copy the stored home\n");
-    for (const char *folder : {"config", "cache", "runtime"})
+    for (const char *folder : {"config", "runtime"})
         QDir().mkpath(QDir(run).filePath(QString::fromLatin1(folder)));
     QFile::setPermissions(QDir(run).filePath(u"runtime"_s),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // The caches of the system's libraries (compiled shaders, fonts) are the machine's and kept
+    // from run to run, as on a user's machine after the first start.
+    const QString cache = QDir(scratch().path()).filePath(u"cache"_s);
+    QDir().mkpath(cache);
     const std::string h = run.toStdString();
     const std::string argv0 = argv.size() > 1 ? argv[1] + (argv.size() > 2 ? " " + argv[2] : "") : "";
     Run result = child_process::run(child_process::Options{
         .argv = std::move(argv),
         .env = {"HOME=" + h, "XDG_DATA_HOME=" + h + "/data", "XDG_CONFIG_HOME=" + h + "/config",
-                "XDG_CACHE_HOME=" + h + "/cache", "XDG_RUNTIME_DIR=" + h + "/runtime", "QT_QPA_PLATFORM=xcb"},
+                "XDG_CACHE_HOME=" + cache.toStdString(), "XDG_RUNTIME_DIR=" + h + "/runtime",
+                "QT_QPA_PLATFORM=xcb"},
         .cpus = child_process::benchCpus(),
         .limit = 120s});
     if (qEnvironmentVariableIsSet("PALIMOR_BENCH_VERBOSE"))
@@ -333,7 +338,7 @@ void BM_WheelOverGrid200k(benchmark::State &state)
 
 // Turns the wheel over `view`'s centre, a notch down every kNotchMs, and hands the frames
 // presented from the first notch to 300 ms after the last to `done`.
-void turnWheel(frame_probe::Probe &probe, QQuickItem *view)
+void turnWheel(frame_probe::Probe &probe, QQuickItem *view, const std::string &figures = {})
 {
     auto *timer = new QTimer(view);
     auto n = std::make_shared<int>(0);
@@ -346,8 +351,9 @@ void turnWheel(frame_probe::Probe &probe, QQuickItem *view)
         if (*n == kNotches) {
             timer->stop();
             QTimer::singleShot(300, view, [=, &probe] {
-                const frame_probe::FrameGaps g = frame_probe::gaps(probe.stopLog(), *from, nowNs());
-                frame_probe::finish("longest_frame_ms=" + std::to_string(g.longestMs) + " frames=" +
+                const std::vector<qint64> log = probe.stopLog();
+                const frame_probe::FrameGaps g = frame_probe::gaps(log, *from, nowNs());
+                frame_probe::finish(figures + "longest_frame_ms=" + std::to_string(g.longestMs) + " frames=" +
                                     std::to_string(g.frames) + " over_16ms=" + std::to_string(g.over16ms));
             });
             return;
@@ -463,11 +469,14 @@ private:
             },
             [this](qint64) {
                 frame_probe::whenAtRest(m_probe.window(), [this](bool) {
-                    std::printf("cell_width=%d cell_height=%d grid_width=%d grid_height=%d\n",
-                                int(m_grid->property("cellWidth").toDouble()),
-                                int(m_grid->property("cellHeight").toDouble()), int(m_grid->width()),
-                                int(m_grid->height()));
-                    turnWheel(m_probe, m_grid);
+                    const auto figure = [this](const char *name, qreal value) {
+                        return std::string(name) + "=" + std::to_string(int(value)) + " ";
+                    };
+                    turnWheel(m_probe, m_grid,
+                              figure("cell_width", m_grid->property("cellWidth").toReal()) +
+                                  figure("cell_height", m_grid->property("cellHeight").toReal()) +
+                                  figure("grid_width", m_grid->width()) +
+                                  figure("grid_height", m_grid->height()));
                 });
             });
         frame_probe::postClick(m_probe.window(), frame_probe::centreOf(tab));
@@ -527,6 +536,7 @@ private:
 constexpr char kGrid[] = R"(
 import QtQuick
 Window {
+    id: win
     width: 1280; height: 800; visible: true; color: "#111318"
     required property var channels
     required property int cellWidth
@@ -536,11 +546,11 @@ Window {
     GridView {
         objectName: "grid"
         x: 0; y: parent.height - height
-        width: gridWidth; height: gridHeight
+        width: win.gridWidth; height: win.gridHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        cellWidth: parent.cellWidth; cellHeight: parent.cellHeight
-        model: channels
+        cellWidth: win.cellWidth; cellHeight: win.cellHeight
+        model: win.channels
         delegate: Item {
             id: card
             required property string name

@@ -127,7 +127,12 @@ FocusScope {
             cacheBuffer: 400
             boundsBehavior: Flickable.StopAtBounds
             highlightFollowsCurrentItem: false
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            // Shown for as long as the rows are longer than the grid: a bar that first appears in
+            // the middle of a wheel turn stops the scroll for some 440 ms here.
+            ScrollBar.vertical: ScrollBar {
+                objectName: "gridScrollBar"
+                policy: grid.visibleArea.heightRatio < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            }
 
             // The focused card grows a little: one animation for the whole grid.
             property real grow: 1.06
