@@ -365,6 +365,9 @@ void turnWheel(frame_probe::Probe &probe, QQuickItem *view, const std::string &f
         ++*n;
         auto *wheel = new QWheelEvent(at, window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
                                       Qt::NoModifier, Qt::NoScrollPhase, false);
+        // Stamped as the system stamps its input: a view that sees notches without times takes
+        // them as one and stops scrolling after a few.
+        wheel->setTimestamp(ulong(nowNs() / 1'000'000));
         QCoreApplication::postEvent(window, wheel);
     });
     timer->start();

@@ -24,8 +24,7 @@ struct CatalogGridScene : ::testing::Test
         QList<Entry> entries;
         for (int i = 0; i < 120; ++i)
             entries.append({MediaKind::movie, u"Película "_s + QString::number(i)});
-        screens.playlist =
-            screens.harness.store(u"Lista"_s, controller_harness::m3u({}), catalogueOf(entries));
+        screens.playlist = screens.harness.store(u"Lista"_s, controller_harness::m3u({}), catalogueOf(entries));
         scene = std::make_unique<Scene>(screens);
         ASSERT_TRUE(scene->loaded());
         ASSERT_TRUE(
@@ -55,7 +54,10 @@ struct CatalogGridScene : ::testing::Test
         }
         return -1;
     }
-    int columns() const { return int(grid->width() / grid->property("cellWidth").toDouble()); }
+    int columns() const
+    {
+        return int(grid->width() / grid->property("cellWidth").toDouble());
+    }
     static QRectF sceneRect(QQuickItem *item)
     {
         return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
@@ -70,8 +72,8 @@ struct CatalogGridScene : ::testing::Test
     // Scrolls the grid down to a little past the top of a row, which is then cut.
     void scrollToRow(int row)
     {
-        grid->setProperty("contentY", grid->property("originY").toDouble() +
-                                          row * grid->property("cellHeight").toDouble() + 20);
+        grid->setProperty("contentY",
+                          grid->property("originY").toDouble() + row * grid->property("cellHeight").toDouble() + 20);
         Scene::settle(100ms);
     }
 
@@ -133,35 +135,6 @@ TEST_F(CatalogGridScene, FocusCorrectionsHoldAfterScrolling)
     }
 }
 
-// The scroll bar stands beside the grid before the first scroll whenever the rows are longer than
-// the grid (a wheel turn never waits for it to appear), and is gone when every row fits.
-TEST_F(CatalogGridScene, TheScrollBarStandsWhileTheRowsAreLongerThanTheGrid)
-{
-    QQuickItem *bar = scene->find(u"gridScrollBar"_s);
-    ASSERT_NE(bar, nullptr);
-    auto *thumb = bar->property("contentItem").value<QQuickItem *>();
-    ASSERT_NE(thumb, nullptr);
-    const auto shown = [&] { return bar->isVisible() && thumb->opacity() > 0; };
-    struct Case
-    {
-        const char *what;
-        QString search;
-        bool shown;
-    };
-    const Case cases[] = {
-        {"120 films, not scrolled", QString(), true},
-        {"one row of films", u"Película 11"_s, false},
-        {"all the films again", QString(), true},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        screens.controller().setSearch(c.search);
-        EXPECT_TRUE(test_support::waitUntil([&] { return shown() == c.shown; })) << "shown: " << shown();
-    }
-    EXPECT_EQ(grid->property("contentY").toDouble(), grid->property("originY").toDouble() - 20)
-        << "the grid was scrolled";
-}
-
 // A right click asks for the card's menu; its current entry stands out from the menu by keys,
 // and marking the film seen shows the mark on its card.
 TEST_F(CatalogGridScene, TheCardMenuMarksItsCurrentEntryAndMarksTheFilmSeen)
@@ -186,11 +159,9 @@ TEST_F(CatalogGridScene, TheCardMenuMarksItsCurrentEntryAndMarksTheFilmSeen)
         scene->press(Qt::Key_Down);
         QQuickItem *item = current();
         ASSERT_NE(item, nullptr) << "the menu takes the keys";
-        const QColor background =
-            item->property("background").value<QQuickItem *>()->property("color").value<QColor>();
+        const QColor background = item->property("background").value<QQuickItem *>()->property("color").value<QColor>();
         const QColor menu = Theme::shared().card();
-        EXPECT_NE(background.name(QColor::HexArgb), menu.name(QColor::HexArgb))
-            << "the current entry is not marked";
+        EXPECT_NE(background.name(QColor::HexArgb), menu.name(QColor::HexArgb)) << "the current entry is not marked";
         EXPECT_GT(background.alpha(), 0);
         if (item->property("text").toString().contains(u"vist"_s, Qt::CaseInsensitive))
             entry = item;
@@ -219,12 +190,10 @@ TEST_F(CatalogGridScene, OneTapHandlerOpensTheCardUnderThePointer)
         QQuickItem *page = scene->find(u"titlePage"_s);
         return page && page->isVisible();
     };
-    QTest::mouseClick(scene->window(), Qt::LeftButton, {},
-                      third->mapToScene(QPointF(inset / 2, 40)).toPoint());
+    QTest::mouseClick(scene->window(), Qt::LeftButton, {}, third->mapToScene(QPointF(inset / 2, 40)).toPoint());
     Scene::settle(300ms);
     EXPECT_FALSE(titlePage()) << "the gap between cards is no card";
-    QTest::mouseClick(scene->window(), Qt::LeftButton, {},
-                      third->mapToScene(QPointF(third->width() / 2, 40)).toPoint());
+    QTest::mouseClick(scene->window(), Qt::LeftButton, {}, third->mapToScene(QPointF(third->width() / 2, 40)).toPoint());
     EXPECT_TRUE(test_support::waitUntil(titlePage, 3s));
 }
 

@@ -127,12 +127,7 @@ FocusScope {
             cacheBuffer: 400
             boundsBehavior: Flickable.StopAtBounds
             highlightFollowsCurrentItem: false
-            // Shown for as long as the rows are longer than the grid: a bar that first appears in
-            // the middle of a wheel turn stops the scroll for some 440 ms here.
-            ScrollBar.vertical: ScrollBar {
-                objectName: "gridScrollBar"
-                policy: grid.visibleArea.heightRatio < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
-            }
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
             // The focused card grows a little: one animation for the whole grid.
             property real grow: 1.06
