@@ -6,15 +6,17 @@
 //   controller): frames presented per second, and the cores the whole process used meanwhile;
 //
 // and over a stored catalogue of 200,000 mixed titles (films, series, channels):
-// - the home page's build on the event loop: from the catalogue in the controller to the first
-//   frame that shows a home card with its picture drawn, as wall time and as the GUI thread's own
-//   CPU time over it;
+// - the home page's build: from the catalogue in the controller to the first frame that shows a
+//   home card with its picture drawn (served over loopback HTTP), as wall time and as the GUI
+//   thread's own CPU time over it (the event loop's share);
 // - the wheel turned over the live section's grid (a notch every 40 ms, down, as a user spins a
 //   mouse wheel) while its pictures load: the longest time between two presented frames, beside
 //   the smallest Qt Quick program that shows the same grid (cells of the program's size, a
-//   rectangle, an asynchronous picture and two texts each), both sides started, pinned and timed
-//   alike, in turn.
+//   rectangle, a picture decoded from a file on Qt's loading thread and two texts each), both
+//   sides started, pinned and timed alike, in turn.
 //
+// Each child runs on a fresh copy of its data folder; the system libraries' caches (compiled
+// shaders, fonts) are kept from child to child, as on a user's machine after the first start.
 // Runs on a display (xvfb-run). PALIMOR_BENCH_CPUS picks the cores both sides run on.
 #include "child_process.h"
 #include "frame_probe.h"
