@@ -51,6 +51,7 @@ bench: build
 	@./build/default/bench/palimor-controller-bench
 	@./build/default/bench/palimor-sync-bench
 	@QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24" ./build/default/bench/palimor-ui-bench
+	@QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24" ./build/default/bench/palimor-motion-bench
 	@QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24" ./build/default/bench/palimor-player-page-bench
 
 # PNGs of every page, dark and light, Spanish and English, wide and narrow, in build/screenshots,

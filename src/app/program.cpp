@@ -151,6 +151,8 @@ QCoro::Task<> start(QQmlApplicationEngine &engine, DeploymentConfig config,
     services = std::make_unique<AppServices>(inputs);
     ui_engine::prepare(engine, *services);
     engine.load(QUrl(u"qrc:/qt/qml/Palimor/Ui/app/PalimorApp.qml"_s));
+    // The blur of the home's first backdrop, compiled while the catalogue loads.
+    ui_engine::compileAhead(engine);
     if (!engine.rootObjects().isEmpty()) {
         if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {
             QObject::connect(&SingleInstance::shared(), &SingleInstance::raiseRequested, window,

@@ -2,6 +2,7 @@
 // guide bars, the programme line in place of the extra lines, and the seen mark.
 #include "support/qml_components.h"
 #include "support/qt_printers.h"
+#include "support/wait_until.h"
 
 #include "ui/app/app_services.h"
 #include "ui/widgets/media_card_rules.h"
@@ -10,7 +11,9 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -270,3 +273,64 @@ TEST_F(CardSceneTest, TheMarksAreDrawnWhereTheyBelong)
 }
 
 } // namespace
+
+// A picture never paints past its card's box: a film's poster that covers the box is cropped to
+// it (its box clips), a channel's logo fitted into the box stays inside by itself (no clip of its
+// own, so a grid of channels draws its pictures together).
+TEST_F(CardSceneTest, ThePictureStaysInsideItsBox)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString wide = folder.filePath(u"wide.png"_s);
+    QImage red(600, 100, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(wide));
+    struct Case
+    {
+        const char *what;
+        int kind;
+        bool clips;
+    };
+    const Case cases[] = {{"a film's cover", 2, true}, {"a channel's logo", 0, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QObject *root = qml.create(R"(
+            import QtQuick
+            import Palimor.Ui
+            Window {
+                width: 300
+                height: 300
+                visible: true
+                color: "black"
+                MediaCard {
+                    objectName: "card"
+                    x: 80
+                    y: 20
+                    width: 140
+                    kind: )" + QByteArray::number(c.kind) +
+                                   R"(
+                    poster: ")" + QUrl::fromLocalFile(wide).toString().toUtf8() +
+                                   R"("
+                }
+            })");
+        auto *window = qobject_cast<QQuickWindow *>(root);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        QQuickItem *box = part(root->findChild<QQuickItem *>(u"card"_s), u"posterBox");
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->clip(), c.clips);
+        QImage shot;
+        // The picture is decoded on a worker: shot until it is drawn.
+        const QRectF inBox = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+        ASSERT_TRUE(test_support::waitUntil([&] {
+            shot = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+            return shot.pixelColor(inBox.center().toPoint()) == QColor(Qt::red);
+        })) << "the picture is not drawn";
+        for (const QPointF outside : {QPointF(inBox.left() - 4, inBox.center().y()),
+                                      QPointF(inBox.right() + 4, inBox.center().y())}) {
+            SCOPED_TRACE(outside.x());
+            EXPECT_NE(shot.pixelColor(outside.toPoint()), QColor(Qt::red))
+                << "the picture is drawn past its box";
+        }
+    }
+}

@@ -5,7 +5,9 @@
 #include "ui/base/ui_services.h"
 #include "ui/widgets/art_image_provider.h"
 
+#include <QQmlComponent>
 #include <QQmlEngine>
+#include <QUrl>
 
 void ui_engine::prepare(QQmlEngine &engine, UiServices &services)
 {
@@ -21,4 +23,14 @@ void ui_engine::prepare(QQmlEngine &engine, UiServices &services)
     (void)localizedType;
     QObject::connect(Localized::shared(), &Localized::languageChanged, &engine, &QQmlEngine::retranslate,
                      Qt::UniqueConnection);
+}
+
+QList<QQmlComponent *> ui_engine::compileAhead(QQmlEngine &engine)
+{
+    static const char *const ahead[] = {"qrc:/qt/qml/Palimor/Ui/widgets/HeroBlur.qml"};
+    QList<QQmlComponent *> components;
+    for (const char *url : ahead)
+        components.append(
+            new QQmlComponent(&engine, QUrl(QString::fromLatin1(url)), QQmlComponent::Asynchronous, &engine));
+    return components;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QList>
+
+class QQmlComponent;
 class QQmlEngine;
 class UiServices;
 
@@ -10,5 +13,12 @@ class UiServices;
 namespace ui_engine {
 
 void prepare(QQmlEngine &engine, UiServices &services);
+
+// Compiles, on the engine's loading thread, the components that pages make only once their data is
+// there and whose modules are heavy to load (the blur of a backdrop, with the effects' plug-in and
+// QML types), so that the first of them costs the event loop only its making. The components are
+// the engine's children and stay compiled for as long as it lives; they are returned while they
+// load.
+QList<QQmlComponent *> compileAhead(QQmlEngine &engine);
 
 } // namespace ui_engine

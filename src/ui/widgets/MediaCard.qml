@@ -57,7 +57,9 @@ Item {
         height: root.posterHeight
         radius: 10
         color: MediaCardRules.posterBoxColor
-        clip: true
+        // Only a picture that covers its box reaches past it: a clip of its own per card splits
+        // the grid's drawing into a batch for every card.
+        clip: fit === Image.PreserveAspectCrop
         opacity: root.watched ? 0.62 : 1
         // Films and series cover their box; channel logos, and posters in a box of another
         // shape, are fitted into it.

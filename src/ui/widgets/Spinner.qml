@@ -8,6 +8,8 @@ Item {
 
     property color color: Theme.accent
     property bool running: true
+    readonly property bool turning: running && visible && Window.visibility !== Window.Hidden
+                                    && Window.visibility !== Window.Minimized
 
     implicitWidth: 24
     implicitHeight: 24
@@ -35,12 +37,16 @@ Item {
             target: root
             function onColorChanged() { arc.requestPaint() }
         }
-        RotationAnimator on rotation {
+        // Turned on the GUI thread's animation clock, which ticks at the display's rate: an
+        // animator on the render thread draws as fast as the window can be presented where
+        // nothing waits for the screen (software rendering, a virtual display), a core's worth.
+        // It stands still while hidden and while the window is minimised or hidden.
+        NumberAnimation on rotation {
             from: 0
             to: 360
             duration: 900
             loops: Animation.Infinite
-            running: root.running && root.visible
+            running: root.turning
         }
     }
 }
