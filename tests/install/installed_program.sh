@@ -153,7 +153,7 @@ prefix)
         # Its own window, by the process (another test may show one of the same name).
         window=""
         for candidate in $(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Palimor DURU Player": ("[^"]*" "[^"]*").*/\1/p'); do
-            if xprop -id "$candidate" -notype _NET_WM_PID | grep -qx "_NET_WM_PID = $PID"; then
+            if [ "$(xprop -id "$candidate" -notype _NET_WM_PID)" = "_NET_WM_PID = $PID" ]; then
                 window="$candidate"
             fi
         done
@@ -163,7 +163,10 @@ prefix)
             class="$(xprop -id "$window" -notype WM_CLASS | sed -n 's/.*, "\(.*\)"$/\1/p')"
             grep -qx "StartupWMClass=$class" "${entries[0]}" ||
                 fail "the window's class $class is not the desktop entry's StartupWMClass"
-            xprop -id "$window" _NET_WM_ICON | grep -q "Icon (" || fail "the window has no icon"
+            # Read the whole answer first: grep -q would stop reading at its match, and the
+            # rest of the icon's lines would then break the pipe and fail the pipeline.
+            icon="$(xprop -id "$window" _NET_WM_ICON)"
+            grep -q "Icon (" <<<"$icon" || fail "the window has no icon"
         fi
         stop empty
     fi
