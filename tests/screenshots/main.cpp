@@ -2,9 +2,10 @@
 // Spanish and English, wide and narrow, as PNG files. Run on an X server with OpenGL (under
 // xvfb-run: `make screenshots`); the offscreen platform draws no effects.
 //
-//     palimor_screenshots [--out FOLDER] [--page NAME]... [--quick]
+//     palimor_screenshots [--out FOLDER] [--page NAME]... [--quick] [--key-walk]
 
 #include "demo_data.h"
+#include "key_walk.h"
 #include "pages.h"
 #include "scene.h"
 
@@ -125,11 +126,14 @@ int main(int argc, char *argv[])
     const QCommandLineOption pageOption(u"page"_s, u"Only this page (repeatable), e.g. shell-live."_s,
                                         u"name"_s);
     const QCommandLineOption quickOption(u"quick"_s, u"One page, in the light theme and Spanish only."_s);
-    parser.addOptions({outOption, pageOption, quickOption});
+    const QCommandLineOption walkOption(u"key-walk"_s,
+                                        u"No pictures: walk every page by the keys instead."_s);
+    parser.addOptions({outOption, pageOption, quickOption, walkOption});
     parser.process(app);
     const bool quick = parser.isSet(quickOption);
+    const bool walk = parser.isSet(walkOption);
     QStringList only = parser.values(pageOption);
-    if (quick && only.isEmpty())
+    if (quick && !walk && only.isEmpty())
         only = {screenshots::quickPage()};
 
     const QDir out(QDir(parser.value(outOption)).absolutePath());
@@ -169,6 +173,8 @@ int main(int argc, char *argv[])
         screenshots::DemoData demo;
         screenshots::Scene scene(demo);
         scene.open(config);
+        if (walk)
+            return screenshots::walkPages(scene, pages) == 0 ? 0 : 1;
         for (const screenshots::Page &page : pages) {
             scene.show(page);
             for (screenshots::Look look : screenshots::looks(quick)) {

@@ -3,10 +3,10 @@
 #include "ui/theme/theme.h"
 
 #include <QGuiApplication>
-#include <QWheelEvent>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -114,7 +114,7 @@ TEST_F(ShellScene, UpFromTheGridLandsOnTheTabOfTheSection)
 }
 
 // The search field keeps Left and Right for its cursor, at its ends too, so the next Backspace
-// still edits it; Up and Down leave it. While it has the focus its pill is outlined.
+// still edits it; Up and Down leave it. While it has the focus its pill wears the focus rings.
 TEST_F(ShellScene, TheSearchFieldKeepsItsCursorKeys)
 {
     screens.controller().setSection(AppSection::movies);
@@ -129,8 +129,11 @@ TEST_F(ShellScene, TheSearchFieldKeepsItsCursorKeys)
     QTest::keyClick(scene->window(), Qt::Key_A);
     Scene::settle();
     ASSERT_EQ(field->property("text").toString(), u"la"_s);
-    auto outline = [&] { return search->property("border").value<QObject *>()->property("width").toReal(); };
-    EXPECT_GT(outline(), 0) << "the focused field shows it has the focus";
+    auto ringed = [&] {
+        QQuickItem *rings = Scene::findIn(search, u"focusRings"_s);
+        return rings && rings->property("active").toBool();
+    };
+    EXPECT_TRUE(ringed()) << "the focused field shows it has the focus";
 
     struct Step
     {
@@ -150,7 +153,7 @@ TEST_F(ShellScene, TheSearchFieldKeepsItsCursorKeys)
     }
     scene->press(Qt::Key_Down);
     EXPECT_NE(scene->focused(), field) << "down leaves the field";
-    EXPECT_EQ(outline(), 0);
+    EXPECT_FALSE(ringed());
 }
 
 TEST_F(ShellScene, TheFirstArrowLandsOnTheTabOfTheSection)
@@ -238,7 +241,8 @@ TEST_F(ShellScene, TheTabRowScrollsWithTheWheelAndShowsThatMoreTabsFollow)
         const QRectF inRow = tab->mapRectToItem(group, QRectF(0, 0, tab->width(), tab->height()));
         bool clear = inRow.left() >= -0.5 && inRow.right() <= group->width() + 0.5;
         for (QQuickItem *mark : {before, after}) {
-            if (mark->isVisible() && mark->mapRectToScene(QRectF(0, 0, mark->width(), mark->height())).intersects(r))
+            if (mark->isVisible() &&
+                mark->mapRectToScene(QRectF(0, 0, mark->width(), mark->height())).intersects(r))
                 clear = false;
         }
         return clear;
@@ -259,8 +263,9 @@ TEST_F(ShellScene, TheTabRowScrollsWithTheWheelAndShowsThatMoreTabsFollow)
     EXPECT_TRUE(before->isVisible());
     EXPECT_FALSE(after->isVisible());
 
-    for (const auto &[section, name] : {std::pair{AppSection::home, u"home"_s}, std::pair{AppSection::downloads, u"downloads"_s},
-                                         std::pair{AppSection::series, u"series"_s}}) {
+    for (const auto &[section, name] :
+         {std::pair{AppSection::home, u"home"_s}, std::pair{AppSection::downloads, u"downloads"_s},
+          std::pair{AppSection::series, u"series"_s}}) {
         SCOPED_TRACE(name.toStdString());
         screens.controller().setSection(section);
         EXPECT_TRUE(test_support::waitUntil([&] { return wholeAndClear(name); }, 3s));

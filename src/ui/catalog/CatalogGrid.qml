@@ -175,7 +175,13 @@ FocusScope {
             function askMenu(card, point) {
                 grid.currentIndex = card.index
                 const at = card.mapFromItem(null, point.scenePosition.x, point.scenePosition.y)
-                cardMenu.openFor(card.index, card, at.x, at.y)
+                cardMenu.openFor(card.index, card, at.x, at.y, false)
+            }
+            // The Menu key and Shift+F10 open the focused card's menu over the middle of its poster.
+            TvFocus.onMenuRequested: {
+                const card = grid.currentItem
+                if (card)
+                    cardMenu.openFor(card.index, card, card.width / 2, card.posterHeight / 2, true)
             }
 
             // The activation keys open the focused card, which is the current one unless focused

@@ -94,6 +94,8 @@ Item {
                 text: details.playText
                 icon: "play_arrow"
                 primary: true
+                // The buttons of the slides out of view take no focus: Tab passes them by.
+                tappable: hero.current
                 onTap: hero.open(hero.slide.item)
             }
             HeroButton {
@@ -101,6 +103,7 @@ Item {
                 objectName: hero.current ? "heroInfo" : ""
                 text: qsTr("Más información")
                 icon: "info_outline"
+                tappable: hero.current
                 onTap: hero.open(hero.slide.item)
             }
         }

@@ -53,6 +53,16 @@ Rectangle {
     }
     implicitHeight: mainRow.height + (showSearchRow ? searchRow.height : 0) + 1
 
+    // Where the bar stands for a section: its tab, or for the playlists and the settings their
+    // buttons; null for none.
+    function entryFor(section) {
+        if (section === Section.Playlists)
+            return playlistsButton
+        if (section === Section.Settings)
+            return settingsButton
+        return bar.tabFor(section)
+    }
+
     // The tab of a section, or null.
     function tabFor(section) {
         switch (bar.shell.tabOf(section)) {
@@ -269,6 +279,7 @@ Rectangle {
                 onTap: bar.shell.refresh()
             }
             RoundIconButton {
+                id: playlistsButton
                 objectName: "playlistsButton"
                 anchors.verticalCenter: parent.verticalCenter
                 icon: "list"
@@ -276,6 +287,7 @@ Rectangle {
                 onTap: bar.goSystem(Section.Playlists)
             }
             RoundIconButton {
+                id: settingsButton
                 objectName: "settingsButton"
                 anchors.verticalCenter: parent.verticalCenter
                 icon: "settings"

@@ -67,10 +67,56 @@ QRectF visibleRect(const QQuickItem *item)
     return rect;
 }
 
+// Where the item stands for a move of the focus: as visibleRect, but a list or page that scrolls
+// does not hide what lies past its edge, since it scrolls a control that takes the focus into
+// view (reveal). So Down from the last control in view goes on to the next one below.
+QRectF reachableRect(const QQuickItem *item)
+{
+    QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    for (const QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
+        if (p->clip() && !(isFlickable(p) && p->property("interactive").toBool()))
+            rect &= p->mapRectToScene(QRectF(0, 0, p->width(), p->height()));
+    }
+    return rect;
+}
+
 bool canTakeFocus(const QQuickItem *item)
 {
     return item->isVisible() && item->isEnabled() && item->activeFocusOnTab() && item->width() > 0 &&
            item->height() > 0;
+}
+
+QQuickItem *firstFocusable(QQuickItem *item)
+{
+    if (!item)
+        return nullptr;
+    if (canTakeFocus(item))
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = firstFocusable(child))
+            return found;
+    }
+    return nullptr;
+}
+
+// A list moves between its cells with its own keys, giving up an arrow only at its edges.
+bool navigatesByKeys(const QQuickItem *view)
+{
+    return view->property("keyNavigationEnabled").toBool();
+}
+
+// A list is a place for the focus when it takes it itself or its cells hold controls; a row of
+// pictures (a title's cast) is passed over.
+bool holdsControls(const QQuickItem *view)
+{
+    if (view->activeFocusOnTab())
+        return true;
+    const QQuickItem *content = view->property("contentItem").value<QQuickItem *>();
+    for (QQuickItem *cell : content ? content->childItems() : QList<QQuickItem *>{}) {
+        if (cell->isVisible() && firstFocusable(cell))
+            return true;
+    }
+    return false;
 }
 
 struct Target
@@ -79,18 +125,23 @@ struct Target
     QRectF rect;
 };
 
+// The places for the focus in and below `item`. The list the focus is in (`skipView`) gave the
+// arrow up at its edge and is left out, unless it has no keys of its own: then its cells are
+// controls like any other.
 void collect(QQuickItem *item, QQuickItem *skipView, QList<Target> &out)
 {
     if (!item->isVisible() || !item->isEnabled())
         return;
-    if (isItemView(item) && item != skipView) {
-        const QRectF r = visibleRect(item);
-        if (!r.isEmpty() && item->property("count").toInt() > 0)
+    if (isItemView(item) && (item != skipView || navigatesByKeys(item))) {
+        if (item == skipView)
+            return;
+        const QRectF r = reachableRect(item);
+        if (!r.isEmpty() && item->property("count").toInt() > 0 && holdsControls(item))
             out.append({item, r});
         return;
     }
     if (canTakeFocus(item)) {
-        const QRectF r = visibleRect(item);
+        const QRectF r = reachableRect(item);
         if (!r.isEmpty())
             out.append({item, r});
     }
@@ -138,31 +189,26 @@ double score(const QRectF &from, const QRectF &to, FocusNavigator::Direction d)
     return along + 4 * gap + 0.01 * middles;
 }
 
-QQuickItem *firstFocusable(QQuickItem *item)
-{
-    if (!item)
-        return nullptr;
-    if (canTakeFocus(item))
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = firstFocusable(child))
-            return found;
-    }
-    return nullptr;
-}
-
 // Focuses the cell of `view` nearest to `origin` (scene coordinates).
 bool enterView(QQuickItem *view, const QRectF &origin, FocusNavigator::Direction d)
 {
-    const QRectF area = visibleRect(view);
+    const QRectF area = reachableRect(view);
     QPointF point = origin.center();
     point.setX(std::clamp(point.x(), area.left() + 1, area.right() - 1));
     point.setY(std::clamp(point.y(), area.top() + 1, area.bottom() - 1));
     switch (d) {
-    case FocusNavigator::Down: point.setY(area.top() + 1); break;
-    case FocusNavigator::Up: point.setY(area.bottom() - 1); break;
-    case FocusNavigator::Right: point.setX(area.left() + 1); break;
-    case FocusNavigator::Left: point.setX(area.right() - 1); break;
+    case FocusNavigator::Down:
+        point.setY(area.top() + 1);
+        break;
+    case FocusNavigator::Up:
+        point.setY(area.bottom() - 1);
+        break;
+    case FocusNavigator::Right:
+        point.setX(area.left() + 1);
+        break;
+    case FocusNavigator::Left:
+        point.setX(area.right() - 1);
+        break;
     }
     const QPointF local = view->mapFromScene(point);
     const double contentX = view->property("contentX").toDouble();
@@ -184,8 +230,8 @@ bool enterView(QQuickItem *view, const QRectF &origin, FocusNavigator::Direction
             if (dist < best) {
                 int i = -1;
                 const QPointF c = view->mapFromScene(r.center());
-                QMetaObject::invokeMethod(view, "indexAt", Q_RETURN_ARG(int, i), Q_ARG(qreal, c.x() + contentX),
-                                          Q_ARG(qreal, c.y() + contentY));
+                QMetaObject::invokeMethod(view, "indexAt", Q_RETURN_ARG(int, i),
+                                          Q_ARG(qreal, c.x() + contentX), Q_ARG(qreal, c.y() + contentY));
                 if (i >= 0) {
                     best = dist;
                     index = i;
@@ -231,12 +277,22 @@ FocusNavigator::FocusNavigator(QObject *parent)
 int FocusNavigator::directionOfKey(int key) const
 {
     switch (key) {
-    case Qt::Key_Left: return Left;
-    case Qt::Key_Right: return Right;
-    case Qt::Key_Up: return Up;
-    case Qt::Key_Down: return Down;
-    default: return -1;
+    case Qt::Key_Left:
+        return Left;
+    case Qt::Key_Right:
+        return Right;
+    case Qt::Key_Up:
+        return Up;
+    case Qt::Key_Down:
+        return Down;
+    default:
+        return -1;
     }
+}
+
+bool FocusNavigator::isMenuKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    return key == Qt::Key_Menu || (key == Qt::Key_F10 && (modifiers & Qt::ShiftModifier));
 }
 
 bool FocusNavigator::isActivationKey(int key)
@@ -298,13 +354,16 @@ int FocusNavigator::firstShownIndex(int count, double width, double cellWidth, d
     return std::min(row * columns, count - 1);
 }
 
+bool FocusNavigator::leavesField(const QQuickItem *field)
+{
+    return field->property("length").toInt() == 0 && field->property("preeditText").toString().isEmpty();
+}
+
 bool FocusNavigator::move(QQuickItem *from, Direction direction)
 {
     if (!from || !from->window())
         return false;
-    // A text field keeps Left and Right for its cursor, at its ends too: the keys that follow
-    // (Backspace) must still edit it.
-    if ((direction == Left || direction == Right) && isTextField(from))
+    if ((direction == Left || direction == Right) && isTextField(from) && !leavesField(from))
         return false;
     QQuickItem *scope = scopeOf(from);
     if (!scope)
@@ -385,6 +444,19 @@ void FocusNavigator::reveal(QQuickItem *item)
 {
     if (!item)
         return;
+    // A cell that took the focus by Tab or a click is its list's current one from then on, so the
+    // list's keys go on from it. (Only the cell itself: making a cell current moves the focus to it.)
+    if (QQuickItem *content = item->parentItem();
+        content && isItemView(content->parentItem()) &&
+        content->parentItem()->property("contentItem").value<QQuickItem *>() == content) {
+        QQuickItem *view = content->parentItem();
+        int index = -1;
+        const QPointF middle = item->position() + QPointF(item->width() / 2, item->height() / 2);
+        QMetaObject::invokeMethod(view, "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, middle.x()),
+                                  Q_ARG(qreal, middle.y()));
+        if (index >= 0 && index != view->property("currentIndex").toInt())
+            view->setProperty("currentIndex", index);
+    }
     for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
         if (!isFlickable(p) || !p->property("interactive").toBool())
             continue;
@@ -393,8 +465,8 @@ void FocusNavigator::reveal(QQuickItem *item)
             continue;
         const QRectF inContent = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
         // The margins of a view lie outside its content and can be scrolled to.
-        const auto centreOn = [&](const char *position, double itemMiddle, double viewSize, double contentSize,
-                                  double origin, double leading, double trailing) {
+        const auto centreOn = [&](const char *position, double itemMiddle, double viewSize,
+                                  double contentSize, double origin, double leading, double trailing) {
             const double low = origin - leading;
             const double high = origin + contentSize + trailing - viewSize;
             if (high <= low)
@@ -402,7 +474,8 @@ void FocusNavigator::reveal(QQuickItem *item)
             const double target = std::clamp(itemMiddle - viewSize / 2, low, high);
             const double now = p->property(position).toDouble();
             // A newer reveal replaces one still running on the same list.
-            for (QPropertyAnimation *running : p->findChildren<QPropertyAnimation *>(Qt::FindDirectChildrenOnly)) {
+            for (QPropertyAnimation *running :
+                 p->findChildren<QPropertyAnimation *>(Qt::FindDirectChildrenOnly)) {
                 if (running->propertyName() == position)
                     running->stop();
             }
@@ -415,10 +488,10 @@ void FocusNavigator::reveal(QQuickItem *item)
         };
         // Only along the directions the list can move in (0: whichever its content is larger in).
         const int directions = p->property("flickableDirection").toInt();
-        const bool vertical = directions == 0 ? p->property("contentHeight").toDouble() > p->height()
-                                              : (directions & 2) != 0;
-        const bool horizontal = directions == 0 ? p->property("contentWidth").toDouble() > p->width()
-                                                : (directions & 1) != 0;
+        const bool vertical =
+            directions == 0 ? p->property("contentHeight").toDouble() > p->height() : (directions & 2) != 0;
+        const bool horizontal =
+            directions == 0 ? p->property("contentWidth").toDouble() > p->width() : (directions & 1) != 0;
         if (vertical) {
             centreOn("contentY", inContent.center().y(), p->height(), p->property("contentHeight").toDouble(),
                      p->property("originY").toDouble(), p->property("topMargin").toDouble(),
@@ -466,10 +539,14 @@ bool FocusNavigator::entersAt(QQuickItem *entry, QQuickItem *now, QQuickItem *pr
     constexpr double slack = 2;
     const QRectF edge = sceneRect(region);
     switch (direction) {
-    case Up: return previousRect.top() >= edge.bottom() - slack;
-    case Down: return previousRect.bottom() <= edge.top() + slack;
-    case Left: return previousRect.left() >= edge.right() - slack;
-    case Right: return previousRect.right() <= edge.left() + slack;
+    case Up:
+        return previousRect.top() >= edge.bottom() - slack;
+    case Down:
+        return previousRect.bottom() <= edge.top() + slack;
+    case Left:
+        return previousRect.left() >= edge.right() - slack;
+    case Right:
+        return previousRect.right() <= edge.left() + slack;
     }
     return false;
 }
