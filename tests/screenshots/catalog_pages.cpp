@@ -1,5 +1,5 @@
-// The catalogue grid in the states a user brings it to: a card's menu open with an entry current,
-// and films marked seen.
+// The catalogue grid in the states a user brings it to: a card's menu open with an entry current
+// (a film begun, so its menu holds every entry), and films marked seen.
 #include "pages.h"
 #include "scene.h"
 
@@ -67,6 +67,15 @@ QString menuShown(Scene &scene)
         return u"the grid shows no card to open a menu on"_s;
     QQuickWindow &window = scene.window();
     if (!menu->property("visible").toBool()) {
+        // A narrower look before may have left the grid scrolled with the card under the bar.
+        QQuickItem *grid = catalogGrid(scene);
+        // By the card's place in the grid's content: a focused card is drawn a little larger.
+        const double top = card->y() - grid->property("contentY").toDouble();
+        if (top < -0.5 || top + card->height() > grid->height() + 0.5) {
+            constexpr int contain = 4; // GridView.Contain
+            QMetaObject::invokeMethod(grid, "positionViewAtIndex", Q_ARG(int, kMenuRow), Q_ARG(int, contain));
+            return u"the grid is scrolling to the card"_s;
+        }
         if (!card->hasActiveFocus()) {
             catalogGrid(scene)->setProperty("currentIndex", kMenuRow);
             card->forceActiveFocus(Qt::TabFocusReason);
@@ -96,6 +105,29 @@ void markSeen(Scene &scene, bool seen)
     }
 }
 
+// The film whose menu is opened has been started, so its menu holds the longest entry, the
+// removal from continue watching; undone once its looks are taken.
+void started(Scene &scene, bool on)
+{
+    AppController &c = scene.controller();
+    const QList<MediaItem> &items = c.visible().items;
+    if (kMenuRow >= items.size())
+        return;
+    const MediaItem &item = items.at(kMenuRow);
+    if (!on) {
+        c.data().forgetFromHistory(*c.selectedPlaylistId(), item);
+        return;
+    }
+    PlaybackRequest r;
+    r.url = *Uri::parse(u"http://127.0.0.1:9/movie.mp4"_s);
+    r.title = item.name();
+    r.kind = item.kind();
+    r.playlistID = *c.selectedPlaylistId();
+    r.itemID = item.id();
+    r.progressKey = item.id();
+    c.data().recordProgress(r, 600, 5400);
+}
+
 QString seenShown(Scene &scene)
 {
     for (const int row : kSeenRows) {
@@ -121,8 +153,10 @@ QList<Page> catalogPages()
         // The card keeps the focus after it: the page comes after every other page of a grid.
         {.name = u"shell-movies-card-menu"_s,
          .section = AppSection::movies,
+         .prepare = [](Scene &scene) { started(scene, true); },
          .pending = menuShown,
-         .reopenPerLook = true},
+         .reopenPerLook = true,
+         .finish = [](Scene &scene) { started(scene, false); }},
     };
 }
 

@@ -1,11 +1,14 @@
 // Screenshots of the program's pages from a demo data folder: every page in dark and light,
-// Spanish and English, wide and narrow, as PNG files. Run on an X server with OpenGL (under
-// xvfb-run: `make screenshots`); the offscreen platform draws no effects.
+// Spanish and English, 1280, 700 and 550 wide, as PNG files. Run on an X server with OpenGL (under
+// xvfb-run: `make screenshots`); the offscreen platform draws no effects. Each picture is checked
+// for cut labels, contrast and the language (page_checks.h): every fault is printed, and any
+// fault makes the run fail.
 //
-//     palimor_screenshots [--out FOLDER] [--page NAME]... [--quick] [--key-walk]
+//     palimor_screenshots [--out FOLDER] [--page NAME]... [--quick] [--report-faults] [--key-walk]
 
 #include "demo_data.h"
 #include "key_walk.h"
+#include "page_checks.h"
 #include "pages.h"
 #include "scene.h"
 
@@ -126,9 +129,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption pageOption(u"page"_s, u"Only this page (repeatable), e.g. shell-live."_s,
                                         u"name"_s);
     const QCommandLineOption quickOption(u"quick"_s, u"One page, in the light theme and Spanish only."_s);
+    const QCommandLineOption reportOption(u"report-faults"_s,
+                                          u"Print the faults the checks find without failing the run."_s);
     const QCommandLineOption walkOption(u"key-walk"_s,
                                         u"No pictures: walk every page by the keys instead."_s);
-    parser.addOptions({outOption, pageOption, quickOption, walkOption});
+    parser.addOptions({outOption, pageOption, quickOption, reportOption, walkOption});
     parser.process(app);
     const bool quick = parser.isSet(quickOption);
     const bool walk = parser.isSet(walkOption);
@@ -164,7 +169,10 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    const screenshots::PageChecks checks;
     int failures = 0;
+    int findings = 0;
+    int faulty = 0;
     int written = 0;
     int pictures = 0;
     QElapsedTimer total;
@@ -204,6 +212,15 @@ int main(int argc, char *argv[])
                 }
                 ++written;
                 std::printf("%s  (%lld ms)\n", qPrintable(out.filePath(name)), took.elapsed());
+                const QList<screenshots::Finding> found =
+                    checks.run(scene.window(), look.language, image, [&scene] { return scene.grab(); });
+                for (const screenshots::Finding &f : found)
+                    std::printf("  %s  %s: %s  %s  %s\n", qPrintable(f.check.toUpper()), qPrintable(name),
+                                qPrintable(f.item),
+                                qPrintable(f.text.isEmpty() ? QString() : u'"' + f.text + u'"'),
+                                qPrintable(f.figure));
+                findings += int(found.size());
+                faulty += found.isEmpty() ? 0 : 1;
                 std::fflush(stdout);
             }
             if (page.finish)
@@ -216,5 +233,7 @@ int main(int argc, char *argv[])
     }
     std::printf("%d screenshots in %s, %.1f s; %d pictures served\n", written, qPrintable(out.path()),
                 total.elapsed() / 1000.0, pictures);
-    return failures == 0 ? 0 : 1;
+    if (findings > 0)
+        std::printf("%d faults on %d screenshots (cut labels, contrast, language)\n", findings, faulty);
+    return failures == 0 && (findings == 0 || parser.isSet(reportOption)) ? 0 : 1;
 }

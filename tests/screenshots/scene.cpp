@@ -74,7 +74,7 @@ QList<Look> looks(bool quick)
     QList<Look> all;
     for (const AppLanguage language : {AppLanguage::spanish, AppLanguage::english}) {
         for (const bool dark : {true, false}) {
-            for (const int width : {1280, 700}) {
+            for (const int width : {1280, 700, 550}) {
                 if (!quick || (!dark && language == AppLanguage::spanish))
                     all.append(Look{.dark = dark, .language = language, .width = width});
             }

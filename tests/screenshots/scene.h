@@ -37,7 +37,7 @@ struct Look
     QString fileName(const Page &page) const;
 };
 
-// Every look: dark and light, Spanish and English, wide and narrow. The quick run takes only the
+// Every look: dark and light, Spanish and English, wide, narrow and narrowest. The quick run takes only the
 // light Spanish ones: the program starts dark, so they show the change of theme as well.
 QList<Look> looks(bool quick);
 

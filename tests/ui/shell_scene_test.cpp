@@ -189,87 +189,131 @@ TEST_F(ShellScene, TheTabOfTheSectionStaysWholeInANarrowWindow)
         << "after a change of section";
 }
 
-// When the tab of the section fits from the row's start, the row stays there: the first tabs are
-// not cut to bring the selected one to the middle.
-TEST_F(ShellScene, TheTabRowScrollsOnlyAsFarAsTheSelectedTabNeeds)
+// At every width, with the categories column or without, each tab is whole in the row and clear
+// of the buttons at its end, or it is in the menu of the overflow button; the tab of the section
+// shown is always in the row.
+TEST_F(ShellScene, EveryTabIsWholeInTheRowOrInTheOverflowMenu)
 {
-    QQuickItem *group = scene->find(u"tabs"_s);
-    ASSERT_NE(group, nullptr);
-    QQuickItem *row = nullptr; // the scrolling row inside the group
-    for (QQuickItem *child : group->childItems()) {
-        if (child->property("contentX").isValid())
-            row = child;
+    QObject *shell = scene->window()->property("shell").value<QObject *>();
+    ASSERT_NE(shell, nullptr);
+    const QStringList tabNames = {u"home"_s,  u"live"_s,    u"movies"_s,   u"series"_s,
+                                  u"radio"_s, u"library"_s, u"downloads"_s};
+    const auto sceneRect = [](const QQuickItem *item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
+    struct Shown
+    {
+        AppSection section;
+        QString tab;
+    };
+    const Shown sections[] = {{AppSection::movies, u"movies"_s},
+                              {AppSection::favorites, u"library"_s},
+                              {AppSection::downloads, u"downloads"_s},
+                              {AppSection::playlists, QString()}};
+    for (const int width : {1280, 900, 700, 550}) {
+        for (const bool column : {true, false}) {
+            for (const Shown &shown : sections) {
+                SCOPED_TRACE(std::to_string(width) + (column ? " with the column, " : " without it, ") +
+                             enumName(shown.section).toStdString());
+                scene->window()->resize(width, 720);
+                shell->setProperty("columnToggle", column);
+                screens.controller().setSection(shown.section);
+                // The tabs take their new widths in an animation.
+                Scene::settle(400ms);
+
+                QQuickItem *row = scene->find(u"tabs"_s);
+                QQuickItem *more = scene->find(u"moreTab"_s);
+                ASSERT_TRUE(row && more);
+                const QRectF room = sceneRect(row);
+                QList<QRectF> taken;
+                for (const QString &name :
+                     {u"searchButton"_s, u"refreshButton"_s, u"playlistsButton"_s, u"settingsButton"_s}) {
+                    if (QQuickItem *button = scene->find(name); button && button->isVisible())
+                        taken.append(sceneRect(button));
+                }
+                bool folded = !scene->find(u"playlistsButton"_s)->isVisible();
+                for (const QString &name : tabNames) {
+                    QQuickItem *tab = scene->find(name + u"Tab"_s);
+                    ASSERT_NE(tab, nullptr) << name.toStdString();
+                    if (!tab->isVisible()) {
+                        folded = true;
+                        EXPECT_NE(name, shown.tab) << "the tab of the section shown is in the row";
+                        continue;
+                    }
+                    const QRectF r = sceneRect(tab);
+                    EXPECT_GE(r.left(), room.left() - 0.5) << name.toStdString();
+                    EXPECT_LE(r.right(), room.right() + 0.5) << name.toStdString();
+                    for (const QRectF &other : taken)
+                        EXPECT_FALSE(r.intersects(other)) << name.toStdString() << " lies under a button";
+                    taken.append(r);
+                }
+                EXPECT_EQ(more->isVisible(), folded)
+                    << "the overflow button shows when something is in its menu";
+                if (more->isVisible()) {
+                    const QRectF r = sceneRect(more);
+                    EXPECT_LE(r.right(), room.right() + 0.5);
+                    for (const QRectF &other : taken)
+                        EXPECT_FALSE(r.intersects(other));
+                }
+            }
+        }
     }
-    ASSERT_NE(row, nullptr);
-    screens.controller().setSection(AppSection::movies);
-    Scene::settle(400ms);
-    ASSERT_GT(row->property("contentWidth").toDouble(), row->width()) << "the row has to scroll here";
-    QQuickItem *movies = scene->find(u"moviesTab"_s);
-    ASSERT_NE(movies, nullptr);
-    const QRectF inRow = movies->mapRectToItem(row, QRectF(0, 0, movies->width(), movies->height()));
-    EXPECT_GE(inRow.left(), -0.5);
-    EXPECT_LE(inRow.right(), row->width() + 0.5);
-    auto *content = row->property("contentItem").value<QQuickItem *>();
-    ASSERT_LE(movies->mapToItem(content, QPointF(movies->width(), 0)).x(), row->width())
-        << "the tab fits without scrolling";
-    EXPECT_EQ(row->property("contentX").toDouble(), 0.0);
 }
 
-// A tab row wider than its room scrolls with the mouse wheel and says at each end whether more
-// tabs follow there; the tab of the section shown stays whole, clear of those marks.
-TEST_F(ShellScene, TheTabRowScrollsWithTheWheelAndShowsThatMoreTabsFollow)
+// The overflow button is a button: a click or the activation keys open its menu of what the row
+// has no room for, and an entry opens its section (the playlists and settings through their lock).
+TEST_F(ShellScene, TheOverflowButtonOpensWhatTheRowHasNoRoomFor)
 {
-    scene->window()->resize(900, 720);
+    scene->window()->resize(550, 720);
     screens.controller().setSection(AppSection::movies);
     Scene::settle(400ms);
-    QQuickItem *group = scene->find(u"tabs"_s);
-    ASSERT_NE(group, nullptr);
-    QQuickItem *row = nullptr;
-    for (QQuickItem *child : group->childItems()) {
-        if (child->property("contentX").isValid())
-            row = child;
-    }
-    ASSERT_NE(row, nullptr);
-    const double end = row->property("contentWidth").toDouble() - row->width();
-    ASSERT_GT(end, 10) << "the row has to scroll here";
-    QQuickItem *before = scene->find(u"tabsBefore"_s);
-    QQuickItem *after = scene->find(u"tabsAfter"_s);
-    ASSERT_TRUE(before && after);
-    const auto wholeAndClear = [&](const QString &name) {
-        QQuickItem *tab = scene->find(name + u"Tab"_s);
-        const QRectF r = tab->mapRectToScene(QRectF(0, 0, tab->width(), tab->height()));
-        const QRectF inRow = tab->mapRectToItem(group, QRectF(0, 0, tab->width(), tab->height()));
-        bool clear = inRow.left() >= -0.5 && inRow.right() <= group->width() + 0.5;
-        for (QQuickItem *mark : {before, after}) {
-            if (mark->isVisible() &&
-                mark->mapRectToScene(QRectF(0, 0, mark->width(), mark->height())).intersects(r))
-                clear = false;
+    QQuickItem *more = scene->find(u"moreTab"_s);
+    QQuickItem *bar = scene->find(u"bar"_s);
+    ASSERT_TRUE(more && bar && more->isVisible());
+    QObject *topBar = bar->childItems().value(0);
+    auto *menu = topBar ? topBar->property("moreMenu").value<QObject *>() : nullptr;
+    ASSERT_NE(menu, nullptr);
+    const auto entries = [&] {
+        QStringList labels;
+        const int count = menu->property("count").toInt();
+        for (int i = 0; i < count; ++i) {
+            QQuickItem *entry = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, entry), Q_ARG(int, i));
+            labels.append(entry ? entry->property("text").toString() : QString());
         }
-        return clear;
+        return labels;
     };
 
-    row->setProperty("contentX", 0);
-    Scene::settle();
-    EXPECT_FALSE(before->isVisible());
-    EXPECT_TRUE(after->isVisible());
-    const QPointF over = group->mapToScene(QPointF(group->width() / 2, group->height() / 2));
-    for (int i = 0; i < 20; ++i) {
-        QWheelEvent wheel(over, scene->window()->mapToGlobal(over), {}, QPoint(0, -120), Qt::NoButton, {},
-                          Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(scene->window(), &wheel);
-    }
-    Scene::settle();
-    EXPECT_DOUBLE_EQ(row->property("contentX").toDouble(), end) << "the wheel scrolls to the end";
-    EXPECT_TRUE(before->isVisible());
-    EXPECT_FALSE(after->isVisible());
+    const QPoint centre = more->mapToScene(QPointF(more->width() / 2, more->height() / 2)).toPoint();
+    QTest::mouseClick(scene->window(), Qt::LeftButton, {}, centre);
+    Scene::settle(100ms);
+    ASSERT_TRUE(menu->property("opened").toBool()) << "a click opens the menu";
+    const QStringList shown = entries();
+    EXPECT_EQ(shown.first(), u"Inicio"_s);
+    EXPECT_FALSE(shown.contains(u"Películas"_s)) << "the tab in the row is not in the menu";
+    EXPECT_TRUE(shown.contains(u"Favoritos"_s)) << "the library menu's lists stand in its place";
+    EXPECT_TRUE(shown.contains(u"Mis listas"_s) && shown.contains(u"Ajustes"_s))
+        << "the playlists and settings buttons have no room either: " << shown.join(u", "_s).toStdString();
+    scene->press(Qt::Key_Down);
+    scene->press(Qt::Key_Return);
+    EXPECT_EQ(screens.controller().section(), AppSection::home);
+    EXPECT_FALSE(menu->property("visible").toBool());
 
-    for (const auto &[section, name] :
-         {std::pair{AppSection::home, u"home"_s}, std::pair{AppSection::downloads, u"downloads"_s},
-          std::pair{AppSection::series, u"series"_s}}) {
-        SCOPED_TRACE(name.toStdString());
-        screens.controller().setSection(section);
-        EXPECT_TRUE(test_support::waitUntil([&] { return wholeAndClear(name); }, 3s));
-    }
+    // From the keys: the menu opens on its first entry; the last one is the settings.
+    screens.controller().setSection(AppSection::series);
+    Scene::settle(400ms);
+    ASSERT_TRUE(more->isVisible());
+    more->forceActiveFocus(Qt::TabFocusReason);
+    scene->press(Qt::Key_Return);
+    ASSERT_TRUE(menu->property("opened").toBool());
+    EXPECT_EQ(menu->property("currentIndex").toInt(), 0);
+    const int last = int(entries().size()) - 1;
+    for (int i = 0; i < 20 && menu->property("currentIndex").toInt() < last; ++i)
+        scene->press(Qt::Key_Down);
+    ASSERT_EQ(menu->property("currentIndex").toInt(), last);
+    EXPECT_EQ(entries().last(), u"Ajustes"_s);
+    scene->press(Qt::Key_Return);
+    EXPECT_EQ(screens.controller().section(), AppSection::settings);
 }
 
 TEST_F(ShellScene, EscapeGoesHome)

@@ -180,6 +180,7 @@ constexpr text_table::Row kRows[] = {
     {u"Favoritos, Continuar viendo y lo que ya viste", u"Favorites, Continue watching and what you've watched"},
     {u"Gestionar descargas", u"Manage downloads"},
     {u"Mi lista", u"My list"},
+    {u"Más secciones", u"More sections"},
     {u"Más información", u"More info"},
     {u"Película recomendada", u"Recommended movie"},
     {u"Pulsa el botón de Mis listas, arriba a la derecha, y agrega una lista M3U, JSON, Enigma2 o tus credenciales Xtream Codes.", u"Press the My playlists button at the top right and add an M3U, JSON or Enigma2 playlist or your Xtream Codes credentials."},

@@ -139,6 +139,8 @@ Rectangle {
                     anchors.rightMargin: row.hasCount ? 8 : 12
                     anchors.verticalCenter: parent.verticalCenter
                     text: row.name
+                    TextRole.elides: true
+                    TextRole.fromData: true
                     color: row.selected ? Theme.accent : Theme.text
                     font.weight: row.selected ? Font.DemiBold : Font.Normal
                     maximumLineCount: 1

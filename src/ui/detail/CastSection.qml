@@ -26,6 +26,7 @@ Column {
         width: Math.min(root.width, 700)
         visible: root.directorText !== ""
         text: root.directorText
+        TextRole.fromData: true
         color: "white"
         wrapMode: Text.WordWrap
         maximumLineCount: 2
@@ -71,6 +72,8 @@ Column {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: person.modelData.name
+                TextRole.elides: true
+                TextRole.fromData: true
                 color: "white"
                 font.pixelSize: 12
                 maximumLineCount: 1
@@ -80,6 +83,8 @@ Column {
                 horizontalAlignment: Text.AlignHCenter
                 visible: text !== ""
                 text: person.modelData.character
+                TextRole.elides: true
+                TextRole.fromData: true
                 color: Qt.rgba(1, 1, 1, 0.55)
                 font.pixelSize: 11
                 maximumLineCount: 1

@@ -36,6 +36,8 @@ Item {
             objectName: "title"
             width: Math.min(parent.width, 900)
             text: root.model.title
+            TextRole.elides: true
+            TextRole.fromData: true
             color: "white"
             font.pixelSize: 40
             font.bold: true
@@ -46,6 +48,7 @@ Item {
             width: Math.min(parent.width, 900)
             visible: text !== ""
             text: root.model.tagline
+            TextRole.fromData: true
             color: Qt.rgba(1, 1, 1, 0.85)
             font.italic: true
             font.pixelSize: 16
@@ -161,6 +164,8 @@ Item {
             width: Math.min(parent.width, 700)
             visible: text !== ""
             text: root.model.plot
+            TextRole.elides: true
+            TextRole.fromData: true
             color: Qt.rgba(1, 1, 1, 0.88)
             font.pixelSize: 15
             lineHeight: 1.2

@@ -24,7 +24,7 @@ FocusScope {
         Row {
             visible: root.model.loading
             spacing: 10
-            BusyIndicator {
+            Spinner {
                 width: 24
                 height: 24
                 running: parent.visible
@@ -75,6 +75,7 @@ FocusScope {
                 objectName: "seasonName"
                 anchors.baseline: parent.children[1].baseline
                 text: root.model.seasonName
+                TextRole.fromData: true
                 font.pixelSize: 20
                 font.bold: true
             }

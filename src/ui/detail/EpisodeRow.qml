@@ -88,6 +88,8 @@ TvFocusable {
             PlainText {
                 width: Math.min(implicitWidth, parent.width - (badge.visible ? badge.width + 8 : 0))
                 text: row.title
+                TextRole.elides: true
+                TextRole.fromData: true
                 font.pixelSize: 16
                 font.bold: true
                 maximumLineCount: 1
@@ -120,6 +122,8 @@ TvFocusable {
             width: parent.width
             visible: text !== ""
             text: row.plot
+            TextRole.elides: true
+            TextRole.fromData: true
             color: Theme.textDim
             font.pixelSize: 13
             wrapMode: Text.WordWrap

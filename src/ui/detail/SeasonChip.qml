@@ -22,6 +22,7 @@ Tappable {
         id: label
         anchors.centerIn: parent
         text: root.name
+        TextRole.fromData: true
         color: root.selected ? Theme.background : Theme.textDim
         font.bold: root.selected
         maximumLineCount: 1

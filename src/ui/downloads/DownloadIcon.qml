@@ -23,14 +23,14 @@ Item {
         size: root.size
         color: root.kind === "done" ? Theme.accent : root.kind === "failed" ? "orange" : root.foreground
     }
-    BusyIndicator {
+    Spinner {
         anchors.centerIn: parent
         width: root.size
         height: root.size
         visible: root.kind === "waiting"
         running: visible
         opacity: 0.6
-        palette.dark: root.foreground
+        color: root.foreground
     }
     Canvas {
         id: ring

@@ -38,7 +38,7 @@ Rectangle {
         anchors.rightMargin: 14
         y: 12
         spacing: 6
-        PlainText { width: parent.width; text: card.name; font.bold: true; maximumLineCount: 1 }
+        PlainText { width: parent.width; text: card.name; font.bold: true; maximumLineCount: 1; TextRole.elides: true; TextRole.fromData: true }
         PlainText {
             id: errorText
             objectName: "errorMessage"

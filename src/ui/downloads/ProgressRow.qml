@@ -37,7 +37,7 @@ Item {
         anchors.rightMargin: 14
         anchors.verticalCenter: parent.verticalCenter
         spacing: 6
-        PlainText { width: parent.width; text: row.name; font.bold: true; maximumLineCount: 1 }
+        PlainText { width: parent.width; text: row.name; font.bold: true; maximumLineCount: 1; TextRole.elides: true; TextRole.fromData: true }
         ThinBar {
             width: parent.width
             value: row.progress

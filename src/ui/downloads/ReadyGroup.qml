@@ -26,6 +26,7 @@ Rectangle {
         PlainText {
             visible: card.seriesName !== ""
             text: card.seriesName
+            TextRole.fromData: true
             font.bold: true
             font.pixelSize: 16
         }
@@ -50,11 +51,13 @@ Rectangle {
                     anchors.rightMargin: 14
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 3
-                    PlainText { width: parent.width; text: ready.modelData.name; font.bold: true; maximumLineCount: 1 }
+                    PlainText { width: parent.width; text: ready.modelData.name; font.bold: true; maximumLineCount: 1; TextRole.elides: true; TextRole.fromData: true }
                     PlainText {
                         width: parent.width
                         visible: text !== ""
                         text: ready.modelData.subtitle
+                        TextRole.elides: true
+                        TextRole.fromData: true
                         color: Theme.hint
                         maximumLineCount: 1
                     }

@@ -36,6 +36,8 @@ FocusScope {
         PlainText {
             width: parent.width
             text: root.title
+            TextRole.elides: true
+            TextRole.fromData: true
             color: Theme.hint
             maximumLineCount: 1
         }
@@ -56,7 +58,7 @@ FocusScope {
             anchors.centerIn: parent
             visible: guide.body === ChannelGuideModel.Loading
             spacing: 10
-            BusyIndicator {
+            Spinner {
                 width: 22
                 height: 22
                 running: parent.visible

@@ -43,6 +43,7 @@ Item {
                 width: Math.max(0, Math.min(implicitWidth, room))
                 visible: room > 0
                 text: modelData.text
+                TextRole.elides: true
                 color: root.color
                 style: root.shadowColor.a > 0 ? Text.Raised : Text.Normal
                 styleColor: root.shadowColor

@@ -72,6 +72,8 @@ Tappable {
                 width: parent.width - 92 - 8 - (root.onAir ? 8 + badge.implicitWidth + 10 : 0)
                        - (root.hasDetails ? 8 + 20 : 0)
                 text: root.title
+                TextRole.elides: true
+                TextRole.fromData: true
                 font.pixelSize: 14
                 font.weight: root.onAir ? Font.DemiBold : Font.Normal
                 wrapMode: Text.Wrap
@@ -105,6 +107,7 @@ Tappable {
             width: parent.width - root.titleIndent
             visible: root.expanded
             text: root.details
+            TextRole.fromData: true
             color: Theme.textDim
             font.pixelSize: 13
             wrapMode: Text.Wrap

@@ -46,6 +46,8 @@ TvFocusable {
         y: box.height + 6
         width: card.width
         text: card.name
+        TextRole.elides: true
+        TextRole.fromData: true
         font.pixelSize: 12
         maximumLineCount: 1
         elide: Text.ElideRight

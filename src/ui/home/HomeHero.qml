@@ -59,6 +59,8 @@ Item {
         PlainText {
             width: Math.min(parent.width, 760)
             text: hero.slide.name
+            TextRole.elides: true
+            TextRole.fromData: true
             color: "white"
             font.pixelSize: 38
             font.bold: true
@@ -70,6 +72,7 @@ Item {
             objectName: hero.current ? "heroMeta" : ""
             visible: details.meta !== ""
             text: details.meta
+            TextRole.fromData: true
             color: "white"
             opacity: 0.9
             font.pixelSize: 14
@@ -79,6 +82,8 @@ Item {
             visible: details.plot !== ""
             width: Math.min(parent.width, 560)
             text: details.plot
+            TextRole.elides: true
+            TextRole.fromData: true
             color: "white"
             opacity: 0.85
             wrapMode: Text.Wrap

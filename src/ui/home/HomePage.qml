@@ -80,7 +80,7 @@ FocusScope {
         anchors.centerIn: parent
         spacing: 12
         visible: homeModel.pageState === HomeModel.Loading
-        BusyIndicator {
+        Spinner {
             width: 28
             height: 28
             running: parent.visible

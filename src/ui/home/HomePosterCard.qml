@@ -68,6 +68,8 @@ TvFocusable {
         y: picture.height + 6
         width: card.width
         text: card.name
+        TextRole.elides: true
+        TextRole.fromData: true
         font.pixelSize: 12
         maximumLineCount: 1
         elide: Text.ElideRight

@@ -88,6 +88,8 @@ TvFocusable {
         PlainText {
             width: parent.width
             text: card.name
+            TextRole.elides: true
+            TextRole.fromData: true
             font.pixelSize: 13
             font.bold: true
             maximumLineCount: 1

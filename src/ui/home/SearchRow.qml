@@ -56,6 +56,8 @@ Tappable {
         PlainText {
             width: parent.width
             text: row.name
+            TextRole.elides: true
+            TextRole.fromData: true
             font.pixelSize: 14
             font.bold: true
             wrapMode: Text.Wrap

@@ -135,6 +135,8 @@ DialogFrame {
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
                     text: row.name
+                    TextRole.elides: true
+                    TextRole.fromData: true
                     font.pixelSize: 13
                 }
                 Icon {

@@ -53,6 +53,8 @@ Item {
             PlainText {
                 width: parent.width
                 text: controls.model.title
+                TextRole.elides: true
+                TextRole.fromData: true
                 color: "white"
                 font.pixelSize: 18
                 font.bold: true

@@ -105,12 +105,14 @@ FocusScope {
         onClicked: page.model.tapPage()
     }
 
-    BusyIndicator {
+    Spinner {
         anchors.centerIn: parent
         width: 56
         height: 56
         running: page.model.busy
         visible: running
+        // Over the picture.
+        color: "white"
     }
     FailurePanel {
         id: failure

@@ -118,7 +118,7 @@ DialogFrame {
                     enabled: editor.canTest
                     onTap: editor.test()
                 }
-                BusyIndicator {
+                Spinner {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 22
                     height: 22

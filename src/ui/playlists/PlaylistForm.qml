@@ -157,6 +157,7 @@ Column {
                                                            : qsTr("Ningún archivo seleccionado")
                     color: form.editor.shownFileName !== "" ? Theme.text : Theme.hint
                     font.pixelSize: 13
+                    TextRole.fromData: form.editor.shownFileName !== ""
                 }
                 PillButton {
                     id: choose

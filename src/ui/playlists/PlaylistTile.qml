@@ -75,6 +75,8 @@ Tappable {
             PlainText {
                 width: parent.width
                 text: tile.name
+                TextRole.elides: true
+                TextRole.fromData: true
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
             }

@@ -13,22 +13,11 @@ ShellTab {
     icon: "bookmarks"
     label: shell.libraryLabel
     selected: shell.librarySection
-    chevron: !compact
+    chevron: true
     onTap: menu.popup(root, 0, root.height)
 
-    Menu {
+    ThemedMenu {
         id: menu
-        palette.window: Theme.card
-        palette.windowText: Theme.text
-        palette.base: Theme.card
-        palette.text: Theme.text
-        palette.highlight: Theme.menuCurrent
-        palette.highlightedText: Theme.text
-        // The current entry (by keys or under the pointer) and a pressed one.
-        palette.light: Theme.menuCurrent
-        palette.midlight: Theme.menuCurrent
-        palette.mid: Theme.divider
-
         Instantiator {
             model: root.shell.libraryEntries
             onObjectAdded: (index, object) => menu.insertItem(index, object)
@@ -39,6 +28,7 @@ ShellTab {
                 text: model.label
                 icon.name: ""
                 leftPadding: 40
+                rightPadding: 16
                 contentItem: PlainText {
                     leftPadding: 0
                     text: entry.model.label

@@ -1,7 +1,8 @@
 import QtQuick
 import Palimor.Ui
 
-// One tab of the top bar: icon and label; compact tabs show the icon alone unless selected.
+// One tab of the top bar: icon and label; compact tabs show the icon alone, the selected one its
+// label too while `selectedLabel`.
 Tappable {
     id: root
 
@@ -9,17 +10,35 @@ Tappable {
     property string label
     property bool selected: false
     property bool compact: false
+    property bool selectedLabel: true
+    // A small down chevron after the label while the row is not compact (a tab that opens a menu).
     property bool chevron: false
     // Follows the label: the number of unfinished downloads; none while empty.
     property string badge
+    // The width eases to a new fit; off while the bar is first laid out, so the tabs do not grow
+    // from nothing when the window opens.
+    property bool eases: true
 
-    readonly property bool showLabel: !compact || selected
+    readonly property bool showLabel: label !== "" && (!compact || (selected && selectedLabel))
+    // What the tab takes with its label and as its icon alone, whatever it shows now: the bar
+    // fits its tabs by them.
+    readonly property real iconWidth: 24 + 20 + (badge !== "" ? content.spacing + badgeBox.width : 0)
+    readonly property real labelledWidth: iconWidth + (label !== "" ? content.spacing + Math.ceil(labelMetrics.advanceWidth) : 0)
+                                          + (chevron ? content.spacing + 18 : 0)
 
     height: 40
     width: content.implicitWidth + 24
     radius: 10
 
+    TextMetrics {
+        id: labelMetrics
+        text: root.label
+        font.pixelSize: 14
+        font.weight: Font.DemiBold
+    }
+
     Behavior on width {
+        enabled: root.eases
         NumberAnimation { duration: 260; easing.type: Easing.OutCubic }
     }
 
@@ -51,6 +70,7 @@ Tappable {
             elide: Text.ElideNone
         }
         Rectangle {
+            id: badgeBox
             objectName: "badge"
             anchors.verticalCenter: parent.verticalCenter
             visible: root.badge !== ""
@@ -69,7 +89,7 @@ Tappable {
         }
         Icon {
             anchors.verticalCenter: parent.verticalCenter
-            visible: root.chevron
+            visible: root.chevron && !root.compact
             name: "expand_more"
             size: 18
             color: root.selected ? Theme.accent : Theme.textDim

@@ -2,7 +2,9 @@ import QtQuick
 import Palimor.Ui
 
 // The top bar: leading item, tabs, library menu and downloads, the search, refresh, playlists and
-// settings; below it, on narrow windows, the search row.
+// settings; below it, on narrow windows, the search row. The tabs never scroll and are never cut:
+// where the row lacks room they give up their labels, then what does not fit goes into the menu
+// of an overflow button at the row's end (ShellModel.fitTabs).
 Rectangle {
     id: bar
 
@@ -14,57 +16,75 @@ Rectangle {
     readonly property bool compact: shell.isCompact(rowWidth)
     readonly property bool narrow: shell.isNarrow(rowWidth)
     readonly property bool showSearchRow: shell.catalogSection && narrow && searchRowOpen
-    property alias tabRow: tabRow
-    // The width of the marks at the ends of the tab row that say more tabs follow.
-    readonly property real tabFade: 28
+    property alias tabRow: tabsLine
     property alias tabs: tabsRepeater
+    property alias moreTab: moreTab
+    property alias moreMenu: moreMenu
 
     signal toggleColumn()
     signal toggleSearchRow()
     signal goSystem(int section)
 
     color: Theme.panel
-
-    // The tab of the section shown stays whole when the tab row scrolls, the row moving as little
-    // as it must: after a change of section from where the row is, and whenever the row or its
-    // tabs change size (the window is resized, the labels arrive or shorten) from the row's start,
-    // so that a scroll made at a narrower width does not stay to cut the first tabs.
-    function revealSelectedTab(fromStart) {
-        const tab = bar.tabFor(bar.shell.section)
-        if (!tab)
-            return
-        const left = tab.mapToItem(tabsLine, 0, 0).x
-        const right = left + tab.width
-        const end = Math.max(0, tabRow.contentWidth - tabRow.width)
-        // Clear of the marks that say more tabs follow, on the sides where some do.
-        const fade = bar.tabFade
-        let x = fromStart ? 0 : tabRow.contentX
-        if (right > x + tabRow.width - (x < end - 0.5 ? fade : 0))
-            x = right - tabRow.width + (right < tabRow.contentWidth - 0.5 ? fade : 0)
-        if (left < x + (x > 0.5 ? fade : 0))
-            x = left - (left > 0.5 ? fade : 0)
-        tabRow.contentX = Math.min(Math.max(x, 0), end)
-    }
-    Connections {
-        target: bar.shell
-        function onSectionChanged() {
-            Qt.callLater(bar.revealSelectedTab, false)
-        }
-    }
     implicitHeight: mainRow.height + (showSearchRow ? searchRow.height : 0) + 1
 
+    // Every tab of the row in its order: the sections' tabs, the library menu, the downloads tab.
+    readonly property var allTabs: {
+        const tabs = []
+        for (let i = 0; i < tabsRepeater.count; ++i) {
+            const tab = tabsRepeater.itemAt(i)
+            if (tab)
+                tabs.push(tab)
+        }
+        tabs.push(libraryTab, downloadsTab)
+        return tabs
+    }
+    readonly property int selectedTab: allTabs.indexOf(sectionTab(shell.section))
+    readonly property bool systemSection: shell.section === Section.Playlists || shell.section === Section.Settings
+    // The room of the tabs beside the buttons at the end, the playlists and settings included.
+    readonly property real tabRoom: mainRow.width - leading.width - 2 * 12 - fixedButtons.width - trailing.spacing
+                                    - systemButtons.implicitWidth - tabsLine.leftPadding - tabsLine.rightPadding
+    // Which tabs the row shows and how; the others are entries of the overflow button's menu.
+    readonly property var fit: shell.fitTabs(allTabs.map(tab => [tab.labelledWidth, tab.iconWidth]), selectedTab,
+                                             tabRoom, tabsLine.spacing, moreTab.iconWidth,
+                                             systemSection ? 0 : systemButtons.implicitWidth + trailing.spacing,
+                                             compact)
+
+    // Set once a frame has been drawn with the bar at its size: the tabs ease to a new fit from
+    // then on, not while the bar is first laid out.
+    property bool drawn: false
+    Connections {
+        target: bar.Window.window
+        enabled: !bar.drawn && bar.width > 0
+        function onFrameSwapped() {
+            bar.drawn = true
+        }
+    }
+
+    function tabShown(index) {
+        return bar.fit.shown[index] === true
+    }
+
     // Where the bar stands for a section: its tab, or for the playlists and the settings their
-    // buttons; null for none.
+    // buttons (the overflow button while they are in its menu); null for none.
     function entryFor(section) {
-        if (section === Section.Playlists)
-            return playlistsButton
-        if (section === Section.Settings)
-            return settingsButton
+        if (section === Section.Playlists || section === Section.Settings) {
+            if (bar.fit.systemFolded)
+                return moreTab
+            return section === Section.Playlists ? playlistsButton : settingsButton
+        }
         return bar.tabFor(section)
     }
 
-    // The tab of a section, or null.
+    // The control that stands for a section in the bar: its tab, or the overflow button while the
+    // tab is in its menu; null for the playlists and settings, which have buttons of their own.
     function tabFor(section) {
+        const tab = bar.sectionTab(section)
+        return tab && !tab.visible ? moreTab : tab
+    }
+
+    // The tab of a section wherever it is, or null.
+    function sectionTab(section) {
         switch (bar.shell.tabOf(section)) {
         case ShellModel.SectionTab:
             for (let i = 0; i < tabsRepeater.count; ++i) {
@@ -147,105 +167,81 @@ Rectangle {
             height: 44
             activeFocusOnTab: false
 
-            Flickable {
-                id: tabRow
-                anchors.fill: parent
-                contentWidth: tabsLine.width
-                contentHeight: height
-                flickableDirection: Flickable.HorizontalFlick
-                interactive: contentWidth > width
-                boundsBehavior: Flickable.StopAtBounds
-                clip: true
-                onWidthChanged: Qt.callLater(bar.revealSelectedTab, true)
-                onContentWidthChanged: Qt.callLater(bar.revealSelectedTab, true)
+            Row {
+                id: tabsLine
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 4
+                leftPadding: 2
+                rightPadding: 2
 
-                Row {
-                    id: tabsLine
-                    anchors.verticalCenter: parent.verticalCenter
-                    spacing: 4
-                    leftPadding: 2
-                    rightPadding: 2
-
-                    Repeater {
-                        id: tabsRepeater
-                        model: bar.shell.tabs
-                        delegate: ShellTab {
-                            id: tab
-                            required property int section
-                            required property string name
-                            required icon
-                            required label
-                            objectName: tab.name + "Tab"
-                            compact: bar.compact
-                            selected: bar.shell.section === tab.section
-                            onTap: bar.shell.setSection(tab.section)
-                        }
-                    }
-                    LibraryTab {
-                        id: libraryTab
-                        objectName: "libraryTab"
-                        shell: bar.shell
-                        compact: bar.compact
-                    }
-                    ShellTab {
-                        id: downloadsTab
-                        objectName: "downloadsTab"
-                        icon: "download_for_offline"
-                        label: bar.shell.downloadsLabel
-                        compact: bar.compact
-                        selected: bar.shell.section === Section.Downloads
-                        badge: bar.shell.downloadsBadge
-                        onTap: bar.shell.setSection(Section.Downloads)
+                Repeater {
+                    id: tabsRepeater
+                    model: bar.shell.tabs
+                    delegate: ShellTab {
+                        id: tab
+                        required property int index
+                        required property int section
+                        required property string name
+                        required icon
+                        required label
+                        objectName: tab.name + "Tab"
+                        visible: bar.tabShown(tab.index)
+                        compact: !bar.fit.labels
+                        selectedLabel: bar.fit.selectedLabelled
+                        eases: bar.drawn
+                        selected: bar.shell.section === tab.section
+                        onTap: bar.shell.setSection(tab.section)
                     }
                 }
-            }
-
-            // The mouse wheel scrolls the row along; the tabs under it keep their clicks.
-            MouseArea {
-                anchors.fill: parent
-                acceptedButtons: Qt.NoButton
-                enabled: tabRow.interactive
-                onWheel: (wheel) => {
-                    const delta = Math.abs(wheel.angleDelta.x) > Math.abs(wheel.angleDelta.y) ? wheel.angleDelta.x
-                                                                                               : wheel.angleDelta.y
-                    const step = wheel.pixelDelta.x !== 0 || wheel.pixelDelta.y !== 0
-                                 ? (Math.abs(wheel.pixelDelta.x) > Math.abs(wheel.pixelDelta.y) ? wheel.pixelDelta.x
-                                                                                                : wheel.pixelDelta.y)
-                                 : delta / 120 * 60
-                    const end = Math.max(0, tabRow.contentWidth - tabRow.width)
-                    tabRow.contentX = Math.min(Math.max(tabRow.contentX - step, 0), end)
+                LibraryTab {
+                    id: libraryTab
+                    objectName: "libraryTab"
+                    visible: bar.tabShown(tabsRepeater.count)
+                    shell: bar.shell
+                    compact: !bar.fit.labels
+                    selectedLabel: bar.fit.selectedLabelled
+                    eases: bar.drawn
+                }
+                ShellTab {
+                    id: downloadsTab
+                    objectName: "downloadsTab"
+                    visible: bar.tabShown(tabsRepeater.count + 1)
+                    icon: "download_for_offline"
+                    label: bar.shell.downloadsLabel
+                    compact: !bar.fit.labels
+                    selectedLabel: bar.fit.selectedLabelled
+                    eases: bar.drawn
+                    selected: bar.shell.section === Section.Downloads
+                    badge: bar.shell.downloadsBadge
+                    onTap: bar.shell.setSection(Section.Downloads)
+                }
+                // What the row has no room for: the other tabs and, on the narrowest bars, the
+                // playlists and settings.
+                ShellTab {
+                    id: moreTab
+                    objectName: "moreTab"
+                    visible: bar.fit.overflow === true
+                    icon: "more_horiz"
+                    label: qsTr("Más secciones")
+                    compact: true
+                    selectedLabel: false
+                    eases: bar.drawn
+                    // The tab of the section shown is in the menu.
+                    selected: bar.selectedTab >= 0 && !bar.tabShown(bar.selectedTab)
+                    badge: downloadsTab.visible ? "" : bar.shell.downloadsBadge
+                    onTap: moreMenu.openFor(0, moreTab, 0, moreTab.height, moreTab.focused)
                 }
             }
-
-            // At an end of the row where more tabs follow: a fade over the row and an arrow.
-            Repeater {
-                model: [{name: "tabsBefore", atEnd: false}, {name: "tabsAfter", atEnd: true}]
-                delegate: Item {
-                    id: mark
-                    required property var modelData
-                    objectName: modelData.name
-                    anchors.top: parent.top
-                    anchors.bottom: parent.bottom
-                    x: modelData.atEnd ? parent.width - width : 0
-                    width: bar.tabFade
-                    visible: modelData.atEnd ? tabRow.contentX < tabRow.contentWidth - tabRow.width - 0.5
-                                             : tabRow.contentX > 0.5
-                    Rectangle {
-                        anchors.fill: parent
-                        gradient: Gradient {
-                            orientation: Gradient.Horizontal
-                            GradientStop { position: 0; color: mark.modelData.atEnd ? "transparent" : Theme.panel }
-                            GradientStop { position: 0.6; color: Theme.panel }
-                            GradientStop { position: 1; color: mark.modelData.atEnd ? Theme.panel : "transparent" }
-                        }
-                    }
-                    Icon {
-                        anchors.verticalCenter: parent.verticalCenter
-                        x: mark.modelData.atEnd ? parent.width - width : 0
-                        name: mark.modelData.atEnd ? "chevron_right" : "chevron_left"
-                        size: 20
-                        color: Theme.hint
-                    }
+            CardMenu {
+                id: moreMenu
+                objectName: "moreMenu"
+                actionsFor: () => bar.shell.overflowEntries(bar.fit.shown, bar.fit.systemFolded)
+                onChosen: (row, action) => {
+                    const [kind, section] = action.split(":")
+                    if (kind === "system")
+                        bar.goSystem(Number(section))
+                    else
+                        bar.shell.setSection(Number(section))
                 }
             }
         }
@@ -256,43 +252,57 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 8
 
-            SearchField {
-                objectName: "searchButton"
+            Row {
+                id: fixedButtons
                 anchors.verticalCenter: parent.verticalCenter
-                visible: bar.shell.catalogSection && !bar.narrow
-                width: bar.shell.searchWidthFor(bar.rowWidth)
-                shell: bar.shell
+                spacing: 8
+
+                SearchField {
+                    objectName: "searchButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: bar.shell.catalogSection && !bar.narrow
+                    width: bar.shell.searchWidthFor(bar.rowWidth)
+                    shell: bar.shell
+                }
+                RoundIconButton {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: bar.shell.catalogSection && bar.narrow
+                    icon: "search"
+                    selected: bar.searchRowOpen
+                    highlighted: bar.shell.searchInput !== ""
+                    onTap: bar.toggleSearchRow()
+                }
+                RoundIconButton {
+                    objectName: "refreshButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    icon: "refresh"
+                    busy: bar.shell.loading
+                    enabled: !bar.shell.loading
+                    onTap: bar.shell.refresh()
+                }
             }
-            RoundIconButton {
+            Row {
+                id: systemButtons
                 anchors.verticalCenter: parent.verticalCenter
-                visible: bar.shell.catalogSection && bar.narrow
-                icon: "search"
-                selected: bar.searchRowOpen
-                highlighted: bar.shell.searchInput !== ""
-                onTap: bar.toggleSearchRow()
-            }
-            RoundIconButton {
-                anchors.verticalCenter: parent.verticalCenter
-                icon: "refresh"
-                busy: bar.shell.loading
-                enabled: !bar.shell.loading
-                onTap: bar.shell.refresh()
-            }
-            RoundIconButton {
-                id: playlistsButton
-                objectName: "playlistsButton"
-                anchors.verticalCenter: parent.verticalCenter
-                icon: "list"
-                selected: bar.shell.section === Section.Playlists
-                onTap: bar.goSystem(Section.Playlists)
-            }
-            RoundIconButton {
-                id: settingsButton
-                objectName: "settingsButton"
-                anchors.verticalCenter: parent.verticalCenter
-                icon: "settings"
-                selected: bar.shell.section === Section.Settings
-                onTap: bar.goSystem(Section.Settings)
+                spacing: 8
+                visible: !bar.fit.systemFolded
+
+                RoundIconButton {
+                    id: playlistsButton
+                    objectName: "playlistsButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    icon: "list"
+                    selected: bar.shell.section === Section.Playlists
+                    onTap: bar.goSystem(Section.Playlists)
+                }
+                RoundIconButton {
+                    id: settingsButton
+                    objectName: "settingsButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    icon: "settings"
+                    selected: bar.shell.section === Section.Settings
+                    onTap: bar.goSystem(Section.Settings)
+                }
             }
         }
     }

@@ -9,6 +9,7 @@
 #include "ui/base/keyed_rows_model.h"
 #include "ui/base/ui_services.h"
 #include "ui/shell/sections.h"
+#include "ui/shell/tab_fit.h"
 
 #include <QDesktopServices>
 #include <QPointer>
@@ -73,7 +74,8 @@ void ShellModel::useServices(UiServices *services)
 {
     follow(services ? services->controller() : nullptr, &AppController::changed, &ShellModel::refreshState);
     follow(services ? services->downloads() : nullptr, &DownloadManager::changed, &ShellModel::refreshBadge);
-    follow(services ? services->updates() : nullptr, &UpdateChecker::noticeChanged, &ShellModel::refreshUpdate);
+    follow(services ? services->updates() : nullptr, &UpdateChecker::noticeChanged,
+           &ShellModel::refreshUpdate);
     m_lastActive = -1;
     refreshState();
     refreshBadge();
@@ -300,6 +302,60 @@ ShellModel::Tab ShellModel::tabFor(AppSection section)
 double ShellModel::searchWidth(double width)
 {
     return std::clamp(width * 0.24, 130.0, 240.0);
+}
+
+QVariantMap ShellModel::fitTabs(const QVariantList &widths, int selected, double width, double spacing,
+                                double overflowWidth, double systemWidth, bool compact) const
+{
+    QList<tab_fit::TabWidths> tabs;
+    for (const QVariant &w : widths) {
+        const QVariantList pair = w.toList();
+        tabs.append({pair.value(0).toDouble(), pair.value(1).toDouble()});
+    }
+    const tab_fit::Layout layout = tab_fit::fit(tabs, selected,
+                                                {.width = width,
+                                                 .spacing = spacing,
+                                                 .overflowWidth = overflowWidth,
+                                                 .systemWidth = systemWidth,
+                                                 .compact = compact});
+    QVariantList shown;
+    for (const bool s : layout.shown)
+        shown.append(s);
+    return {{QStringLiteral("labels"), layout.labels},
+            {QStringLiteral("selectedLabelled"), layout.selectedLabelled},
+            {QStringLiteral("shown"), shown},
+            {QStringLiteral("overflow"), layout.overflow},
+            {QStringLiteral("systemFolded"), layout.systemFolded}};
+}
+
+QVariantList ShellModel::overflowEntries(const QVariantList &shown, bool systemFolded) const
+{
+    QVariantList entries;
+    const auto add = [&entries](const QVariantMap &row, const QString &kind) {
+        entries.append(
+            QVariantMap{{QStringLiteral("label"), row.value(QStringLiteral("label"))},
+                        {QStringLiteral("icon"), row.value(QStringLiteral("icon"))},
+                        {QStringLiteral("destructive"), false},
+                        {QStringLiteral("action"),
+                         kind + u':' + QString::number(row.value(QStringLiteral("section")).toInt())}});
+    };
+    const QList<QVariantMap> &tabs = m_tabs->rows();
+    const auto folded = [&shown](qsizetype i) { return i < shown.size() && !shown.at(i).toBool(); };
+    for (qsizetype i = 0; i < tabs.size(); ++i) {
+        if (folded(i))
+            add(tabs.at(i), QStringLiteral("open"));
+    }
+    if (folded(tabs.size())) {
+        for (const QVariantMap &row : m_libraryEntries->rows())
+            add(row, QStringLiteral("open"));
+    }
+    if (folded(tabs.size() + 1))
+        add(entry(AppSection::downloads, m_downloadsLabel), QStringLiteral("open"));
+    if (systemFolded) {
+        for (const AppSection s : {AppSection::playlists, AppSection::settings})
+            add(entry(s, sections::label(s)), QStringLiteral("system"));
+    }
+    return entries;
 }
 
 int ShellModel::buildNumberOf(const QString &text)

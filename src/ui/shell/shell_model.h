@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include "core/models/enums.h"
@@ -102,6 +104,16 @@ public:
     Q_INVOKABLE bool isCompact(double width) const { return compact(width); }
     Q_INVOKABLE bool isNarrow(double width) const { return narrow(width); }
     Q_INVOKABLE double searchWidthFor(double width) const { return searchWidth(width); }
+    // How the tabs share the room of their row (tab_fit.h). `widths` holds one [labelled, icon] pair
+    // per tab in the row's order (the tabs, the library menu, the downloads tab); `selected` is the
+    // index of the tab of the section shown or -1. Gives {labels, selectedLabelled, shown (one flag a
+    // tab), overflow, systemFolded}.
+    Q_INVOKABLE QVariantMap fitTabs(const QVariantList &widths, int selected, double width, double spacing,
+                                    double overflowWidth, double systemWidth, bool compact) const;
+    // The entries of the overflow button's menu: {label, icon, action} of every tab not `shown`
+    // (the library menu's five lists in its place) and, when `systemFolded`, of the playlists and
+    // settings. `action` is "open:" or, for the playlists and settings, "system:" and the section.
+    Q_INVOKABLE QVariantList overflowEntries(const QVariantList &shown, bool systemFolded) const;
     // The build number the update check is asked with: the platform's, or 0 when it is not a number.
     static int buildNumberOf(const QString &text);
     // The badge of `active` unfinished downloads.

@@ -4,8 +4,9 @@ import QtQml
 import QtQuick.Controls.Basic
 import Palimor.Ui
 
-// The context menu of a card, at the pointer: one entry per action, destructive ones in red.
-Menu {
+// The menu of a card at the pointer, or of a control under it: one entry per action, destructive
+// ones in red.
+ThemedMenu {
     id: menu
 
     // Gives the entries of a row.
@@ -26,17 +27,6 @@ Menu {
             menu.currentIndex = 0
     }
 
-    palette.window: Theme.card
-    palette.windowText: Theme.text
-    palette.base: Theme.card
-    palette.text: Theme.text
-    palette.highlight: Theme.menuCurrent
-    palette.highlightedText: Theme.text
-    // The current entry (by keys or under the pointer) and a pressed one.
-    palette.light: Theme.menuCurrent
-    palette.midlight: Theme.menuCurrent
-    palette.mid: Theme.divider
-
     Instantiator {
         model: menu.entries
         onObjectAdded: (index, object) => menu.insertItem(index, object)
@@ -46,6 +36,7 @@ Menu {
             required property var modelData
             text: modelData.label
             leftPadding: 40
+            rightPadding: 16
             contentItem: PlainText {
                 text: entry.modelData.label
                 color: entry.modelData.destructive ? Theme.danger : Theme.text

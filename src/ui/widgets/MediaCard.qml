@@ -100,6 +100,8 @@ Item {
         y: root.posterHeight + MediaCardRules.nameTop
         width: root.cardWidth
         text: root.name
+        TextRole.elides: true
+        TextRole.fromData: true
         font.pixelSize: MediaCardRules.namePixelSize
         // Lines of a fixed height, as the grid's row height counts them.
         lineHeightMode: Text.FixedHeight
@@ -118,6 +120,8 @@ Item {
         width: root.cardWidth
         height: visible ? implicitHeight : 0
         text: root.onAir ? root.programme : root.subtitleLines
+        TextRole.elides: true
+        TextRole.fromData: true
         color: Theme.accent
         font.pixelSize: MediaCardRules.extraPixelSize
         lineHeightMode: Text.FixedHeight

@@ -27,19 +27,8 @@ PillButton {
     icon: title !== "" ? "" : "expand_more"
     onTap: menu.popup(root, 0, root.height)
 
-    Menu {
+    ThemedMenu {
         id: menu
-        palette.window: Theme.card
-        palette.windowText: Theme.text
-        palette.base: Theme.card
-        palette.text: Theme.text
-        palette.highlight: Theme.menuCurrent
-        palette.highlightedText: Theme.text
-        // The current entry (by keys or under the pointer) and a pressed one.
-        palette.light: Theme.menuCurrent
-        palette.midlight: Theme.menuCurrent
-        palette.mid: Theme.divider
-
         Instantiator {
             model: root.entries
             onObjectAdded: (index, object) => menu.insertItem(index, object)
@@ -49,6 +38,7 @@ PillButton {
                 required property var modelData
                 text: modelData.label
                 height: 48
+                rightPadding: 16
                 contentItem: PlainText {
                     text: item.modelData.label
                     color: item.modelData.danger ? Theme.danger : Theme.text

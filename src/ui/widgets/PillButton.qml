@@ -54,12 +54,13 @@ TvFocusable {
             font.weight: Font.Medium
         }
     }
-    BusyIndicator {
+    Spinner {
         anchors.centerIn: parent
         width: 14
         height: 14
         visible: root.busy
         running: root.busy
+        color: root.contentColor
     }
     TapHandler {
         enabled: root.enabled

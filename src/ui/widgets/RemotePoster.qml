@@ -44,6 +44,7 @@ Rectangle {
         anchors.margins: MediaCardRules.fallbackMargin
         visible: poster.showsFallback && root.label !== ""
         text: visible ? root.label : ""
+        TextRole.fromData: true
         color: MediaCardRules.fallbackColor
         font.pixelSize: MediaCardRules.fallbackPixelSize(false, root.width, root.height, root.label.length)
         font.bold: true

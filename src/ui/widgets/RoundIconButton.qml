@@ -3,7 +3,7 @@ import QtQuick.Controls.Basic
 import Palimor.Ui
 
 // A round button: filled with the accent while selected, else with the input fill; a spinner
-// while busy; the icon white when selected, in the accent when highlighted.
+// while busy (undimmed, though it takes no taps then); the icon white when selected, in the accent when highlighted.
 TvFocusable {
     id: root
 
@@ -18,7 +18,8 @@ TvFocusable {
     implicitHeight: size
     radius: size / 2
     tappable: enabled
-    opacity: enabled ? 1 : 0.4
+    // A busy button takes no taps, yet its spinner shows whole.
+    opacity: enabled || busy ? 1 : 0.4
 
     Accessible.role: Accessible.Button
     Accessible.name: toolTip
@@ -28,12 +29,13 @@ TvFocusable {
         radius: width / 2
         color: root.selected ? Theme.accent : Theme.inputFill
     }
-    BusyIndicator {
+    Spinner {
         anchors.centerIn: parent
         width: root.size * 0.55
         height: width
         running: root.busy
         visible: root.busy
+        color: root.selected ? "white" : Theme.accent
     }
     Icon {
         anchors.centerIn: parent

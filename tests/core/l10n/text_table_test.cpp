@@ -36,8 +36,8 @@ TEST(TextTable, HasEachOfItsKeysOnce)
         seen.insert(row.spanish);
     }
     // The table's rows plus the texts the program added since.
-    EXPECT_EQ(text_table::rows().size(), 901u);
-    EXPECT_EQ(seen.size(), 901);
+    EXPECT_EQ(text_table::rows().size(), 902u);
+    EXPECT_EQ(seen.size(), 902);
 }
 
 TEST(TextTable, GivesTheFixedEnglishTexts)
