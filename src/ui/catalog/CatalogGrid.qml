@@ -282,6 +282,8 @@ FocusScope {
                 inset: (grid.cellWidth - catalog.cardWidth) / 2
                 boxHeight: catalog.posterHeight
                 focus: GridView.isCurrentItem
+                // A card that Tab focuses becomes the current one: it is ringed and comes into view.
+                onActiveFocusChanged: if (activeFocus && !GridView.isCurrentItem) grid.currentIndex = index
                 readonly property bool focused: activeFocus && FocusNavigator.highlight
                 scale: focused ? grid.grow : 1
                 z: focused ? 1 : 0

@@ -67,14 +67,17 @@ QRectF visibleRect(const QQuickItem *item)
     return rect;
 }
 
-// Where the item stands for a move of the focus: as visibleRect, but a list or page that scrolls
-// does not hide what lies past its edge, since it scrolls a control that takes the focus into
-// view (reveal). So Down from the last control in view goes on to the next one below.
-QRectF reachableRect(const QQuickItem *item)
+// Where the item stands for a move of the focus from `from`: as visibleRect, but a list or page
+// that scrolls and holds `from` does not hide what lies past its edge, since it scrolls a control
+// that takes the focus into view (reveal). So Down from the last control in view goes on to the
+// next one below, while from outside the list only what it shows counts.
+QRectF reachableRect(const QQuickItem *item, const QQuickItem *from)
 {
     QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     for (const QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
-        if (p->clip() && !(isFlickable(p) && p->property("interactive").toBool()))
+        const bool scrollsTo =
+            from && isFlickable(p) && p->property("interactive").toBool() && p->isAncestorOf(from);
+        if (p->clip() && !scrollsTo)
             rect &= p->mapRectToScene(QRectF(0, 0, p->width(), p->height()));
     }
     return rect;
@@ -128,25 +131,25 @@ struct Target
 // The places for the focus in and below `item`. The list the focus is in (`skipView`) gave the
 // arrow up at its edge and is left out, unless it has no keys of its own: then its cells are
 // controls like any other.
-void collect(QQuickItem *item, QQuickItem *skipView, QList<Target> &out)
+void collect(QQuickItem *item, QQuickItem *skipView, const QQuickItem *from, QList<Target> &out)
 {
     if (!item->isVisible() || !item->isEnabled())
         return;
     if (isItemView(item) && (item != skipView || navigatesByKeys(item))) {
         if (item == skipView)
             return;
-        const QRectF r = reachableRect(item);
+        const QRectF r = reachableRect(item, from);
         if (!r.isEmpty() && item->property("count").toInt() > 0 && holdsControls(item))
             out.append({item, r});
         return;
     }
     if (canTakeFocus(item)) {
-        const QRectF r = reachableRect(item);
+        const QRectF r = reachableRect(item, from);
         if (!r.isEmpty())
             out.append({item, r});
     }
     for (QQuickItem *child : item->childItems())
-        collect(child, skipView, out);
+        collect(child, skipView, from, out);
 }
 
 // How far `to` lies from `from` in the direction, or infinity when it does not lie that way: its
@@ -190,9 +193,9 @@ double score(const QRectF &from, const QRectF &to, FocusNavigator::Direction d)
 }
 
 // Focuses the cell of `view` nearest to `origin` (scene coordinates).
-bool enterView(QQuickItem *view, const QRectF &origin, FocusNavigator::Direction d)
+bool enterView(QQuickItem *view, const QRectF &origin, FocusNavigator::Direction d, const QQuickItem *from)
 {
-    const QRectF area = reachableRect(view);
+    const QRectF area = reachableRect(view, from);
     QPointF point = origin.center();
     point.setX(std::clamp(point.x(), area.left() + 1, area.right() - 1));
     point.setY(std::clamp(point.y(), area.top() + 1, area.bottom() - 1));
@@ -223,7 +226,7 @@ bool enterView(QQuickItem *view, const QRectF &origin, FocusNavigator::Direction
         for (QQuickItem *cell : contentItem ? contentItem->childItems() : QList<QQuickItem *>{}) {
             if (!cell->isVisible())
                 continue;
-            const QRectF r = visibleRect(cell);
+            const QRectF r = reachableRect(cell, from);
             if (r.isEmpty())
                 continue;
             const double dist = QLineF(r.center(), point).length();
@@ -373,7 +376,7 @@ bool FocusNavigator::move(QQuickItem *from, Direction direction)
     if (direction == Right) {
         QList<Target> inner;
         for (QQuickItem *child : from->childItems())
-            collect(child, nullptr, inner);
+            collect(child, nullptr, from, inner);
         const QRectF whole = visibleRect(from);
         const QRectF leading(whole.left(), whole.top(), 1, whole.height());
         const Target *best = nullptr;
@@ -387,7 +390,7 @@ bool FocusNavigator::move(QQuickItem *from, Direction direction)
         }
         if (best) {
             if (isItemView(best->item))
-                return enterView(best->item, leading, direction);
+                return enterView(best->item, leading, direction, from);
             best->item->forceActiveFocus(Qt::OtherFocusReason);
             return true;
         }
@@ -414,7 +417,7 @@ bool FocusNavigator::move(QQuickItem *from, Direction direction)
     }
 
     QList<Target> targets;
-    collect(scope, fromView, targets);
+    collect(scope, fromView, from, targets);
     const Target *best = nullptr;
     double bestScore = std::numeric_limits<double>::infinity();
     for (const Target &t : targets) {
@@ -435,7 +438,7 @@ bool FocusNavigator::move(QQuickItem *from, Direction direction)
     if (!best)
         return false;
     if (isItemView(best->item))
-        return enterView(best->item, origin, direction);
+        return enterView(best->item, origin, direction, from);
     best->item->forceActiveFocus(Qt::OtherFocusReason);
     return true;
 }
