@@ -383,6 +383,9 @@ private:
     // One key for the same control in every cell of a list; the item itself elsewhere.
     QString keyOf(QQuickItem *item) const
     {
+        // A list that holds the focus itself stands for its current cell.
+        if (isView(item))
+            return describeView(item) + u" › "_s;
         const Cell cell = cellOf(item);
         if (cell.view)
             return describeView(cell.view) + u" › "_s + pathInCell(cell.cell, item);

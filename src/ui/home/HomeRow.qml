@@ -75,5 +75,13 @@ Column {
         boundsBehavior: Flickable.StopAtBounds
         highlightFollowsCurrentItem: false
         cacheBuffer: 600
+        // Up from any card goes to the row's link: beside the cards in the middle of the row, where
+        // the focused card stands, it would lie out of the arrows' reach.
+        Keys.onUpPressed: (event) => {
+            if (linkItem.visible && linkItem.enabled)
+                linkItem.forceActiveFocus(Qt.TabFocusReason)
+            else
+                event.accepted = false
+        }
     }
 }
