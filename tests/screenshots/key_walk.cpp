@@ -283,6 +283,20 @@ private:
     {
         QTest::keyClick(&m_window, key);
         settle();
+        // A key that turns the carousel moves the focus once the turn ends.
+        QElapsedTimer waited;
+        waited.start();
+        while (turning() && waited.elapsed() < 2000)
+            settle(20);
+    }
+
+    bool turning() const
+    {
+        for (QObject *carousel : m_window.contentItem()->findChildren<QObject *>(u"hero"_s)) {
+            if (!carousel->property("pendingFocus").toString().isEmpty())
+                return true;
+        }
+        return false;
     }
 
     // The page on top of the window's stack.
@@ -544,10 +558,17 @@ private:
                 if (!from)
                     break;
                 focusOn(from);
-                if (focused() != from)
+                if (focused() != from) {
+                    if (qEnvironmentVariableIsSet("PALIMOR_KEY_WALK_TRACE"))
+                        std::printf("  cannot focus %s: %s has it\n", qPrintable(describe(from)),
+                                    qPrintable(describe(focused())));
                     break;
+                }
                 press(arrow.key);
                 QQuickItem *now = shownFocus();
+                if (qEnvironmentVariableIsSet("PALIMOR_KEY_WALK_TRACE"))
+                    std::printf("  step: %s from %s -> %s\n", qPrintable(QString::fromUtf16(arrow.name)),
+                                qPrintable(describe(from)), qPrintable(describe(now)));
                 if (!now || now == from)
                     continue;
                 const QString step =

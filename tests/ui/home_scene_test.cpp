@@ -150,6 +150,22 @@ TEST_F(HomeScene, ArrowKeysTurnThePagesFromTheOuterButtons)
     EXPECT_TRUE(turnedTo(2, u"heroPlay"_s)) << "back from the first slide to the last, on play";
 }
 
+// A key that takes the focus off the carousel while it turns keeps it there: the turn's end
+// does not pull it back onto the new slide's button.
+TEST_F(HomeScene, AKeyPressedDuringATurnKeepsTheFocusWhereItWent)
+{
+    open(2, 1);
+    focus(u"heroInfo"_s);
+    scene->press(Qt::Key_Right);
+    ASSERT_EQ(slide(), 0) << "the turn has only started";
+    QTest::keyClick(scene->window(), Qt::Key_Up);
+    const QString after = scene->focusedName();
+    ASSERT_NE(after, u"heroInfo"_s) << "up leaves the carousel";
+    ASSERT_TRUE(test_support::waitUntil([&] { return slide() == 1; }, 3s));
+    Scene::settle(600ms);
+    EXPECT_EQ(scene->focusedName(), after);
+}
+
 TEST_F(HomeScene, OneSlideHasNoDotsAndKeepsItsArrows)
 {
     open(1, 0);
@@ -165,6 +181,8 @@ TEST_F(HomeScene, OneSlideHasNoDotsAndKeepsItsArrows)
     EXPECT_EQ(slide(), 0);
 }
 
+// Down from the search bar to the carousel and a row's cards; Up back through the row's link, the
+// carousel and the search bar to the tabs.
 TEST_F(HomeScene, FocusMovesFromTheSearchBarIntoTheRowsAndBackToTheTabs)
 {
     open(2, 2);
@@ -173,6 +191,8 @@ TEST_F(HomeScene, FocusMovesFromTheSearchBarIntoTheRowsAndBackToTheTabs)
     EXPECT_TRUE((QStringList{u"heroPlay"_s, u"heroInfo"_s}).contains(scene->focusedName())) << "a button of the carousel";
     scene->press(Qt::Key_Down);
     EXPECT_TRUE(scene->focusedName().startsWith(u"poster"_s)) << "a card of the first row";
+    scene->press(Qt::Key_Up);
+    EXPECT_TRUE(scene->focusedName().endsWith(u"RowLink"_s)) << "the row's link, above its cards";
     scene->press(Qt::Key_Up);
     EXPECT_TRUE((QStringList{u"heroPlay"_s, u"heroInfo"_s}).contains(scene->focusedName()));
     // The page scrolls back to its top, search bar in view.

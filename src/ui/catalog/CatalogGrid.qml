@@ -11,6 +11,16 @@ FocusScope {
     property alias grid: grid
     property alias gridGroup: gridGroup
 
+    // The card of the item played last becomes the current one, in view, so the focus comes back
+    // to it; an item the grid no longer shows leaves the grid as it is.
+    function showPlayed(itemId) {
+        const row = catalog.items.rowOf(itemId)
+        if (row < 0)
+            return
+        grid.currentIndex = row
+        grid.positionViewAtIndex(row, GridView.Contain)
+    }
+
     CatalogModel {
         id: catalog
         services: EngineServices.services

@@ -100,7 +100,7 @@ Item {
                 icon: "play_arrow"
                 primary: true
                 // The buttons of the slides out of view take no focus: Tab passes them by.
-                tappable: hero.current
+                tappable: hero.current || activeFocus
                 onTap: hero.open(hero.slide.item)
             }
             HeroButton {
@@ -108,7 +108,7 @@ Item {
                 objectName: hero.current ? "heroInfo" : ""
                 text: qsTr("Más información")
                 icon: "info_outline"
-                tappable: hero.current
+                tappable: hero.current || activeFocus
                 onTap: hero.open(hero.slide.item)
             }
         }

@@ -46,6 +46,10 @@ Column {
             height: 30
             radius: 8
             onTap: row.linkTapped()
+            // Up goes on from the link as it would from the row's cards below it.
+            Keys.onUpPressed: (event) => {
+                event.accepted = FocusNavigator.move(list.currentItem ? list.currentItem : list, FocusNavigator.Up)
+            }
             PlainText {
                 id: linkText
                 anchors.centerIn: parent

@@ -67,6 +67,7 @@ PlayerEntry entryForJob(QPointer<PlaybackService> playback, const PlaybackJob &j
     entry.title = title ? *title : job.request.title;
     entry.subtitle = subtitle;
     entry.source = job.source;
+    entry.itemId = job.request.itemID;
     const PlaybackRequest request = job.request;
     entry.onProgress = [playback, request](double position, double duration) {
         if (playback)

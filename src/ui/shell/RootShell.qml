@@ -64,6 +64,12 @@ FocusScope {
     // playlists or settings button for those sections).
     TvFocus.start: topBar.entryFor(model.section)
 
+    // Back from the player: the grid's focus goes to the item played last.
+    function showPlayed(itemId) {
+        if (shell.catalog)
+            shell.catalog.showPlayed(itemId)
+    }
+
     // A back request: taken (true) in every section but home, which goes home.
     function back() {
         return model.back()

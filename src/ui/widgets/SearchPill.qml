@@ -51,6 +51,8 @@ Rectangle {
         inputMethodHints: Qt.ImhNoPredictiveText
         activeFocusOnTab: true
         onTextEdited: root.edited(text)
+        // Focused, it comes into view as every control does.
+        onActiveFocusChanged: if (activeFocus) FocusNavigator.reveal(root)
         Keys.onReturnPressed: (event) => event.accepted = true
         Component.onCompleted: if (root.takeFocus) forceActiveFocus()
     }

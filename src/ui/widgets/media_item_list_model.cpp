@@ -143,6 +143,15 @@ QString MediaItemListModel::itemIdAt(int row) const
     return row >= 0 && row < m_items.size() ? m_items[row].id() : QString();
 }
 
+int MediaItemListModel::rowOf(const QString &itemId) const
+{
+    if (itemId.isEmpty())
+        return -1;
+    const auto found =
+        std::find_if(m_items.cbegin(), m_items.cend(), [&](const MediaItem &item) { return item.id() == itemId; });
+    return found == m_items.cend() ? -1 : int(found - m_items.cbegin());
+}
+
 int MediaItemListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_items.size());

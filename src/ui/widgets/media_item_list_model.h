@@ -86,6 +86,8 @@ public:
     void refreshMarks();
 
     Q_INVOKABLE QString itemIdAt(int row) const;
+    // The row of the item with this id, or -1.
+    Q_INVOKABLE int rowOf(const QString &itemId) const;
 
     // The view shows rows `first` to `last` (none while first > last): their guide is followed.
     Q_INVOKABLE void showRows(int first, int last);
