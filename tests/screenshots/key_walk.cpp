@@ -255,8 +255,16 @@ public:
             if (item)
                 checkLook(item);
         }
-        // Back to nowhere, so the page's next look starts as a user finds it.
+        // Back to nowhere and the lists at their starts, so the next page starts as a user finds it.
         focusNowhere();
+        visitItems(m_window.contentItem(), [](QQuickItem *item) {
+            if (isView(item)) {
+                QMetaObject::invokeMethod(item, "positionViewAtBeginning");
+                if (item->property("count").toInt() > 0)
+                    item->setProperty("currentIndex", 0);
+            }
+        });
+        settle();
         m_nowhere.reset();
         return m_faults;
     }

@@ -58,8 +58,9 @@ struct HomeScene : ::testing::Test
     void open(int series = 2, int movies = 2, bool premieres = false)
     {
         const int year = QDateTime::fromMSecsSinceEpoch(screens.harness.clock.now().millis()).date().year();
-        screens.playlist = screens.harness.store(u"Lista"_s, controller_harness::m3u({}),
-                                                 homeCatalogue(series, movies, premieres ? std::optional(year) : std::nullopt));
+        screens.playlist = screens.harness.store(
+            u"Lista"_s, controller_harness::m3u({}),
+            homeCatalogue(series, movies, premieres ? std::optional(year) : std::nullopt));
         scene = std::make_unique<Scene>(screens);
         ASSERT_TRUE(scene->loaded());
         ASSERT_TRUE(test_support::waitUntil([&] { return scene->find(u"hero"_s) != nullptr; }));
@@ -126,7 +127,8 @@ TEST_F(HomeScene, CarouselTurnsOnItsBeatOnlyWhileTheFocusIsElsewhere)
     EXPECT_EQ(slide(), held) << "it never turns while a hero button has the focus";
 
     focusSearch();
-    EXPECT_TRUE(test_support::waitUntil([&] { return slide() != held; }, 3s)) << "the next beat turns it again";
+    EXPECT_TRUE(test_support::waitUntil([&] { return slide() != held; }, 3s))
+        << "the next beat turns it again";
 }
 
 TEST_F(HomeScene, ArrowKeysTurnThePagesFromTheOuterButtons)
@@ -188,7 +190,8 @@ TEST_F(HomeScene, FocusMovesFromTheSearchBarIntoTheRowsAndBackToTheTabs)
     open(2, 2);
     focusSearch();
     scene->press(Qt::Key_Down);
-    EXPECT_TRUE((QStringList{u"heroPlay"_s, u"heroInfo"_s}).contains(scene->focusedName())) << "a button of the carousel";
+    EXPECT_TRUE((QStringList{u"heroPlay"_s, u"heroInfo"_s}).contains(scene->focusedName()))
+        << "a button of the carousel";
     scene->press(Qt::Key_Down);
     EXPECT_TRUE(scene->focusedName().startsWith(u"poster"_s)) << "a card of the first row";
     scene->press(Qt::Key_Up);
@@ -299,21 +302,28 @@ TEST_F(HomeScene, ThePremieresFadeOutBeforeTheOtherKindFadesIn)
     ASSERT_NE(list, nullptr);
     auto *cards = list->property("model").value<QAbstractItemModel *>();
     ASSERT_NE(cards, nullptr);
-    const auto first = [&] { return cards->data(cards->index(0, 0), MediaItemListModel::NameRole).toString(); };
+    const auto first = [&] {
+        return cards->data(cards->index(0, 0), MediaItemListModel::NameRole).toString();
+    };
     ASSERT_EQ(first(), u"Película 1"_s);
     ASSERT_EQ(list->opacity(), 1.0);
 
     // What the row showed at every step of its opacity, and how opaque it was when its cards changed.
     QList<std::pair<double, QString>> steps;
     QList<double> atChange;
-    QObject::connect(list, &QQuickItem::opacityChanged, list, [&] { steps.append({list->opacity(), first()}); });
+    QObject::connect(list, &QQuickItem::opacityChanged, list, [&] {
+        steps.append({list->opacity(), first()});
+    });
     QObject::connect(cards, &QAbstractItemModel::modelReset, list, [&] { atChange.append(list->opacity()); });
-    QObject::connect(cards, &QAbstractItemModel::rowsInserted, list, [&] { atChange.append(list->opacity()); });
-    QObject::connect(cards, &QAbstractItemModel::dataChanged, list, [&] { atChange.append(list->opacity()); });
+    QObject::connect(cards, &QAbstractItemModel::rowsInserted, list,
+                     [&] { atChange.append(list->opacity()); });
+    QObject::connect(cards, &QAbstractItemModel::dataChanged, list,
+                     [&] { atChange.append(list->opacity()); });
 
     focus(u"premiereSeries"_s);
     scene->press(Qt::Key_Return);
-    ASSERT_TRUE(test_support::waitUntil([&] { return first() == u"Serie 1"_s && list->opacity() == 1.0; }, 3s));
+    ASSERT_TRUE(
+        test_support::waitUntil([&] { return first() == u"Serie 1"_s && list->opacity() == 1.0; }, 3s));
     ASSERT_FALSE(atChange.isEmpty());
     for (const double opacity : atChange)
         EXPECT_EQ(opacity, 0.0) << "the new cards come once the old ones are gone";
@@ -344,7 +354,8 @@ TEST(HomeSceneEmpty, TheInvitationOpensTheEditorOnANewPlaylist)
         QQuickItem *name = scene.find(u"nameField"_s);
         return name && name->isVisible();
     })) << "the playlist editor is open";
-    QObject *editor = scene.window()->property("shell").value<QObject *>()->property("editor").value<QObject *>();
+    QObject *editor =
+        scene.window()->property("shell").value<QObject *>()->property("editor").value<QObject *>();
     ASSERT_NE(editor, nullptr);
     EXPECT_FALSE(editor->property("editor").value<QObject *>()->property("editing").toBool())
         << "on a new playlist";

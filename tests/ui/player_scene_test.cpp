@@ -192,9 +192,11 @@ struct PlayerOverGridScene : PlayerScene
     {
         screens.playlist = screens.harness.store(
             u"Canales"_s, controller_harness::m3u({}),
-            catalogueOf({{MediaKind::live, u"Uno"_s}, {MediaKind::live, u"Dos"_s}, {MediaKind::live, u"Tres"_s}}));
+            catalogueOf(
+                {{MediaKind::live, u"Uno"_s}, {MediaKind::live, u"Dos"_s}, {MediaKind::live, u"Tres"_s}}));
         PlayerScene::SetUp();
-        ASSERT_TRUE(test_support::waitUntil([&] { return screens.controller().currentContent() != nullptr; }));
+        ASSERT_TRUE(
+            test_support::waitUntil([&] { return screens.controller().currentContent() != nullptr; }));
         screens.controller().setSection(AppSection::live);
         Scene::settle(200ms);
     }

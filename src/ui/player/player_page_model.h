@@ -169,7 +169,10 @@ public:
 
     PlaybackStatus status() const { return m_status; }
     int statusValue() const { return int(m_status); }
-    bool playing() const { return m_status == PlaybackStatus::playing || m_status == PlaybackStatus::buffering; }
+    bool playing() const
+    {
+        return m_status == PlaybackStatus::playing || m_status == PlaybackStatus::buffering;
+    }
     QString playToolTip() const { return m_stateView.playToolTip; }
     bool canPlay() const { return !failed(); }
     bool canSeek() const { return !live() && !failed(); }

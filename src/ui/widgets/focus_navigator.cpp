@@ -268,6 +268,93 @@ FocusNavigator &FocusNavigator::shared()
     return *navigator;
 }
 
+namespace {
+
+// The pop-up (dialog, sheet, menu) whose item holds `item`, or null.
+QQuickItem *popupOf(QQuickItem *item)
+{
+    for (QQuickItem *p = item; p; p = p->parentItem()) {
+        if (p->inherits("QQuickPopupItem"))
+            return p;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void FocusNavigator::focusMoved(QObject *object)
+{
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (item && popupOf(item)) {
+        m_inPopup = true;
+        return;
+    }
+    if (m_inPopup && item)
+        popupClosed(item->window());
+    if (item && canTakeFocus(item) && item != m_opener)
+        followControl(item);
+}
+
+void FocusNavigator::popupClosed(QQuickWindow *window)
+{
+    m_inPopup = false;
+    // Once what the pop-up's answer does has happened (a page pushed), the focus goes back to the
+    // control that opened it.
+    QMetaObject::invokeMethod(
+        this,
+        [opener = m_opener, window = QPointer<QQuickWindow>(window)] {
+            QQuickItem *now = window ? window->activeFocusItem() : nullptr;
+            if (!window || !opener || (now && popupOf(now)) || opener == now)
+                return;
+            if (opener->isVisible() && opener->isEnabled())
+                opener->forceActiveFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
+}
+
+void FocusNavigator::followControl(QQuickItem *item)
+{
+    QObject::disconnect(m_openerGone);
+    m_opener = item;
+    // The focused control went away (its row was deleted): the focus, fallen to the page or to
+    // nothing, goes to the control nearest to where it stood.
+    m_openerGone = connect(item, &QObject::destroyed, this,
+                           [this, window = QPointer<QQuickWindow>(item->window()), rect = sceneRect(item)] {
+                               QMetaObject::invokeMethod(
+                                   this,
+                                   [this, window, rect] {
+                                       QQuickItem *now = window ? window->activeFocusItem() : nullptr;
+                                       if (!window || (now && (popupOf(now) || canTakeFocus(now))))
+                                           return;
+                                       focusNearest(window->contentItem(), rect);
+                                   },
+                                   Qt::QueuedConnection);
+                           });
+}
+
+void FocusNavigator::focusNearest(QQuickItem *root, const QRectF &rect)
+{
+    QList<Target> targets;
+    collect(root, nullptr, nullptr, targets);
+    const Target *best = nullptr;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (const Target &t : targets) {
+        if (popupOf(t.item))
+            continue;
+        const double distance = QLineF(t.rect.center(), rect.center()).length();
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = &t;
+        }
+    }
+    if (!best)
+        return;
+    if (isItemView(best->item))
+        enterView(best->item, rect, Down, nullptr);
+    else
+        best->item->forceActiveFocus(Qt::OtherFocusReason);
+}
+
 FocusNavigator *FocusNavigator::create(QQmlEngine *, QJSEngine *)
 {
     return &shared();
@@ -579,6 +666,23 @@ bool FocusNavigator::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::TouchBegin:
         setHighlight(false);
+        break;
+    case QEvent::FocusIn:
+        if (auto *item = qobject_cast<QQuickItem *>(watched))
+            focusMoved(item);
+        break;
+    case QEvent::FocusOut:
+        // Leaving a pop-up for no control at all: told once the focus has settled.
+        if (auto *item = qobject_cast<QQuickItem *>(watched); item && m_inPopup && popupOf(item)) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, window = QPointer<QQuickWindow>(item->window())] {
+                    QQuickItem *now = window ? window->activeFocusItem() : nullptr;
+                    if (m_inPopup && window && !(now && popupOf(now)))
+                        popupClosed(window);
+                },
+                Qt::QueuedConnection);
+        }
         break;
     default:
         break;

@@ -8,6 +8,7 @@
 class QJSEngine;
 class QQmlEngine;
 class QQuickItem;
+class QQuickWindow;
 
 // Arrow-key focus for the whole window: the nearest focusable control in the arrow's direction
 // inside the current focus scope (the open pop-up, or else the window). A list or grid counts as
@@ -104,9 +105,21 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Follows the focus: when it comes back from a pop-up, it goes to the control that opened the
+    // pop-up; when the focused control is gone (a deleted row), to the control nearest to where it
+    // stood.
+    void focusMoved(QObject *object);
+    void popupClosed(QQuickWindow *window);
+    void followControl(QQuickItem *item);
+    void focusNearest(QQuickItem *root, const QRectF &rect);
+
     // An empty text field has no cursor to move: Left and Right move the focus out of it.
     static bool leavesField(const QQuickItem *field);
 
     bool m_highlight = true;
+    bool m_inPopup = false;
+    // The control outside every pop-up that had the focus last.
+    QPointer<QQuickItem> m_opener;
+    QMetaObject::Connection m_openerGone;
     int m_revealMs = 220;
 };
