@@ -192,6 +192,13 @@ QRectF visiblePart(const QQuickItem *item, const QQuickWindow &window)
     return rect & QRectF(0, 0, window.width(), window.height());
 }
 
+// A control Tab stops on, with its key as it was then (the carousel's buttons change names).
+struct Stop
+{
+    QString key;
+    QPointer<QQuickItem> item;
+};
+
 class Walker
 {
 public:
@@ -231,29 +238,27 @@ public:
         QQuickItem *first = firstControl();
         if (!first)
             return m_faults;
-        const QList<QPointer<QQuickItem>> tabbed = tabChain(first);
+        const QList<Stop> tabbed = tabChain(first);
         const QHash<QString, QPointer<QQuickItem>> reached = arrowsFrom(first);
         if (qEnvironmentVariableIsSet("PALIMOR_KEY_WALK_TRACE")) {
             std::printf("  first: %s\n", qPrintable(describe(first)));
-            for (const QPointer<QQuickItem> &item : tabbed)
-                std::printf("  tab: %s = %s\n", qPrintable(item ? keyOf(item) : QString()),
-                            qPrintable(describe(item)));
+            for (const Stop &stop : tabbed)
+                std::printf("  tab: %s = %s\n", qPrintable(stop.key), qPrintable(describe(stop.item)));
             for (auto it = reached.begin(); it != reached.end(); ++it)
                 std::printf("  arrows: %s = %s\n", qPrintable(it.key()), qPrintable(describe(it.value())));
         }
-        for (const QPointer<QQuickItem> &item : tabbed) {
+        for (const auto &[key, item] : tabbed) {
             if (!item)
                 continue;
-            const QString key = keyOf(item);
             if (!reached.contains(key)) {
                 if (canBeSeenFocused(item))
                     fault(u"Tab reaches "_s + describe(item) + u"; no arrow key does"_s);
                 continue;
             }
         }
-        for (const QPointer<QQuickItem> &item : tabbed) {
-            if (item)
-                checkLook(item);
+        for (const Stop &stop : tabbed) {
+            if (stop.item)
+                checkLook(stop.item);
         }
         // Back to nowhere and the lists at their starts, so the next page starts as a user finds it.
         focusNowhere();
@@ -408,6 +413,10 @@ private:
         // A list that holds the focus itself stands for its current cell.
         if (isView(item))
             return describeView(item) + u" › "_s;
+        // The carousel's buttons are those of the slide shown, whichever slide that is: the keys
+        // turn it while the walk goes on.
+        if (const QString name = item->objectName(); name == u"heroPlay"_s || name == u"heroInfo"_s)
+            return name;
         const Cell cell = cellOf(item);
         if (cell.view)
             return describeView(cell.view) + u" › "_s + pathInCell(cell.cell, item);
@@ -472,9 +481,9 @@ private:
     }
 
     // The controls that Tab passes, from the first one round to it again, once per key.
-    QList<QPointer<QQuickItem>> tabChain(QQuickItem *first)
+    QList<Stop> tabChain(QQuickItem *first)
     {
-        QList<QPointer<QQuickItem>> chain{first};
+        QList<Stop> chain{{keyOf(first), first}};
         QSet<QString> keys{keyOf(first)};
         QSet<QQuickItem *> passed{first};
         focusOn(first);
@@ -498,7 +507,7 @@ private:
             const QString key = keyOf(now);
             if (!keys.contains(key)) {
                 keys.insert(key);
-                chain.append(now);
+                chain.append({key, now});
             }
         }
         return chain;
@@ -629,11 +638,10 @@ private:
         return differing < 0 || differing >= outlineOf(item) / 2;
     }
 
+    // The length of the control's outline, where its rings lie.
     double outlineOf(QQuickItem *item) const
     {
-        QRectF area = sceneRect(item);
-        if (const Cell cell = cellOf(item); cell.view)
-            area |= sceneRect(cell.cell);
+        const QRectF area = sceneRect(item);
         return 2 * (area.width() + area.height()) * m_window.devicePixelRatio();
     }
 
