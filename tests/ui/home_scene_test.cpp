@@ -280,6 +280,11 @@ TEST_F(HomeScene, TypingShowsTheResultsInPlaceOfTheCarouselAndRows)
         QQuickItem *hits = scene->find(u"results1Card0"_s);
         return hits && hits->isVisible();
     }));
+    // Down from the field lands on the first result, not on the card below the field's middle.
+    focusSearch();
+    scene->press(Qt::Key_Down);
+    EXPECT_EQ(scene->focusedName(), u"results1Card0"_s);
+
     auto *home = page->property("model").value<HomeModel *>();
     ASSERT_NE(home, nullptr);
     QStringList opened;
