@@ -158,7 +158,8 @@ TEST_F(HomeScene, AKeyPressedDuringATurnKeepsTheFocusWhereItWent)
 {
     open(2, 1);
     focus(u"heroInfo"_s);
-    scene->press(Qt::Key_Right);
+    // Both keys before the turn has drawn a frame: Up comes while the first slide still shows.
+    QTest::keyClick(scene->window(), Qt::Key_Right);
     ASSERT_EQ(slide(), 0) << "the turn has only started";
     QTest::keyClick(scene->window(), Qt::Key_Up);
     const QString after = scene->focusedName();
