@@ -4,9 +4,10 @@
 // for cut labels, contrast and the language (page_checks.h): every fault is printed, and any
 // fault makes the run fail.
 //
-//     palimor_screenshots [--out FOLDER] [--page NAME]... [--quick] [--report-faults]
+//     palimor_screenshots [--out FOLDER] [--page NAME]... [--quick] [--report-faults] [--key-walk]
 
 #include "demo_data.h"
+#include "key_walk.h"
 #include "page_checks.h"
 #include "pages.h"
 #include "scene.h"
@@ -130,11 +131,14 @@ int main(int argc, char *argv[])
     const QCommandLineOption quickOption(u"quick"_s, u"One page, in the light theme and Spanish only."_s);
     const QCommandLineOption reportOption(u"report-faults"_s,
                                           u"Print the faults the checks find without failing the run."_s);
-    parser.addOptions({outOption, pageOption, quickOption, reportOption});
+    const QCommandLineOption walkOption(u"key-walk"_s,
+                                        u"No pictures: walk every page by the keys instead."_s);
+    parser.addOptions({outOption, pageOption, quickOption, reportOption, walkOption});
     parser.process(app);
     const bool quick = parser.isSet(quickOption);
+    const bool walk = parser.isSet(walkOption);
     QStringList only = parser.values(pageOption);
-    if (quick && only.isEmpty())
+    if (quick && !walk && only.isEmpty())
         only = {screenshots::quickPage()};
 
     const QDir out(QDir(parser.value(outOption)).absolutePath());
@@ -177,6 +181,8 @@ int main(int argc, char *argv[])
         screenshots::DemoData demo;
         screenshots::Scene scene(demo);
         scene.open(config);
+        if (walk)
+            return screenshots::walkPages(scene, pages) == 0 ? 0 : 1;
         for (const screenshots::Page &page : pages) {
             scene.show(page);
             for (screenshots::Look look : screenshots::looks(quick)) {

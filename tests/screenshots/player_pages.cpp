@@ -12,12 +12,14 @@
 #include "support/http_test_server.h"
 #include "support/wait_until.h"
 
+#include <QAbstractItemModel>
 #include <QDateTime>
 #include <QPointer>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -85,7 +87,8 @@ void pauseAt(std::chrono::milliseconds position)
 {
     PlayerPageModel *page = stage().page;
     const bool reached = test_support::waitUntil(
-        [&] { return page && page->status() == PlaybackStatus::playing && page->position() >= position; }, 30s);
+        [&] { return page && page->status() == PlaybackStatus::playing && page->position() >= position; },
+        30s);
     if (!reached)
         throw std::runtime_error("the player page did not play");
     page->togglePlay();
@@ -133,7 +136,8 @@ QList<EpgEntry> evening()
     } shows[] = {
         {35, u"Telediario", u"Las noticias del día, con la información del tiempo."},
         {60, u"El tiempo", u""},
-        {90, u"Cine de noche: La ciudad dormida", u"Un vigilante nocturno descubre que la ciudad guarda un secreto."},
+        {90, u"Cine de noche: La ciudad dormida",
+         u"Un vigilante nocturno descubre que la ciudad guarda un secreto."},
         {45, u"Documental: Ríos de montaña", u""},
         {30, u"Últimas noticias", u""},
         {120, u"Música en directo", u"Conciertos grabados en los festivales del verano."},
@@ -163,8 +167,8 @@ void serveGuide()
         return;
     served = true;
     EpgStore &store = EpgStore::shared();
-    store.setFetcher([before = store.fetcher()](QString playlistId, QString streamId, int limit)
-                         -> QCoro::Task<QList<EpgEntry>> {
+    store.setFetcher([before = store.fetcher()](QString playlistId, QString streamId,
+                                                int limit) -> QCoro::Task<QList<EpgEntry>> {
         if (streamId == kGuideStream)
             co_return evening();
         if (!before)
@@ -218,6 +222,47 @@ QString guidePending(Scene &scene)
     return {};
 }
 
+// The settings sheet of the player page shown, on its main panel or the one its row `row` opens.
+QObject *settingsSheet(Scene &scene)
+{
+    QObject *stack = scene.window().property("stack").value<QObject *>();
+    QObject *player = stack ? stack->property("currentItem").value<QObject *>() : nullptr;
+    return player ? player->property("settingsSheet").value<QObject *>() : nullptr;
+}
+
+// Opens the sheet; with `icon`, goes on to the panel of the main panel's row with that icon.
+void openSettings(Scene &scene, const QString &icon = {})
+{
+    QObject *sheet = settingsSheet(scene);
+    if (!sheet)
+        throw std::runtime_error("the player page has no settings sheet");
+    QMetaObject::invokeMethod(sheet, "open");
+    if (icon.isEmpty())
+        return;
+    QObject *panels = sheet->property("panels").value<QObject *>();
+    auto *rows = panels->property("rows").value<QAbstractItemModel *>();
+    const int role = rows->roleNames().key("icon", -1);
+    for (int i = 0; i < rows->rowCount(); ++i) {
+        if (rows->data(rows->index(i, 0), role).toString() == icon) {
+            QMetaObject::invokeMethod(panels, "choose", Q_ARG(int, i));
+            return;
+        }
+    }
+    throw std::runtime_error("the settings sheet has no such row");
+}
+
+QString settingsPending(Scene &scene, int panel)
+{
+    if (const QString paused = pausedPending(); !paused.isEmpty())
+        return paused;
+    QObject *sheet = settingsSheet(scene);
+    if (!sheet || !sheet->property("opened").toBool())
+        return u"the settings sheet is not open"_s;
+    if (sheet->property("panels").value<QObject *>()->property("panel").toInt() != panel)
+        return u"the settings sheet shows another panel"_s;
+    return {};
+}
+
 } // namespace
 
 QList<Page> playerPages()
@@ -237,11 +282,31 @@ QList<Page> playerPages()
                  pauseAt(7s);
              },
          .pending = [](Scene &) { return pausedPending(); }},
+        // The settings sheet over the paused episode, and its panel of the pictures' fit.
+        {.name = u"player-settings"_s,
+         .prepare =
+             [](Scene &scene) {
+                 open(scene, {entryOf(u"El faro"_s, u"T1 · E2 · La tormenta"_s, u"/hls/master.m3u8"_s, false),
+                              season(), 60});
+                 pauseAt(3s);
+                 openSettings(scene);
+             },
+         .pending = [](Scene &scene) { return settingsPending(scene, 0); }},
+        {.name = u"player-settings-fit"_s,
+         .prepare =
+             [](Scene &scene) {
+                 open(scene, {entryOf(u"El faro"_s, u"T1 · E2 · La tormenta"_s, u"/hls/master.m3u8"_s, false),
+                              season(), 60});
+                 pauseAt(3s);
+                 openSettings(scene, u"aspect_ratio"_s);
+             },
+         .pending = [](Scene &scene) { return settingsPending(scene, 4); }},
         {.name = u"player-health"_s,
          .prepare =
              [](Scene &scene) {
-                 open(scene, {entryOf(u"Canal 24 horas"_s, std::nullopt, u"/live/jane/s3cret/live-a.ts"_s, true),
-                              std::nullopt, 60});
+                 open(scene,
+                      {entryOf(u"Canal 24 horas"_s, std::nullopt, u"/live/jane/s3cret/live-a.ts"_s, true),
+                       std::nullopt, 60});
                  pauseAt(3s);
                  stage().page->toggleHealth();
              },
@@ -249,7 +314,8 @@ QList<Page> playerPages()
         {.name = u"player-failed"_s,
          .prepare =
              [](Scene &scene) {
-                 open(scene, {entryOf(u"La película perdida"_s, std::nullopt, u"/movie/jane/s3cret/404.mkv"_s, false),
+                 open(scene, {entryOf(u"La película perdida"_s, std::nullopt, u"/movie/jane/s3cret/404.mkv"_s,
+                                      false),
                               std::nullopt, 60});
                  PlayerPageModel *page = stage().page;
                  if (!test_support::waitUntil([&] { return page && page->failed(); }, 30s))

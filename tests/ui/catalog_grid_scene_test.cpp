@@ -24,7 +24,8 @@ struct CatalogGridScene : ::testing::Test
         QList<Entry> entries;
         for (int i = 0; i < 120; ++i)
             entries.append({MediaKind::movie, u"Película "_s + QString::number(i)});
-        screens.playlist = screens.harness.store(u"Lista"_s, controller_harness::m3u({}), catalogueOf(entries));
+        screens.playlist =
+            screens.harness.store(u"Lista"_s, controller_harness::m3u({}), catalogueOf(entries));
         scene = std::make_unique<Scene>(screens);
         ASSERT_TRUE(scene->loaded());
         ASSERT_TRUE(
@@ -54,10 +55,7 @@ struct CatalogGridScene : ::testing::Test
         }
         return -1;
     }
-    int columns() const
-    {
-        return int(grid->width() / grid->property("cellWidth").toDouble());
-    }
+    int columns() const { return int(grid->width() / grid->property("cellWidth").toDouble()); }
     static QRectF sceneRect(QQuickItem *item)
     {
         return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
@@ -72,8 +70,8 @@ struct CatalogGridScene : ::testing::Test
     // Scrolls the grid down to a little past the top of a row, which is then cut.
     void scrollToRow(int row)
     {
-        grid->setProperty("contentY",
-                          grid->property("originY").toDouble() + row * grid->property("cellHeight").toDouble() + 20);
+        grid->setProperty("contentY", grid->property("originY").toDouble() +
+                                          row * grid->property("cellHeight").toDouble() + 20);
         Scene::settle(100ms);
     }
 
@@ -135,6 +133,45 @@ TEST_F(CatalogGridScene, FocusCorrectionsHoldAfterScrolling)
     }
 }
 
+// The Menu key and Shift+F10 open the focused card's menu (F10 alone does not); Escape closes it
+// and the focus is back on that card.
+TEST_F(CatalogGridScene, TheMenuKeysOpenTheFocusedCardsMenuAndEscapeComesBackToTheCard)
+{
+    const auto menuOpen = [&] {
+        for (QQuickItem *item = scene->focused(); item; item = item->parentItem()) {
+            if (item->inherits("QQuickPopupItem"))
+                return true;
+        }
+        return false;
+    };
+    struct Case
+    {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool opens;
+    };
+    for (const Case &c : {Case{"Menu", Qt::Key_Menu, Qt::NoModifier, true},
+                          Case{"Shift+F10", Qt::Key_F10, Qt::ShiftModifier, true},
+                          Case{"F10", Qt::Key_F10, Qt::NoModifier, false}}) {
+        SCOPED_TRACE(c.name);
+        grid->setProperty("currentIndex", 2);
+        QQuickItem *third = card(2);
+        ASSERT_NE(third, nullptr);
+        third->forceActiveFocus(Qt::TabFocusReason);
+        Scene::settle();
+        QTest::keyClick(scene->window(), c.key, c.modifiers);
+        Scene::settle(200ms);
+        EXPECT_EQ(menuOpen(), c.opens);
+        if (!c.opens)
+            continue;
+        scene->press(Qt::Key_Escape);
+        Scene::settle(200ms);
+        EXPECT_FALSE(menuOpen());
+        EXPECT_EQ(focusedIndex(), 2) << "the focus is back on the card";
+    }
+}
+
 // A right click asks for the card's menu; its current entry stands out from the menu by keys,
 // and marking the film seen shows the mark on its card.
 TEST_F(CatalogGridScene, TheCardMenuMarksItsCurrentEntryAndMarksTheFilmSeen)
@@ -159,9 +196,11 @@ TEST_F(CatalogGridScene, TheCardMenuMarksItsCurrentEntryAndMarksTheFilmSeen)
         scene->press(Qt::Key_Down);
         QQuickItem *item = current();
         ASSERT_NE(item, nullptr) << "the menu takes the keys";
-        const QColor background = item->property("background").value<QQuickItem *>()->property("color").value<QColor>();
+        const QColor background =
+            item->property("background").value<QQuickItem *>()->property("color").value<QColor>();
         const QColor menu = Theme::shared().card();
-        EXPECT_NE(background.name(QColor::HexArgb), menu.name(QColor::HexArgb)) << "the current entry is not marked";
+        EXPECT_NE(background.name(QColor::HexArgb), menu.name(QColor::HexArgb))
+            << "the current entry is not marked";
         EXPECT_GT(background.alpha(), 0);
         if (item->property("text").toString().contains(u"vist"_s, Qt::CaseInsensitive))
             entry = item;
@@ -190,10 +229,12 @@ TEST_F(CatalogGridScene, OneTapHandlerOpensTheCardUnderThePointer)
         QQuickItem *page = scene->find(u"titlePage"_s);
         return page && page->isVisible();
     };
-    QTest::mouseClick(scene->window(), Qt::LeftButton, {}, third->mapToScene(QPointF(inset / 2, 40)).toPoint());
+    QTest::mouseClick(scene->window(), Qt::LeftButton, {},
+                      third->mapToScene(QPointF(inset / 2, 40)).toPoint());
     Scene::settle(300ms);
     EXPECT_FALSE(titlePage()) << "the gap between cards is no card";
-    QTest::mouseClick(scene->window(), Qt::LeftButton, {}, third->mapToScene(QPointF(third->width() / 2, 40)).toPoint());
+    QTest::mouseClick(scene->window(), Qt::LeftButton, {},
+                      third->mapToScene(QPointF(third->width() / 2, 40)).toPoint());
     EXPECT_TRUE(test_support::waitUntil(titlePage, 3s));
 }
 

@@ -46,16 +46,19 @@ struct TitleScene : ::testing::Test
         test_support::runTask(screens.data().addPlaylist(account, panel.password()));
         PlaylistContent content;
         content.setItems(MediaKind::series, {itemOf(MediaKind::series, u"12"_s, u"Serie"_s)});
-        content.setItems(MediaKind::movie,
-                         {itemOf(MediaKind::movie, u"7"_s, u"Película"_s), itemOf(MediaKind::movie, u"8"_s, u"Otra"_s)});
+        content.setItems(MediaKind::movie, {itemOf(MediaKind::movie, u"7"_s, u"Película"_s),
+                                            itemOf(MediaKind::movie, u"8"_s, u"Otra"_s)});
         content.setUpdatedAt(screens.harness.clock.now());
         test_support::runTask(screens.data().saveCatalog(account.id, content));
         screens.playlist = account;
-        screens.services->player().setEngineFactory([] { return std::make_unique<scripted::ScriptedPlayer>(); });
-        QObject::connect(&screens.services->player(), &PlayerLauncher::pageRequested, [this] { ++pagesAsked; });
+        screens.services->player().setEngineFactory(
+            [] { return std::make_unique<scripted::ScriptedPlayer>(); });
+        QObject::connect(&screens.services->player(), &PlayerLauncher::pageRequested,
+                         [this] { ++pagesAsked; });
         scene = std::make_unique<Scene>(screens);
         ASSERT_TRUE(scene->loaded());
-        ASSERT_TRUE(test_support::waitUntil([&] { return screens.controller().currentContent() != nullptr; }));
+        ASSERT_TRUE(
+            test_support::waitUntil([&] { return screens.controller().currentContent() != nullptr; }));
         QObject::connect(&screens.services->navigator(), &Navigator::titlePageRequested,
                          [this](DetailModel *page) { titles.append(page); });
         Scene::settle(100ms);
@@ -76,7 +79,8 @@ struct TitleScene : ::testing::Test
             return nullptr;
         card->forceActiveFocus();
         scene->press(Qt::Key_Return);
-        if (!test_support::waitUntil([&] { return !titles.isEmpty() && titles.last() && titles.last()->loaded(); }))
+        if (!test_support::waitUntil(
+                [&] { return !titles.isEmpty() && titles.last() && titles.last()->loaded(); }))
             return nullptr;
         // The push has ended: the shell below is hidden.
         QObject *stack = scene->window()->property("stack").value<QObject *>();
@@ -85,7 +89,10 @@ struct TitleScene : ::testing::Test
         return titles.last();
     }
 
-    int depth() const { return scene->window()->property("stack").value<QObject *>()->property("depth").toInt(); }
+    int depth() const
+    {
+        return scene->window()->property("stack").value<QObject *>()->property("depth").toInt();
+    }
 
     test_support::InterfaceLanguage spanish{AppLanguage::spanish};
     test_support::FakeXtreamPanel panel{u"demo"_s, u"clave"_s};
@@ -116,7 +123,8 @@ TEST_F(TitleScene, TheKeysMoveAlongTheButtonsAndEscapeGoesBack)
     EXPECT_TRUE(film->inWatchLater());
     EXPECT_TRUE(screens.data().isInWatchLater(screens.playlistId(), u"movie-7"_s));
     scene->press(Qt::Key_Up);
-    EXPECT_EQ(scene->focusedName(), u"back"_s) << "up from the buttons reaches the top bar, not the shell below";
+    EXPECT_EQ(scene->focusedName(), u"back"_s)
+        << "up from the buttons reaches the top bar, not the shell below";
     scene->press(Qt::Key_Right);
     EXPECT_EQ(scene->focusedName(), u"favorite"_s);
     scene->press(Qt::Key_Space);
@@ -145,7 +153,8 @@ TEST_F(TitleScene, TheSeasonPillIsSmallerInASmallWindow)
         QSize window;
         double height;
     };
-    for (const Case &c : {Case{{1280, 720}, 46}, Case{{1280, 560}, 38}, Case{{700, 720}, 46}, Case{{560, 720}, 38}}) {
+    for (const Case &c :
+         {Case{{1280, 720}, 46}, Case{{1280, 560}, 38}, Case{{700, 720}, 46}, Case{{560, 720}, 38}}) {
         SCOPED_TRACE(c.window.width() * 10000 + c.window.height());
         scene->window()->resize(c.window);
         Scene::settle(60ms);
@@ -179,7 +188,8 @@ TEST_F(TitleScene, EpisodesTakeTheFocusAndTheirMenuChangesTheMark)
     EXPECT_TRUE(menu->property("visible").toBool());
     EXPECT_EQ(menu->property("entries").toList().size(), 1);
     scene->press(Qt::Key_Return);
-    EXPECT_TRUE(test_support::waitUntil([&] { return screens.data().isWatched(screens.playlistId(), u"episode-102"_s); }));
+    EXPECT_TRUE(test_support::waitUntil(
+        [&] { return screens.data().isWatched(screens.playlistId(), u"episode-102"_s); }));
     EXPECT_FALSE(menu->property("visible").toBool());
     EXPECT_EQ(series->seasonCounts(), u"2 episodios · 1 visto"_s);
 
@@ -189,6 +199,33 @@ TEST_F(TitleScene, EpisodesTakeTheFocusAndTheirMenuChangesTheMark)
     second->forceActiveFocus();
     scene->press(Qt::Key_Return);
     EXPECT_EQ(series->seasonName(), u"Temporada 2"_s);
+}
+
+// Where the seasons and episodes lie below the window's edge, Down from the main button still
+// goes on to them, one stop at a time, each scrolled into view and never an invisible stop.
+TEST_F(TitleScene, DownFromTheMainButtonReachesTheSeasonsAndEpisodesBelowTheEdge)
+{
+    scene->window()->resize(1280, 500);
+    DetailModel *series = openFirstCard(AppSection::series);
+    ASSERT_TRUE(series);
+    ASSERT_TRUE(test_support::waitUntil([&] { return scene->focusedName() == u"primary"_s; }));
+    QQuickItem *seasons = scene->find(u"seasons"_s);
+    ASSERT_NE(seasons, nullptr);
+    ASSERT_GT(seasons->mapToScene(QPointF(0, 0)).y(), scene->window()->height())
+        << "the seasons start out of view";
+
+    for (const QString &next : {u"season0"_s, u"episode0"_s, u"episode1"_s}) {
+        SCOPED_TRACE(next.toStdString());
+        scene->press(Qt::Key_Down);
+        Scene::settle(400ms);
+        ASSERT_EQ(scene->focusedName(), next);
+        QQuickItem *focused = scene->focused();
+        const QRectF r = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+        EXPECT_TRUE(QRectF(0, 0, scene->window()->width(), scene->window()->height()).intersects(r))
+            << "the focused stop is scrolled into view";
+    }
+    scene->press(Qt::Key_Up);
+    EXPECT_EQ(scene->focusedName(), u"episode0"_s);
 }
 
 // Choosing a season marks its chip in place: the chip keeps the focus, and so do the arrows.

@@ -4,6 +4,8 @@
 #include "download_fixture.h"
 #include "scene.h"
 
+#include "ui/widgets/focus_navigator.h"
+
 #include "ui/theme/theme.h"
 
 #include <QColor>
@@ -39,7 +41,8 @@ TEST(DownloadsScene, OnlyFailedDownloadsLeaveTheFirstTabEmptyAndTheirButtonsShow
         fx.screens.controller().setSection(AppSection::downloads);
         Scene::settle(100ms);
         QQuickItem *empty = nullptr;
-        ASSERT_TRUE(test_support::waitUntil([&] { return (empty = scene.find(u"noDownloads"_s)) != nullptr; }));
+        ASSERT_TRUE(
+            test_support::waitUntil([&] { return (empty = scene.find(u"noDownloads"_s)) != nullptr; }));
         EXPECT_TRUE(empty->isVisible()) << "nothing in progress or ready";
 
         QQuickItem *tab = scene.find(u"errorTab"_s);
@@ -120,6 +123,15 @@ TEST(DownloadsScene, AFailedDownloadAsksBeforeItGoesAndOffersMoreOnlyWhenItsMess
         scene.press(Qt::Key_Return);
         EXPECT_TRUE(test_support::waitUntil([&] { return !fx.record(u"corto"_s); }));
         EXPECT_TRUE(fx.record(u"largo"_s));
+
+        // The card and its button are gone: the focus is on the control nearest to where the
+        // button stood, the other card's, never back at the top of the window.
+        Scene::settle(400ms);
+        QQuickItem *focused = scene.focused();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_TRUE(focused->activeFocusOnTab()) << "the focus rests on a control";
+        EXPECT_TRUE(FocusNavigator::shared().isInside(focused, scene.find(u"downloadsScreen"_s)))
+            << "the focus stays on the page: " << focused->objectName().toStdString();
     }
     fx.screens.harness.waitIdle();
 }

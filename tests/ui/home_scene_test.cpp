@@ -58,8 +58,9 @@ struct HomeScene : ::testing::Test
     void open(int series = 2, int movies = 2, bool premieres = false)
     {
         const int year = QDateTime::fromMSecsSinceEpoch(screens.harness.clock.now().millis()).date().year();
-        screens.playlist = screens.harness.store(u"Lista"_s, controller_harness::m3u({}),
-                                                 homeCatalogue(series, movies, premieres ? std::optional(year) : std::nullopt));
+        screens.playlist = screens.harness.store(
+            u"Lista"_s, controller_harness::m3u({}),
+            homeCatalogue(series, movies, premieres ? std::optional(year) : std::nullopt));
         scene = std::make_unique<Scene>(screens);
         ASSERT_TRUE(scene->loaded());
         ASSERT_TRUE(test_support::waitUntil([&] { return scene->find(u"hero"_s) != nullptr; }));
@@ -126,7 +127,8 @@ TEST_F(HomeScene, CarouselTurnsOnItsBeatOnlyWhileTheFocusIsElsewhere)
     EXPECT_EQ(slide(), held) << "it never turns while a hero button has the focus";
 
     focusSearch();
-    EXPECT_TRUE(test_support::waitUntil([&] { return slide() != held; }, 3s)) << "the next beat turns it again";
+    EXPECT_TRUE(test_support::waitUntil([&] { return slide() != held; }, 3s))
+        << "the next beat turns it again";
 }
 
 TEST_F(HomeScene, ArrowKeysTurnThePagesFromTheOuterButtons)
@@ -150,6 +152,23 @@ TEST_F(HomeScene, ArrowKeysTurnThePagesFromTheOuterButtons)
     EXPECT_TRUE(turnedTo(2, u"heroPlay"_s)) << "back from the first slide to the last, on play";
 }
 
+// A key that takes the focus off the carousel while it turns keeps it there: the turn's end
+// does not pull it back onto the new slide's button.
+TEST_F(HomeScene, AKeyPressedDuringATurnKeepsTheFocusWhereItWent)
+{
+    open(2, 1);
+    focus(u"heroInfo"_s);
+    // Both keys before the turn has drawn a frame: Up comes while the first slide still shows.
+    QTest::keyClick(scene->window(), Qt::Key_Right);
+    ASSERT_EQ(slide(), 0) << "the turn has only started";
+    QTest::keyClick(scene->window(), Qt::Key_Up);
+    const QString after = scene->focusedName();
+    ASSERT_NE(after, u"heroInfo"_s) << "up leaves the carousel";
+    ASSERT_TRUE(test_support::waitUntil([&] { return slide() == 1; }, 3s));
+    Scene::settle(600ms);
+    EXPECT_EQ(scene->focusedName(), after);
+}
+
 TEST_F(HomeScene, OneSlideHasNoDotsAndKeepsItsArrows)
 {
     open(1, 0);
@@ -165,14 +184,19 @@ TEST_F(HomeScene, OneSlideHasNoDotsAndKeepsItsArrows)
     EXPECT_EQ(slide(), 0);
 }
 
+// Down from the search bar to the carousel and a row's cards; Up back through the row's link, the
+// carousel and the search bar to the tabs.
 TEST_F(HomeScene, FocusMovesFromTheSearchBarIntoTheRowsAndBackToTheTabs)
 {
     open(2, 2);
     focusSearch();
     scene->press(Qt::Key_Down);
-    EXPECT_TRUE((QStringList{u"heroPlay"_s, u"heroInfo"_s}).contains(scene->focusedName())) << "a button of the carousel";
+    EXPECT_TRUE((QStringList{u"heroPlay"_s, u"heroInfo"_s}).contains(scene->focusedName()))
+        << "a button of the carousel";
     scene->press(Qt::Key_Down);
     EXPECT_TRUE(scene->focusedName().startsWith(u"poster"_s)) << "a card of the first row";
+    scene->press(Qt::Key_Up);
+    EXPECT_TRUE(scene->focusedName().endsWith(u"RowLink"_s)) << "the row's link, above its cards";
     scene->press(Qt::Key_Up);
     EXPECT_TRUE((QStringList{u"heroPlay"_s, u"heroInfo"_s}).contains(scene->focusedName()));
     // The page scrolls back to its top, search bar in view.
@@ -257,6 +281,11 @@ TEST_F(HomeScene, TypingShowsTheResultsInPlaceOfTheCarouselAndRows)
         QQuickItem *hits = scene->find(u"results1Card0"_s);
         return hits && hits->isVisible();
     }));
+    // Down from the field lands on the first result, not on the card below the field's middle.
+    focusSearch();
+    scene->press(Qt::Key_Down);
+    EXPECT_EQ(scene->focusedName(), u"results1Card0"_s);
+
     auto *home = page->property("model").value<HomeModel *>();
     ASSERT_NE(home, nullptr);
     QStringList opened;
@@ -279,21 +308,28 @@ TEST_F(HomeScene, ThePremieresFadeOutBeforeTheOtherKindFadesIn)
     ASSERT_NE(list, nullptr);
     auto *cards = list->property("model").value<QAbstractItemModel *>();
     ASSERT_NE(cards, nullptr);
-    const auto first = [&] { return cards->data(cards->index(0, 0), MediaItemListModel::NameRole).toString(); };
+    const auto first = [&] {
+        return cards->data(cards->index(0, 0), MediaItemListModel::NameRole).toString();
+    };
     ASSERT_EQ(first(), u"Película 1"_s);
     ASSERT_EQ(list->opacity(), 1.0);
 
     // What the row showed at every step of its opacity, and how opaque it was when its cards changed.
     QList<std::pair<double, QString>> steps;
     QList<double> atChange;
-    QObject::connect(list, &QQuickItem::opacityChanged, list, [&] { steps.append({list->opacity(), first()}); });
+    QObject::connect(list, &QQuickItem::opacityChanged, list, [&] {
+        steps.append({list->opacity(), first()});
+    });
     QObject::connect(cards, &QAbstractItemModel::modelReset, list, [&] { atChange.append(list->opacity()); });
-    QObject::connect(cards, &QAbstractItemModel::rowsInserted, list, [&] { atChange.append(list->opacity()); });
-    QObject::connect(cards, &QAbstractItemModel::dataChanged, list, [&] { atChange.append(list->opacity()); });
+    QObject::connect(cards, &QAbstractItemModel::rowsInserted, list,
+                     [&] { atChange.append(list->opacity()); });
+    QObject::connect(cards, &QAbstractItemModel::dataChanged, list,
+                     [&] { atChange.append(list->opacity()); });
 
     focus(u"premiereSeries"_s);
     scene->press(Qt::Key_Return);
-    ASSERT_TRUE(test_support::waitUntil([&] { return first() == u"Serie 1"_s && list->opacity() == 1.0; }, 3s));
+    ASSERT_TRUE(
+        test_support::waitUntil([&] { return first() == u"Serie 1"_s && list->opacity() == 1.0; }, 3s));
     ASSERT_FALSE(atChange.isEmpty());
     for (const double opacity : atChange)
         EXPECT_EQ(opacity, 0.0) << "the new cards come once the old ones are gone";
@@ -324,7 +360,8 @@ TEST(HomeSceneEmpty, TheInvitationOpensTheEditorOnANewPlaylist)
         QQuickItem *name = scene.find(u"nameField"_s);
         return name && name->isVisible();
     })) << "the playlist editor is open";
-    QObject *editor = scene.window()->property("shell").value<QObject *>()->property("editor").value<QObject *>();
+    QObject *editor =
+        scene.window()->property("shell").value<QObject *>()->property("editor").value<QObject *>();
     ASSERT_NE(editor, nullptr);
     EXPECT_FALSE(editor->property("editor").value<QObject *>()->property("editing").toBool())
         << "on a new playlist";

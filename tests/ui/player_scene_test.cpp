@@ -182,3 +182,73 @@ TEST_F(PlayerScene, KeysInsideTheChannelGuideNeverReachThePlayerBehind)
 }
 
 } // namespace
+
+namespace {
+
+// The live section of a list of three channels under the player.
+struct PlayerOverGridScene : PlayerScene
+{
+    void SetUp() override
+    {
+        screens.playlist = screens.harness.store(
+            u"Canales"_s, controller_harness::m3u({}),
+            catalogueOf(
+                {{MediaKind::live, u"Uno"_s}, {MediaKind::live, u"Dos"_s}, {MediaKind::live, u"Tres"_s}}));
+        PlayerScene::SetUp();
+        ASSERT_TRUE(
+            test_support::waitUntil([&] { return screens.controller().currentContent() != nullptr; }));
+        screens.controller().setSection(AppSection::live);
+        Scene::settle(200ms);
+    }
+
+    // The card of the grid that holds the focus, or -1.
+    int focusedCard() const
+    {
+        QQuickItem *grid = scene->find(u"catalogGrid"_s);
+        auto *content = grid ? grid->property("contentItem").value<QQuickItem *>() : nullptr;
+        for (QQuickItem *item = scene->focused(); item; item = item->parentItem()) {
+            if (content && item->parentItem() == content)
+                return item->property("index").toInt();
+        }
+        return -1;
+    }
+};
+
+} // namespace
+
+// Escape from the player after zapping puts the focus on the channel last watched, not on the
+// card the player was opened from.
+TEST_F(PlayerOverGridScene, EscapeFromThePlayerFocusesTheChannelLastWatched)
+{
+    QQuickItem *first = scene->find(u"firstCard"_s);
+    ASSERT_NE(first, nullptr);
+    first->forceActiveFocus(Qt::TabFocusReason);
+    Scene::settle();
+    ASSERT_EQ(focusedCard(), 0);
+
+    const QStringList names = {u"Uno"_s, u"Dos"_s, u"Tres"_s};
+    const auto channel = [names](int i) {
+        PlayerEntry e = entry(names[i], u"http://media.test/%1"_s.arg(i), true);
+        e.itemId = u"live-"_s + QString::number(i);
+        return e;
+    };
+    PlayerQueue queue;
+    queue.count = 3;
+    queue.index = 0;
+    queue.labelAt = [names](int i) { return names.value(i); };
+    queue.entryAt = [channel](int i) -> QCoro::Task<std::optional<PlayerEntry>> { co_return channel(i); };
+    QPointer<PlayerPageModel> page = screens.services->player().show(PlayerPageParams{channel(0), queue, 60});
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(pushed());
+    engine(page)->setStatus(PlaybackStatus::playing);
+    page->go(1);
+    ASSERT_TRUE(test_support::waitUntil([&] { return page->index() == 1; }));
+    page->go(1);
+    ASSERT_TRUE(test_support::waitUntil([&] { return page->index() == 2; }));
+    ASSERT_EQ(page->itemId(), u"live-2"_s);
+
+    scene->press(Qt::Key_Escape);
+    ASSERT_TRUE(test_support::waitUntil([&] { return page.isNull(); }, 5s));
+    Scene::settle(200ms);
+    EXPECT_EQ(focusedCard(), 2) << "the focus is on the channel last watched";
+}

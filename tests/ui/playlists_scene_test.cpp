@@ -225,7 +225,8 @@ TEST_F(PlaylistsScene, AnyScreenOpensTheEditorThroughTheNavigator)
     screens.services->navigator().openPlaylistEditor();
     Scene::settle(100ms);
     ASSERT_TRUE(editorOpen());
-    QObject *editor = scene->window()->property("shell").value<QObject *>()->property("editor").value<QObject *>();
+    QObject *editor =
+        scene->window()->property("shell").value<QObject *>()->property("editor").value<QObject *>();
     ASSERT_NE(editor, nullptr);
     QObject *model = editor->property("editor").value<QObject *>();
     EXPECT_FALSE(model->property("editing").toBool());
@@ -241,7 +242,8 @@ TEST_F(PlaylistsScene, AnyScreenOpensTheEditorThroughTheNavigator)
 }
 
 // Return in a field goes on to the next one until the form can be saved, and then saves it; Down
-// from the last field reaches the main button, never "Cancelar".
+// from the last field reaches the main button once it can be pressed, "Cancelar" before (which
+// asks before it drops what was typed), and Up goes back to the field.
 TEST_F(PlaylistsScene, ReturnAndDownLeadThroughTheFormToItsMainButton)
 {
     screens.services->navigator().openPlaylistEditor();
@@ -261,14 +263,17 @@ TEST_F(PlaylistsScene, ReturnAndDownLeadThroughTheFormToItsMainButton)
         EXPECT_EQ(scene->focusedName(), QString::fromUtf8(s.next));
     }
     scene->press(Qt::Key_Down);
-    EXPECT_EQ(scene->focusedName(), u"passwordField"_s) << "nothing to press yet: the focus stays";
+    EXPECT_EQ(scene->focusedName(), u"cancelPlaylist"_s) << "nothing else to press yet";
+    scene->press(Qt::Key_Up);
+    ASSERT_EQ(scene->focusedName(), u"passwordField"_s);
     type(u"clave"_s);
     scene->press(Qt::Key_Down);
     EXPECT_EQ(scene->focusedName(), u"savePlaylist"_s);
     scene->press(Qt::Key_Up);
     ASSERT_TRUE(scene->focusedName().endsWith(u"Field"_s)) << scene->focusedName().toStdString();
     scene->press(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return screens.data().playlists().size() == 2; })) << "Return saves a full form";
+    ASSERT_TRUE(waitUntil([&] { return screens.data().playlists().size() == 2; }))
+        << "Return saves a full form";
     EXPECT_EQ(screens.data().playlists().at(1).name, u"Cuenta"_s);
     screens.harness.waitIdle();
     Scene::settle(100ms);
@@ -285,7 +290,8 @@ TEST_F(PlaylistsScene, ClosingATypedFormAsksFirst)
         bool typed;
         bool byCancel; // else Escape
     };
-    for (const Case &c : {Case{"Escape", true, false}, Case{"Cancelar", true, true}, Case{"untouched", false, false}}) {
+    for (const Case &c :
+         {Case{"Escape", true, false}, Case{"Cancelar", true, true}, Case{"untouched", false, false}}) {
         SCOPED_TRACE(c.what);
         screens.services->navigator().openPlaylistEditor();
         Scene::settle(100ms);
@@ -426,8 +432,8 @@ TEST_F(FirstPlaylistScene, TheArrowsFindTheHomePageAfterTheFirstPlaylistIsAdded)
     QQuickItem *focused = scene->focused();
     ASSERT_NE(focused, nullptr);
     EXPECT_TRUE(focused->isVisible()) << scene->focusedName().toStdString();
-    EXPECT_TRUE(focused->activeFocusOnTab()) << "the focus rests on no control: "
-                                             << scene->focusedName().toStdString();
+    EXPECT_TRUE(focused->activeFocusOnTab())
+        << "the focus rests on no control: " << scene->focusedName().toStdString();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -113,7 +114,7 @@ TEST_F(ShellScene, UpFromTheGridLandsOnTheTabOfTheSection)
 }
 
 // The search field keeps Left and Right for its cursor, at its ends too, so the next Backspace
-// still edits it; Up and Down leave it. While it has the focus its pill is outlined.
+// still edits it; Up and Down leave it. While it has the focus its pill wears the focus rings.
 TEST_F(ShellScene, TheSearchFieldKeepsItsCursorKeys)
 {
     screens.controller().setSection(AppSection::movies);
@@ -128,8 +129,11 @@ TEST_F(ShellScene, TheSearchFieldKeepsItsCursorKeys)
     QTest::keyClick(scene->window(), Qt::Key_A);
     Scene::settle();
     ASSERT_EQ(field->property("text").toString(), u"la"_s);
-    auto outline = [&] { return search->property("border").value<QObject *>()->property("width").toReal(); };
-    EXPECT_GT(outline(), 0) << "the focused field shows it has the focus";
+    auto ringed = [&] {
+        QQuickItem *rings = Scene::findIn(search, u"focusRings"_s);
+        return rings && rings->property("active").toBool();
+    };
+    EXPECT_TRUE(ringed()) << "the focused field shows it has the focus";
 
     struct Step
     {
@@ -149,7 +153,7 @@ TEST_F(ShellScene, TheSearchFieldKeepsItsCursorKeys)
     }
     scene->press(Qt::Key_Down);
     EXPECT_NE(scene->focused(), field) << "down leaves the field";
-    EXPECT_EQ(outline(), 0);
+    EXPECT_FALSE(ringed());
 }
 
 TEST_F(ShellScene, TheFirstArrowLandsOnTheTabOfTheSection)

@@ -11,6 +11,16 @@ FocusScope {
     property alias grid: grid
     property alias gridGroup: gridGroup
 
+    // The card of the item played last becomes the current one, in view, so the focus comes back
+    // to it; an item the grid no longer shows leaves the grid as it is.
+    function showPlayed(itemId) {
+        const row = catalog.items.rowOf(itemId)
+        if (row < 0)
+            return
+        grid.currentIndex = row
+        grid.positionViewAtIndex(row, GridView.Contain)
+    }
+
     CatalogModel {
         id: catalog
         services: EngineServices.services
@@ -181,7 +191,13 @@ FocusScope {
             function askMenu(card, point) {
                 grid.currentIndex = card.index
                 const at = card.mapFromItem(null, point.scenePosition.x, point.scenePosition.y)
-                cardMenu.openFor(card.index, card, at.x, at.y)
+                cardMenu.openFor(card.index, card, at.x, at.y, false)
+            }
+            // The Menu key and Shift+F10 open the focused card's menu over the middle of its poster.
+            TvFocus.onMenuRequested: {
+                const card = grid.currentItem
+                if (card)
+                    cardMenu.openFor(card.index, card, card.width / 2, card.posterHeight / 2, true)
             }
 
             // The activation keys open the focused card, which is the current one unless focused
@@ -282,6 +298,8 @@ FocusScope {
                 inset: (grid.cellWidth - catalog.cardWidth) / 2
                 boxHeight: catalog.posterHeight
                 focus: GridView.isCurrentItem
+                // A card that Tab focuses becomes the current one: it is ringed and comes into view.
+                onActiveFocusChanged: if (activeFocus && !GridView.isCurrentItem) grid.currentIndex = index
                 readonly property bool focused: activeFocus && FocusNavigator.highlight
                 scale: focused ? grid.grow : 1
                 z: focused ? 1 : 0

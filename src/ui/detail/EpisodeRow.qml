@@ -27,7 +27,7 @@ TvFocusable {
     focusScale: 1.02
     implicitHeight: Math.max(thumb.height, text.implicitHeight) + 20
     onTap: row.play(row.index)
-    Keys.onMenuPressed: row.menuAsked(row.index, row, row.width / 2, row.height / 2, true)
+    TvFocus.onMenuRequested: row.menuAsked(row.index, row, row.width / 2, row.height / 2, true)
 
     Rectangle {
         anchors.fill: parent

@@ -11,6 +11,8 @@ FocusScope {
     property alias model: model
 
     objectName: "downloadsScreen"
+    // Down from the top bar lands on the chip of the tab shown.
+    TvFocus.start: model.showFailed ? errorTab : downloadedTab
     readonly property bool narrow: Window.window ? Math.min(Window.window.width, Window.window.height) < 600 : false
 
     DownloadsModel {
@@ -49,12 +51,14 @@ FocusScope {
             Row {
                 spacing: 0
                 SeasonChip {
+                    id: downloadedTab
                     objectName: "downloadedTab"
                     name: qsTr("Descargas")
                     selected: !model.showFailed
                     onTap: model.showFailed = false
                 }
                 SeasonChip {
+                    id: errorTab
                     objectName: "errorTab"
                     name: model.failedTabLabel
                     selected: model.showFailed

@@ -21,7 +21,10 @@ Tappable {
     // Lines below the first start under the title.
     readonly property real titleIndent: titleText.x
 
+    // Every row is a stop of the list's keys, so the whole guide can be read; only a row with
+    // details opens.
     tappable: hasDetails
+    focus: ListView.isCurrentItem
     radius: 8
     height: content.implicitHeight + 14
     onTap: root.toggled(root.index)

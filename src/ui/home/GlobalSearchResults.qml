@@ -15,6 +15,20 @@ Column {
 
     readonly property real innerWidth: width - 2 * margin
 
+    // The first card shown, where Down from the search bar goes; null without one.
+    function firstCard() {
+        for (const grid of [suggestionsGrid, firstGrid, secondGrid]) {
+            if (!grid.visible)
+                continue
+            for (let i = 0; i < grid.children.length; ++i) {
+                const card = grid.children[i]
+                if (card.visible && card.activeFocusOnTab)
+                    return card
+            }
+        }
+        return null
+    }
+
     spacing: 14
 
     GlobalSearchModel {
@@ -91,6 +105,7 @@ Column {
         font.bold: true
     }
     ResultGrid {
+        id: suggestionsGrid
         objectName: "suggestions"
         visible: search.outcome === GlobalSearchModel.NoHits && search.suggestions.count > 0
         rows: search.suggestions
@@ -104,6 +119,7 @@ Column {
         total: search.firstTotal
     }
     ResultGrid {
+        id: firstGrid
         objectName: "results1"
         visible: search.outcome === GlobalSearchModel.Hits && search.first.count > 0
         rows: search.first
@@ -120,6 +136,7 @@ Column {
         total: search.secondTotal
     }
     ResultGrid {
+        id: secondGrid
         objectName: "results2"
         visible: search.outcome === GlobalSearchModel.Hits && search.second.count > 0
         rows: search.second

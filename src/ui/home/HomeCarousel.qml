@@ -79,7 +79,9 @@ FocusScope {
                         Qt.callLater(() => {
                             const hero = carousel.currentHero
                             const button = hero ? (wanted === "info" ? hero.infoButton : hero.playButton) : null
-                            if (carousel.visible && button && button.activeFocusOnTab)
+                            // Only while the focus is still on the carousel: a key that took it
+                            // elsewhere during the turn keeps it there.
+                            if (carousel.visible && carousel.focusInside && button && button.activeFocusOnTab)
                                 button.forceActiveFocus(Qt.OtherFocusReason)
                         })
                         settlePending.restart()

@@ -99,6 +99,9 @@ Item {
                 text: details.playText
                 icon: "play_arrow"
                 primary: true
+                // The buttons of the slides out of view take no focus: Tab passes them by. (Disabled,
+                // a button that loses its slide gives up the focus to the carousel, which hands it on.)
+                enabled: hero.current
                 onTap: hero.open(hero.slide.item)
             }
             HeroButton {
@@ -106,6 +109,7 @@ Item {
                 objectName: hero.current ? "heroInfo" : ""
                 text: qsTr("Más información")
                 icon: "info_outline"
+                enabled: hero.current
                 onTap: hero.open(hero.slide.item)
             }
         }

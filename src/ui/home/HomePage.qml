@@ -115,6 +115,14 @@ FocusScope {
             SearchPill {
                 id: search
                 objectName: "homeSearch"
+                // Down lands on the first result, whichever card lies below the field's middle.
+                Keys.onDownPressed: (event) => {
+                    const first = homeModel.searching ? results.firstCard() : null
+                    if (first)
+                        first.forceActiveFocus(Qt.TabFocusReason)
+                    else
+                        event.accepted = false
+                }
                 x: homePage.margin
                 width: content.width - 2 * homePage.margin
                 height: 46
@@ -134,6 +142,7 @@ FocusScope {
             }
 
             GlobalSearchResults {
+                id: results
                 visible: homeModel.searching
                 width: content.width
                 margin: homePage.margin

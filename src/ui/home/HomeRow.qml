@@ -46,6 +46,10 @@ Column {
             height: 30
             radius: 8
             onTap: row.linkTapped()
+            // Up goes on from the link as it would from the row's cards below it.
+            Keys.onUpPressed: (event) => {
+                event.accepted = FocusNavigator.move(list.currentItem ? list.currentItem : list, FocusNavigator.Up)
+            }
             PlainText {
                 id: linkText
                 anchors.centerIn: parent
@@ -75,5 +79,13 @@ Column {
         boundsBehavior: Flickable.StopAtBounds
         highlightFollowsCurrentItem: false
         cacheBuffer: 600
+        // Up from any card goes to the row's link: beside the cards in the middle of the row, where
+        // the focused card stands, it would lie out of the arrows' reach.
+        Keys.onUpPressed: (event) => {
+            if (linkItem.visible && linkItem.enabled)
+                linkItem.forceActiveFocus(Qt.TabFocusReason)
+            else
+                event.accepted = false
+        }
     }
 }

@@ -36,7 +36,7 @@ Column {
             remaining: info.remaining || ""
             progress: info.progress || 0
             onTap: rows.home.open(item)
-            onMenuRequested: (x, y) => removal.openFor(index, wide, x, y)
+            onMenuRequested: (x, y, fromKeys) => removal.openFor(index, wide, x, y, fromKeys)
             onPictureFailed: (source) => rows.home.continueWatching.pictureFailed(index, source)
         }
     }

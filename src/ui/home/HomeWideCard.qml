@@ -17,7 +17,8 @@ TvFocusable {
     property string remaining
     property real progress: 0
 
-    signal menuRequested(real x, real y)
+    // `fromKeys`: asked with the Menu key, at the middle of the picture.
+    signal menuRequested(real x, real y, bool fromKeys)
     // The picture of `source` could not be shown.
     signal pictureFailed(string source)
 
@@ -28,6 +29,8 @@ TvFocusable {
 
     Accessible.role: Accessible.Button
     Accessible.name: name
+
+    TvFocus.onMenuRequested: card.menuRequested(picture.width / 2, picture.height / 2, true)
 
     CardPicture {
         id: picture
@@ -110,11 +113,11 @@ TvFocusable {
         onTapped: if (!held) card.tap()
         onLongPressed: {
             held = true
-            card.menuRequested(point.position.x, point.position.y)
+            card.menuRequested(point.position.x, point.position.y, false)
         }
     }
     TapHandler {
         acceptedButtons: Qt.RightButton
-        onPressedChanged: if (pressed) card.menuRequested(point.position.x, point.position.y)
+        onPressedChanged: if (pressed) card.menuRequested(point.position.x, point.position.y, false)
     }
 }

@@ -100,6 +100,8 @@ DialogFrame {
             visible: categories.count > 0
             keyNavigationEnabled: true
             activeFocusOnTab: true
+            // The dialog opens with the focus on the first category.
+            focus: true
             delegate: Tappable {
                 id: row
                 required property string categoryId

@@ -38,6 +38,13 @@ FocusScope {
 
     StackView.onActivating: open()
     StackView.onRemoved: page.model.close()
+    // Leaving, the page below puts its focus on the item played last (the channel zapped to).
+    StackView.onDeactivating: {
+        const view = page.StackView.view
+        const below = view ? view.get(page.StackView.index - 1) : null
+        if (below && typeof below.showPlayed === "function")
+            below.showPlayed(page.model.itemId)
+    }
     Component.onDestruction: if (page.model) page.model.close()
 
     Keys.onPressed: (event) => {

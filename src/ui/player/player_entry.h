@@ -20,6 +20,8 @@ struct PlayerEntry
     // Second line of the top bar.
     std::optional<QString> subtitle;
     PlaybackSource source;
+    // The id of the item played (a channel, a film, an episode); empty when it has none.
+    QString itemId;
     // Position and duration in seconds.
     std::function<void(double position, double duration)> onProgress;
     // Called once when the media played to its end.

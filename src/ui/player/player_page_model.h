@@ -40,6 +40,8 @@ class PlayerPageModel : public QObject
     Q_PROPERTY(QString title READ title NOTIFY entryChanged)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY entryChanged)
     Q_PROPERTY(bool live READ live NOTIFY entryChanged)
+    // The item playing now, the channel zapped to: the page below focuses it once the player closes.
+    Q_PROPERTY(QString itemId READ itemId NOTIFY entryChanged)
     Q_PROPERTY(bool hasPrevious READ hasPrevious NOTIFY entryChanged)
     Q_PROPERTY(bool hasNext READ hasNext NOTIFY entryChanged)
     Q_PROPERTY(QString previousToolTip READ previousToolTip NOTIFY entryChanged)
@@ -155,6 +157,7 @@ public:
     QString title() const { return m_entryView.title; }
     QString subtitle() const { return m_entryView.subtitle; }
     bool live() const { return m_current.isLive; }
+    QString itemId() const { return m_entry.itemId; }
     bool hasPrevious() const { return m_queue && m_index >= 1; }
     bool hasNext() const { return m_queue && m_index + 1 < m_queue->count; }
     QString previousToolTip() const { return m_entryView.previousToolTip; }
@@ -166,7 +169,10 @@ public:
 
     PlaybackStatus status() const { return m_status; }
     int statusValue() const { return int(m_status); }
-    bool playing() const { return m_status == PlaybackStatus::playing || m_status == PlaybackStatus::buffering; }
+    bool playing() const
+    {
+        return m_status == PlaybackStatus::playing || m_status == PlaybackStatus::buffering;
+    }
     QString playToolTip() const { return m_stateView.playToolTip; }
     bool canPlay() const { return !failed(); }
     bool canSeek() const { return !live() && !failed(); }

@@ -34,8 +34,8 @@ QCoro::Task<std::optional<PlaybackJob>> episodeJobOf(QPointer<PlaybackService> p
     }
 }
 
-QCoro::Task<std::optional<PlayerEntry>> channelEntryAt(QPointer<PlaybackService> playback, QList<MediaItem> list,
-                                                       int position)
+QCoro::Task<std::optional<PlayerEntry>> channelEntryAt(QPointer<PlaybackService> playback,
+                                                       QList<MediaItem> list, int position)
 {
     if (position < 0 || position >= list.size())
         co_return std::nullopt;
@@ -45,8 +45,9 @@ QCoro::Task<std::optional<PlayerEntry>> channelEntryAt(QPointer<PlaybackService>
     co_return entryForJob(playback, *job);
 }
 
-QCoro::Task<std::optional<PlayerEntry>> episodeEntryAt(QPointer<PlaybackService> playback, QList<Episode> episodes,
-                                                       QList<EpisodeTitles> titles, MediaItem series, int position)
+QCoro::Task<std::optional<PlayerEntry>> episodeEntryAt(QPointer<PlaybackService> playback,
+                                                       QList<Episode> episodes, QList<EpisodeTitles> titles,
+                                                       MediaItem series, int position)
 {
     if (position < 0 || position >= episodes.size())
         co_return std::nullopt;
@@ -67,6 +68,7 @@ PlayerEntry entryForJob(QPointer<PlaybackService> playback, const PlaybackJob &j
     entry.title = title ? *title : job.request.title;
     entry.subtitle = subtitle;
     entry.source = job.source;
+    entry.itemId = job.request.itemID;
     const PlaybackRequest request = job.request;
     entry.onProgress = [playback, request](double position, double duration) {
         if (playback)

@@ -10,6 +10,9 @@ FocusScope {
     property alias list: list
     property alias addButton: addButton
 
+    // Down from the top bar lands on the list's current tile, or on the add button without lists.
+    TvFocus.start: list.visible ? list : addButton
+
     PlaylistsModel {
         id: playlists
         services: EngineServices.services

@@ -7,11 +7,13 @@ SettingsGroup {
     id: group
 
     required property SettingsModel settings
+    readonly property Item firstControl: autoplay.toggle
 
     title: qsTr("Reproducción")
     icon: "smart_display"
 
     SettingsToggle {
+        id: autoplay
         objectName: "autoplaySetting"
         title: qsTr("Reproducir al seleccionar")
         detail: qsTr("Al hacer clic en un canal o película empieza de inmediato, sin pulsar play.")

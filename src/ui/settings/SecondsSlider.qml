@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Palimor.Ui
 
-// A slider 150 wide from 5 to `max` in steps of 5, and its label in seconds.
+// A slider 150 wide from 5 to `max` in steps of 5, and its label in seconds. Focused, it wears the
+// focus rings; Left and Right move it.
 Row {
     id: root
 
@@ -25,6 +26,13 @@ Row {
         value: Math.min(Math.max(root.value, 5), root.max)
         activeFocusOnTab: true
         onMoved: root.moved(value)
+
+        FocusRings {
+            anchors.fill: parent
+            anchors.margins: -4
+            radius: 8
+            shown: slider.activeFocus && FocusNavigator.highlight
+        }
     }
     PlainText {
         anchors.verticalCenter: parent.verticalCenter

@@ -16,6 +16,9 @@ FocusScope {
     property alias pinSetup: pinSetup
     property alias blockedCategories: blockedCategories
 
+    // Down from the top bar, and the first arrow, land on the first row's control.
+    TvFocus.start: playback.firstControl
+
     SettingsModel {
         id: settings
         services: EngineServices.services
@@ -54,7 +57,7 @@ FocusScope {
                 width: Math.min(760, flick.width - 40)
                 spacing: 26
 
-                PlaybackGroup { width: groups.width; settings: settings }
+                PlaybackGroup { id: playback; width: groups.width; settings: settings }
                 ParentalGroup {
                     width: groups.width
                     parental: parental

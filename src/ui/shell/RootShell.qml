@@ -60,8 +60,15 @@ FocusScope {
         }
     }
 
-    // The first arrow key while nothing has the focus lands on the tab of the section shown.
-    TvFocus.start: topBar.tabFor(model.section)
+    // The first arrow key while nothing has the focus lands on the tab of the section shown (the
+    // playlists or settings button for those sections).
+    TvFocus.start: topBar.entryFor(model.section)
+
+    // Back from the player: the grid's focus goes to the item played last.
+    function showPlayed(itemId) {
+        if (shell.catalog)
+            shell.catalog.showPlayed(itemId)
+    }
 
     // A back request: taken (true) in every section but home, which goes home.
     function back() {
@@ -72,11 +79,12 @@ FocusScope {
     // lands on the first card in view.
     ShellFocus {
         id: focusCorrection
-        tab: shell.TvFocus.start
+        tab: topBar.tabFor(model.section)
         tabRow: topBar.tabRow
         bar: topBar
         grid: shell.catalog ? shell.catalog.grid : null
         gridGroup: shell.catalog ? shell.catalog.gridGroup : null
+        page: content.item
     }
     Connections {
         target: shell.Window.window

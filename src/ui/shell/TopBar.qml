@@ -65,6 +65,17 @@ Rectangle {
         return bar.fit.shown[index] === true
     }
 
+    // Where the bar stands for a section: its tab, or for the playlists and the settings their
+    // buttons (the overflow button while they are in its menu); null for none.
+    function entryFor(section) {
+        if (section === Section.Playlists || section === Section.Settings) {
+            if (bar.fit.systemFolded)
+                return moreTab
+            return section === Section.Playlists ? playlistsButton : settingsButton
+        }
+        return bar.tabFor(section)
+    }
+
     // The control that stands for a section in the bar: its tab, or the overflow button while the
     // tab is in its menu; null for the playlists and settings, which have buttons of their own.
     function tabFor(section) {
@@ -277,6 +288,7 @@ Rectangle {
                 visible: !bar.fit.systemFolded
 
                 RoundIconButton {
+                    id: playlistsButton
                     objectName: "playlistsButton"
                     anchors.verticalCenter: parent.verticalCenter
                     icon: "list"
@@ -284,6 +296,7 @@ Rectangle {
                     onTap: bar.goSystem(Section.Playlists)
                 }
                 RoundIconButton {
+                    id: settingsButton
                     objectName: "settingsButton"
                     anchors.verticalCenter: parent.verticalCenter
                     icon: "settings"

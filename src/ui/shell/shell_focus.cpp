@@ -1,6 +1,7 @@
 #include "ui/shell/shell_focus.h"
 
 #include "ui/widgets/focus_navigator.h"
+#include "ui/widgets/tv_focus.h"
 
 #include <QQuickItem>
 
@@ -43,9 +44,15 @@ void ShellFocus::setGridGroup(QQuickItem *item)
     set(m_gridGroup, item);
 }
 
+void ShellFocus::setPage(QQuickItem *item)
+{
+    set(m_page, item);
+}
+
 void ShellFocus::noteDownFromBar()
 {
     m_firstShownBeforeDown = m_grid ? FocusNavigator::shared().firstShownIndex(m_grid) : -1;
+    m_downFromBar = true;
 }
 
 void ShellFocus::noteUpFromGrid()
@@ -65,6 +72,7 @@ void ShellFocus::focusChanged(QQuickItem *now)
         return;
     const bool upFromGrid = std::exchange(m_upFromGrid, false);
     const int firstBeforeDown = std::exchange(m_firstShownBeforeDown, -1);
+    const bool downFromBar = std::exchange(m_downFromBar, false);
 
     QQuickItem *tab = m_tab;
     if (focus.entersAt(tab, now, previous, *previousRect, m_tabRow, FocusNavigator::Up, m_bar)) {
@@ -83,6 +91,12 @@ void ShellFocus::focusChanged(QQuickItem *now)
             m_grid->setProperty("currentIndex", index);
             focusLater(m_grid);
         }
+    } else if (m_page && downFromBar) {
+        // Only the Down key: a click or a control focused by the page itself stays where it is.
+        const TvFocus *pageFocus = TvFocus::of(m_page);
+        QQuickItem *start = pageFocus ? pageFocus->start() : nullptr;
+        if (focus.entersAt(start, now, previous, *previousRect, m_page, FocusNavigator::Down))
+            focusLater(start);
     }
 }
 

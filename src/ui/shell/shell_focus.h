@@ -11,7 +11,8 @@ class QQuickItem;
 
 // The shell's focus correction, run on every change of the focused control: moving up from the
 // content lands on the tab of the section shown, moving down from the bar on the first card in
-// view of the grid, whatever control lies nearest. Up from the grid's first row lands on the tab
+// view of the grid, or on where the page of a section without a grid starts its focus
+// (TvFocus.start), whatever control lies nearest. Up from the grid's first row lands on the tab
 // even where the logo or the search lies above the card.
 class ShellFocus : public QObject
 {
@@ -28,6 +29,8 @@ class ShellFocus : public QObject
     // sections.
     Q_PROPERTY(QQuickItem *grid READ grid WRITE setGrid NOTIFY itemsChanged)
     Q_PROPERTY(QQuickItem *gridGroup READ gridGroup WRITE setGridGroup NOTIFY itemsChanged)
+    // The page of a section without a grid (downloads, playlists, settings); none otherwise.
+    Q_PROPERTY(QQuickItem *page READ page WRITE setPage NOTIFY itemsChanged)
 
 public:
     explicit ShellFocus(QObject *parent = nullptr);
@@ -42,6 +45,8 @@ public:
     void setGrid(QQuickItem *item);
     QQuickItem *gridGroup() const { return m_gridGroup; }
     void setGridGroup(QQuickItem *item);
+    QQuickItem *page() const { return m_page; }
+    void setPage(QQuickItem *item);
 
     // Down is about to leave the bar: the card it is to land on is the first in view now, before
     // the move scrolls the grid.
@@ -64,6 +69,9 @@ private:
     QPointer<QQuickItem> m_bar;
     QPointer<QQuickItem> m_grid;
     QPointer<QQuickItem> m_gridGroup;
+    QPointer<QQuickItem> m_page;
+    // Down was pressed in the bar: the next change of the focus is its move.
+    bool m_downFromBar = false;
     // The control focused before and its rectangle in the scene when it was.
     QPointer<QQuickItem> m_last;
     std::optional<QRectF> m_lastRect;

@@ -6,8 +6,9 @@ import Palimor.Ui
 // A modal dialog over the window: centred, rounded, the window dimmed behind it. Arrow keys move
 // the focus among its controls; Escape and a click outside close it unless `dismissible` is off,
 // when Escape asks for `dismissAsked` instead. Down into the row of its buttons (`buttonBar`) goes
-// to the first of `primaries` that can be pressed, never to the one that cancels; with none of
-// them enabled the focus stays. Left and Right go along that row.
+// to the first of `primaries` that can be pressed rather than to the one that cancels; with none
+// of them enabled it goes where it points, so every button stays in reach. Left and Right go along
+// that row.
 Popup {
     id: dialog
 
@@ -84,8 +85,6 @@ Popup {
                     const primary = dialog.primaries.find((b) => b && b.visible && b.enabled)
                     if (primary)
                         primary.forceActiveFocus(Qt.TabFocusReason)
-                    else
-                        from.forceActiveFocus(Qt.TabFocusReason)
                 }
             } else if ((event.key === Qt.Key_Escape || event.key === Qt.Key_Back) && !dialog.dismissible) {
                 event.accepted = true

@@ -5,7 +5,7 @@ import Palimor.Ui
 // A one-line text field on the input fill, rounded, with no outline drawn, focused or not. A
 // `label` rests inside the empty field and floats to its top edge, at the start, while the field
 // has the focus or a text; the hint shows only once the label is out of the way. Enter asks for
-// `submitted`.
+// `submitted`. While it shows the focus it wears the focus rings, as every control does.
 TextField {
     id: field
 
@@ -64,6 +64,12 @@ TextField {
         font: field.font
         elide: Text.ElideRight
         maximumLineCount: 1
+    }
+
+    FocusRings {
+        anchors.fill: parent
+        radius: 10
+        shown: field.activeFocus && FocusNavigator.highlight
     }
 
     Keys.onReturnPressed: (event) => {

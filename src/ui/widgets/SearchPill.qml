@@ -3,8 +3,8 @@ import QtQuick.Controls.Basic
 import Palimor.Ui
 
 // A rounded field with a search icon: the search of the shell and the categories filter. The
-// text is the caller's; `edited` tells of each change the user makes. While the keys move the
-// focus, a focused field is outlined in the accent colour, as the focused controls are ringed.
+// text is the caller's; `edited` tells of each change the user makes. A focused field wears the
+// focus rings, as the focused controls do.
 Rectangle {
     id: root
 
@@ -20,8 +20,12 @@ Rectangle {
     implicitHeight: 36
     radius: height / 2
     color: Theme.inputFill
-    border.width: field.activeFocus && FocusNavigator.highlight ? 2 : 0
-    border.color: Theme.accent
+
+    FocusRings {
+        anchors.fill: parent
+        radius: root.radius
+        shown: field.activeFocus && FocusNavigator.highlight
+    }
 
     Icon {
         id: glass
@@ -47,6 +51,8 @@ Rectangle {
         inputMethodHints: Qt.ImhNoPredictiveText
         activeFocusOnTab: true
         onTextEdited: root.edited(text)
+        // Focused, it comes into view as every control does.
+        onActiveFocusChanged: if (activeFocus) FocusNavigator.reveal(root)
         Keys.onReturnPressed: (event) => event.accepted = true
         Component.onCompleted: if (root.takeFocus) forceActiveFocus()
     }

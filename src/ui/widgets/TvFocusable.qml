@@ -33,30 +33,11 @@ Item {
 
     onActiveFocusChanged: if (activeFocus) FocusNavigator.reveal(root)
 
-    // The rings exist only on the focused control: a grid holds hundreds of these.
-    Loader {
-        objectName: "focusRings"
+    FocusRings {
         width: root.width
         height: root.ringHeight
-        z: 1000
-        active: root.focused
-        sourceComponent: Item {
-            Rectangle {
-                anchors.fill: parent
-                color: "transparent"
-                radius: root.radius + 3
-                border.width: 3
-                border.color: "white"
-            }
-            Rectangle {
-                anchors.fill: parent
-                anchors.margins: 3
-                color: "transparent"
-                radius: root.radius
-                border.width: 2
-                border.color: Theme.accent
-            }
-        }
+        radius: root.radius
+        shown: root.focused
     }
 
     // A little after it appears, so the page around it has settled.

@@ -67,10 +67,59 @@ QRectF visibleRect(const QQuickItem *item)
     return rect;
 }
 
+// Where the item stands for a move of the focus from `from`: as visibleRect, but a list or page
+// that scrolls and holds `from` does not hide what lies past its edge, since it scrolls a control
+// that takes the focus into view (reveal). So Down from the last control in view goes on to the
+// next one below, while from outside the list only what it shows counts.
+QRectF reachableRect(const QQuickItem *item, const QQuickItem *from)
+{
+    QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    for (const QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
+        const bool scrollsTo =
+            from && isFlickable(p) && p->property("interactive").toBool() && p->isAncestorOf(from);
+        if (p->clip() && !scrollsTo)
+            rect &= p->mapRectToScene(QRectF(0, 0, p->width(), p->height()));
+    }
+    return rect;
+}
+
 bool canTakeFocus(const QQuickItem *item)
 {
     return item->isVisible() && item->isEnabled() && item->activeFocusOnTab() && item->width() > 0 &&
            item->height() > 0;
+}
+
+QQuickItem *firstFocusable(QQuickItem *item)
+{
+    if (!item)
+        return nullptr;
+    if (canTakeFocus(item))
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = firstFocusable(child))
+            return found;
+    }
+    return nullptr;
+}
+
+// A list moves between its cells with its own keys, giving up an arrow only at its edges.
+bool navigatesByKeys(const QQuickItem *view)
+{
+    return view->property("keyNavigationEnabled").toBool();
+}
+
+// A list is a place for the focus when it takes it itself or its cells hold controls; a row of
+// pictures (a title's cast) is passed over.
+bool holdsControls(const QQuickItem *view)
+{
+    if (view->activeFocusOnTab())
+        return true;
+    const QQuickItem *content = view->property("contentItem").value<QQuickItem *>();
+    for (QQuickItem *cell : content ? content->childItems() : QList<QQuickItem *>{}) {
+        if (cell->isVisible() && firstFocusable(cell))
+            return true;
+    }
+    return false;
 }
 
 struct Target
@@ -79,23 +128,28 @@ struct Target
     QRectF rect;
 };
 
-void collect(QQuickItem *item, QQuickItem *skipView, QList<Target> &out)
+// The places for the focus in and below `item`. The list the focus is in (`skipView`) gave the
+// arrow up at its edge and is left out, unless it has no keys of its own: then its cells are
+// controls like any other.
+void collect(QQuickItem *item, QQuickItem *skipView, const QQuickItem *from, QList<Target> &out)
 {
     if (!item->isVisible() || !item->isEnabled())
         return;
-    if (isItemView(item) && item != skipView) {
-        const QRectF r = visibleRect(item);
-        if (!r.isEmpty() && item->property("count").toInt() > 0)
+    if (isItemView(item) && (item != skipView || navigatesByKeys(item))) {
+        if (item == skipView)
+            return;
+        const QRectF r = reachableRect(item, from);
+        if (!r.isEmpty() && item->property("count").toInt() > 0 && holdsControls(item))
             out.append({item, r});
         return;
     }
     if (canTakeFocus(item)) {
-        const QRectF r = visibleRect(item);
+        const QRectF r = reachableRect(item, from);
         if (!r.isEmpty())
             out.append({item, r});
     }
     for (QQuickItem *child : item->childItems())
-        collect(child, skipView, out);
+        collect(child, skipView, from, out);
 }
 
 // How far `to` lies from `from` in the direction, or infinity when it does not lie that way: its
@@ -138,31 +192,26 @@ double score(const QRectF &from, const QRectF &to, FocusNavigator::Direction d)
     return along + 4 * gap + 0.01 * middles;
 }
 
-QQuickItem *firstFocusable(QQuickItem *item)
-{
-    if (!item)
-        return nullptr;
-    if (canTakeFocus(item))
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = firstFocusable(child))
-            return found;
-    }
-    return nullptr;
-}
-
 // Focuses the cell of `view` nearest to `origin` (scene coordinates).
-bool enterView(QQuickItem *view, const QRectF &origin, FocusNavigator::Direction d)
+bool enterView(QQuickItem *view, const QRectF &origin, FocusNavigator::Direction d, const QQuickItem *from)
 {
-    const QRectF area = visibleRect(view);
+    const QRectF area = reachableRect(view, from);
     QPointF point = origin.center();
     point.setX(std::clamp(point.x(), area.left() + 1, area.right() - 1));
     point.setY(std::clamp(point.y(), area.top() + 1, area.bottom() - 1));
     switch (d) {
-    case FocusNavigator::Down: point.setY(area.top() + 1); break;
-    case FocusNavigator::Up: point.setY(area.bottom() - 1); break;
-    case FocusNavigator::Right: point.setX(area.left() + 1); break;
-    case FocusNavigator::Left: point.setX(area.right() - 1); break;
+    case FocusNavigator::Down:
+        point.setY(area.top() + 1);
+        break;
+    case FocusNavigator::Up:
+        point.setY(area.bottom() - 1);
+        break;
+    case FocusNavigator::Right:
+        point.setX(area.left() + 1);
+        break;
+    case FocusNavigator::Left:
+        point.setX(area.right() - 1);
+        break;
     }
     const QPointF local = view->mapFromScene(point);
     const double contentX = view->property("contentX").toDouble();
@@ -177,15 +226,15 @@ bool enterView(QQuickItem *view, const QRectF &origin, FocusNavigator::Direction
         for (QQuickItem *cell : contentItem ? contentItem->childItems() : QList<QQuickItem *>{}) {
             if (!cell->isVisible())
                 continue;
-            const QRectF r = visibleRect(cell);
+            const QRectF r = reachableRect(cell, from);
             if (r.isEmpty())
                 continue;
             const double dist = QLineF(r.center(), point).length();
             if (dist < best) {
                 int i = -1;
                 const QPointF c = view->mapFromScene(r.center());
-                QMetaObject::invokeMethod(view, "indexAt", Q_RETURN_ARG(int, i), Q_ARG(qreal, c.x() + contentX),
-                                          Q_ARG(qreal, c.y() + contentY));
+                QMetaObject::invokeMethod(view, "indexAt", Q_RETURN_ARG(int, i),
+                                          Q_ARG(qreal, c.x() + contentX), Q_ARG(qreal, c.y() + contentY));
                 if (i >= 0) {
                     best = dist;
                     index = i;
@@ -219,6 +268,93 @@ FocusNavigator &FocusNavigator::shared()
     return *navigator;
 }
 
+namespace {
+
+// The pop-up (dialog, sheet, menu) whose item holds `item`, or null.
+QQuickItem *popupOf(QQuickItem *item)
+{
+    for (QQuickItem *p = item; p; p = p->parentItem()) {
+        if (p->inherits("QQuickPopupItem"))
+            return p;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void FocusNavigator::focusMoved(QObject *object)
+{
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (item && popupOf(item)) {
+        m_inPopup = true;
+        return;
+    }
+    if (m_inPopup && item)
+        popupClosed(item->window());
+    if (item && canTakeFocus(item) && item != m_opener)
+        followControl(item);
+}
+
+void FocusNavigator::popupClosed(QQuickWindow *window)
+{
+    m_inPopup = false;
+    // Once what the pop-up's answer does has happened (a page pushed), the focus goes back to the
+    // control that opened it.
+    QMetaObject::invokeMethod(
+        this,
+        [opener = m_opener, window = QPointer<QQuickWindow>(window)] {
+            QQuickItem *now = window ? window->activeFocusItem() : nullptr;
+            if (!window || !opener || (now && popupOf(now)) || opener == now)
+                return;
+            if (opener->isVisible() && opener->isEnabled())
+                opener->forceActiveFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
+}
+
+void FocusNavigator::followControl(QQuickItem *item)
+{
+    QObject::disconnect(m_openerGone);
+    m_opener = item;
+    // The focused control went away (its row was deleted): the focus, fallen to the page or to
+    // nothing, goes to the control nearest to where it stood.
+    m_openerGone = connect(item, &QObject::destroyed, this,
+                           [this, window = QPointer<QQuickWindow>(item->window()), rect = sceneRect(item)] {
+                               QMetaObject::invokeMethod(
+                                   this,
+                                   [this, window, rect] {
+                                       QQuickItem *now = window ? window->activeFocusItem() : nullptr;
+                                       if (!window || (now && (popupOf(now) || canTakeFocus(now))))
+                                           return;
+                                       focusNearest(window->contentItem(), rect);
+                                   },
+                                   Qt::QueuedConnection);
+                           });
+}
+
+void FocusNavigator::focusNearest(QQuickItem *root, const QRectF &rect)
+{
+    QList<Target> targets;
+    collect(root, nullptr, nullptr, targets);
+    const Target *best = nullptr;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (const Target &t : targets) {
+        if (popupOf(t.item))
+            continue;
+        const double distance = QLineF(t.rect.center(), rect.center()).length();
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = &t;
+        }
+    }
+    if (!best)
+        return;
+    if (isItemView(best->item))
+        enterView(best->item, rect, Down, nullptr);
+    else
+        best->item->forceActiveFocus(Qt::OtherFocusReason);
+}
+
 FocusNavigator *FocusNavigator::create(QQmlEngine *, QJSEngine *)
 {
     return &shared();
@@ -231,12 +367,22 @@ FocusNavigator::FocusNavigator(QObject *parent)
 int FocusNavigator::directionOfKey(int key) const
 {
     switch (key) {
-    case Qt::Key_Left: return Left;
-    case Qt::Key_Right: return Right;
-    case Qt::Key_Up: return Up;
-    case Qt::Key_Down: return Down;
-    default: return -1;
+    case Qt::Key_Left:
+        return Left;
+    case Qt::Key_Right:
+        return Right;
+    case Qt::Key_Up:
+        return Up;
+    case Qt::Key_Down:
+        return Down;
+    default:
+        return -1;
     }
+}
+
+bool FocusNavigator::isMenuKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    return key == Qt::Key_Menu || (key == Qt::Key_F10 && (modifiers & Qt::ShiftModifier));
 }
 
 bool FocusNavigator::isActivationKey(int key)
@@ -298,13 +444,16 @@ int FocusNavigator::firstShownIndex(int count, double width, double cellWidth, d
     return std::min(row * columns, count - 1);
 }
 
+bool FocusNavigator::leavesField(const QQuickItem *field)
+{
+    return field->property("length").toInt() == 0 && field->property("preeditText").toString().isEmpty();
+}
+
 bool FocusNavigator::move(QQuickItem *from, Direction direction)
 {
     if (!from || !from->window())
         return false;
-    // A text field keeps Left and Right for its cursor, at its ends too: the keys that follow
-    // (Backspace) must still edit it.
-    if ((direction == Left || direction == Right) && isTextField(from))
+    if ((direction == Left || direction == Right) && isTextField(from) && !leavesField(from))
         return false;
     QQuickItem *scope = scopeOf(from);
     if (!scope)
@@ -314,7 +463,7 @@ bool FocusNavigator::move(QQuickItem *from, Direction direction)
     if (direction == Right) {
         QList<Target> inner;
         for (QQuickItem *child : from->childItems())
-            collect(child, nullptr, inner);
+            collect(child, nullptr, from, inner);
         const QRectF whole = visibleRect(from);
         const QRectF leading(whole.left(), whole.top(), 1, whole.height());
         const Target *best = nullptr;
@@ -328,7 +477,7 @@ bool FocusNavigator::move(QQuickItem *from, Direction direction)
         }
         if (best) {
             if (isItemView(best->item))
-                return enterView(best->item, leading, direction);
+                return enterView(best->item, leading, direction, from);
             best->item->forceActiveFocus(Qt::OtherFocusReason);
             return true;
         }
@@ -355,7 +504,7 @@ bool FocusNavigator::move(QQuickItem *from, Direction direction)
     }
 
     QList<Target> targets;
-    collect(scope, fromView, targets);
+    collect(scope, fromView, from, targets);
     const Target *best = nullptr;
     double bestScore = std::numeric_limits<double>::infinity();
     for (const Target &t : targets) {
@@ -376,7 +525,7 @@ bool FocusNavigator::move(QQuickItem *from, Direction direction)
     if (!best)
         return false;
     if (isItemView(best->item))
-        return enterView(best->item, origin, direction);
+        return enterView(best->item, origin, direction, from);
     best->item->forceActiveFocus(Qt::OtherFocusReason);
     return true;
 }
@@ -385,6 +534,19 @@ void FocusNavigator::reveal(QQuickItem *item)
 {
     if (!item)
         return;
+    // A cell that took the focus by Tab or a click is its list's current one from then on, so the
+    // list's keys go on from it. (Only the cell itself: making a cell current moves the focus to it.)
+    if (QQuickItem *content = item->parentItem();
+        content && isItemView(content->parentItem()) &&
+        content->parentItem()->property("contentItem").value<QQuickItem *>() == content) {
+        QQuickItem *view = content->parentItem();
+        int index = -1;
+        const QPointF middle = item->position() + QPointF(item->width() / 2, item->height() / 2);
+        QMetaObject::invokeMethod(view, "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, middle.x()),
+                                  Q_ARG(qreal, middle.y()));
+        if (index >= 0 && index != view->property("currentIndex").toInt())
+            view->setProperty("currentIndex", index);
+    }
     for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
         if (!isFlickable(p) || !p->property("interactive").toBool())
             continue;
@@ -393,8 +555,8 @@ void FocusNavigator::reveal(QQuickItem *item)
             continue;
         const QRectF inContent = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
         // The margins of a view lie outside its content and can be scrolled to.
-        const auto centreOn = [&](const char *position, double itemMiddle, double viewSize, double contentSize,
-                                  double origin, double leading, double trailing) {
+        const auto centreOn = [&](const char *position, double itemMiddle, double viewSize,
+                                  double contentSize, double origin, double leading, double trailing) {
             const double low = origin - leading;
             const double high = origin + contentSize + trailing - viewSize;
             if (high <= low)
@@ -402,7 +564,8 @@ void FocusNavigator::reveal(QQuickItem *item)
             const double target = std::clamp(itemMiddle - viewSize / 2, low, high);
             const double now = p->property(position).toDouble();
             // A newer reveal replaces one still running on the same list.
-            for (QPropertyAnimation *running : p->findChildren<QPropertyAnimation *>(Qt::FindDirectChildrenOnly)) {
+            for (QPropertyAnimation *running :
+                 p->findChildren<QPropertyAnimation *>(Qt::FindDirectChildrenOnly)) {
                 if (running->propertyName() == position)
                     running->stop();
             }
@@ -415,10 +578,10 @@ void FocusNavigator::reveal(QQuickItem *item)
         };
         // Only along the directions the list can move in (0: whichever its content is larger in).
         const int directions = p->property("flickableDirection").toInt();
-        const bool vertical = directions == 0 ? p->property("contentHeight").toDouble() > p->height()
-                                              : (directions & 2) != 0;
-        const bool horizontal = directions == 0 ? p->property("contentWidth").toDouble() > p->width()
-                                                : (directions & 1) != 0;
+        const bool vertical =
+            directions == 0 ? p->property("contentHeight").toDouble() > p->height() : (directions & 2) != 0;
+        const bool horizontal =
+            directions == 0 ? p->property("contentWidth").toDouble() > p->width() : (directions & 1) != 0;
         if (vertical) {
             centreOn("contentY", inContent.center().y(), p->height(), p->property("contentHeight").toDouble(),
                      p->property("originY").toDouble(), p->property("topMargin").toDouble(),
@@ -466,10 +629,14 @@ bool FocusNavigator::entersAt(QQuickItem *entry, QQuickItem *now, QQuickItem *pr
     constexpr double slack = 2;
     const QRectF edge = sceneRect(region);
     switch (direction) {
-    case Up: return previousRect.top() >= edge.bottom() - slack;
-    case Down: return previousRect.bottom() <= edge.top() + slack;
-    case Left: return previousRect.left() >= edge.right() - slack;
-    case Right: return previousRect.right() <= edge.left() + slack;
+    case Up:
+        return previousRect.top() >= edge.bottom() - slack;
+    case Down:
+        return previousRect.bottom() <= edge.top() + slack;
+    case Left:
+        return previousRect.left() >= edge.right() - slack;
+    case Right:
+        return previousRect.right() <= edge.left() + slack;
     }
     return false;
 }
@@ -499,6 +666,23 @@ bool FocusNavigator::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::TouchBegin:
         setHighlight(false);
+        break;
+    case QEvent::FocusIn:
+        if (auto *item = qobject_cast<QQuickItem *>(watched))
+            focusMoved(item);
+        break;
+    case QEvent::FocusOut:
+        // Leaving a pop-up for no control at all: told once the focus has settled.
+        if (auto *item = qobject_cast<QQuickItem *>(watched); item && m_inPopup && popupOf(item)) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, window = QPointer<QQuickWindow>(item->window())] {
+                    QQuickItem *now = window ? window->activeFocusItem() : nullptr;
+                    if (m_inPopup && window && !(now && popupOf(now)))
+                        popupClosed(window);
+                },
+                Qt::QueuedConnection);
+        }
         break;
     default:
         break;

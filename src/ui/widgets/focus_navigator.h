@@ -8,13 +8,16 @@
 class QJSEngine;
 class QQmlEngine;
 class QQuickItem;
+class QQuickWindow;
 
 // Arrow-key focus for the whole window: the nearest focusable control in the arrow's direction
 // inside the current focus scope (the open pop-up, or else the window). A list or grid counts as
 // one target: entering it focuses the cell nearest to where the focus came from, and inside it the
-// view moves with its own keys until it gives an arrow up at its edge. A control with controls
-// inside it (a row and its buttons) is entered with Right and left back with Left; text fields
-// keep Left and Right.
+// view moves with its own keys until it gives an arrow up at its edge; a list without keys of its
+// own has its cells taken as controls, and a list whose cells hold no controls (a row of pictures)
+// is passed over. A control with controls inside it (a row and its buttons) is entered with Right
+// and left back with Left. A text field that holds text keeps Left and Right for its cursor, at its
+// ends too, so the keys that follow (Backspace) still edit it; an empty one lets them move on.
 //
 // It also knows whether focus is to be shown (after key or mouse input, not after a touch),
 // scrolls a newly focused control to the middle of every list around it, holds the rule of the
@@ -47,6 +50,8 @@ public:
     // The keys that activate the focused control: Return, the keypad's Enter, Space and a
     // remote's Select.
     static bool isActivationKey(int key);
+    // The keys that open the focused control's menu: the Menu key and Shift+F10.
+    static bool isMenuKey(int key, Qt::KeyboardModifiers modifiers);
     // Runs the activation of `item` (its TvFocus.onActivated) as an activation key would, whether
     // its keys are on or not; false when it has none.
     Q_INVOKABLE bool activate(QQuickItem *item) const;
@@ -62,7 +67,8 @@ public:
     Q_INVOKABLE int firstShownIndex(QQuickItem *grid) const;
     static int firstShownIndex(int count, double width, double cellWidth, double cellHeight, double contentY,
                                double originY);
-    // Scrolls every list around `item` so that it stands at the middle of the visible area.
+    // Scrolls every list around `item` so that it stands at the middle of the visible area. A cell
+    // of a list that took the focus becomes the list's current one.
     Q_INVOKABLE void reveal(QQuickItem *item);
     // Gives `item` the focus after `ms`, if it is still there, shown and able to take it.
     Q_INVOKABLE void focusSoon(QQuickItem *item, int ms);
@@ -99,6 +105,21 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Follows the focus: when it comes back from a pop-up, it goes to the control that opened the
+    // pop-up; when the focused control is gone (a deleted row), to the control nearest to where it
+    // stood.
+    void focusMoved(QObject *object);
+    void popupClosed(QQuickWindow *window);
+    void followControl(QQuickItem *item);
+    void focusNearest(QQuickItem *root, const QRectF &rect);
+
+    // An empty text field has no cursor to move: Left and Right move the focus out of it.
+    static bool leavesField(const QQuickItem *field);
+
     bool m_highlight = true;
+    bool m_inPopup = false;
+    // The control outside every pop-up that had the focus last.
+    QPointer<QQuickItem> m_opener;
+    QMetaObject::Connection m_openerGone;
     int m_revealMs = 220;
 };

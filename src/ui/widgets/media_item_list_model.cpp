@@ -143,6 +143,15 @@ QString MediaItemListModel::itemIdAt(int row) const
     return row >= 0 && row < m_items.size() ? m_items[row].id() : QString();
 }
 
+int MediaItemListModel::rowOf(const QString &itemId) const
+{
+    if (itemId.isEmpty())
+        return -1;
+    const auto found = std::find_if(m_items.cbegin(), m_items.cend(),
+                                    [&](const MediaItem &item) { return item.id() == itemId; });
+    return found == m_items.cend() ? -1 : int(found - m_items.cbegin());
+}
+
 int MediaItemListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_items.size());
@@ -201,7 +210,8 @@ QVariant MediaItemListModel::data(const QModelIndex &index, int role) const
     case FallbackIconRole:
         return media_card_rules::iconOf(int(item.kind()));
     case SubtitleLinesRole:
-        return m_context.subtitles ? media_card_rules::subtitleLines(item.groupTitle().value_or(QString())) : QString();
+        return m_context.subtitles ? media_card_rules::subtitleLines(item.groupTitle().value_or(QString()))
+                                   : QString();
     case PosterRole: {
         const QString picture = m_pictures.pictureOf(item);
         return picture.isEmpty() ? QString() : m_pictures.sourceOf(picture);

@@ -38,25 +38,25 @@ public:
     enum Role {
         ItemIdRole = Qt::UserRole + 1,
         NameRole,
-        KindRole,      // MediaKind as an int
-        LogoRole,      // address text, empty without one
-        YearRole,      // the card's year badge, empty without one
-        ProgressRole,  // watched fraction, 0 without history
+        KindRole,     // MediaKind as an int
+        LogoRole,     // address text, empty without one
+        YearRole,     // the card's year badge, empty without one
+        ProgressRole, // watched fraction, 0 without history
         WatchedRole,
         FavouriteRole,
         HasHistoryRole,
-        SubtitleRole,  // extra lines, parts separated by " · "; empty unless subtitles are shown
+        SubtitleRole,    // extra lines, parts separated by " · "; empty unless subtitles are shown
         EpgPlaylistRole, // guide key of a live channel, empty without one
         EpgStreamRole,
-        PortraitRole,  // films and series: portrait posters
-        ItemRole,      // the MediaItem itself, for what asks the film database about it
-        InitialsRole,  // the picture's fallback text
-        FallbackIconRole, // the picture's fallback icon when there are no initials
-        SubtitleLinesRole, // the subtitle's parts, one a line
-        PosterRole,    // the image source to draw; empty while the fallback is shown
-        PosterFallbackRole, // the fallback is shown (no usable picture)
-        OnAirRole,     // a programme is on air on the channel (shown rows only)
-        ProgrammeRole, // its title
+        PortraitRole,          // films and series: portrait posters
+        ItemRole,              // the MediaItem itself, for what asks the film database about it
+        InitialsRole,          // the picture's fallback text
+        FallbackIconRole,      // the picture's fallback icon when there are no initials
+        SubtitleLinesRole,     // the subtitle's parts, one a line
+        PosterRole,            // the image source to draw; empty while the fallback is shown
+        PosterFallbackRole,    // the fallback is shown (no usable picture)
+        OnAirRole,             // a programme is on air on the channel (shown rows only)
+        ProgrammeRole,         // its title
         ProgrammeProgressRole, // how far it has run, 0 to 1
     };
     Q_ENUM(Role)
@@ -86,6 +86,8 @@ public:
     void refreshMarks();
 
     Q_INVOKABLE QString itemIdAt(int row) const;
+    // The row of the item with this id, or -1.
+    Q_INVOKABLE int rowOf(const QString &itemId) const;
 
     // The view shows rows `first` to `last` (none while first > last): their guide is followed.
     Q_INVOKABLE void showRows(int first, int last);

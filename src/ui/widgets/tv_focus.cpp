@@ -55,6 +55,12 @@ bool TvFocus::hasActivation() const
     return isSignalConnected(signal);
 }
 
+bool TvFocus::hasMenu() const
+{
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&TvFocus::menuRequested);
+    return isSignalConnected(signal);
+}
+
 bool TvFocus::activate()
 {
     if (!hasActivation())
@@ -65,8 +71,15 @@ bool TvFocus::activate()
 
 bool TvFocus::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && watched == parent() && m_activationKeys &&
-        FocusNavigator::isActivationKey(static_cast<QKeyEvent *>(event)->key()) && activate()) {
+    if (event->type() != QEvent::KeyPress || watched != parent())
+        return QObject::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (m_activationKeys && FocusNavigator::isActivationKey(key->key()) && activate()) {
+        event->accept();
+        return true;
+    }
+    if (FocusNavigator::isMenuKey(key->key(), key->modifiers()) && hasMenu()) {
+        Q_EMIT menuRequested();
         event->accept();
         return true;
     }

@@ -10,6 +10,8 @@ class QQuickItem;
 // - a control runs `TvFocus.onActivated` on the activation keys (FocusNavigator::isActivationKey)
 //   while it, or a control inside it that leaves them, has the focus; `TvFocus.activationKeys:
 //   false` lets them pass on to the items around it. This is the one place those keys are handled.
+// - a control with a menu runs `TvFocus.onMenuRequested` on the Menu key and Shift+F10
+//   (FocusNavigator::isMenuKey) while it, or a control inside it, has the focus.
 // - a page names where its focus starts with `TvFocus.start`: an arrow key while nothing on the page
 //   has the focus goes there (FocusNavigator::arrow), as FocusNavigator::focusStart does.
 class TvFocus : public QObject
@@ -42,6 +44,7 @@ public:
 
 Q_SIGNALS:
     void activated();
+    void menuRequested();
     void activationKeysChanged();
     void startChanged();
 
@@ -50,6 +53,7 @@ protected:
 
 private:
     bool hasActivation() const;
+    bool hasMenu() const;
 
     bool m_activationKeys = true;
     bool m_namesStart = false;
