@@ -45,7 +45,7 @@ Tappable {
                     id: times
                     objectName: "times"
                     text: root.timeRange
-                    color: root.onAir ? Theme.accent : Theme.hint
+                    color: root.onAir ? Theme.accentText : Theme.hint
                     font.pixelSize: 13
                 }
             }
@@ -54,12 +54,12 @@ Tappable {
                 width: visible ? badge.implicitWidth + 10 : 0
                 height: 18
                 radius: 4
-                color: Theme.accent
+                color: Theme.accentFill
                 PlainText {
                     id: badge
                     anchors.centerIn: parent
                     text: qsTr("AHORA")
-                    color: "white"
+                    color: Theme.onAccent
                     font.pixelSize: 10
                     font.bold: true
                 }

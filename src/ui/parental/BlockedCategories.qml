@@ -147,7 +147,7 @@ DialogFrame {
                     visible: row.blocked
                     name: "lock"
                     size: 16
-                    color: "#E8870E"
+                    color: Theme.warning
                 }
             }
         }

@@ -79,7 +79,7 @@ FocusScope {
         Rectangle {
             anchors.fill: parent
             radius: 19
-            color: Theme.accent
+            color: Theme.accentFill
         }
         Row {
             id: addRow

@@ -3,7 +3,8 @@ import QtQuick.Controls.Basic
 import Palimor.Ui
 
 // A round button: filled with the accent while selected, else with the input fill; a spinner
-// while busy (undimmed, though it takes no taps then); the icon white when selected, in the accent when highlighted.
+// while busy (though it takes no taps then); the icon white when selected, in the accent when
+// highlighted, in the disabled colour when it takes no taps.
 TvFocusable {
     id: root
 
@@ -18,8 +19,6 @@ TvFocusable {
     implicitHeight: size
     radius: size / 2
     tappable: enabled
-    // A busy button takes no taps, yet its spinner shows whole.
-    opacity: enabled || busy ? 1 : 0.4
 
     Accessible.role: Accessible.Button
     Accessible.name: toolTip
@@ -27,7 +26,7 @@ TvFocusable {
     Rectangle {
         anchors.fill: parent
         radius: width / 2
-        color: root.selected ? Theme.accent : Theme.inputFill
+        color: root.selected ? Theme.accentFill : Theme.inputFill
     }
     Spinner {
         anchors.centerIn: parent
@@ -35,14 +34,15 @@ TvFocusable {
         height: width
         running: root.busy
         visible: root.busy
-        color: root.selected ? "white" : Theme.accent
+        color: root.selected ? Theme.onAccent : Theme.accentText
     }
     Icon {
         anchors.centerIn: parent
         visible: !root.busy
         name: root.icon
         size: root.size * 0.5
-        color: root.selected ? "white" : root.highlighted ? Theme.accent : Theme.text
+        color: !root.enabled ? Theme.disabledText : root.selected ? Theme.onAccent
+               : root.highlighted ? Theme.accentText : Theme.text
     }
     // It sits inside rows that take taps of their own: the press is its alone.
     TapHandler {
