@@ -844,6 +844,10 @@ QList<Finding> PageChecks::run(QQuickWindow &window, AppLanguage language, const
         if (s.layer < lastDimmer)
             continue;
         const QRectF box = s.item->mapRectToScene(QRectF(0, 0, s.item->width(), s.item->height()));
+        // A control scrolled out of sight, or half of it, is measured once it is scrolled in.
+        const QRectF seen = visiblePart(box, s.bounds, windowRect);
+        if (seen.width() * seen.height() < 0.9 * box.width() * box.height())
+            continue;
         if (isOfType(s.item, u"Toggle"_s) || isOfType(s.item, u"SettingSwitch"_s)) {
             QRgb inside = 0, around = 0;
             const double r = controlContrast(shown, box, 3, &inside, &around);

@@ -213,6 +213,10 @@ TEST_F(PageChecksTest, MeasuresSwitchesAgainstThePage)
         {"a disabled off switch on the light page",
          R"(Toggle { x: 20; y: 20; checked: false; enabled: false })", "#F2F2F7"},
         {"an on switch on the light page", R"(Toggle { x: 20; y: 20; checked: true })", "#F2F2F7"},
+        {"a faded switch scrolled out of its list's sight",
+         R"(Flickable { y: 60; width: 420; height: 60; clip: true; contentHeight: 300; contentY: 45
+                        Toggle { x: 20; y: 10; opacity: 0.3 } })",
+         "#F2F2F7"},
     });
 }
 

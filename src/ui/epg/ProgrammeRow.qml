@@ -18,6 +18,9 @@ Tappable {
 
     signal toggled(int row)
 
+    // A row as wide as its clipped list: grown it would lose its edges, so the rings alone mark it.
+    focusScale: 1
+
     // Lines below the first start under the title.
     readonly property real titleIndent: titleText.x
 

@@ -87,18 +87,23 @@ Item {
     }
 
     Rectangle {
-        id: heroSideShadeStops
+        id: scrim
         objectName: "heroSideShade"
         anchors.fill: parent
-        readonly property real reach: Math.min(1, root.textReach / Math.max(1, root.width))
-        readonly property real end: Math.min(1, (root.textReach + root.scrimFade) / Math.max(1, root.width))
+        readonly property real under: 0.66
+        readonly property real w: Math.max(1, root.width)
+        readonly property real reach: Math.min(1, root.textReach / w)
+        readonly property real end: Math.min(1, (root.textReach + root.scrimFade) / w)
+        // Where the window ends inside the fade, the scrim ends part-way down it.
+        readonly property real atRight: root.width <= root.textReach ? under
+                                        : Math.max(0, under * (1 - (root.width - root.textReach) / root.scrimFade))
         gradient: Gradient {
             orientation: Gradient.Horizontal
-            GradientStop { position: 0.0; color: root.tone(0.9) }
-            GradientStop { position: 0.3 * heroSideShadeStops.reach; color: root.tone(0.72) }
-            GradientStop { position: heroSideShadeStops.reach; color: root.tone(0.66) }
-            GradientStop { position: heroSideShadeStops.end; color: root.tone(0) }
-            GradientStop { position: 1.0; color: root.tone(0) }
+            GradientStop { position: 0.0; color: root.tone(0.95) }
+            GradientStop { position: 0.3 * scrim.reach; color: root.tone(0.8) }
+            GradientStop { position: Math.min(scrim.reach, 0.999); color: root.tone(scrim.reach < 0.999 ? scrim.under : scrim.atRight) }
+            GradientStop { position: Math.min(scrim.end, 0.9995); color: root.tone(scrim.end < 0.9995 ? 0 : scrim.atRight) }
+            GradientStop { position: 1.0; color: root.tone(scrim.atRight) }
         }
     }
 

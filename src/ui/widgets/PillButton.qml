@@ -10,6 +10,8 @@ TvFocusable {
 
     property string text
     property string icon
+    // The icon after the text (a picker's chevron) instead of before it.
+    property bool iconAfter: false
     property bool filled: false
     property bool flat: false
     property bool danger: false
@@ -38,6 +40,7 @@ TvFocusable {
         id: row
         anchors.centerIn: parent
         spacing: 6
+        layoutDirection: root.iconAfter ? Qt.RightToLeft : Qt.LeftToRight
         visible: !root.busy
         Icon {
             anchors.verticalCenter: parent.verticalCenter

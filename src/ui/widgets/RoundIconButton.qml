@@ -4,7 +4,7 @@ import Palimor.Ui
 
 // A round button: filled with the accent while selected, else with the input fill; a spinner
 // while busy (though it takes no taps then); the icon white when selected, in the accent when
-// highlighted, in the disabled colour when it takes no taps.
+// highlighted; disabled, an outline round a dimmed symbol.
 TvFocusable {
     id: root
 
@@ -12,6 +12,8 @@ TvFocusable {
     property real size: 40
     property bool selected: false
     property bool highlighted: false
+    // Its symbol in red: what deletes.
+    property bool danger: false
     property bool busy: false
     property string toolTip
 
@@ -26,7 +28,10 @@ TvFocusable {
     Rectangle {
         anchors.fill: parent
         radius: width / 2
-        color: root.selected ? Theme.accentFill : Theme.inputFill
+        // Disabled it drops its fill for an outline, and its symbol dims.
+        color: root.selected ? Theme.accentFill : root.enabled || root.busy ? Theme.inputFill : "transparent"
+        border.width: root.enabled || root.busy || root.selected ? 0 : 1
+        border.color: Theme.divider
     }
     Spinner {
         anchors.centerIn: parent
@@ -41,8 +46,8 @@ TvFocusable {
         visible: !root.busy
         name: root.icon
         size: root.size * 0.5
-        color: !root.enabled ? Theme.disabledText : root.selected ? Theme.onAccent
-               : root.highlighted ? Theme.accentText : Theme.text
+        color: !root.enabled ? Theme.textDim : root.selected ? Theme.onAccent
+               : root.danger ? Theme.danger : root.highlighted ? Theme.accentText : Theme.text
     }
     // It sits inside rows that take taps of their own: the press is its alone.
     TapHandler {
