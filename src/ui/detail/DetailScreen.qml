@@ -91,7 +91,8 @@ FocusScope {
         anchors.left: parent.left
         anchors.right: parent.right
         height: 74
-        color: flick.contentY > header.height - height ? Theme.background : Theme.heroBase
+        // The hero's colour while the header's dark part lies under it, then the page's.
+        color: flick.contentY > header.height * 0.85 - height ? Theme.background : Theme.heroBase
         opacity: Math.max(0, Math.min(1, flick.contentY / 40))
         visible: opacity > 0
     }
