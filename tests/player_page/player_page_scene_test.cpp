@@ -121,7 +121,10 @@ protected:
         }
         return nullptr;
     }
-    QQuickItem *shownText(const QString &text) const { return withText(scene->window()->contentItem(), text); }
+    QQuickItem *shownText(const QString &text) const
+    {
+        return withText(scene->window()->contentItem(), text);
+    }
 
     test_support::InterfaceLanguage spanish{AppLanguage::spanish};
     test_support::HttpTestServer server;
@@ -147,8 +150,8 @@ TEST_F(PlayerPageScene, AFailingFirstAddressRecoversThroughTheFallbackAndPlays)
     EXPECT_FALSE(page->failed());
 }
 
-// A film with nothing left to try: the failure panel with the reason in the user's words, libmpv's
-// error under it and, on request, its log, the account's password masked in all, clear of the
+// A film with nothing left to try: the failure panel with the reason in the user's words and, on
+// request, libmpv's error and its log, the account's password masked in all, clear of the
 // transport buttons.
 TEST_F(PlayerPageScene, AFilmThatCannotPlayShowsTheFailurePanelAndItsLog)
 {
@@ -166,14 +169,19 @@ TEST_F(PlayerPageScene, AFilmThatCannotPlayShowsTheFailurePanelAndItsLog)
     EXPECT_NE(shownText(u"No se pudo reproducir\nEl servidor dice que este vídeo no existe (error 404)."_s),
               nullptr)
         << "the reason shows without opening the details";
+    QQuickItem *engineLine = scene->find(u"failureDetail"_s);
+    ASSERT_NE(engineLine, nullptr);
+    EXPECT_FALSE(engineLine->isVisible()) << "libmpv's own line, in its own language, waits for the details";
 
     QQuickItem *details = scene->find(u"showDetails"_s);
     ASSERT_NE(details, nullptr);
     QTest::mouseClick(scene->window(), Qt::LeftButton, {},
                       details->mapToScene(QPointF(details->width() / 2, details->height() / 2)).toPoint());
-    ASSERT_TRUE(test_support::waitUntil([&] { return page->detailsOpen(); }, 5s)) << "the click reached the button";
+    ASSERT_TRUE(test_support::waitUntil([&] { return page->detailsOpen(); }, 5s))
+        << "the click reached the button";
     EXPECT_TRUE(page->logText().contains(u"404"_s));
     EXPECT_EQ(details->property("text").toString(), u"Ocultar detalles"_s);
+    EXPECT_TRUE(engineLine->isVisible());
     for (const QString &text : {page->failureText(), page->failureDetail(), page->logText()})
         EXPECT_FALSE(text.contains(u"s3cret"_s)) << text.toStdString();
 
@@ -307,12 +315,14 @@ TEST_F(PlayerPageScene, UpAndDownZapThroughALiveQueue)
                      [&](PlayerPageModel *p) { page = p; });
     // Outlives the test body: the page may close only in TearDown.
     auto closed = std::make_shared<bool>(false);
-    auto watch = [](PlayerLauncher *launcher, PlayerPageParams params, std::shared_ptr<bool> done) -> QCoro::Task<> {
+    auto watch = [](PlayerLauncher *launcher, PlayerPageParams params,
+                    std::shared_ptr<bool> done) -> QCoro::Task<> {
         co_await launcher->play(std::move(params));
         *done = true;
     };
-    QCoro::Task<> watching = watch(&screens.services->player(),
-                                   {entry(u"Canal A"_s, u"/live/jane/s3cret/live-a.ts"_s, true), queue, 60}, closed);
+    QCoro::Task<> watching =
+        watch(&screens.services->player(),
+              {entry(u"Canal A"_s, u"/live/jane/s3cret/live-a.ts"_s, true), queue, 60}, closed);
     ASSERT_TRUE(plays(page));
     auto height = [&] { return page->engine() ? page->engine()->videoHeight().value_or(0) : 0; };
     EXPECT_TRUE(test_support::waitUntil([&] { return height() == 240; }, 5s));
@@ -337,7 +347,8 @@ TEST_F(PlayerPageScene, UpAndDownZapThroughALiveQueue)
 
     EXPECT_FALSE(*closed);
     scene->press(Qt::Key_Escape);
-    EXPECT_TRUE(test_support::waitUntil([&] { return *closed; }, 5s)) << "playing completes when the page closes";
+    EXPECT_TRUE(test_support::waitUntil([&] { return *closed; }, 5s))
+        << "playing completes when the page closes";
 }
 
 TEST_F(PlayerPageScene, ALiveChannelShowsWhatIsOnAndOpensItsGuide)
@@ -348,9 +359,11 @@ TEST_F(PlayerPageScene, ALiveChannelShowsWhatIsOnAndOpensItsGuide)
     screens.services->player().setTiming({60s, 900ms, 5000ms});
     PlayerEntry channel = entry(u"Canal uno"_s, u"/live/jane/s3cret/live-a.ts"_s, true);
     channel.epgKey = EpgKey{.playlistId = u"xt"_s, .streamId = u"7"_s};
-    QPointer<PlayerPageModel> page = screens.services->player().show(PlayerPageParams{channel, std::nullopt, 60});
+    QPointer<PlayerPageModel> page =
+        screens.services->player().show(PlayerPageParams{channel, std::nullopt, 60});
     ASSERT_TRUE(plays(page));
-    ASSERT_TRUE(test_support::waitUntil([&] { return !guide.calls.empty(); }, 5s)) << "the line asks for the guide";
+    ASSERT_TRUE(test_support::waitUntil([&] { return !guide.calls.empty(); }, 5s))
+        << "the line asks for the guide";
     EXPECT_EQ(guide.calls[0]->streamId, u"7"_s);
     const Instant now = screens.harness.clock.now();
     guide.answer(0, {test_support::programme(now, -600s, 1200s, u"Noticias"_s),

@@ -388,6 +388,24 @@ QList<QRectF> coverOf(const Shown &s)
     return {scene(whole)};
 }
 
+// A page's bar over the top of a list that has scrolled on beneath it: what lies under the bar
+// has scrolled away, as past a list's edge. The bar is an item outside the list whose drawing
+// starts at the list's top and ends within the band a top bar takes.
+constexpr double kTopBarBand = 96;
+bool underBarOfScrolledList(const QList<Bound> &bounds, const QQuickItem *coverer, const QList<QRectF> &rects)
+{
+    for (const Bound &b : bounds) {
+        if (!b.moreAbove || !b.by || b.by->isAncestorOf(coverer))
+            continue;
+        const bool inBand = std::all_of(rects.cbegin(), rects.cend(), [&b](const QRectF &r) {
+            return r.top() >= b.rect.top() - kCutSlackPx && r.bottom() <= b.rect.top() + kTopBarBand;
+        });
+        if (inBand)
+            return true;
+    }
+    return false;
+}
+
 // The part of `rect` inside every bound.
 QRectF visiblePart(const QRectF &rect, const QList<Bound> &bounds, const QRectF &window)
 {
@@ -761,8 +779,7 @@ QList<Finding> PageChecks::run(QQuickWindow &window, AppLanguage language, const
         const QRectF visible = visiblePart(glyphs, s->bounds, windowRect);
         const bool inSight = visible.width() > kCutSlackPx && visible.height() > kCutSlackPx;
         // A text scrolled half out of sight is measured once it is scrolled in.
-        const bool whole =
-            inSight && visible.width() * visible.height() >= 0.9 * glyphs.width() * glyphs.height();
+        bool whole = inSight && visible.width() * visible.height() >= 0.9 * glyphs.width() * glyphs.height();
 
         // Drawn over by an item of its own layer (what a popup covers, it covers by design).
         if (inSight && !behindDialog) {
@@ -777,6 +794,14 @@ QList<Finding> PageChecks::run(QQuickWindow &window, AppLanguage language, const
                     if ((other.center() - glyphs.center()).manhattanLength() < 2 &&
                         std::abs(other.width() - glyphs.width()) < 2)
                         continue;
+                }
+                if (underBarOfScrolledList(s->bounds, coverer->item, rects)) {
+                    // Partly scrolled under the bar: measured once it is scrolled out again.
+                    const bool under = std::any_of(rects.cbegin(), rects.cend(), [&visible](const QRectF &r) {
+                        return r.intersects(visible);
+                    });
+                    whole = whole && !under;
+                    continue;
                 }
                 double hidden = 0;
                 for (const QRectF &r : rects) {
@@ -819,6 +844,10 @@ QList<Finding> PageChecks::run(QQuickWindow &window, AppLanguage language, const
         if (s.layer < lastDimmer)
             continue;
         const QRectF box = s.item->mapRectToScene(QRectF(0, 0, s.item->width(), s.item->height()));
+        // A control scrolled out of sight, or half of it, is measured once it is scrolled in.
+        const QRectF seen = visiblePart(box, s.bounds, windowRect);
+        if (seen.width() * seen.height() < 0.9 * box.width() * box.height())
+            continue;
         if (isOfType(s.item, u"Toggle"_s) || isOfType(s.item, u"SettingSwitch"_s)) {
             QRgb inside = 0, around = 0;
             const double r = controlContrast(shown, box, 3, &inside, &around);

@@ -127,6 +127,28 @@ TEST_F(PageChecksTest, FindsLabelsThatAreCut)
         {"a row at the edge of a list that scrolls on",
          R"(ListView { x: 20; y: 20; width: 150; height: 30; clip: true; orientation: ListView.Horizontal
                        model: 6; delegate: Text { width: 60; text: "Fila " + index } })"},
+        // A page's bar over the top of its list: once the list has scrolled beneath it, what lies
+        // under the bar has scrolled away; before that the bar covers a label.
+        {"a row under the bar of a list scrolled beneath it",
+         R"(Flickable { width: 420; height: 120; contentHeight: 400; contentY: 30; clip: true
+                        Text { y: 75; text: "Reparto" } }
+            Rectangle { width: 420; height: 60; color: "#808080" })"},
+        {"a row under a bar while its list stands at its top",
+         R"(Flickable { width: 420; height: 120; contentHeight: 400; clip: true
+                        Text { y: 20; text: "Reparto" } }
+            Rectangle { width: 420; height: 60; color: "#808080" })",
+         "white",
+         AppLanguage::spanish,
+         {u"cut"_s, u"contrast"_s},
+         u"drawn over by"_s},
+        {"a mark over a row below the bar of a scrolled list",
+         R"(Flickable { width: 420; height: 120; contentHeight: 400; contentY: 30; clip: true
+                        Text { y: 110; text: "Reparto" } }
+            Rectangle { y: 75; width: 80; height: 40; color: "#808080" })",
+         "white",
+         AppLanguage::spanish,
+         {u"cut"_s, u"contrast"_s},
+         u"drawn over by"_s},
         {"a whole label", R"(Text { x: 20; y: 20; text: "Descargas" })"},
     });
 }
@@ -180,13 +202,21 @@ TEST_F(PageChecksTest, MeasuresSwitchesAgainstThePage)
 {
     Theme::shared().setPalette(PalimorPalette::lightPalette(DarkPaletteKind::night), false);
     check({
-        {"an off switch on the light page",
-         R"(Toggle { x: 20; y: 20; checked: false })",
+        {"a switch faded into the light page",
+         R"(Toggle { x: 20; y: 20; checked: false; opacity: 0.3 })",
          "#F2F2F7",
          AppLanguage::spanish,
          {u"contrast"_s},
          u"switch"_s},
+        {"an off switch on the light page", R"(Toggle { x: 20; y: 20; checked: false })", "#F2F2F7"},
+        {"an off switch on a light card", R"(Toggle { x: 20; y: 20; checked: false })", "white"},
+        {"a disabled off switch on the light page",
+         R"(Toggle { x: 20; y: 20; checked: false; enabled: false })", "#F2F2F7"},
         {"an on switch on the light page", R"(Toggle { x: 20; y: 20; checked: true })", "#F2F2F7"},
+        {"a faded switch scrolled out of its list's sight",
+         R"(Flickable { y: 60; width: 420; height: 60; clip: true; contentHeight: 300; contentY: 45
+                        Toggle { x: 20; y: 10; opacity: 0.3 } })",
+         "#F2F2F7"},
     });
 }
 

@@ -109,12 +109,36 @@ TEST_F(Cache, WhatCountsAsWhat)
     EXPECT_EQ(model.dataFolder(), screens.harness.dir.path());
     EXPECT_EQ(model.usageText(), u"20 KB de 500.0 MB"_s);
     EXPECT_EQ(model.weights(), (QVariantList{500, 250, 250}));
+    EXPECT_EQ(model.filled(), 1) << "20 KB of 500 MB";
     EXPECT_EQ(model.legend(),
               (QStringList{u"Carátulas · 10 KB"_s, u"Catálogo · 5 KB"_s, u"Datos de títulos · 5 KB"_s}));
 
     // The copy button puts the folder on the clipboard.
     model.copyDataFolder();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), screens.harness.dir.path());
+}
+
+// The bar stands for the limit: the caches fill the share of it that the text beside it says.
+TEST(CacheBar, FillsTheShareOfTheLimitTheCachesTake)
+{
+    struct Case
+    {
+        qint64 total, limit;
+        int filled;
+    };
+    const Case cases[] = {
+        {0, 500'000'000, 0},
+        {8'500'000, 500'000'000, 17},
+        {250'000'000, 500'000'000, 500},
+        {500'000'000, 500'000'000, 1000},
+        // Over the limit until the next cleaning: full, not past the end.
+        {730'000'000, 500'000'000, 1000},
+        // A few bytes still show.
+        {10, 500'000'000, 1},
+        {6'000'000'000'000, 5'000'000'000, 1000},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CacheModel::filledShare(c.total, c.limit), c.filled) << c.total << " of " << c.limit;
 }
 
 TEST_F(Cache, MeasuresAgainOnEveryTickWhileShown)
@@ -184,8 +208,8 @@ TEST_F(Cache, TheAutomaticCleaningRow)
             out.append(entry.toMap().value(u"label"_s).toString());
         return out;
     };
-    EXPECT_EQ(labels(), (QStringList{u"Nunca"_s, u"Cada día"_s, u"Cada semana"_s, u"Cada 15 días"_s,
-                                     u"Cada mes"_s}));
+    EXPECT_EQ(labels(),
+              (QStringList{u"Nunca"_s, u"Cada día"_s, u"Cada semana"_s, u"Cada 15 días"_s, u"Cada mes"_s}));
     model.setInterval(int(CacheInterval::never));
     EXPECT_EQ(prefs().interval(), CacheInterval::never);
     EXPECT_EQ(model.autoDetail(), u"Solo se libera cuando tú lo pidas."_s);

@@ -48,15 +48,20 @@ TEST(CatalogModel, ColumnsAndCardSizes)
     EXPECT_EQ(catalog.cardWidth(), 155);
     EXPECT_DOUBLE_EQ(catalog.rowHeight(), 155 * 0.606 + 45.8);
 
-    // The first item decides for the whole grid: a favourites list led by a channel has wide cards.
+    // The favourites mix kinds: channels alone keep wide cards; with a film among them, even
+    // after a channel, every card is a portrait one, so the film's poster is not squeezed into a
+    // wide box (the channel's logo is fitted whole into its tall one).
     s.data().toggleFavorite(s.playlistId(), u"live-0"_s);
-    s.data().toggleFavorite(s.playlistId(), u"movie-1"_s);
     test_support::spinFor(20ms);
     s.controller().setSection(AppSection::favorites);
-    EXPECT_EQ(shownNames(*catalog.items()), (QStringList{u"Uno"_s, u"Matrix"_s}));
+    EXPECT_EQ(shownNames(*catalog.items()), (QStringList{u"Uno"_s}));
     EXPECT_EQ(catalog.cardWidth(), 155);
-    EXPECT_DOUBLE_EQ(catalog.posterHeight(), 155 * 0.606)
-        << "the film's poster keeps to the channel's box, or it would run into the next row";
+    EXPECT_DOUBLE_EQ(catalog.posterHeight(), 155 * 0.606);
+    s.data().toggleFavorite(s.playlistId(), u"movie-1"_s);
+    test_support::spinFor(20ms);
+    EXPECT_EQ(shownNames(*catalog.items()), (QStringList{u"Uno"_s, u"Matrix"_s}));
+    EXPECT_EQ(catalog.cardWidth(), 125);
+    EXPECT_DOUBLE_EQ(catalog.posterHeight(), 125 * 1.5);
     EXPECT_DOUBLE_EQ(catalog.rowHeight(), catalog.posterHeight() + 45.8);
 }
 

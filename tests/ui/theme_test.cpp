@@ -42,8 +42,8 @@ TEST(Palette, ColoursOfEachVariantAndBrightness)
          0xFF000000},
         {AppearanceMode::system, DarkPaletteKind::night, true, 0xFF080A12, 0xFF0E121D, 0xFF171C2C, 0xFF2F7BFF,
          0xFF080A12},
-        {AppearanceMode::system, DarkPaletteKind::night, false, 0xFFF2F2F7, 0xFFE9E9EF, 0xFFFFFFFF, 0xFF1F63DC,
-         0xFF080A12},
+        {AppearanceMode::system, DarkPaletteKind::night, false, 0xFFF2F2F7, 0xFFE9E9EF, 0xFFFFFFFF,
+         0xFF1F63DC, 0xFF080A12},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.appearance) * 10 + int(c.variant) + (c.systemDark ? 100 : 0));
@@ -65,6 +65,86 @@ TEST(Palette, ColoursOfEachVariantAndBrightness)
                                        std::abs(blend(p.card.green(), over.green()) - p.card.green()),
                                        std::abs(blend(p.card.blue(), over.blue()) - p.card.blue())});
         EXPECT_GE(apart, 60) << "the current entry of a menu is barely marked";
+    }
+}
+
+// WCAG's contrast ratio of `fore` drawn over the opaque `back`.
+double contrast(const QColor &fore, const QColor &back)
+{
+    const auto channel = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const auto luminance = [&](double r, double g, double b) {
+        return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+    };
+    const double a = fore.alphaF();
+    const auto blend = [a](double f, double b) { return f * a + b * (1 - a); };
+    const double lf = luminance(blend(fore.redF(), back.redF()), blend(fore.greenF(), back.greenF()),
+                                blend(fore.blueF(), back.blueF()));
+    const double lb = luminance(back.redF(), back.greenF(), back.blueF());
+    return (std::max(lf, lb) + 0.05) / (std::min(lf, lb) + 0.05);
+}
+
+// Every colour a text or symbol is drawn in reads on every surface it sits on, in each palette:
+// texts at 4.5:1, symbols and tracks at 3:1.
+TEST(Theme, EveryTextColourReadsOnEverySurface)
+{
+    const PalimorPalette palettes[] = {
+        PalimorPalette::darkPalette(DarkPaletteKind::night),
+        PalimorPalette::darkPalette(DarkPaletteKind::black),
+        PalimorPalette::lightPalette(DarkPaletteKind::night),
+        PalimorPalette::lightPalette(DarkPaletteKind::black),
+    };
+    for (const PalimorPalette &palette : palettes) {
+        Theme theme(nullptr);
+        theme.setPalette(palette, false);
+        SCOPED_TRACE(palette.dark ? palette.background.name().toStdString() : "light");
+        struct Case
+        {
+            const char *name;
+            QColor colour;
+            double needs;
+        };
+        const Case onPage[] = {
+            {"text", theme.text(), 4.5},
+            {"textDim", theme.textDim(), 4.5},
+            {"hint", theme.hint(), 4.5},
+            {"disabledText", theme.disabledText(), 4.5},
+            {"accentText", theme.accentText(), 4.5},
+            {"danger", theme.danger(), 4.5},
+            {"warning", theme.warning(), 4.5},
+            {"success", theme.success(), 4.5},
+            {"rating", theme.rating(), 3},
+            {"track", theme.track(), 3},
+        };
+        for (const QColor &surface : {theme.background(), theme.panel(), theme.card()}) {
+            for (const Case &c : onPage) {
+                EXPECT_GE(contrast(c.colour, surface), c.needs)
+                    << c.name << " " << c.colour.name(QColor::HexArgb).toStdString() << " on "
+                    << surface.name().toStdString();
+            }
+        }
+        // The hover fill of a row and a disabled control's fill lie under texts as well.
+        const QColor card = theme.card();
+        const auto flatten = [&card](const QColor &fill) {
+            const double a = fill.alphaF();
+            return QColor::fromRgbF(float(fill.redF() * a + card.redF() * (1 - a)),
+                                    float(fill.greenF() * a + card.greenF() * (1 - a)),
+                                    float(fill.blueF() * a + card.blueF() * (1 - a)));
+        };
+        EXPECT_GE(contrast(theme.accentText(), flatten(theme.cardHover())), 4.5)
+            << "accent text on a hover fill";
+        EXPECT_GE(contrast(theme.disabledText(), flatten(theme.inputFill())), 4.5) << "a disabled control";
+        const std::pair<QColor, QColor> fills[] = {
+            {theme.onAccent(), theme.accentFill()},
+            {theme.onAccent(), theme.dangerFill()},
+            {theme.onSeriesTag(), theme.seriesTag()},
+        };
+        for (const auto &[fore, fill] : fills)
+            EXPECT_GE(contrast(fore, fill), 4.5)
+                << fore.name().toStdString() << " on " << fill.name().toStdString();
+        // A disabled control must still look different from an enabled one: its text is dimmer.
+        EXPECT_LT(contrast(theme.disabledText(), theme.card()), contrast(theme.text(), theme.card()) * 0.7);
     }
 }
 

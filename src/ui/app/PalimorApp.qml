@@ -25,8 +25,8 @@ ApplicationWindow {
     palette.text: Theme.text
     palette.button: Theme.inputFill
     palette.buttonText: Theme.text
-    palette.highlight: Theme.accent
-    palette.highlightedText: "white"
+    palette.highlight: Theme.accentFill
+    palette.highlightedText: Theme.onAccent
     palette.placeholderText: Theme.hint
     palette.toolTipBase: Theme.card
     palette.toolTipText: Theme.text

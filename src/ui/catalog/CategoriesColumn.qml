@@ -141,7 +141,7 @@ Rectangle {
                     text: row.name
                     TextRole.elides: true
                     TextRole.fromData: true
-                    color: row.selected ? Theme.accent : Theme.text
+                    color: row.selected ? Theme.accentText : Theme.text
                     font.weight: row.selected ? Font.DemiBold : Font.Normal
                     maximumLineCount: 1
                 }

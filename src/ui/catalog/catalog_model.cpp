@@ -14,6 +14,7 @@
 
 #include <QQuickItem>
 
+#include <algorithm>
 #include <cmath>
 
 CatalogModel::CatalogModel(QObject *parent)
@@ -62,14 +63,24 @@ void CatalogModel::refresh()
     m_items->setContext(context);
     const VisibleResult &visible = controller->visible();
 
-    // The first item decides the card size of the whole grid. The grid hears of the size before
-    // it sees the items, so it makes cards for the rows that the new size shows: with the size of
-    // an empty section (rows 18 px high) it would make them for some 36 rows, and drop most.
+    // The first item decides the card size of the whole grid, but for the user's own lists, which
+    // mix kinds: they take portrait cards as soon as they hold a film or series, whose posters
+    // would be squeezed into wide boxes, while a logo is fitted whole into a tall one. The grid
+    // hears of the size before it sees the items, so it makes cards for the rows that the new
+    // size shows: with the size of an empty section (rows 18 px high) it would make them for some
+    // 36 rows, and drop most.
     bool layout = false;
+    const auto isPortrait = [](const MediaItem &item) {
+        return item.kind() == MediaKind::movie || item.kind() == MediaKind::series;
+    };
+    const bool mixed = section == AppSection::favorites || section == AppSection::watchLater ||
+                       section == AppSection::recents;
     const MediaItem *first = visible.items.isEmpty() ? nullptr : &visible.items.first();
-    const bool portrait = first && (first->kind() == MediaKind::movie || first->kind() == MediaKind::series);
+    const bool portrait =
+        first &&
+        (mixed ? std::any_of(visible.items.cbegin(), visible.items.cend(), isPortrait) : isPortrait(*first));
     const double width = media_card_rules::gridCardWidth(portrait);
-    const double poster = first ? media_card_rules::posterHeight(*first, width) : 0;
+    const double poster = first ? width * media_card_rules::posterRatio(portrait) : 0;
     const double height = first ? media_card_rules::gridRowHeight(poster, section == AppSection::recents) : 0;
     layout |= field_update::assign(m_portrait, portrait);
     layout |= field_update::assign(m_cardWidth, width);

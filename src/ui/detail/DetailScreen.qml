@@ -84,15 +84,16 @@ FocusScope {
         }
     }
 
-    // The top bar: back, and the favourite heart, over a strip of the page's colour once the
-    // header has scrolled away.
+    // The top bar: back, and the favourite heart, over a strip of the hero's colour as soon as
+    // the page scrolls, so what scrolls up passes under the bar, never round its buttons.
     Rectangle {
         objectName: "topBar"
         anchors.left: parent.left
         anchors.right: parent.right
         height: 74
-        color: Theme.background
-        opacity: Math.max(0, Math.min(1, (flick.contentY - header.height + 200) / 120))
+        // The hero's colour while the header's dark part lies under it, then the page's.
+        color: flick.contentY > header.height * 0.85 - height ? Theme.background : Theme.heroBase
+        opacity: Math.max(0, Math.min(1, flick.contentY / 40))
         visible: opacity > 0
     }
     HeaderButton {
@@ -110,7 +111,7 @@ FocusScope {
         anchors.rightMargin: 20
         y: 16
         enabled: page.model.canMark
-        tint: page.model.favourite ? Theme.accent : "white"
+        tint: page.model.favourite ? Theme.accentOverPicture : "white"
         icon: page.model.favourite ? "favorite" : "favorite_border"
         toolTip: page.model.favourite ? qsTr("Quitar de favoritos") : qsTr("Añadir a favoritos")
         onTap: page.model.toggleFavorite()

@@ -101,12 +101,12 @@ TvFocusable {
                 width: badgeText.implicitWidth + 12
                 height: 20
                 radius: 4
-                color: Theme.accent
+                color: Theme.accentFill
                 PlainText {
                     id: badgeText
                     anchors.centerIn: parent
                     text: qsTr("CONTINUAR")
-                    color: "white"
+                    color: Theme.onAccent
                     font.pixelSize: 10
                     font.bold: true
                 }

@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Palimor.Ui
 
-// A round button over a title page's backdrop: a white symbol on a dark translucent disc, so it
-// reads on any picture in either theme.
+// A round button over a title page's backdrop: a white symbol (or one in the accent for pictures)
+// on a dark disc that lets the picture show through a little, so it reads on any picture in
+// either theme.
 TvFocusable {
     id: root
 
@@ -15,7 +16,6 @@ TvFocusable {
     implicitHeight: 42
     radius: 21
     tappable: enabled
-    opacity: enabled ? 1 : 0.45
 
     Accessible.role: Accessible.Button
     Accessible.name: toolTip
@@ -23,13 +23,13 @@ TvFocusable {
     Rectangle {
         anchors.fill: parent
         radius: width / 2
-        color: Qt.rgba(0, 0, 0, 0.4)
+        color: Qt.rgba(0, 0, 0, 0.7)
     }
     Icon {
         anchors.centerIn: parent
         name: root.icon
         size: 22
-        color: root.tint
+        color: root.enabled ? root.tint : Qt.rgba(1, 1, 1, 0.6)
     }
     TapHandler {
         enabled: root.enabled

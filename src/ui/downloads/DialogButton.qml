@@ -10,7 +10,7 @@ TvFocusable {
     property string icon
     property bool filled: false
     property bool danger: false
-    readonly property color contentColor: filled ? "white" : danger ? Theme.danger : Theme.accent
+    readonly property color contentColor: filled ? Theme.onAccent : danger ? Theme.danger : Theme.accentText
 
     radius: 18
     implicitWidth: content.implicitWidth + 32
@@ -24,7 +24,7 @@ TvFocusable {
     Rectangle {
         anchors.fill: parent
         radius: height / 2
-        color: root.filled ? Theme.accent : "transparent"
+        color: root.filled ? Theme.accentFill : "transparent"
     }
     Row {
         id: content

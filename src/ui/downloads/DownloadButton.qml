@@ -25,7 +25,7 @@ TvFocusable {
     Rectangle {
         anchors.fill: parent
         radius: height / 2
-        color: root.pill ? Qt.rgba(1, 1, 1, 0.18)
+        color: root.pill ? Qt.rgba(1, 1, 1, 0.14)
                          : Qt.rgba(root.foreground.r, root.foreground.g, root.foreground.b, 0.08)
     }
     DownloadIcon {

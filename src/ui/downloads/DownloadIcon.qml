@@ -21,7 +21,7 @@ Item {
         visible: root.kind === "download" || root.kind === "done" || root.kind === "failed"
         name: root.kind === "done" ? "check" : root.kind === "failed" ? "priority_high" : "download"
         size: root.size
-        color: root.kind === "done" ? Theme.accent : root.kind === "failed" ? "orange" : root.foreground
+        color: root.kind === "done" ? Theme.accent : root.kind === "failed" ? Theme.warning : root.foreground
     }
     Spinner {
         anchors.centerIn: parent

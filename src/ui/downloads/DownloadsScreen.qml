@@ -82,7 +82,7 @@ FocusScope {
                         x: 16
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 10
-                        Icon { name: "warning"; color: "orange"; size: 22; anchors.verticalCenter: parent.verticalCenter }
+                        Icon { name: "warning"; color: Theme.warning; size: 22; anchors.verticalCenter: parent.verticalCenter }
                         PlainText { text: model.failedBanner; font.bold: true; anchors.verticalCenter: parent.verticalCenter }
                     }
                     DialogButton {
@@ -195,7 +195,7 @@ FocusScope {
                 Row {
                     visible: model.failedCount === 0
                     spacing: 10
-                    Icon { name: "check_circle"; color: "#3DBE6B"; size: 26; anchors.verticalCenter: parent.verticalCenter }
+                    Icon { name: "check_circle"; color: Theme.success; size: 26; anchors.verticalCenter: parent.verticalCenter }
                     PlainText { text: qsTr("Ninguna descarga ha fallado"); anchors.verticalCenter: parent.verticalCenter }
                 }
             }

@@ -44,7 +44,7 @@ Rectangle {
             objectName: "errorMessage"
             width: parent.width
             text: card.message
-            color: "orange"
+            color: Theme.warning
             wrapMode: Text.WrapAnywhere
             maximumLineCount: card.expanded ? 40 : 4
         }

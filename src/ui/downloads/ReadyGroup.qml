@@ -85,9 +85,9 @@ Rectangle {
                     RoundIconButton {
                         size: 38
                         icon: "delete"
+                        danger: true
                         toolTip: qsTr("Borrar descarga")
                         onTap: card.remove(ready.modelData.id)
-                        Icon { anchors.centerIn: parent; name: "delete"; size: 19; color: Theme.danger }
                     }
                 }
             }

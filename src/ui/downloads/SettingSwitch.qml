@@ -18,7 +18,7 @@ TvFocusable {
     Rectangle {
         anchors.fill: parent
         radius: height / 2
-        color: root.checked ? Theme.accent : Theme.inputFill
+        color: root.checked ? Theme.accent : Theme.track
         Rectangle {
             x: root.checked ? parent.width - width - 4 : 4
             anchors.verticalCenter: parent.verticalCenter

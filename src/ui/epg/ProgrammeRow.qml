@@ -18,6 +18,9 @@ Tappable {
 
     signal toggled(int row)
 
+    // A row as wide as its clipped list: grown it would lose its edges, so the rings alone mark it.
+    focusScale: 1
+
     // Lines below the first start under the title.
     readonly property real titleIndent: titleText.x
 
@@ -48,7 +51,7 @@ Tappable {
                     id: times
                     objectName: "times"
                     text: root.timeRange
-                    color: root.onAir ? Theme.accent : Theme.hint
+                    color: root.onAir ? Theme.accentText : Theme.hint
                     font.pixelSize: 13
                 }
             }
@@ -57,12 +60,12 @@ Tappable {
                 width: visible ? badge.implicitWidth + 10 : 0
                 height: 18
                 radius: 4
-                color: Theme.accent
+                color: Theme.accentFill
                 PlainText {
                     id: badge
                     anchors.centerIn: parent
                     text: qsTr("AHORA")
-                    color: "white"
+                    color: Theme.onAccent
                     font.pixelSize: 10
                     font.bold: true
                 }

@@ -58,7 +58,7 @@ FocusScope {
             height: 46
             radius: 23
             onTap: homeModel.addPlaylist()
-            Rectangle { anchors.fill: parent; radius: 23; color: Theme.accent }
+            Rectangle { anchors.fill: parent; radius: 23; color: Theme.accentFill }
             Row {
                 id: addRow
                 anchors.centerIn: parent

@@ -49,12 +49,12 @@ TvFocusable {
                 width: newText.implicitWidth + 10
                 height: MediaCardRules.badgeHeight
                 radius: MediaCardRules.badgeRadius
-                color: Theme.accent
+                color: Theme.accentFill
                 PlainText {
                     id: newText
                     anchors.centerIn: parent
                     text: qsTr("NUEVO")
-                    color: "white"
+                    color: Theme.onAccent
                     font.pixelSize: 10
                     font.bold: true
                 }

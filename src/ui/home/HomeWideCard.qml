@@ -1,8 +1,8 @@
 import QtQuick
 import Palimor.Ui
 
-// A continue-watching card: the wide picture with the time left and the progress, then the name
-// and the episode or kind. A long press or a right click asks for its removal menu.
+// A continue-watching card: the wide picture (a poster or logo of another shape fitted whole) with
+// the time left and the progress, then the name and the episode or kind. A long press or a right click asks for its removal menu.
 TvFocusable {
     id: card
 
@@ -39,7 +39,7 @@ TvFocusable {
         radius: 10
         source: card.poster
         showsFallback: card.posterFallback
-        fit: Image.PreserveAspectCrop
+        fit: Image.PreserveAspectFit
         icon: "image"
         initials: card.initials
         onFailed: (source) => card.pictureFailed(source)

@@ -70,12 +70,12 @@ Tappable {
                 width: tag.implicitWidth + 10
                 height: 18
                 radius: 4
-                color: row.isSeries ? "#6FE3FF" : Theme.accent
+                color: row.isSeries ? Theme.seriesTag : Theme.accentFill
                 PlainText {
                     id: tag
                     anchors.centerIn: parent
                     text: row.isSeries ? qsTr("Serie") : qsTr("Película")
-                    color: "white"
+                    color: row.isSeries ? Theme.onSeriesTag : Theme.onAccent
                     font.pixelSize: 11
                     font.bold: true
                 }
@@ -91,7 +91,7 @@ Tappable {
                 visible: row.rating !== ""
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
-                Icon { name: "star"; size: 14; color: "#FFC107"; anchors.verticalCenter: parent.verticalCenter }
+                Icon { name: "star"; size: 14; color: Theme.rating; anchors.verticalCenter: parent.verticalCenter }
                 PlainText {
                     text: row.rating
                     color: Theme.hint
@@ -108,6 +108,5 @@ Tappable {
         anchors.verticalCenter: parent.verticalCenter
         name: "chevron_right"
         color: Theme.hint
-        opacity: 0.6
     }
 }

@@ -149,7 +149,7 @@ DialogFrame {
                     visible: row.blocked
                     name: "lock"
                     size: 16
-                    color: "#E8870E"
+                    color: Theme.warning
                 }
             }
         }

@@ -73,7 +73,8 @@ DialogFrame {
             boundsBehavior: Flickable.StopAtBounds
             clip: true
             interactive: contentHeight > height
-            ScrollBar.vertical: ScrollBar { policy: scroller.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+            // Shown for as long as more follows, so a cut field says the rest is below.
+            ScrollBar.vertical: ScrollBar { policy: scroller.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
 
             Column {
                 id: body

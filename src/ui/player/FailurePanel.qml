@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Palimor.Ui
 
-// Nothing more to try: why, in the user's words, the engine's own line and, on request, its
+// Nothing more to try: why, in the user's words, and on request the engine's own line and its
 // recent log.
 Item {
     id: panel
@@ -27,12 +27,14 @@ Item {
             wrapMode: Text.Wrap
             elide: Text.ElideNone
         }
-        // libmpv's own line, as it gave it, under the reason in the user's words.
+        // libmpv's own line, as it gave it (in its language), under the reason in the user's
+        // words, with the details.
         PlainText {
             objectName: "failureDetail"
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, panel.parent ? panel.parent.width - 48 : 600)
-            visible: text !== ""
+            visible: text !== "" && panel.model.detailsOpen
+            TextRole.fromData: true
             text: panel.model.failureDetail
             color: "#B3FFFFFF"
             font.pixelSize: 12

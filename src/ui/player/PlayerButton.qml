@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Palimor.Ui
 
-// A round icon button over the video: white on nothing, or black on white when filled. While the
-// controls are hidden it takes neither clicks nor activation keys, but keeps the focus.
+// A round icon button over the video: white with a dark outline on nothing, so it reads on a bright
+// picture too, or black on white when filled; dimmed while disabled. While the controls are hidden
+// it takes neither clicks nor activation keys, but keeps the focus.
 TvFocusable {
     id: root
 
@@ -18,7 +19,6 @@ TvFocusable {
     radius: width / 2
     focusScale: 1.06
     activationKeys: interactive
-    opacity: enabled ? 1 : 0.4
 
     Accessible.role: Accessible.Button
     Accessible.name: toolTip
@@ -32,7 +32,9 @@ TvFocusable {
         anchors.centerIn: parent
         name: root.icon
         size: root.iconSize
-        color: root.filled ? "black" : "white"
+        color: root.filled ? "black" : Qt.rgba(1, 1, 1, root.enabled ? 1 : 0.6)
+        style: root.filled ? Text.Normal : Text.Outline
+        styleColor: "#99000000"
     }
     MouseArea {
         id: pointer

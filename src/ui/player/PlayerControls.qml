@@ -152,7 +152,7 @@ Item {
                     width: liveText.implicitWidth + 14
                     height: 22
                     radius: 4
-                    color: "#FFFF3B30"
+                    color: Theme.dangerFill
                     PlainText {
                         id: liveText
                         anchors.centerIn: parent

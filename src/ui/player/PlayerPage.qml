@@ -128,13 +128,6 @@ FocusScope {
         visible: page.model.failed && !page.model.pipActive
         model: page.model
     }
-    HealthOverlay {
-        objectName: "health"
-        x: 16
-        y: 70
-        visible: page.model.healthVisible && !page.model.pipActive
-        model: page.model
-    }
     PlayerControls {
         id: controls
         objectName: "controls"
@@ -149,6 +142,14 @@ FocusScope {
         onSettingsRequested: sheet.open()
         onGuideRequested: page.showGuide()
     }
+    // Over the controls' shade, below their top row.
+    HealthOverlay {
+        objectName: "health"
+        x: 16
+        y: 70
+        visible: page.model.healthVisible && !page.model.pipActive
+        model: page.model
+    }
     NextEpisodeCard {
         objectName: "nextEpisode"
         anchors.right: parent.right
@@ -158,10 +159,13 @@ FocusScope {
         visible: page.model.nextVisible && !page.model.pipActive
         model: page.model
     }
+    // Above the transport buttons in the middle, never over them.
     Rectangle {
         objectName: "flash"
         visible: page.model.flashText !== ""
-        anchors.centerIn: parent
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.verticalCenter
+        anchors.bottomMargin: 56
         width: flash.implicitWidth + 36
         height: flash.implicitHeight + 20
         radius: 14
@@ -180,8 +184,10 @@ FocusScope {
         id: sheet
         model: page.model
     }
+    // Above the controls' bottom rows while they show.
     Notice {
         id: notice
+        bottomGap: page.model.controlsShown ? 132 : 32
     }
 
     // The coming programmes of the live channel.

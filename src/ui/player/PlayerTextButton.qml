@@ -20,7 +20,7 @@ TvFocusable {
     Rectangle {
         anchors.fill: parent
         radius: height / 2
-        color: root.filled ? Theme.accent : pointer.containsMouse ? "#33FFFFFF" : "transparent"
+        color: root.filled ? Theme.accentFill : pointer.containsMouse ? "#33FFFFFF" : "transparent"
     }
     Row {
         id: row

@@ -14,6 +14,9 @@ Tappable {
     signal edit()
     signal deleteAsked()
 
+    // A tile as wide as its clipped list: grown it would lose its edges, so the rings alone mark it.
+    focusScale: 1
+
     // Slides the tile back after a "no".
     function slideBack() {
         face.x = 0

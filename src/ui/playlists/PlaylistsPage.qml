@@ -82,7 +82,7 @@ FocusScope {
         Rectangle {
             anchors.fill: parent
             radius: 19
-            color: Theme.accent
+            color: Theme.accentFill
         }
         Row {
             id: addRow

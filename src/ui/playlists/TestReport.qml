@@ -7,7 +7,7 @@ Rectangle {
 
     property bool ok: false
     property string text
-    readonly property color tone: ok ? "#2E9E5B" : "#E8870E"
+    readonly property color tone: ok ? Theme.success : Theme.warning
 
     implicitHeight: Math.max(line.implicitHeight, 20) + 24
     radius: 10

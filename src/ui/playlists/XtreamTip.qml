@@ -18,7 +18,7 @@ Rectangle {
         y: 12
         name: "lightbulb"
         size: 20
-        color: "#E6A800"
+        color: Theme.warning
     }
     Column {
         id: column
@@ -47,7 +47,7 @@ Rectangle {
                 id: link
                 anchors.centerIn: parent
                 text: qsTr("Convertir a Xtream Codes")
-                color: Theme.accent
+                color: Theme.accentText
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
             }

@@ -29,6 +29,6 @@ SettingsGroup {
         // Shown as it stands in either language.
         title: qsTr("Formatos de vídeo")
         detail: "MKV · MP4 · AVI · MOV · MPEG-TS · HLS · H.264/AVC · H.265/HEVC · VP9 · AV1"
-        Icon { name: "check_circle"; size: 22; color: "#2E9E5B" }
+        Icon { name: "check_circle"; size: 22; color: Theme.success }
     }
 }

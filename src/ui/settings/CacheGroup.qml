@@ -43,14 +43,16 @@ SettingsGroup {
             Item {
                 width: parent.width
                 height: 8
+                // The whole bar is the limit; the segments fill the part the caches take of it.
                 Rectangle {
                     anchors.fill: parent
                     radius: 4
-                    visible: group.cache.weights.length === 0
                     color: Theme.withOpacity(Theme.hint, 0.18)
                 }
                 Row {
-                    anchors.fill: parent
+                    id: used
+                    height: parent.height
+                    width: Math.max(8, parent.width * group.cache.filled / 1000)
                     visible: group.cache.weights.length > 0
                     clip: true
                     Repeater {
@@ -58,7 +60,7 @@ SettingsGroup {
                         delegate: Rectangle {
                             required property int modelData
                             required property int index
-                            width: usage.width * modelData / 1000
+                            width: used.width * modelData / 1000
                             height: 8
                             radius: 4
                             color: group.colours[index]

@@ -54,7 +54,7 @@ SettingsGroup {
         title: qsTr("Motor de vídeo")
         // Shown as it stands in either language.
         detail: qsTr("libmpv (FFmpeg), el mismo tipo de motor que VLC: abre MKV, AVI, MP4, MPEG-TS, HLS, H.264/AVC, H.265/HEVC, VP9, AV1, AC3, DTS y subtítulos SRT/ASS. Usa la aceleración por hardware del aparato.")
-        Icon { name: "check_circle"; size: 22; color: "#2E9E5B" }
+        Icon { name: "check_circle"; size: 22; color: Theme.success }
     }
     SettingsToggle {
         title: qsTr("Reintentar sin cifrado")

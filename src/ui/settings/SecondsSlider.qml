@@ -25,6 +25,12 @@ Row {
         snapMode: Slider.SnapAlways
         value: Math.min(Math.max(root.value, 5), root.max)
         activeFocusOnTab: true
+        // The filled part in the accent, the rest as a switch's track, the knob white.
+        palette.dark: Theme.accent
+        palette.midlight: Theme.track
+        palette.mid: Theme.track
+        palette.window: "white"
+        palette.light: "white"
         onMoved: root.moved(value)
 
         FocusRings {

@@ -35,6 +35,8 @@ CacheModel::CacheModel(QObject *parent)
 {
     m_timer->setInterval(m_intervalMs);
     connect(m_timer, &QTimer::timeout, this, &CacheModel::refreshUsage);
+    connect(this, &CacheModel::usageChanged, this, &CacheModel::updateFilled);
+    connect(this, &CacheModel::prefsChanged, this, &CacheModel::updateFilled);
     connect(Localized::shared(), &Localized::languageChanged, this, [this] {
         Q_EMIT usageChanged();
         Q_EMIT prefsChanged();
@@ -157,6 +159,27 @@ QVariantList CacheModel::weights() const
         return int(std::clamp<qint64>(count * 1000 / total, 0, 1000));
     };
     return {weight(m_usage->artwork), weight(m_usage->catalogue), weight(m_usage->titleData)};
+}
+
+int CacheModel::filledShare(qint64 total, qint64 limit)
+{
+    if (total <= 0)
+        return 0;
+    if (limit <= 0)
+        return 1000;
+    return int(std::clamp<qint64>(total / limit >= 1 ? 1000 : total * 1000 / limit, 1, 1000));
+}
+
+void CacheModel::updateFilled()
+{
+    const CachePrefs *prefs =
+        services() && services()->controller() ? &services()->controller()->prefs() : nullptr;
+    const int filled =
+        filledShare(m_usage ? m_usage->total() : 0, qint64(prefs ? prefs->limitMB() : 500) * 1'000'000);
+    if (filled == m_filled)
+        return;
+    m_filled = filled;
+    Q_EMIT filledChanged();
 }
 
 QStringList CacheModel::legend() const

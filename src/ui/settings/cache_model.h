@@ -32,6 +32,9 @@ class CacheModel : public ServicesModel
     // Shares of the bar in thousandths, in the order artwork, catalogue, title data; empty while
     // there is nothing to show (one grey bar then).
     Q_PROPERTY(QVariantList weights READ weights NOTIFY usageChanged)
+    // How much of the bar the three segments take together, in thousandths: the total's share of
+    // the limit, as "8.5 MB de 500.0 MB" says; the rest of the bar is the empty track.
+    Q_PROPERTY(int filled READ filled NOTIFY filledChanged)
     // The legend's texts in the same order: "Carátulas · 1.2 MB".
     Q_PROPERTY(QStringList legend READ legend NOTIFY usageChanged)
     Q_PROPERTY(QString limitText READ limitText NOTIFY prefsChanged)
@@ -69,6 +72,7 @@ public:
     QString dataFolder() const { return m_dataFolder; }
     QString usageText() const;
     QVariantList weights() const;
+    int filled() const { return m_filled; }
     QStringList legend() const;
     QString limitText() const;
     bool canLowerLimit() const;
@@ -89,6 +93,9 @@ public:
 
     // Byte counts for the user, in powers of 1000: "999 B", "1 KB", "1.0 MB", "1.00 GB".
     static QString bytes(qint64 n);
+    // The share of `limit` that `total` bytes take, in thousandths (0..1000); anything at all shows
+    // at least one thousandth, so a cache in use never draws as empty.
+    static int filledShare(qint64 total, qint64 limit);
     // The data folder's own files: "cache-" files count as catalogue, "tmdb-cache.json" as title
     // data; subfolders are not looked into. Throws FileSystemError when the folder cannot be read.
     static Usage measureFolder(const QString &folder);
@@ -98,6 +105,7 @@ Q_SIGNALS:
     void intervalMsChanged();
     void usageChanged();
     void prefsChanged();
+    void filledChanged();
     // A measurement ended (also when it failed or was dropped).
     void measuredOnce();
     // A cleaning ended.
@@ -114,6 +122,7 @@ private:
     QCoro::Task<> saveLimit();
     QCoro::Task<> saveInterval();
     bool stillShown(quint64 generation) const { return m_active && generation == m_generation; }
+    void updateFilled();
 
     QTimer *m_timer = nullptr;
     bool m_active = false;
@@ -121,4 +130,5 @@ private:
     quint64 m_generation = 0;
     std::optional<Usage> m_usage;
     QString m_dataFolder;
+    int m_filled = 0;
 };

@@ -77,12 +77,12 @@ Tappable {
             width: Math.max(height, badgeText.implicitWidth + 10)
             height: 18
             radius: 9
-            color: Theme.accent
+            color: Theme.accentFill
             PlainText {
                 id: badgeText
                 anchors.centerIn: parent
                 text: root.badge
-                color: "white"
+                color: Theme.onAccent
                 font.pixelSize: 11
                 font.bold: true
             }

@@ -39,6 +39,15 @@ PalimorPalette PalimorPalette::darkPalette(DarkPaletteKind variant)
     p.inputFill = argb(0x17FFFFFF);
     p.accent = argb(0xFF2F7BFF);
     p.heroBase = argb(v.background);
+    p.accentFill = argb(0xFF1F66E5);
+    p.dangerFill = argb(0xFFC8281E);
+    p.accentText = argb(0xFF6AA4FF);
+    p.danger = argb(0xFFFF7B7B);
+    p.warning = argb(0xFFFFB74D);
+    p.success = argb(0xFF4CD07D);
+    p.rating = argb(0xFFFFC107);
+    p.track = argb(0xFF6B7283);
+    p.hintOpacity = 0.58;
     return p;
 }
 
@@ -53,6 +62,15 @@ PalimorPalette PalimorPalette::lightPalette(DarkPaletteKind variant)
     p.inputFill = argb(0x0F000000);
     p.accent = argb(0xFF1F63DC);
     p.heroBase = argb(variantColours(variant).background);
+    p.accentFill = argb(0xFF1F63DC);
+    p.dangerFill = argb(0xFFC8281E);
+    p.accentText = argb(0xFF1A56C4);
+    p.danger = argb(0xFFB3261E);
+    p.warning = argb(0xFF9A5200);
+    p.success = argb(0xFF17703C);
+    p.rating = argb(0xFF9C6F00);
+    p.track = argb(0xFF7D808A);
+    p.hintOpacity = 0.65;
     return p;
 }
 

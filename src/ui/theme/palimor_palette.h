@@ -17,6 +17,23 @@ struct PalimorPalette
     QColor inputFill;
     QColor accent;
     QColor heroBase;
+    // What carries white text: the accent's fill (buttons, chips, selected tabs) and the red of a
+    // destructive or live mark. White on them reads at 4.5:1 and more.
+    QColor accentFill;
+    QColor dangerFill;
+    // Texts and symbols in a colour of their own, each at 4.5:1 and more on the background, the
+    // panel and the card: the accent as text, errors, warnings, success, and the rating's star
+    // (3:1, a symbol).
+    QColor accentText;
+    QColor danger;
+    QColor warning;
+    QColor success;
+    QColor rating;
+    // The track of an off switch and the unfilled part of a slider: 3:1 on the page.
+    QColor track;
+    // Hints and disabled controls' text: the text colour at this opacity still reads at 4.5:1 on
+    // the page, the panel and the card.
+    double hintOpacity = 0.55;
 
     // The accent at 15 % opacity: focus and hover fills.
     QColor cardHover() const { return withAlpha(accent, 0.15); }

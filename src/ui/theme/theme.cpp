@@ -81,6 +81,15 @@ void Theme::step(double t)
     m_now.inputFill = mix(m_from.inputFill, m_to.inputFill, t);
     m_now.accent = mix(m_from.accent, m_to.accent, t);
     m_now.heroBase = mix(m_from.heroBase, m_to.heroBase, t);
+    m_now.accentFill = mix(m_from.accentFill, m_to.accentFill, t);
+    m_now.dangerFill = mix(m_from.dangerFill, m_to.dangerFill, t);
+    m_now.accentText = mix(m_from.accentText, m_to.accentText, t);
+    m_now.danger = mix(m_from.danger, m_to.danger, t);
+    m_now.warning = mix(m_from.warning, m_to.warning, t);
+    m_now.success = mix(m_from.success, m_to.success, t);
+    m_now.rating = mix(m_from.rating, m_to.rating, t);
+    m_now.track = mix(m_from.track, m_to.track, t);
+    m_now.hintOpacity = m_from.hintOpacity + (m_to.hintOpacity - m_from.hintOpacity) * t;
     m_textNow = mix(m_textFrom, onSurface(m_to), t);
     Q_EMIT coloursChanged();
 }
@@ -97,12 +106,7 @@ QColor Theme::textDim() const
 
 QColor Theme::hint() const
 {
-    return PalimorPalette::withAlpha(text(), 0.55);
-}
-
-QColor Theme::danger() const
-{
-    return m_to.dark ? QColor::fromRgba(0xFFFF6B6B) : QColor::fromRgba(0xFFD32F2F);
+    return PalimorPalette::withAlpha(text(), m_now.hintOpacity);
 }
 
 void Theme::setFadeMs(int ms)

@@ -34,6 +34,26 @@ class Theme : public QObject
     Q_PROPERTY(QColor hint READ hint NOTIFY coloursChanged)
     // Destructive actions and errors.
     Q_PROPERTY(QColor danger READ danger NOTIFY coloursChanged)
+    // Fills that carry white text (`onAccent`): the accent's and the red of what deletes or is live.
+    Q_PROPERTY(QColor accentFill READ accentFill NOTIFY coloursChanged)
+    Q_PROPERTY(QColor dangerFill READ dangerFill NOTIFY coloursChanged)
+    Q_PROPERTY(QColor onAccent READ onAccent CONSTANT)
+    // The accent as the colour of a text or symbol on the page.
+    Q_PROPERTY(QColor accentText READ accentText NOTIFY coloursChanged)
+    Q_PROPERTY(QColor warning READ warning NOTIFY coloursChanged)
+    Q_PROPERTY(QColor success READ success NOTIFY coloursChanged)
+    Q_PROPERTY(QColor rating READ rating NOTIFY coloursChanged)
+    // An off switch's track and a slider's unfilled part.
+    Q_PROPERTY(QColor track READ track NOTIFY coloursChanged)
+    // The accent of a symbol over a picture on a dark disc (a title page's favourite heart).
+    Q_PROPERTY(QColor accentOverPicture READ accentOverPicture CONSTANT)
+    // The series tag of a search result and its text.
+    Q_PROPERTY(QColor seriesTag READ seriesTag CONSTANT)
+    Q_PROPERTY(QColor onSeriesTag READ onSeriesTag CONSTANT)
+    // A disabled control drops its fill to `inputFill` and shows its text and symbols in this
+    // colour: it reads as disabled by the missing fill and the dimmer text, yet still at 4.5:1,
+    // never by fading the whole control.
+    Q_PROPERTY(QColor disabledText READ disabledText NOTIFY coloursChanged)
     // The duration of the fade between palettes, in milliseconds.
     Q_PROPERTY(int fadeMs READ fadeMs WRITE setFadeMs NOTIFY fadeMsChanged)
 
@@ -62,7 +82,19 @@ public:
     QColor text() const;
     QColor textDim() const;
     QColor hint() const;
-    QColor danger() const;
+    QColor danger() const { return m_now.danger; }
+    QColor accentFill() const { return m_now.accentFill; }
+    QColor dangerFill() const { return m_now.dangerFill; }
+    static QColor onAccent() { return QColor(Qt::white); }
+    QColor accentText() const { return m_now.accentText; }
+    QColor warning() const { return m_now.warning; }
+    QColor success() const { return m_now.success; }
+    QColor rating() const { return m_now.rating; }
+    QColor track() const { return m_now.track; }
+    static QColor accentOverPicture() { return QColor::fromRgb(0x6A, 0xA4, 0xFF); }
+    static QColor seriesTag() { return QColor::fromRgb(0x6F, 0xE3, 0xFF); }
+    static QColor onSeriesTag() { return QColor::fromRgb(0x06, 0x2A, 0x33); }
+    QColor disabledText() const { return hint(); }
 
     int fadeMs() const { return m_fadeMs; }
     void setFadeMs(int ms);

@@ -17,8 +17,8 @@ TextField {
     implicitHeight: 36
     color: Theme.text
     placeholderTextColor: label === "" || labelFloating ? Theme.hint : "transparent"
-    selectionColor: Theme.accent
-    selectedTextColor: "white"
+    selectionColor: Theme.accentFill
+    selectedTextColor: Theme.onAccent
     font.pixelSize: 13
     leftPadding: 12
     rightPadding: 12
@@ -41,7 +41,7 @@ TextField {
         width: field.width - field.leftPadding - field.rightPadding
         horizontalAlignment: Text.AlignLeft
         text: field.label
-        color: field.labelFloating && field.activeFocus ? Theme.accent : Theme.hint
+        color: field.labelFloating && field.activeFocus ? Theme.accentText : Theme.hint
         font.pixelSize: field.labelFloating ? 11 : field.font.pixelSize
         elide: Text.ElideRight
         maximumLineCount: 1
@@ -49,15 +49,16 @@ TextField {
     }
 
     // The style hides the hint of a centred field while it has the focus; this one stands in for
-    // it then, so an empty field always says what it wants.
+    // it then, so an empty field always says what it wants. It starts just after the caret, which
+    // stands in the middle, instead of under it.
     PlainText {
         objectName: "centredHint"
         anchors.fill: parent
-        leftPadding: field.leftPadding
+        leftPadding: field.leftPadding + (field.width - field.leftPadding - field.rightPadding) / 2 + 4
         rightPadding: field.rightPadding
         visible: field.activeFocus && field.horizontalAlignment === TextInput.AlignHCenter && field.text === ""
                  && field.preeditText === ""
-        horizontalAlignment: Text.AlignHCenter
+        horizontalAlignment: Text.AlignLeft
         verticalAlignment: Text.AlignVCenter
         text: field.placeholderText
         color: field.placeholderTextColor

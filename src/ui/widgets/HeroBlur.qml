@@ -18,6 +18,11 @@ Item {
         visible: false
         sourceItem: blur.picture
         hideSource: true
+        // Taken at an eighth of its size, so the blur leaves the stand-in's colours and none of
+        // the words printed on it.
+        textureSize.width: Math.max(1, Math.ceil(width / 8))
+        textureSize.height: Math.max(1, Math.ceil(height / 8))
+        smooth: true
     }
 
     GaussianBlur {

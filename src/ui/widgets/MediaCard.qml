@@ -124,7 +124,7 @@ Item {
         text: root.onAir ? root.programme : root.subtitleLines
         TextRole.elides: true
         TextRole.fromData: true
-        color: Theme.accent
+        color: Theme.accentText
         font.pixelSize: MediaCardRules.extraPixelSize
         lineHeightMode: Text.FixedHeight
         lineHeight: MediaCardRules.extraLineHeight

@@ -25,6 +25,7 @@ PillButton {
 
     text: title !== "" ? title : labelOf(current)
     icon: title !== "" ? "" : "expand_more"
+    iconAfter: true
     onTap: menu.popup(root, 0, root.height)
 
     ThemedMenu {

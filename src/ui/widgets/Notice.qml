@@ -7,6 +7,8 @@ Popup {
     id: popup
 
     property string text
+    // From the window's bottom edge.
+    property real bottomGap: 32
 
     function show(message) {
         text = message
@@ -15,7 +17,7 @@ Popup {
     }
 
     x: parent ? (parent.width - width) / 2 : 0
-    y: parent ? parent.height - height - 32 : 0
+    y: parent ? parent.height - height - bottomGap : 0
     padding: 14
     closePolicy: Popup.CloseOnEscape
     focus: false

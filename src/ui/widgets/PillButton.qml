@@ -4,25 +4,27 @@ import Palimor.Ui
 
 // A rounded button: filled with the accent, outlined on the input fill, or plain text; red for
 // what deletes. While focused from the keyboard it shows the focus rings. A spinner replaces the
-// text while busy.
+// text while busy. Disabled, it loses its fill and shows its text in the disabled colour.
 TvFocusable {
     id: root
 
     property string text
     property string icon
+    // The icon after the text (a picker's chevron) instead of before it.
+    property bool iconAfter: false
     property bool filled: false
     property bool flat: false
     property bool danger: false
     property bool busy: false
     property real fontSize: 13
 
-    readonly property color contentColor: filled ? "white" : danger ? Theme.danger : flat ? Theme.accent : Theme.text
+    readonly property color contentColor: !enabled ? Theme.disabledText : filled ? Theme.onAccent
+                                          : danger ? Theme.danger : flat ? Theme.accentText : Theme.text
 
     implicitWidth: Math.max(64, row.implicitWidth + 28)
     implicitHeight: 36
     radius: 10
     tappable: enabled
-    opacity: enabled ? 1 : 0.45
 
     Accessible.role: Accessible.Button
     Accessible.name: text
@@ -30,14 +32,15 @@ TvFocusable {
     Rectangle {
         anchors.fill: parent
         radius: root.radius
-        color: root.filled ? Theme.accent : root.flat ? "transparent" : Theme.inputFill
-        border.width: root.filled || root.flat ? 0 : 1
+        color: root.filled && root.enabled ? Theme.accentFill : root.flat ? "transparent" : Theme.inputFill
+        border.width: (root.filled && root.enabled) || root.flat ? 0 : 1
         border.color: Theme.divider
     }
     Row {
         id: row
         anchors.centerIn: parent
         spacing: 6
+        layoutDirection: root.iconAfter ? Qt.RightToLeft : Qt.LeftToRight
         visible: !root.busy
         Icon {
             anchors.verticalCenter: parent.verticalCenter

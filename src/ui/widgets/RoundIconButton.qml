@@ -3,7 +3,8 @@ import QtQuick.Controls.Basic
 import Palimor.Ui
 
 // A round button: filled with the accent while selected, else with the input fill; a spinner
-// while busy (undimmed, though it takes no taps then); the icon white when selected, in the accent when highlighted.
+// while busy (though it takes no taps then); the icon white when selected, in the accent when
+// highlighted; disabled, an outline round a dimmed symbol.
 TvFocusable {
     id: root
 
@@ -11,6 +12,8 @@ TvFocusable {
     property real size: 40
     property bool selected: false
     property bool highlighted: false
+    // Its symbol in red: what deletes.
+    property bool danger: false
     property bool busy: false
     property string toolTip
 
@@ -18,8 +21,6 @@ TvFocusable {
     implicitHeight: size
     radius: size / 2
     tappable: enabled
-    // A busy button takes no taps, yet its spinner shows whole.
-    opacity: enabled || busy ? 1 : 0.4
 
     Accessible.role: Accessible.Button
     Accessible.name: toolTip
@@ -27,7 +28,10 @@ TvFocusable {
     Rectangle {
         anchors.fill: parent
         radius: width / 2
-        color: root.selected ? Theme.accent : Theme.inputFill
+        // Disabled it drops its fill for an outline, and its symbol dims.
+        color: root.selected ? Theme.accentFill : root.enabled || root.busy ? Theme.inputFill : "transparent"
+        border.width: root.enabled || root.busy || root.selected ? 0 : 1
+        border.color: Theme.divider
     }
     Spinner {
         anchors.centerIn: parent
@@ -35,14 +39,15 @@ TvFocusable {
         height: width
         running: root.busy
         visible: root.busy
-        color: root.selected ? "white" : Theme.accent
+        color: root.selected ? Theme.onAccent : Theme.accentText
     }
     Icon {
         anchors.centerIn: parent
         visible: !root.busy
         name: root.icon
         size: root.size * 0.5
-        color: root.selected ? "white" : root.highlighted ? Theme.accent : Theme.text
+        color: !root.enabled ? Theme.textDim : root.selected ? Theme.onAccent
+               : root.danger ? Theme.danger : root.highlighted ? Theme.accentText : Theme.text
     }
     // It sits inside rows that take taps of their own: the press is its alone.
     TapHandler {

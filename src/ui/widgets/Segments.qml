@@ -17,7 +17,6 @@ Rectangle {
     implicitHeight: 34
     radius: 10
     color: Theme.inputFill
-    opacity: enabled ? 1 : 0.5
 
     Row {
         id: line
@@ -31,6 +30,8 @@ Rectangle {
                 required property var modelData
                 required property int index
                 readonly property bool selected: modelData.value === root.current
+                readonly property color textColour: !root.enabled ? Theme.disabledText
+                                                    : selected ? Theme.onAccent : Theme.text
                 objectName: "segment" + index
                 width: root.stretch ? (root.width - 4 - 2 * (root.entries.length - 1)) / root.entries.length
                                     : content.implicitWidth + 24
@@ -45,7 +46,10 @@ Rectangle {
                 Rectangle {
                     anchors.fill: parent
                     radius: 8
-                    color: segment.selected ? Theme.accent : "transparent"
+                    // Disabled, the chosen segment keeps an outline in place of its fill.
+                    color: segment.selected && root.enabled ? Theme.accentFill : "transparent"
+                    border.width: segment.selected && !root.enabled ? 1 : 0
+                    border.color: Theme.disabledText
                 }
                 Row {
                     id: content
@@ -56,13 +60,13 @@ Rectangle {
                         visible: (segment.modelData.icon || "") !== ""
                         name: segment.modelData.icon || ""
                         size: 16
-                        color: segment.selected ? "white" : Theme.text
+                        color: segment.textColour
                     }
                     PlainText {
                         anchors.verticalCenter: parent.verticalCenter
                         text: segment.modelData.label
                         font.pixelSize: 13
-                        color: segment.selected ? "white" : Theme.text
+                        color: segment.textColour
                     }
                 }
             }

@@ -13,7 +13,6 @@ TvFocusable {
     implicitHeight: 28
     radius: 14
     tappable: enabled
-    opacity: enabled ? 1 : 0.45
     onTap: toggled(!checked)
 
     Accessible.role: Accessible.CheckBox
@@ -22,15 +21,17 @@ TvFocusable {
     Rectangle {
         anchors.fill: parent
         radius: height / 2
-        color: root.checked ? Theme.accent : Theme.inputFill
-        border.color: Theme.divider
+        color: root.checked ? Theme.accent : Theme.track
         Rectangle {
             width: parent.height - 6
             height: width
             radius: width / 2
             y: 3
             x: root.checked ? parent.width - width - 3 : 3
-            color: "white"
+            // Disabled, the knob is hollow: the switch keeps its state and reads as out of reach.
+            color: root.enabled ? "white" : "transparent"
+            border.width: root.enabled ? 0 : 2
+            border.color: "white"
             Behavior on x {
                 NumberAnimation { duration: 120 }
             }
