@@ -414,8 +414,8 @@ TEST_F(PlayerPage, TheEndCallsOnFinishedOnceAndMovesOnUnlessCancelled)
     EXPECT_EQ(page->index(), 1);
     EXPECT_EQ(page->status(), PlaybackStatus::loading) << "the next entry's status, not the end of the last";
 
+    playAt(44min + 1s, 45min);
     page->cancelNext();
-    playAt(44min, 45min);
     engine->setStatus(PlaybackStatus::ended);
     engine->setStatus(PlaybackStatus::paused);
     engine->setStatus(PlaybackStatus::ended);
@@ -552,6 +552,36 @@ TEST_F(PlayerPage, TheNextEpisodeCardShowsInTheLastMinute)
     engine->setPosition(44min + 30s);
     page->cancelNext();
     EXPECT_FALSE(page->nextVisible());
+}
+
+// Cancel acts on the move the card shows: a press while the end is still preparing the next
+// episode keeps the end, and a press that arrives once the next episode opened, with no card
+// up, is not carried over to that episode's end.
+TEST_F(PlayerPage, CancelActsOnTheMoveTheCardShowsAndNotOnTheNextEpisodes)
+{
+    open(entry(u"T1 · E1"_s, sourceAt(u"http://vod.test/e1.mkv"_s)), season(0));
+    playAt(44min + 58s, 45min);
+    episodes.hold = std::make_shared<Gate>();
+    engine->setStatus(PlaybackStatus::ended);
+    ASSERT_TRUE(page->switching()) << "the end's move waits for the next episode";
+    page->cancelNext();
+    episodes.hold->open();
+    EXPECT_EQ(page->index(), 0) << "cancelled while preparing: the end stays on E1";
+    EXPECT_EQ(openLog->size(), 1);
+    EXPECT_FALSE(page->switching());
+    EXPECT_EQ(page->status(), PlaybackStatus::ended);
+
+    // Watch now still moves on; a late press lands on E2 at its start, with no card up.
+    episodes.hold.reset();
+    page->go(1);
+    ASSERT_EQ(page->index(), 1);
+    playAt(0ms, 45min);
+    EXPECT_FALSE(page->nextVisible());
+    page->cancelNext();
+    playAt(44min + 30s, 45min);
+    EXPECT_TRUE(page->nextVisible()) << "E2's own card shows";
+    engine->setStatus(PlaybackStatus::ended);
+    EXPECT_EQ(page->index(), 2) << "E2's end moves on to E3";
 }
 
 TEST_F(PlayerPage, TheNextEpisodeCardNeverShowsForTheLastEpisodeLiveOrWithoutDuration)

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -250,7 +251,7 @@ void PlayerPageModel::onStatus(PlaybackStatus status)
         if (m_entry.onFinished)
             m_entry.onFinished();
         if (hasNext() && !m_nextCancelled)
-            go(1);
+            (void)move(1, true);
         // The move may already have opened the next entry, whose status is not this one.
         if (generation != m_entryGeneration || m_closed)
             return;
@@ -336,7 +337,7 @@ void PlayerPageModel::go(int delta)
     (void)move(delta);
 }
 
-QCoro::Task<> PlayerPageModel::move(int delta)
+QCoro::Task<> PlayerPageModel::move(int delta, bool fromEnd)
 {
     if (!m_queue || m_switching || m_closed || !m_started)
         co_return;
@@ -345,6 +346,7 @@ QCoro::Task<> PlayerPageModel::move(int delta)
         co_return;
     save();
     m_switching = true;
+    m_endMove = fromEnd;
     refresh();
 
     QPointer<PlayerPageModel> self(this);
@@ -359,6 +361,13 @@ QCoro::Task<> PlayerPageModel::move(int delta)
     }
     if (!self || m_closed || generation != m_entryGeneration)
         co_return;
+    const bool endMove = std::exchange(m_endMove, false);
+    if (endMove && m_nextCancelled) {
+        // Cancelled while the next entry was being prepared: the end stays where it is.
+        m_switching = false;
+        refresh();
+        co_return;
+    }
     if (!next) {
         m_switching = false;
         refresh();
@@ -406,6 +415,10 @@ void PlayerPageModel::seekBy(int seconds)
 
 void PlayerPageModel::cancelNext()
 {
+    // A press that reaches the page after the card went with its entry is not carried over to
+    // the next one.
+    if (!(m_switching && m_endMove) && !nextVisible())
+        return;
     m_nextCancelled = true;
     refresh();
 }

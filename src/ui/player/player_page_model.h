@@ -128,7 +128,9 @@ public:
     Q_INVOKABLE void seekBy(int seconds);
     // One step through the queue (+1 or -1).
     Q_INVOKABLE void go(int delta);
-    // The next-episode card's Cancel: the end of the media no longer moves on.
+    // The next-episode card's Cancel: the end of the media no longer moves on. It acts on the
+    // move the card shows (while the card is up, or while the end's own move is still preparing
+    // the next entry), never on the entry that comes after it.
     Q_INVOKABLE void cancelNext();
     // A tap on the page outside the buttons.
     Q_INVOKABLE void tapPage();
@@ -260,7 +262,7 @@ private:
     QCoro::Task<> rescue(PlaybackSource source, quint64 entryGeneration, quint64 rescueGeneration);
     // The source a recovery opens: on demand, from where playback had got to.
     PlaybackSource goingOn(PlaybackSource source) const;
-    QCoro::Task<> move(int delta);
+    QCoro::Task<> move(int delta, bool fromEnd = false);
     void openCurrent();
     void showControlsFocused();
     void flash(const QString &text);
@@ -290,6 +292,8 @@ private:
     bool m_finished = false;
     bool m_nextCancelled = false;
     bool m_switching = false;
+    // The move under way is the one the end of the entry started.
+    bool m_endMove = false;
     bool m_controlsVisible = true;
     bool m_dragging = false;
     double m_dragValue = 0;
