@@ -157,7 +157,13 @@ QCoro::Task<> start(QQmlApplicationEngine &engine, DeploymentConfig config,
         if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {
             QObject::connect(&SingleInstance::shared(), &SingleInstance::raiseRequested, window,
                              [window] { bringToFront(*window); });
-            auto *warmUp = new PlayerWarmUp(window, controller.get(), &mpv_library::loadAhead);
+            // Once the first screen is drawn: the player library, and what only searches read.
+            auto *warmUp = new PlayerWarmUp(window, controller.get(),
+                                            [controller = QPointer<AppController>(controller.get())] {
+                                                mpv_library::loadAhead();
+                                                if (controller)
+                                                    controller->firstScreenShown();
+                                            });
             QQmlProperty(window, u"shellDrawn"_s).connectNotifySignal(warmUp, SLOT(shellDrawn()));
             if (hooks.windowCreated)
                 hooks.windowCreated(*window, *services);

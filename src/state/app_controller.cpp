@@ -47,11 +47,39 @@ void releaseOnWorker(T value)
     QThreadPool::globalInstance()->start([held]() mutable { held.reset(); });
 }
 
-// What the first library lists, home rows and searches of a new catalogue read, worked out on a
-// worker so that the event loop only reads it. The copy shares the catalogue's lists.
-QFuture<void> prepareOnWorker(const PlaylistContent &content)
+// What the first library lists and home rows of a new catalogue read, and with `search` what its
+// searches read, worked out on a worker so that the event loop only reads it. The copy shares
+// the catalogue's lists.
+QFuture<void> prepareOnWorker(const PlaylistContent &content, bool search)
 {
-    return QtConcurrent::run([content] { ItemListIndex::prepare(content); });
+    return QtConcurrent::run([content, search] {
+        ItemListIndex::prepare(content);
+        if (search)
+            ItemListIndex::prepareSearch(content);
+    });
+}
+
+// What only the searches of a catalogue read, and its folded names; made outside the coroutine
+// that awaits it, as below.
+QFuture<AppController::FoldedTitles> prepareSearchOnWorker(const PlaylistContent &content)
+{
+    return QtConcurrent::run([content] {
+        ItemListIndex::prepareSearch(content);
+        AppController::FoldedTitles folded;
+        for (const MediaKind kind : enumValues<MediaKind>())
+            folded.insert(wireString(kind), ItemListIndex::of(content.items(kind))->foldedNames());
+        return folded;
+    });
+}
+
+// Whether two catalogue values hold the same lists (not equal ones: the very same data).
+bool sameLists(const PlaylistContent &a, const PlaylistContent &b)
+{
+    return std::ranges::all_of(enumValues<MediaKind>(), [&](MediaKind kind) {
+        const QList<MediaItem> &x = a.items(kind);
+        const QList<MediaItem> &y = b.items(kind);
+        return x.constData() == y.constData() && x.size() == y.size();
+    });
 }
 
 // The index by address of a catalogue's long lists. Made outside the coroutine that awaits it: with
@@ -60,13 +88,6 @@ QFuture<void> prepareOnWorker(const PlaylistContent &content)
 QFuture<void> indexAddressesOnWorker(const PlaylistContent &content)
 {
     return QtConcurrent::run([content] { ItemListIndex::prepareAddresses(content); });
-}
-
-// The folded names are part of the list's index: a catalogue that was prepared on the worker
-// that read it has them already.
-QStringList foldedNames(const QList<MediaItem> &items)
-{
-    return ItemListIndex::of(items)->foldedNames();
 }
 
 } // namespace
@@ -190,7 +211,8 @@ QCoro::Task<AppController::StoredCatalogs> AppController::readStoredCatalogs(QLi
         if (!self)
             co_return stored;
         if (content) {
-            auto prepared = prepareOnWorker(*content);
+            // The searches' part waits for the first screen (firstScreenShown).
+            auto prepared = prepareOnWorker(*content, false);
             co_await prepared;
             if (!self)
                 co_return stored;
@@ -367,7 +389,7 @@ QCoro::Task<> AppController::refresh(QString playlistId, bool force)
         LoadedCatalog loaded = co_await std::move(load);
         if (!self)
             co_return;
-        auto prepared = prepareOnWorker(loaded.content);
+        auto prepared = prepareOnWorker(loaded.content, true);
         co_await prepared;
         if (!self)
             co_return;
@@ -458,14 +480,60 @@ void AppController::onUserDataChanged()
     Q_EMIT changed();
 }
 
-void AppController::afterContentChange()
+AppController::FoldedTitles AppController::foldedTitlesReady() const
 {
     FoldedTitles folded;
     if (const PlaylistContent *content = currentContent()) {
-        for (const MediaKind kind : enumValues<MediaKind>())
-            folded.insert(wireString(kind), foldedNames(content->items(kind)));
+        for (const MediaKind kind : enumValues<MediaKind>()) {
+            const auto index = ItemListIndex::of(content->items(kind));
+            if (index->hasFoldedNames())
+                folded.insert(wireString(kind), index->foldedNames());
+        }
     }
-    releaseOnWorker(std::exchange(m_foldedTitles, std::move(folded)));
+    return folded;
+}
+
+void AppController::firstScreenShown()
+{
+    m_firstScreenShown = true;
+    indexForSearchWhenNeeded();
+}
+
+void AppController::indexForSearchWhenNeeded()
+{
+    const PlaylistContent *content = currentContent();
+    if (!m_firstScreenShown || m_indexingForSearch || !content)
+        return;
+    if (m_foldedTitles.size() < qsizetype(enumValues<MediaKind>().size()))
+        indexForSearch(*content);
+}
+
+QCoro::Task<> AppController::indexForSearch(PlaylistContent content)
+{
+    QPointer<AppController> self(this);
+    m_indexingForSearch = true;
+    auto indexing = prepareSearchOnWorker(content);
+    FoldedTitles folded = co_await indexing;
+    if (!self) {
+        releaseOnWorker(std::move(content));
+        releaseOnWorker(std::move(folded));
+        co_return;
+    }
+    m_indexingForSearch = false;
+    // The names are folded as a search would fold them itself, so what shows stays as it is; a
+    // catalogue selected or replaced meanwhile gets its own.
+    const PlaylistContent *current = currentContent();
+    if (current && sameLists(*current, content))
+        std::swap(m_foldedTitles, folded);
+    releaseOnWorker(std::move(content));
+    releaseOnWorker(std::move(folded));
+    indexForSearchWhenNeeded();
+}
+
+void AppController::afterContentChange()
+{
+    releaseOnWorker(std::exchange(m_foldedTitles, foldedTitlesReady()));
+    indexForSearchWhenNeeded();
     rebuildLibraries();
     recompute();
 }

@@ -172,6 +172,10 @@ public:
     // Begins reading the stored catalogues on a worker, which start() then finishes with: start-up
     // calls it as soon as the controller exists, so the reading runs while the window is made.
     void readStoredCatalogsAhead();
+    // The window has drawn its first screen with the catalogue start() made current. From then
+    // on, what only searches read (the folded names of the long lists of a catalogue read from
+    // its file) is worked out on a worker; until it is there, a search folds the names itself.
+    void firstScreenShown();
     void selectPlaylist(const QString &playlistId);
     // Store a playlist without loading it (refresh() with `force` loads it); a new one is also
     // selected. Both throw SecretStoreError, storing nothing, when the password cannot go to the
@@ -267,6 +271,12 @@ private:
     // follow when it is done.
     void indexAddressesWhenNeeded();
     QCoro::Task<> indexAddresses(QString playlistId, PlaylistContent content);
+    // The folded names of the selected catalogue's lists that have them already.
+    FoldedTitles foldedTitlesReady() const;
+    // Once the first screen is drawn, the folded names the selected catalogue lacks are made on a
+    // worker, one catalogue at a time; m_foldedTitles takes them when they are done.
+    void indexForSearchWhenNeeded();
+    QCoro::Task<> indexForSearch(PlaylistContent content);
     void recompute();
     void applySearch();
     bool isCategoryBlocked(const MediaCategory &category) const;
@@ -306,5 +316,7 @@ private:
     QTimer *m_searchTimer = nullptr;
     std::optional<QCoro::Task<StoredCatalogs>> m_storedRead;
     bool m_indexingAddresses = false;
+    bool m_firstScreenShown = false;
+    bool m_indexingForSearch = false;
     bool m_started = false;
 };

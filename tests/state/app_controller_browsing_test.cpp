@@ -1,4 +1,5 @@
 #include "support/controller_harness.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -436,4 +437,92 @@ TEST(AppControllerBrowsing, FeaturedChannelsLeaveOutBlockedOnesWhileTheLockIsClo
     // ... and are left out beside the others.
     h.data().toggleFavorite(p.id, u"live-3"_s);
     EXPECT_EQ(names(h.controller->featuredChannels()), QStringList{u"Deportes"_s});
+}
+
+namespace {
+
+// A long catalogue (its lists are kept with an index) in which `marked` names hold "Ñandú".
+PlaylistContent longCatalogue(const QString &marked, int each = 1500)
+{
+    QList<Entry> entries;
+    for (const MediaKind kind : {MediaKind::live, MediaKind::movie, MediaKind::series}) {
+        for (int i = 0; i < each; ++i) {
+            const QString name =
+                i % 250 == 7 ? marked + u' ' + QString::number(i) : u"Título "_s + QString::number(i);
+            entries.append({kind, name});
+        }
+    }
+    return catalogueOf(entries);
+}
+
+struct Searched
+{
+    QStringList section; // the films' section searched
+    QStringList movies;  // the home's search
+    QStringList series;
+    bool operator==(const Searched &) const = default;
+};
+
+Searched searchFor(Harness &h, const QString &query)
+{
+    h.controller->setSection(AppSection::movies);
+    h.controller->setSearch(query);
+    EXPECT_TRUE(test_support::waitUntil([&] { return h.controller->searchApplied() == query; }));
+    Searched s{names(h.controller->visible().items), {}, {}};
+    const GlobalSearchResult found = h.controller->globalSearch(query);
+    for (const auto &[item, rank] : found.movies)
+        s.movies.append(item.name());
+    for (const auto &[item, rank] : found.series)
+        s.series.append(item.name());
+    h.controller->setSection(AppSection::home);
+    return s;
+}
+
+} // namespace
+
+// A stored catalogue is shown before its names are folded for searching: the searches issued
+// meanwhile fold them themselves and find what they find once the folded names are there.
+TEST(AppControllerBrowsing, SearchesFindTheSameBeforeAndAfterTheFirstScreenLetsTheNamesBeFolded)
+{
+    Harness h(1ms);
+    const PlaylistContent stored = longCatalogue(u"La Noche del Ñandú"_s);
+    h.store(u"Lista"_s, m3u({}), stored);
+    runTask(h.controller->start());
+    ASSERT_NE(h.controller->currentContent(), nullptr);
+    EXPECT_FALSE(h.controller->foldedTitles().contains(u"movie"_s)) << "left for after the first screen";
+
+    const Searched before = searchFor(h, u"noche del ñandu"_s);
+    EXPECT_EQ(before.section.size(), 6);
+    EXPECT_EQ(before.section.first(), u"La Noche del Ñandú 7"_s);
+    EXPECT_EQ(before.movies.size(), 6);
+    EXPECT_EQ(before.series.size(), 6);
+
+    h.controller->firstScreenShown();
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] { return h.controller->foldedTitles() == Harness::foldedOf(*h.controller->currentContent()); }));
+    EXPECT_EQ(searchFor(h, u"noche del ñandu"_s), before);
+    EXPECT_EQ(searchFor(h, u"TÍTULO 1499"_s).section, QStringList{u"Título 1499"_s});
+}
+
+// The folded names go by position: those of a catalogue that is no longer shown when they are done
+// must not serve the one shown now.
+TEST(AppControllerBrowsing, ACatalogueSelectedWhileAnotherIsFoldedSearchesByItsOwnNames)
+{
+    Harness h(1ms);
+    const Playlist first = h.store(u"Primera"_s, m3u({}), longCatalogue(u"La Noche del Ñandú"_s));
+    const Playlist second = h.store(u"Segunda"_s, m3u({}), longCatalogue(u"Ñandú al alba"_s, 1300));
+    runTask(h.controller->start());
+    ASSERT_EQ(h.controller->selectedPlaylistId(), first.id);
+
+    h.controller->firstScreenShown();
+    h.controller->selectPlaylist(second.id);
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] { return h.controller->foldedTitles() == Harness::foldedOf(*h.controller->currentContent()); }));
+    spinFor(50ms);
+    EXPECT_EQ(h.controller->foldedTitles(), Harness::foldedOf(*h.controller->currentContent()));
+    const Searched found = searchFor(h, u"ñandu al alba"_s);
+    EXPECT_EQ(found.section.size(), 6);
+    EXPECT_EQ(found.section.first(), u"Ñandú al alba 7"_s);
+    EXPECT_TRUE(searchFor(h, u"noche"_s).movies.isEmpty());
+    h.waitIdle();
 }

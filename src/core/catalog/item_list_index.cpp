@@ -441,6 +441,11 @@ const QStringList &ItemListIndex::foldedNames() const
     return m_foldedNames;
 }
 
+bool ItemListIndex::hasFoldedNames() const
+{
+    return m_items.size() < kMinKeptSize || (m_built.load() & FoldedNamesTable);
+}
+
 // ---- addresses -------------------------------------------------------------------------------
 
 const ItemListIndex::Addresses &ItemListIndex::addresses() const
@@ -512,16 +517,30 @@ void ItemListIndex::prepare(const PlaylistContent &content)
         // The parts are independent of one another: each is built on a thread of its own, the
         // longest first.
         const std::function<void()> parts[] = {
-            [&] { index->foldedNames(); },
             [&] { index->names(); },
             [&] { index->ids(); },
             [&] { index->categories(); },
+            [&] { index->genreSlotCount(); },
+            [&] { index->newest(kNewestKept); },
+            [&] { index->ratedWithLogo(); },
+        };
+        parallel::forEach(qsizetype(std::size(parts)), [&](qsizetype k) { parts[k](); });
+    }
+}
+
+void ItemListIndex::prepareSearch(const PlaylistContent &content)
+{
+    for (const MediaKind kind : enumValues<MediaKind>()) {
+        const QList<MediaItem> items = content.items(kind);
+        if (items.size() < kMinKeptSize)
+            continue;
+        const std::shared_ptr<const ItemListIndex> index = of(items);
+        const std::function<void()> parts[] = {
+            [&] { index->foldedNames(); },
             [&] {
                 if (index->genreSlotCount() > 0)
                     index->foldedGenreText(0);
             },
-            [&] { index->newest(kNewestKept); },
-            [&] { index->ratedWithLogo(); },
         };
         parallel::forEach(qsizetype(std::size(parts)), [&](qsizetype k) { parts[k](); });
     }

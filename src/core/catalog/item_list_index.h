@@ -41,10 +41,13 @@ public:
     // The index of a list: the kept one when this list's data already has one, else a new one
     // (kept when the list is large).
     static std::shared_ptr<const ItemListIndex> of(const QList<MediaItem> &items);
-    // Builds every part the first library lists, home rows and searches of a new catalogue read,
-    // for each of its large lists, so that none of it is left for the event loop. Meant for the
-    // worker that made or read the catalogue.
+    // Builds every part the first library lists and home rows of a new catalogue read, for each
+    // of its large lists, so that none of it is left for the event loop. Meant for the worker
+    // that made or read the catalogue.
     static void prepare(const PlaylistContent &content);
+    // Builds what only searches and the genre filter read (the folded names and genre texts) of
+    // the catalogue's large lists; meant for a worker, once the first screen is drawn.
+    static void prepareSearch(const PlaylistContent &content);
     // The indexes kept right now and the heap they hold, for the benchmarks and the tests.
     static qsizetype keptCount();
     static size_t keptBytes();
@@ -84,6 +87,8 @@ public:
 
     // natural_sort::foldText of every item's name, by position (the search reads these).
     const QStringList &foldedNames() const;
+    // Whether foldedNames() answers at once: the part is built, or the list is short.
+    bool hasFoldedNames() const;
 
     // The positions of the items whose direct address has this stream_identity::addressKey, in
     // list order; a few others may be among them (the key is a hash). Reading every address of a
