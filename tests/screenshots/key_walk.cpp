@@ -299,14 +299,15 @@ private:
         // A key that turns the carousel moves the focus once the turn ends.
         QElapsedTimer waited;
         waited.start();
-        while (turning() && waited.elapsed() < 2000)
+        while (turning() && waited.elapsed() < 5000)
             settle(20);
     }
 
     bool turning() const
     {
         for (QObject *carousel : m_window.contentItem()->findChildren<QObject *>(u"hero"_s)) {
-            if (!carousel->property("pendingFocus").toString().isEmpty())
+            if (!carousel->property("pendingFocus").toString().isEmpty() ||
+                carousel->property("turning").toBool())
                 return true;
         }
         return false;

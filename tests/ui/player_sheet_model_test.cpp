@@ -197,6 +197,21 @@ TEST_F(PlayerSheet, MainPanelBeforeAnyChoice)
     EXPECT_EQ(shown().mid(0, 2), (QStringList{u"Calidad = 720p"_s, u"Subtítulos = "_s}));
 }
 
+// The open panel speaks the language the interface changes to, without being opened again.
+TEST_F(PlayerSheet, TheOpenPanelFollowsTheInterfacesLanguage)
+{
+    engine->setVideoSize(1280, 720);
+    page->settingsOpened();
+    open(u"Encaje de la imagen"_s);
+    ASSERT_EQ(shown()[0], u"← Encaje de la imagen"_s);
+    {
+        test_support::InterfaceLanguage english(AppLanguage::english);
+        EXPECT_EQ(sheet->panel(), PlayerSheetModel::Panel::fit);
+        EXPECT_EQ(shown()[0], u"← Picture fit"_s);
+    }
+    EXPECT_EQ(shown()[0], u"← Encaje de la imagen"_s);
+}
+
 TEST_F(PlayerSheet, QualityPanel)
 {
     // One resolution: the panel only informs.

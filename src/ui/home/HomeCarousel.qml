@@ -16,6 +16,8 @@ FocusScope {
     property int page: 0
     // "play" or "info" after an arrow key turned the page, until the turn has settled.
     property string pendingFocus: ""
+    // The slides are moving: their buttons are on their way in or out.
+    readonly property bool turning: turn.running
     readonly property bool focusInside: pagesGroup.activeFocus
     readonly property Item currentHero: heroes.count > page ? heroes.itemAt(page) : null
 

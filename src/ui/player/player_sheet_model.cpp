@@ -35,7 +35,10 @@ QString keyOf(const Row &r)
 PlayerSheetModel::PlayerSheetModel(QObject *parent)
     : QObject(parent)
     , m_rows(new KeyedRowsModel({"key", "kind", "icon", "title", "value", "selected", "detail"}, this))
-{}
+{
+    // The panel shown speaks the interface's language, also when it changes while it is open.
+    connect(Localized::shared(), &Localized::languageChanged, this, [this] { show(m_panel); });
+}
 
 void PlayerSheetModel::reset()
 {
