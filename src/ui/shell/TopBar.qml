@@ -41,13 +41,16 @@ Rectangle {
     }
     readonly property int selectedTab: allTabs.indexOf(sectionTab(shell.section))
     readonly property bool systemSection: shell.section === Section.Playlists || shell.section === Section.Settings
+    // The playlists and settings buttons' width, shown or folded: a hidden row measures nothing,
+    // and the fit that folds them must not change with it.
+    readonly property real systemButtonsWidth: playlistsButton.width + systemButtons.spacing + settingsButton.width
     // The room of the tabs beside the buttons at the end, the playlists and settings included.
     readonly property real tabRoom: mainRow.width - leading.width - 2 * 12 - fixedButtons.width - trailing.spacing
-                                    - systemButtons.implicitWidth - tabsLine.leftPadding - tabsLine.rightPadding
+                                    - systemButtonsWidth - tabsLine.leftPadding - tabsLine.rightPadding
     // Which tabs the row shows and how; the others are entries of the overflow button's menu.
     readonly property var fit: shell.fitTabs(allTabs.map(tab => [tab.labelledWidth, tab.iconWidth]), selectedTab,
                                              tabRoom, tabsLine.spacing, moreTab.iconWidth,
-                                             systemSection ? 0 : systemButtons.implicitWidth + trailing.spacing,
+                                             systemSection ? 0 : systemButtonsWidth + trailing.spacing,
                                              compact)
 
     // Set once a frame has been drawn with the bar at its size: the tabs ease to a new fit from
