@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <utility>
 
 namespace screenshots {
 
@@ -221,15 +222,9 @@ public:
         m_shellFocus = findShellFocus();
         // The carousel turns by itself while the focus is elsewhere, as the walk's focus often is;
         // held still, its buttons stay where the walk found them.
-        QList<QPointer<QObject>> held;
-        for (QObject *timer : m_window.contentItem()->findChildren<QObject *>(u"heroTimer"_s)) {
-            if (timer->property("running").toBool()) {
-                timer->setProperty("running", false);
-                held.append(timer);
-            }
-        }
-        const auto release = qScopeGuard([&held] {
-            for (const QPointer<QObject> &timer : held) {
+        holdCarousels();
+        const auto release = qScopeGuard([this] {
+            for (const QPointer<QObject> &timer : std::exchange(m_heldTimers, {})) {
                 if (timer)
                     timer->setProperty("running", true);
             }
@@ -292,8 +287,20 @@ private:
 
     QQuickItem *focused() const { return m_window.activeFocusItem(); }
 
+    // Stops the carousels' own turning, those the page made since the walk began too.
+    void holdCarousels()
+    {
+        for (QObject *timer : m_window.contentItem()->findChildren<QObject *>(u"heroTimer"_s)) {
+            if (timer->property("running").toBool()) {
+                timer->setProperty("running", false);
+                m_heldTimers.append(timer);
+            }
+        }
+    }
+
     void press(Qt::Key key)
     {
+        holdCarousels();
         QTest::keyClick(&m_window, key);
         settle();
         // A key that turns the carousel moves the focus once the turn ends.
@@ -418,6 +425,9 @@ private:
         // turn it while the walk goes on.
         if (const QString name = item->objectName(); name == u"heroPlay"_s || name == u"heroInfo"_s)
             return name;
+        // Also while a slide is on its way out, when it no longer bears the names of the shown one.
+        if (shortClass(item) == u"HeroButton"_s)
+            return item->property("icon").toString() == u"play_arrow"_s ? u"heroPlay"_s : u"heroInfo"_s;
         const Cell cell = cellOf(item);
         if (cell.view)
             return describeView(cell.view) + u" › "_s + pathInCell(cell.cell, item);
@@ -706,6 +716,7 @@ private:
     QPointer<QQuickItem> m_popup;
     QPointer<QQuickItem> m_scope;
     std::unique_ptr<QQuickItem> m_nowhere;
+    QList<QPointer<QObject>> m_heldTimers;
     QObject *m_shellFocus = nullptr;
     QStringList m_faults;
 };
