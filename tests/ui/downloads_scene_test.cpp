@@ -135,3 +135,41 @@ TEST(DownloadsScene, AFailedDownloadAsksBeforeItGoesAndOffersMoreOnlyWhenItsMess
     }
     fx.screens.harness.waitIdle();
 }
+
+// The number of unfinished downloads is on the downloads tab while the row has room for it, and
+// on the overflow button once that tab goes into its menu, at every width, without the fit of
+// the row going round in circles over the badge's own width.
+TEST(DownloadsScene, TheUnfinishedDownloadsBadgeFollowsItsTabIntoTheOverflowButton)
+{
+    test_support::InterfaceLanguage spanish{AppLanguage::spanish};
+    DownloadScreens fx(catalogueOf({{MediaKind::movie, u"Película"_s}, {MediaKind::live, u"Canal"_s}}));
+    fx.start({fx.stored(u"a medias"_s, DownloadState::paused, 1000)});
+    {
+        Scene scene(fx.screens);
+        ASSERT_TRUE(scene.loaded());
+        QObject *shell = scene.window()->property("shell").value<QObject *>();
+        ASSERT_NE(shell, nullptr);
+        shell->setProperty("columnToggle", true);
+        fx.screens.controller().setSection(AppSection::movies);
+        bool folded = false;
+        for (const int width : {1280, 900, 700, 550, 1280}) {
+            SCOPED_TRACE(width);
+            scene.window()->resize(width, 720);
+            Scene::settle(400ms);
+            QQuickItem *tab = scene.find(u"downloadsTab"_s);
+            QQuickItem *more = scene.find(u"moreTab"_s);
+            ASSERT_TRUE(tab && more);
+            QQuickItem *carrier = tab->isVisible() ? tab : more;
+            ASSERT_TRUE(carrier->isVisible());
+            folded |= carrier == more;
+            QQuickItem *badge = Scene::findIn(carrier, u"badge"_s);
+            ASSERT_NE(badge, nullptr);
+            EXPECT_TRUE(badge->isVisible());
+            EXPECT_EQ(carrier->property("badge").toString(), u"1"_s);
+            if (carrier == more)
+                EXPECT_EQ(tab->property("badge").toString(), u"1"_s) << "the tab keeps its own";
+        }
+        EXPECT_TRUE(folded) << "the narrow windows fold the downloads tab";
+    }
+    fx.screens.harness.waitIdle();
+}

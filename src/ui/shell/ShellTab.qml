@@ -15,6 +15,10 @@ Tappable {
     property bool chevron: false
     // Follows the label: the number of unfinished downloads; none while empty.
     property string badge
+    // The badge the tab's measured widths make room for: its own, unless the tab may come to carry
+    // one it does not show yet (the overflow button takes the downloads' badge when their tab goes
+    // into its menu, and the fit that decides it must not depend on it).
+    property string roomForBadge: badge
     // The width eases to a new fit; off while the bar is first laid out, so the tabs do not grow
     // from nothing when the window opens.
     property bool eases: true
@@ -22,7 +26,9 @@ Tappable {
     readonly property bool showLabel: label !== "" && (!compact || (selected && selectedLabel))
     // What the tab takes with its label and as its icon alone, whatever it shows now: the bar
     // fits its tabs by them.
-    readonly property real iconWidth: 24 + 20 + (badge !== "" ? content.spacing + badgeBox.width : 0)
+    readonly property real iconWidth: 24 + 20 + (roomForBadge !== ""
+                                                 ? content.spacing + Math.max(18, Math.ceil(badgeMetrics.advanceWidth) + 10)
+                                                 : 0)
     readonly property real labelledWidth: iconWidth + (label !== "" ? content.spacing + Math.ceil(labelMetrics.advanceWidth) : 0)
                                           + (chevron ? content.spacing + 18 : 0)
 
@@ -35,6 +41,13 @@ Tappable {
         text: root.label
         font.pixelSize: 14
         font.weight: Font.DemiBold
+    }
+
+    TextMetrics {
+        id: badgeMetrics
+        text: root.roomForBadge
+        font.pixelSize: 11
+        font.bold: true
     }
 
     Behavior on width {
@@ -74,7 +87,7 @@ Tappable {
             objectName: "badge"
             anchors.verticalCenter: parent.verticalCenter
             visible: root.badge !== ""
-            width: Math.max(height, badgeText.implicitWidth + 10)
+            width: Math.max(height, Math.ceil(badgeText.implicitWidth) + 10)
             height: 18
             radius: 9
             color: Theme.accentFill

@@ -232,6 +232,7 @@ Rectangle {
                     // The tab of the section shown is in the menu.
                     selected: bar.selectedTab >= 0 && !bar.tabShown(bar.selectedTab)
                     badge: downloadsTab.visible ? "" : bar.shell.downloadsBadge
+                    roomForBadge: bar.shell.downloadsBadge
                     onTap: moreMenu.openFor(0, moreTab, 0, moreTab.height, moreTab.focused)
                 }
             }
