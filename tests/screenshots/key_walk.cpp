@@ -287,13 +287,27 @@ private:
 
     QQuickItem *focused() const { return m_window.activeFocusItem(); }
 
+    // The carousels on the window. A page made by a loader or a stack is not a child object of
+    // the window's content, only a child item: they are looked for in the tree of items.
+    QList<QQuickItem *> carousels() const
+    {
+        QList<QQuickItem *> found;
+        visitItems(m_window.contentItem(), [&](QQuickItem *item) {
+            if (item->objectName() == u"hero"_s && item->property("turning").isValid())
+                found.append(item);
+        });
+        return found;
+    }
+
     // Stops the carousels' own turning, those the page made since the walk began too.
     void holdCarousels()
     {
-        for (QObject *timer : m_window.contentItem()->findChildren<QObject *>(u"heroTimer"_s)) {
-            if (timer->property("running").toBool()) {
-                timer->setProperty("running", false);
-                m_heldTimers.append(timer);
+        for (QQuickItem *carousel : carousels()) {
+            for (QObject *timer : carousel->findChildren<QObject *>(u"heroTimer"_s)) {
+                if (timer->property("running").toBool()) {
+                    timer->setProperty("running", false);
+                    m_heldTimers.append(timer);
+                }
             }
         }
     }
@@ -312,7 +326,7 @@ private:
 
     bool turning() const
     {
-        for (QObject *carousel : m_window.contentItem()->findChildren<QObject *>(u"hero"_s)) {
+        for (QQuickItem *carousel : carousels()) {
             if (!carousel->property("pendingFocus").toString().isEmpty() ||
                 carousel->property("turning").toBool())
                 return true;
