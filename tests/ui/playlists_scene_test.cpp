@@ -280,6 +280,43 @@ TEST_F(PlaylistsScene, ReturnAndDownLeadThroughTheFormToItsMainButton)
     EXPECT_FALSE(editorOpen());
 }
 
+// In every kind of form, Down from the name goes through each row's control in turn, the
+// picker of the file and the format included, before the dialog's buttons.
+TEST_F(PlaylistsScene, DownGoesThroughEveryRowOfTheFormInTurn)
+{
+    struct Case
+    {
+        int kind;
+        QStringList rows;
+    };
+    for (const Case &c : {Case{1, {u"addressField"_s, u"playlistFormat"_s}},
+                          Case{2, {u"pickFile"_s, u"playlistFormat"_s}}}) {
+        SCOPED_TRACE(c.kind);
+        screens.services->navigator().openPlaylistEditor();
+        Scene::settle(100ms);
+        ASSERT_TRUE(editorOpen());
+        QQuickItem *segment = scene->find(u"segment"_s + QString::number(c.kind));
+        ASSERT_NE(segment, nullptr);
+        segment->forceActiveFocus();
+        scene->press(Qt::Key_Return);
+        scene->find(u"nameField"_s)->forceActiveFocus();
+        Scene::settle();
+        for (const QString &row : c.rows) {
+            scene->press(Qt::Key_Down);
+            EXPECT_EQ(scene->focusedName(), row);
+        }
+        // A changed kind asks before the form goes.
+        scene->press(Qt::Key_Escape);
+        Scene::settle(100ms);
+        if (QQuickItem *discard = scene->find(u"confirmYes"_s); discard && discard->isVisible()) {
+            discard->forceActiveFocus();
+            scene->press(Qt::Key_Return);
+            Scene::settle(100ms);
+        }
+        ASSERT_FALSE(editorOpen());
+    }
+}
+
 // A form holding something typed is not lost to one key: Escape and "Cancelar" ask first, the safe
 // answer keeps the form as it was, and only "Descartar" closes it. An untouched form closes at once.
 TEST_F(PlaylistsScene, ClosingATypedFormAsksFirst)

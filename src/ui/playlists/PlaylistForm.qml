@@ -148,24 +148,28 @@ Column {
             Item {
                 width: parent.width
                 height: 36
-                PlainText {
+                // The button first, where the fields above and the format below begin, so the
+                // arrows go down the form's rows through it.
+                PillButton {
+                    id: choose
+                    objectName: "pickFile"
                     anchors.left: parent.left
-                    anchors.right: choose.left
-                    anchors.rightMargin: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qsTr("Elegir…")
+                    onTap: form.editor.chooseFile()
+                }
+                PlainText {
+                    anchors.left: choose.right
+                    anchors.leftMargin: 12
+                    anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     text: form.editor.shownFileName !== "" ? form.editor.shownFileName
                                                            : qsTr("Ningún archivo seleccionado")
                     color: form.editor.shownFileName !== "" ? Theme.text : Theme.hint
                     font.pixelSize: 13
+                    elide: Text.ElideMiddle
+                    TextRole.elides: form.editor.shownFileName !== ""
                     TextRole.fromData: form.editor.shownFileName !== ""
-                }
-                PillButton {
-                    id: choose
-                    objectName: "pickFile"
-                    anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: qsTr("Elegir…")
-                    onTap: form.editor.chooseFile()
                 }
             }
         }
