@@ -385,4 +385,31 @@ TEST_F(PlayerPageScene, ALiveChannelShowsWhatIsOnAndOpensItsGuide)
         << "the guide sheet opened";
 }
 
+// The settings sheet of a live channel goes from row to row by the arrows.
+TEST_F(PlayerPageScene, TheSettingsSheetOfALiveChannelMovesByTheArrows)
+{
+    QPointer<PlayerPageModel> page = screens.services->player().show(
+        PlayerPageParams{entry(u"Canal uno"_s, u"/live/jane/s3cret/live-a.ts"_s, true), std::nullopt, 60});
+    ASSERT_TRUE(plays(page));
+    ASSERT_TRUE(pushed());
+    page->bumpControls();
+    QQuickItem *settings = scene->find(u"settings"_s);
+    ASSERT_TRUE(settings && settings->isVisible());
+    settings->forceActiveFocus();
+    scene->press(Qt::Key_Return);
+    QQuickItem *list = nullptr;
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] { return (list = scene->find(u"playerSettings"_s)) && list->isVisible() && scene->focused() &&
+                     list->isAncestorOf(scene->focused()); },
+        5s));
+    const auto rowName = [&] { return scene->focused()->property("title").toString(); };
+    const QString first = rowName();
+    scene->press(Qt::Key_Down);
+    ASSERT_TRUE(list->isAncestorOf(scene->focused()));
+    const QString second = rowName();
+    EXPECT_NE(second, first) << "Down moves to the next row";
+    scene->press(Qt::Key_Up);
+    EXPECT_EQ(rowName(), first);
+}
+
 } // namespace

@@ -46,11 +46,13 @@ Popup {
     }
 
     contentItem: FocusScope {
+        id: body
         implicitHeight: list.height
+        // The window's focus as this item sees it (the sheet itself is no item and has no window).
         Keys.onPressed: (event) => {
             const direction = FocusNavigator.directionOfKey(event.key)
             if (direction >= 0)
-                event.accepted = FocusNavigator.move(sheet.Window.activeFocusItem, direction)
+                event.accepted = FocusNavigator.move(body.Window.activeFocusItem, direction)
         }
         ListView {
             id: list
