@@ -385,7 +385,8 @@ TEST_F(PlayerPageScene, ALiveChannelShowsWhatIsOnAndOpensItsGuide)
         << "the guide sheet opened";
 }
 
-// The settings sheet of a live channel goes from row to row by the arrows.
+// The settings sheet of a live channel goes from row to row by the arrows, and stands whole in
+// the window on each of its panels, however many rows that panel has.
 TEST_F(PlayerPageScene, TheSettingsSheetOfALiveChannelMovesByTheArrows)
 {
     QPointer<PlayerPageModel> page = screens.services->player().show(
@@ -410,6 +411,30 @@ TEST_F(PlayerPageScene, TheSettingsSheetOfALiveChannelMovesByTheArrows)
     EXPECT_NE(second, first) << "Down moves to the next row";
     scene->press(Qt::Key_Up);
     EXPECT_EQ(rowName(), first);
+
+    const auto sheetRect = [&] {
+        QQuickItem *item = list;
+        while (item && !item->inherits("QQuickPopupItem"))
+            item = item->parentItem();
+        return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+    };
+    const QRectF window(0, 0, scene->window()->width(), scene->window()->height());
+    // The sheet in the window, its rows on the sheet.
+    const auto whole = [&] {
+        const QRectF rows = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        return window.contains(sheetRect()) && sheetRect().contains(rows);
+    };
+    EXPECT_TRUE(whole()) << "the main panel";
+    // Another panel, with fewer rows: the picture's fit, the last of the four.
+    for (int i = 0; i < 3; ++i)
+        scene->press(Qt::Key_Down);
+    const QString fit = rowName();
+    const QPointer<QQuickItem> navRow = scene->focused();
+    scene->press(Qt::Key_Return);
+    ASSERT_TRUE(test_support::waitUntil([&] { return scene->focused() && scene->focused() != navRow; }, 2s))
+        << "the panel opens on its first row";
+    Scene::settle(300ms);
+    EXPECT_TRUE(whole()) << "the panel of " << fit.toStdString();
 }
 
 } // namespace

@@ -15,6 +15,9 @@ Popup {
     focus: true
     width: Math.min(560, parent ? parent.width : 560)
     x: parent ? (parent.width - width) / 2 : 0
+    // As tall as the panel shown: left to itself the sheet's height lags behind a change of
+    // panel, and the new panel's last rows hang below the sheet and the window.
+    height: implicitHeight
     y: parent ? parent.height - height : 0
     padding: 0
     topPadding: 8
