@@ -132,6 +132,43 @@ TEST_F(CardSceneTest, ProgrammeOnAirReplacesTheExtraLinesAndTheProgressBar)
     EXPECT_LT(on->height(), off->height()) << "one programme line in place of two extra lines";
 }
 
+// A channel's lines under its name follow the guide as it comes, changes and goes, the card as
+// tall as the lines it shows.
+TEST_F(CardSceneTest, TheLinesUnderTheNameFollowTheGuideAsItComesAndGoes)
+{
+    QQuickItem *item = card("width: 150; kind: 0; name: \"Uno\"; subtitleLines: \"Ayer\\n20:00\"");
+    ASSERT_TRUE(item);
+    QQuickItem *name = part(item, u"nameLine");
+    QQuickItem *lines = part(item, u"extraLines");
+    const double lineHeight = lines->property("lineHeight").toDouble();
+    struct Step
+    {
+        const char *what;
+        bool onAir;
+        const char *programme;
+        const char *subtitles;
+        int shown;
+    };
+    for (const Step &s : {Step{"two extra lines", false, "", "Ayer\n20:00", 2},
+                          Step{"the programme on air", true, "Noticias", "Ayer\n20:00", 1},
+                          Step{"a long programme", true, "Un programa con un título mucho más largo que la tarjeta", "", 1},
+                          Step{"the guide gone", false, "", "", 0},
+                          Step{"three extra lines", false, "", "Ayer\n20:00\nquedan 5 min", 3},
+                          Step{"the programme again", true, "Deportes", "Ayer", 1}}) {
+        SCOPED_TRACE(s.what);
+        item->setProperty("onAir", s.onAir);
+        item->setProperty("programme", QString::fromUtf8(s.programme));
+        item->setProperty("subtitleLines", QString::fromUtf8(s.subtitles));
+        EXPECT_EQ(lines->isVisible(), s.shown > 0);
+        EXPECT_DOUBLE_EQ(lines->height(), s.shown * lineHeight);
+        EXPECT_DOUBLE_EQ(item->height(), name->y() + name->height() + s.shown * lineHeight);
+        // A delegate is made before the grid gives it its width.
+        item->setProperty("width", 0);
+        item->setProperty("width", 150);
+        EXPECT_DOUBLE_EQ(lines->height(), s.shown * lineHeight);
+    }
+}
+
 // The grid counts its rows from the card's look: a card with a name of two lines (and, in the
 // continue-watching grid, two extra lines) fits the row, with only a little room to spare.
 TEST_F(CardSceneTest, TheGridsRowHeightHoldsTheWholeCard)

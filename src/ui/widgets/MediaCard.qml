@@ -120,7 +120,9 @@ Item {
         y: nameLine.y + nameLine.height
         visible: text !== ""
         width: root.cardWidth
-        height: visible ? implicitHeight : 0
+        // Counted from the text, not from its layout: an elided text's layout follows its height.
+        readonly property int shownLines: text === "" ? 0 : root.onAir ? 1 : text.split("\n").length
+        height: shownLines * MediaCardRules.extraLineHeight
         text: root.onAir ? root.programme : root.subtitleLines
         TextRole.elides: true
         TextRole.fromData: true
