@@ -206,7 +206,9 @@ struct KindList
 
 // The items of a list's elements, each read alone and checked, in runs shared out among threads;
 // none when an element is not valid JSON where it stands (the caller then reads the document).
-std::optional<QList<MediaItem>> readItems(const json_stream::WholeText &text, const std::vector<Span> &elements)
+std::optional<QList<MediaItem>> readItems(const json_stream::WholeText &text, std::string_view bytes,
+                                          const std::vector<Span> &elements,
+                                          const std::function<void(QByteArrayView)> &readThrough)
 {
     std::vector<QList<MediaItem>> runs((elements.size() + kRun - 1) / kRun);
     std::atomic<bool> failed = false;
@@ -227,6 +229,10 @@ std::optional<QList<MediaItem>> readItems(const json_stream::WholeText &text, co
                 return;
             }
         }
+        if (readThrough && begin < end) {
+            const size_t from = elements[begin].begin;
+            readThrough(QByteArrayView(bytes.data() + from, qsizetype(elements[end - 1].end - from)));
+        }
     });
     if (failed)
         return std::nullopt;
@@ -244,7 +250,8 @@ std::optional<QList<MediaItem>> readItems(const json_stream::WholeText &text, co
 // lists of items as spans of their elements, each element then read alone. Every part is checked
 // on the way, so the text needs no check of its own first; none when any part is refused, valid
 // or not (false: the caller reads the document then, which decides).
-bool readWalked(std::string_view bytes, json::Object &rest, PlaylistContent::ItemMap &items)
+bool readWalked(std::string_view bytes, json::Object &rest, PlaylistContent::ItemMap &items,
+                const std::function<void(QByteArrayView)> &readThrough)
 {
     const json_stream::WholeText text = json_stream::WholeText::unchecked(bytes);
     // Values read whole, by how deeply they lie; made when first needed (most texts have few).
@@ -291,7 +298,7 @@ bool readWalked(std::string_view bytes, json::Object &rest, PlaylistContent::Ite
     if (end != bytes.size())
         return false;
     for (const KindList &list : kinds) {
-        std::optional<QList<MediaItem>> read = readItems(text, list.elements);
+        std::optional<QList<MediaItem>> read = readItems(text, bytes, list.elements, readThrough);
         if (!read)
             return false;
         items.insert(json::toQString(list.kind), std::move(*read));
@@ -321,7 +328,8 @@ std::optional<PlaylistContent> fromDocument(QByteArrayView utf8)
 
 } // namespace
 
-std::optional<PlaylistContent> PlaylistContent::fromText(QByteArrayView utf8)
+std::optional<PlaylistContent> PlaylistContent::fromText(QByteArrayView utf8,
+                                                         const std::function<void(QByteArrayView)> &readThrough)
 {
     const std::string_view bytes(utf8.data(), size_t(utf8.size()));
     // A text the walk would take otherwise than the document reader (a byte-order mark or other
@@ -333,7 +341,7 @@ std::optional<PlaylistContent> PlaylistContent::fromText(QByteArrayView utf8)
         return fromDocument(utf8);
     json::Object rest;
     ItemMap items;
-    if (!readWalked(text, rest, items))
+    if (!readWalked(text, rest, items, readThrough))
         return fromDocument(utf8);
     PlaylistContent content = fromJson(rest);
     content.m_itemsByKind = std::move(items);
