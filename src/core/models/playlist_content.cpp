@@ -266,10 +266,19 @@ bool readWalked(std::string_view bytes, json::Object &rest, PlaylistContent::Ite
     const auto ignore = [](const json::Value &) {};
 
     std::vector<KindList> kinds;
+    // The elements of lists that a repeated key replaced: read for nothing, but the text must
+    // still be valid there.
+    std::vector<Span> replaced;
+    const auto replace = [&](std::vector<Span> &elements) {
+        replaced.insert(replaced.end(), elements.begin(), elements.end());
+        elements.clear();
+    };
     const size_t end = text.walkObject(0, [&](std::string_view key, size_t at) -> size_t {
         if (key != "itemsByKind")
             return checked(at, 1, [&](const json::Value &v) { rest.insert_or_assign(key, json::Value(v)); });
         // A repeated member: its last value counts.
+        for (KindList &list : kinds)
+            replace(list.elements);
         kinds.clear();
         if (bytes[at] != '{')
             return checked(at, 1, ignore);
@@ -288,15 +297,24 @@ bool readWalked(std::string_view bytes, json::Object &rest, PlaylistContent::Ite
             // A repeated kind keeps its first place and takes its last list.
             const auto same = std::find_if(kinds.begin(), kinds.end(),
                                            [&](const KindList &k) { return k.kind == kind; });
-            if (same == kinds.end())
+            if (same == kinds.end()) {
                 kinds.push_back(KindList{std::string(kind), std::move(elements)});
-            else
+            } else {
+                replace(same->elements);
                 same->elements = std::move(elements);
+            }
             return listEnd;
         });
     });
     if (end != bytes.size())
         return false;
+    if (!replaced.empty()) {
+        json_stream::WholeText::Reader reader(text, json::kMaxDepth - 3);
+        for (const Span &element : replaced) {
+            if (!reader.readChecked(element, ignore))
+                return false;
+        }
+    }
     for (const KindList &list : kinds) {
         std::optional<QList<MediaItem>> read = readItems(text, bytes, list.elements, readThrough);
         if (!read)
