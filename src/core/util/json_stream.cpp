@@ -7,6 +7,9 @@
 #include <boost/json/parser.hpp>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -156,6 +159,32 @@ struct ValueScan
     bool escaped = false;
 };
 
+// The first quote or backslash in [q, stop), or stop. Eight bytes at a time: XOR with the byte
+// sought turns a match into a zero byte, and (x - 0x01..) & ~x & 0x80.. flags the lowest zero byte
+// exactly (only bytes above it can be flagged wrongly).
+inline const char *findQuoteOrBackslash(const char *q, const char *stop)
+{
+    constexpr uint64_t ones = 0x0101010101010101ULL;
+    constexpr uint64_t highs = 0x8080808080808080ULL;
+    while (stop - q >= 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, q, 8);
+        const uint64_t quotes = word ^ (ones * uint64_t('"'));
+        const uint64_t backslashes = word ^ (ones * uint64_t('\\'));
+        const uint64_t hits =
+            (((quotes - ones) & ~quotes) | ((backslashes - ones) & ~backslashes)) & highs;
+        if (hits) {
+            if constexpr (std::endian::native == std::endian::little)
+                return q + (std::countr_zero(hits) >> 3);
+            break; // the bytewise loop below finds it
+        }
+        q += 8;
+    }
+    while (q < stop && *q != '"' && *q != '\\')
+        ++q;
+    return q;
+}
+
 // Goes on with the scan of a value over the next `n` bytes of its text: the index in them just past
 // the value's end (a scalar ends before the ",", "]", "}" or white space after it), or -1 when the
 // value goes on past them.
@@ -170,10 +199,7 @@ qsizetype scanValue(const char *p, qsizetype n, ValueScan &scan)
         }
         if (scan.inString) {
             // Most of a catalogue is text: jump to the next quote or backslash.
-            const char *q = p + i;
-            const char *stop = p + n;
-            while (q < stop && *q != '"' && *q != '\\')
-                ++q;
+            const char *q = findQuoteOrBackslash(p + i, p + n);
             i = q - p;
             if (i >= n)
                 return -1;
