@@ -315,8 +315,9 @@ bool readWalked(std::string_view bytes, json::Object &rest, PlaylistContent::Ite
                 return false;
         }
     }
-    for (const KindList &list : kinds) {
+    for (KindList &list : kinds) {
         std::optional<QList<MediaItem>> read = readItems(text, bytes, list.elements, readThrough);
+        list.elements = {}; // not kept beside the items of the kinds after it
         if (!read)
             return false;
         items.insert(json::toQString(list.kind), std::move(*read));
