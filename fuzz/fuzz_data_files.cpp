@@ -9,6 +9,7 @@
 #include "core/models/download_preferences.h"
 #include "core/models/download_record.h"
 #include "core/tmdb/file_tmdb_cache_store.h"
+#include "core/util/json.h"
 
 #include <algorithm>
 #include <QCoreApplication>
@@ -176,8 +177,14 @@ void catalogueCache(const QByteArray &bytes)
     f.put(DataFiles::catalog(kPlaylist), bytes);
     const auto store = openStore(path);
     const std::optional<PlaylistContent> content = finish(store->loadCatalog(kPlaylist));
+    // The file is read a part at a time, never as one document, and reads as its document does.
+    const std::optional<json::Value> document = json::parseDocument(bytes);
+    require(content.has_value() == (document && document->is_object()),
+            "a catalogue exactly when the file holds an object");
     if (!content)
         return;
+    require(encoded(*content) == encoded(PlaylistContent::fromJson(document->get_object())),
+            "the catalogue its document holds");
     finish(store->saveCatalog(kPlaylist, *content));
     const std::optional<PlaylistContent> again = finish(store->loadCatalog(kPlaylist));
     require(again && encoded(*again) == encoded(*content), "the catalogue reads back as it was saved");

@@ -68,7 +68,7 @@ public:
     {
         co_return co_await m_files.readWith(std::move(name), std::move(consume));
     }
-    QCoro::Task<bool> readTextWith(QString name, std::function<bool(QByteArrayView)> consume) override
+    QCoro::Task<bool> readTextWith(QString name, TextConsumer consume) override
     {
         co_return co_await m_files.readTextWith(std::move(name), std::move(consume));
     }

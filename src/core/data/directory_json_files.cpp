@@ -18,7 +18,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <cstdint>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 QString DataFiles::catalog(const QString &playlistId)
@@ -167,8 +170,9 @@ bool consumeDocument(const QString &path, const std::function<void(const json::V
 
 // Hands the file's bytes over: the file mapped where it can be, so that a large catalogue takes
 // no fresh memory of its size. Files are replaced by a rename, never rewritten in place, so the
-// mapped bytes stay as they were while they are read.
-bool consumeText(const QString &path, const std::function<bool(QByteArrayView)> &consume)
+// mapped bytes stay as they were while they are read, and a page let go as read through comes
+// back the same if it is read again.
+bool consumeText(const QString &path, const JsonFileStore::TextConsumer &consume)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -176,7 +180,20 @@ bool consumeText(const QString &path, const std::function<bool(QByteArrayView)> 
     const qint64 size = file.size();
     if (size > 0) {
         if (uchar *mapped = file.map(0, size)) {
-            const bool consumed = consume(QByteArrayView(reinterpret_cast<const char *>(mapped), size));
+            const QByteArrayView text(reinterpret_cast<const char *>(mapped), size);
+            // The whole pages of a part read through leave the process's memory, so that the
+            // file's pages and what is read from them do not add up at their peak.
+            const JsonFileStore::ReadThrough letGo = [text](QByteArrayView part) {
+                static const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+                const auto from = reinterpret_cast<uintptr_t>(std::max(part.data(), text.data()));
+                const auto to = reinterpret_cast<uintptr_t>(
+                    std::min(part.data() + part.size(), text.data() + text.size()));
+                const uintptr_t begin = (from + page - 1) & ~(page - 1);
+                const uintptr_t end = to & ~(page - 1);
+                if (begin < end)
+                    ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_DONTNEED);
+            };
+            const bool consumed = consume(text, letGo);
             file.unmap(mapped);
             return consumed;
         }
@@ -184,7 +201,7 @@ bool consumeText(const QString &path, const std::function<bool(QByteArrayView)> 
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return false;
-    return consume(bytes);
+    return consume(bytes, [](QByteArrayView) {});
 }
 
 } // namespace
@@ -268,7 +285,7 @@ QCoro::Task<bool> DirectoryJsonFiles::readWith(QString name, std::function<void(
     co_return co_await read;
 }
 
-QCoro::Task<bool> DirectoryJsonFiles::readTextWith(QString name, std::function<bool(QByteArrayView)> consume)
+QCoro::Task<bool> DirectoryJsonFiles::readTextWith(QString name, TextConsumer consume)
 {
     if (!isPlainName(name))
         co_return false;

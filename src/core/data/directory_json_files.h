@@ -30,9 +30,14 @@ public:
     virtual ~JsonFileStore() = default;
     virtual QCoro::Task<> writeWith(QString name, std::function<void(json::Writer &)> encode) = 0;
     virtual QCoro::Task<bool> readWith(QString name, std::function<void(const json::Value &)> consume) = 0;
+    // Told by a reader of a part of the text it has read through and will not look at again, so
+    // that the owner of the bytes can let that part go: a mapped file's pages leave the process's
+    // memory (read again, they come back from the file). Other bytes stay as they are.
+    using ReadThrough = std::function<void(QByteArrayView part)>;
+    using TextConsumer = std::function<bool(QByteArrayView text, const ReadThrough &readThrough)>;
     // The file's bytes as they stand, for a reader of its own; false when there was nothing to
     // read or `consume` returned false.
-    virtual QCoro::Task<bool> readTextWith(QString name, std::function<bool(QByteArrayView)> consume) = 0;
+    virtual QCoro::Task<bool> readTextWith(QString name, TextConsumer consume) = 0;
     virtual QCoro::Task<> remove(QString name) = 0;
     QCoro::Task<std::optional<json::Value>> read(QString name);
 };
@@ -79,7 +84,7 @@ public:
     // Hands the file's bytes to `consume`, on a worker for large files (the same rule). The bytes
     // are the file mapped into memory where it can be (no copy of a large file is made), and are
     // gone once `consume` returns.
-    QCoro::Task<bool> readTextWith(QString name, std::function<bool(QByteArrayView)> consume) override;
+    QCoro::Task<bool> readTextWith(QString name, TextConsumer consume) override;
 
     // Removes the file if it exists; failures are ignored.
     QCoro::Task<> remove(QString name) override;

@@ -689,8 +689,9 @@ QCoro::Task<> UserData::saveCatalog(QString playlistId, PlaylistContent content)
 QCoro::Task<std::optional<PlaylistContent>> UserData::loadCatalog(QString playlistId)
 {
     auto result = std::make_shared<std::optional<PlaylistContent>>();
-    std::function<bool(QByteArrayView)> consume = [result](QByteArrayView text) {
-        *result = PlaylistContent::fromText(text);
+    JsonFileStore::TextConsumer consume = [result](QByteArrayView text,
+                                                   const JsonFileStore::ReadThrough &readThrough) {
+        *result = PlaylistContent::fromText(text, readThrough);
         return result->has_value();
     };
     co_await m_files->readTextWith(DataFiles::catalog(playlistId),

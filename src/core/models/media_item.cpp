@@ -230,15 +230,20 @@ constexpr std::array<std::string_view, FieldCount> kFieldNames{
     "addedAt",      "backdrop"};
 
 // The member values of the record's fields, found in one walk over the object: a catalogue holds
-// hundreds of thousands of items, and looking each field up by name scans the object again.
+// hundreds of thousands of items, and looking each field up by name scans the object again. The
+// names are tried from the one after the last found, so members in the stored order match at the
+// first try.
 std::array<const json::Value *, FieldCount> fieldsOf(const json::Object &o)
 {
     std::array<const json::Value *, FieldCount> at{};
+    size_t next = 0;
     for (const auto &member : o) {
         const std::string_view key(member.key().data(), member.key().size());
-        for (size_t f = 0; f < FieldCount; ++f) {
+        for (size_t tried = 0; tried < FieldCount; ++tried) {
+            const size_t f = (next + tried) % FieldCount;
             if (key == kFieldNames[f]) {
                 at[f] = &member.value();
+                next = f + 1;
                 break;
             }
         }

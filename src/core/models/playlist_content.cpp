@@ -9,6 +9,12 @@
 #include <boost/json/monotonic_resource.hpp>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 using namespace json_helpers;
@@ -188,34 +194,135 @@ PlaylistContent PlaylistContent::fromJson(const json::Object &o)
 
 namespace {
 
-// The items of a list in a text held whole, as readItems() reads the list's value: each element
-// read alone, in runs shared out among threads.
-QList<MediaItem> readItems(const json_stream::WholeText &text, json_stream::WholeText::Span list)
+using Span = json_stream::WholeText::Span;
+constexpr size_t kGaveUp = json_stream::WholeText::npos;
+
+// The elements of one kind's list, as spans of the text.
+struct KindList
 {
-    using Span = json_stream::WholeText::Span;
-    if (text.leadOf(list) != '[')
-        return {};
-    std::vector<Span> objects;
-    text.forEachElement(list, [&](Span element) {
-        if (text.leadOf(element) == '{')
-            objects.push_back(element);
-    });
-    std::vector<QList<MediaItem>> runs((objects.size() + kRun - 1) / kRun);
+    std::string kind;
+    std::vector<Span> elements;
+};
+
+// The items of a list's elements, each read alone and checked, in runs shared out among threads;
+// none when an element is not valid JSON where it stands (the caller then reads the document).
+std::optional<QList<MediaItem>> readItems(const json_stream::WholeText &text, std::string_view bytes,
+                                          const std::vector<Span> &elements,
+                                          const std::function<void(QByteArrayView)> &readThrough)
+{
+    std::vector<QList<MediaItem>> runs((elements.size() + kRun - 1) / kRun);
+    std::atomic<bool> failed = false;
     parallel::forEach(qsizetype(runs.size()), [&](qsizetype k) {
         const size_t begin = size_t(k) * kRun;
-        const size_t end = std::min(objects.size(), begin + kRun);
+        const size_t end = std::min(elements.size(), begin + kRun);
         QList<MediaItem> &run = runs[size_t(k)];
         run.reserve(qsizetype(end - begin));
-        json_stream::WholeText::Reader reader(text);
-        for (size_t i = begin; i < end; ++i)
-            reader.read(objects[i],
-                        [&run](const json::Value &v) { run.append(MediaItem::fromJson(v.get_object())); });
+        // An element nests within the root, the kinds and its list.
+        json_stream::WholeText::Reader reader(text, json::kMaxDepth - 3);
+        const std::function<void(const json::Value &)> append = [&run](const json::Value &v) {
+            if (v.is_object())
+                run.append(MediaItem::fromJson(v.get_object()));
+        };
+        for (size_t i = begin; i < end && !failed.load(std::memory_order_relaxed); ++i) {
+            if (!reader.readChecked(elements[i], append)) {
+                failed = true;
+                return;
+            }
+        }
+        if (readThrough && begin < end) {
+            const size_t from = elements[begin].begin;
+            readThrough(QByteArrayView(bytes.data() + from, qsizetype(elements[end - 1].end - from)));
+        }
     });
+    if (failed)
+        return std::nullopt;
+    qsizetype total = 0;
+    for (const QList<MediaItem> &run : runs)
+        total += run.size();
     QList<MediaItem> out;
-    out.reserve(qsizetype(objects.size()));
+    out.reserve(total);
     for (QList<MediaItem> &run : runs)
         out.append(std::move(run));
     return out;
+}
+
+// The content of a text that starts with "{", walked once: the small members read as values, the
+// lists of items as spans of their elements, each element then read alone. Every part is checked
+// on the way, so the text needs no check of its own first; none when any part is refused, valid
+// or not (false: the caller reads the document then, which decides).
+bool readWalked(std::string_view bytes, json::Object &rest, PlaylistContent::ItemMap &items,
+                const std::function<void(QByteArrayView)> &readThrough)
+{
+    const json_stream::WholeText text = json_stream::WholeText::unchecked(bytes);
+    // Values read whole, by how deeply they lie; made when first needed (most texts have few).
+    std::array<std::unique_ptr<json_stream::WholeText::Reader>, 3> readers;
+    const auto checked = [&](size_t at, int level, const std::function<void(const json::Value &)> &use) {
+        auto &reader = readers[size_t(level - 1)];
+        if (!reader)
+            reader = std::make_unique<json_stream::WholeText::Reader>(text, json::kMaxDepth - level);
+        const size_t end = text.skip(at);
+        return reader->readChecked(Span{at, end}, use) ? end : kGaveUp;
+    };
+    const auto ignore = [](const json::Value &) {};
+
+    std::vector<KindList> kinds;
+    // The elements of lists that a repeated key replaced: read for nothing, but the text must
+    // still be valid there.
+    std::vector<Span> replaced;
+    const auto replace = [&](std::vector<Span> &elements) {
+        replaced.insert(replaced.end(), elements.begin(), elements.end());
+        elements.clear();
+    };
+    const size_t end = text.walkObject(0, [&](std::string_view key, size_t at) -> size_t {
+        if (key != "itemsByKind")
+            return checked(at, 1, [&](const json::Value &v) { rest.insert_or_assign(key, json::Value(v)); });
+        // A repeated member: its last value counts.
+        for (KindList &list : kinds)
+            replace(list.elements);
+        kinds.clear();
+        if (bytes[at] != '{')
+            return checked(at, 1, ignore);
+        return text.walkObject(at, [&](std::string_view kind, size_t listAt) -> size_t {
+            std::vector<Span> elements;
+            size_t listEnd = kGaveUp;
+            if (bytes[listAt] == '[') {
+                listEnd = text.walkArray(listAt, [&](size_t element) {
+                    const size_t elementEnd = text.skip(element);
+                    elements.push_back(Span{element, elementEnd});
+                    return elementEnd;
+                });
+            } else {
+                listEnd = checked(listAt, 2, ignore);
+            }
+            // A repeated kind keeps its first place and takes its last list.
+            const auto same = std::find_if(kinds.begin(), kinds.end(),
+                                           [&](const KindList &k) { return k.kind == kind; });
+            if (same == kinds.end()) {
+                kinds.push_back(KindList{std::string(kind), std::move(elements)});
+            } else {
+                replace(same->elements);
+                same->elements = std::move(elements);
+            }
+            return listEnd;
+        });
+    });
+    if (end != bytes.size())
+        return false;
+    if (!replaced.empty()) {
+        json_stream::WholeText::Reader reader(text, json::kMaxDepth - 3);
+        for (const Span &element : replaced) {
+            if (!reader.readChecked(element, ignore))
+                return false;
+        }
+    }
+    for (KindList &list : kinds) {
+        std::optional<QList<MediaItem>> read = readItems(text, bytes, list.elements, readThrough);
+        list.elements = {}; // not kept beside the items of the kinds after it
+        if (!read)
+            return false;
+        items.insert(json::toQString(list.kind), std::move(*read));
+    }
+    return true;
 }
 
 // The JSON white space at both ends of a text, as a document may have it.
@@ -240,31 +347,21 @@ std::optional<PlaylistContent> fromDocument(QByteArrayView utf8)
 
 } // namespace
 
-std::optional<PlaylistContent> PlaylistContent::fromText(QByteArrayView utf8)
+std::optional<PlaylistContent> PlaylistContent::fromText(QByteArrayView utf8,
+                                                         const std::function<void(QByteArrayView)> &readThrough)
 {
     const std::string_view bytes(utf8.data(), size_t(utf8.size()));
-    // A text the whole-text reader would take otherwise than the document reader (a byte-order
-    // mark or other Unicode space at an end; malformed UTF-8 or a lone surrogate escape, which it
-    // does not open) is read as a document, so both read every text alike.
-    if (json::trimUtf8(bytes) != withoutJsonSpace(bytes))
+    // A text the walk would take otherwise than the document reader (a byte-order mark or other
+    // Unicode space at an end) is read as a document, and so is one that is not an object or that
+    // any part of the walk refuses (malformed UTF-8, a lone surrogate escape, a fault): the document
+    // reader decides what those hold, so both read every text alike.
+    const std::string_view text = withoutJsonSpace(bytes);
+    if (json::trimUtf8(bytes) != text || text.empty() || text.front() != '{')
         return fromDocument(utf8);
-    std::optional<json_stream::WholeText> text = json_stream::WholeText::open(bytes);
-    if (!text)
-        return fromDocument(utf8);
-    if (text->leadOf(text->root()) != '{')
-        return std::nullopt;
-    // The small members as a document; the lists of items read apart.
     json::Object rest;
     ItemMap items;
-    for (const json_stream::WholeText::Member &member : text->members(text->root())) {
-        if (member.key != "itemsByKind") {
-            text->read(member.value,
-                       [&](const json::Value &v) { rest.insert_or_assign(member.key, json::Value(v)); });
-        } else if (text->leadOf(member.value) == '{') {
-            for (const json_stream::WholeText::Member &kind : text->members(member.value))
-                items.insert(json::toQString(kind.key), readItems(*text, kind.value));
-        }
-    }
+    if (!readWalked(text, rest, items, readThrough))
+        return fromDocument(utf8);
     PlaylistContent content = fromJson(rest);
     content.m_itemsByKind = std::move(items);
     return content;

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The loaded catalogue of one playlist: categories and items per kind, item counts per category
@@ -54,8 +55,12 @@ public:
     static PlaylistContent fromJson(const json::Object &object);
     // The content of a stored JSON text, read as json::parseDocument() and fromJson() read it
     // (none unless it is a JSON object), but without the document of the whole text: its items
-    // are read one at a time, on several threads. The bytes need to stay only for the call.
-    static std::optional<PlaylistContent> fromText(QByteArrayView utf8);
+    // are read one at a time, on several threads. The bytes need to stay only for the call;
+    // `readThrough`, when given, is told of each part read through and not looked at again
+    // (called from those threads; a part told may still be read again should the text need to be
+    // read as a document after all).
+    static std::optional<PlaylistContent> fromText(QByteArrayView utf8,
+                                                   const std::function<void(QByteArrayView)> &readThrough = {});
 
 private:
     CategoryMap m_categoriesByKind;

@@ -7,6 +7,9 @@
 #include <boost/json/parser.hpp>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -156,6 +159,32 @@ struct ValueScan
     bool escaped = false;
 };
 
+// The first quote or backslash in [q, stop), or stop. Eight bytes at a time: XOR with the byte
+// sought turns a match into a zero byte, and (x - 0x01..) & ~x & 0x80.. flags the lowest zero byte
+// exactly (only bytes above it can be flagged wrongly).
+inline const char *findQuoteOrBackslash(const char *q, const char *stop)
+{
+    constexpr uint64_t ones = 0x0101010101010101ULL;
+    constexpr uint64_t highs = 0x8080808080808080ULL;
+    while (stop - q >= 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, q, 8);
+        const uint64_t quotes = word ^ (ones * uint64_t('"'));
+        const uint64_t backslashes = word ^ (ones * uint64_t('\\'));
+        const uint64_t hits =
+            (((quotes - ones) & ~quotes) | ((backslashes - ones) & ~backslashes)) & highs;
+        if (hits) {
+            if constexpr (std::endian::native == std::endian::little)
+                return q + (std::countr_zero(hits) >> 3);
+            break; // the bytewise loop below finds it
+        }
+        q += 8;
+    }
+    while (q < stop && *q != '"' && *q != '\\')
+        ++q;
+    return q;
+}
+
 // Goes on with the scan of a value over the next `n` bytes of its text: the index in them just past
 // the value's end (a scalar ends before the ",", "]", "}" or white space after it), or -1 when the
 // value goes on past them.
@@ -170,10 +199,7 @@ qsizetype scanValue(const char *p, qsizetype n, ValueScan &scan)
         }
         if (scan.inString) {
             // Most of a catalogue is text: jump to the next quote or backslash.
-            const char *q = p + i;
-            const char *stop = p + n;
-            while (q < stop && *q != '"' && *q != '\\')
-                ++q;
+            const char *q = findQuoteOrBackslash(p + i, p + n);
             i = q - p;
             if (i >= n)
                 return -1;
@@ -338,10 +364,13 @@ public:
         : m_parser(boost::json::storage_ptr(), options(maxDepth))
     {}
 
-    // False when the text is not valid JSON.
-    bool read(std::string_view text, const std::function<void(const json::Value &)> &element)
+    // False when the text is not valid JSON. With `repair`, malformed UTF-8 and lone surrogate
+    // escapes are read as json::parse() reads them; without, they make the text invalid (the
+    // parser checks the UTF-8 as it goes, so that costs no pass of its own).
+    bool read(std::string_view text, const std::function<void(const json::Value &)> &element,
+              bool repair = true)
     {
-        if (!text::isValidUtf8(text)) {
+        if (repair && !text::isValidUtf8(text)) {
             m_repaired = json::sanitizeUtf8(text);
             text = m_repaired;
         }
@@ -351,7 +380,7 @@ public:
         m_parser.reset(boost::json::storage_ptr(&arena));
         boost::system::error_code ec;
         m_parser.write(text.data(), text.size(), ec);
-        if (ec) {
+        if (ec && repair) {
             // As json::parse() does: a lone surrogate escape reads as U+FFFD.
             const std::optional<std::string> mended = json::replaceLoneSurrogateEscapes(text);
             if (mended) {
@@ -492,6 +521,104 @@ std::optional<WholeText> WholeText::open(std::string_view utf8)
     return WholeText(text);
 }
 
+WholeText WholeText::unchecked(std::string_view text)
+{
+    return WholeText(text);
+}
+
+size_t WholeText::skip(size_t at) const
+{
+    return at < m_text.size() ? skipValue(m_text, at) : m_text.size();
+}
+
+namespace {
+
+// The key whose opening quote is at `at`, decoded, with `end` past its closing quote; none when it
+// is not a valid JSON string without lone surrogate escapes.
+std::optional<std::string> keyAt(std::string_view s, size_t at, size_t &end)
+{
+    if (at >= s.size() || s[at] != '"')
+        return std::nullopt;
+    ValueScan scan;
+    const qsizetype length = scanValue(s.data() + at, qsizetype(s.size() - at), scan);
+    if (length < 2 || s[at + size_t(length) - 1] != '"')
+        return std::nullopt;
+    end = at + size_t(length);
+    const std::string_view token = s.substr(at, size_t(length));
+    const std::string_view inside = token.substr(1, token.size() - 2);
+    const bool plain = std::none_of(inside.begin(), inside.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == '\\';
+    });
+    if (plain && text::isValidUtf8(inside))
+        return std::string(inside);
+    if (!json::isValidText(token))
+        return std::nullopt;
+    const auto value = json::parseDocument(QByteArrayView(token.data(), qsizetype(token.size())));
+    if (!value || !value->is_string())
+        return std::nullopt;
+    return std::string(value->get_string().data(), value->get_string().size());
+}
+
+} // namespace
+
+size_t WholeText::walkObject(size_t at, const std::function<size_t(std::string_view, size_t)> &member) const
+{
+    const std::string_view s = m_text;
+    if (at >= s.size() || s[at] != '{')
+        return npos;
+    size_t i = skipSpace(s, at + 1);
+    if (i < s.size() && s[i] == '}')
+        return i + 1;
+    for (;;) {
+        size_t keyEnd = 0;
+        const std::optional<std::string> key = keyAt(s, i, keyEnd);
+        if (!key)
+            return npos;
+        i = skipSpace(s, keyEnd);
+        if (i >= s.size() || s[i] != ':')
+            return npos;
+        i = skipSpace(s, i + 1);
+        if (i >= s.size())
+            return npos;
+        const size_t end = member(*key, i);
+        if (end == npos || end <= i || end > s.size())
+            return npos;
+        i = skipSpace(s, end);
+        if (i >= s.size())
+            return npos;
+        if (s[i] == '}')
+            return i + 1;
+        if (s[i] != ',')
+            return npos;
+        i = skipSpace(s, i + 1);
+    }
+}
+
+size_t WholeText::walkArray(size_t at, const std::function<size_t(size_t)> &element) const
+{
+    const std::string_view s = m_text;
+    if (at >= s.size() || s[at] != '[')
+        return npos;
+    size_t i = skipSpace(s, at + 1);
+    if (i < s.size() && s[i] == ']')
+        return i + 1;
+    for (;;) {
+        if (i >= s.size())
+            return npos;
+        const size_t end = element(i);
+        if (end == npos || end <= i || end > s.size())
+            return npos;
+        i = skipSpace(s, end);
+        if (i >= s.size())
+            return npos;
+        if (s[i] == ']')
+            return i + 1;
+        if (s[i] != ',')
+            return npos;
+        i = skipSpace(s, i + 1);
+    }
+}
+
 std::vector<WholeText::Member> WholeText::members(Span object) const
 {
     std::vector<Member> out;
@@ -543,21 +670,40 @@ void WholeText::read(Span value, const std::function<void(const json::Value &)> 
 }
 
 WholeText::Reader::Reader(const WholeText &text)
+    : Reader(text, json::kMaxDepth)
+{}
+
+WholeText::Reader::Reader(const WholeText &text, int maxDepth)
     : m_text(text.m_text)
-    , m_reader(std::make_unique<ElementReader>(json::kMaxDepth))
+    , m_reader(std::make_unique<ElementReader>(maxDepth))
 {}
 
 WholeText::Reader::~Reader() = default;
 
+namespace {
+
+// The span's text, followed by blanks where a number near its end needs the text that followed it
+// (see kNumberLookahead) to read as it reads in the whole.
+std::string_view spanText(std::string_view whole, WholeText::Span value, ElementReader &reader)
+{
+    const std::string_view text = whole.substr(value.begin, value.size());
+    if (!endsNearLongFraction(text))
+        return text;
+    return reader.padded(text, qsizetype(std::min(whole.size() - value.end, size_t(kNumberLookahead))));
+}
+
+} // namespace
+
 void WholeText::Reader::read(Span value, const std::function<void(const json::Value &)> &use)
 {
-    std::string_view text = m_text.substr(value.begin, value.size());
-    // Read alone, a number near the end of the span needs the text that followed it (see
-    // kNumberLookahead).
-    if (endsNearLongFraction(text))
-        text =
-            m_reader->padded(text, qsizetype(std::min(m_text.size() - value.end, size_t(kNumberLookahead))));
-    m_reader->read(text, use);
+    m_reader->read(spanText(m_text, value, *m_reader), use);
+}
+
+bool WholeText::Reader::readChecked(Span value, const std::function<void(const json::Value &)> &use)
+{
+    if (value.begin >= value.end || value.end > m_text.size())
+        return false;
+    return m_reader->read(spanText(m_text, value, *m_reader), use, false);
 }
 
 } // namespace json_stream

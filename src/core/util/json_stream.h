@@ -75,16 +75,40 @@ public:
     // The value of the span; it is gone once `use` returns.
     void read(Span value, const std::function<void(const json::Value &)> &use);
 
+    // The text taken as it stands, without the check open() makes: for a reader that checks every
+    // part as it goes (the walks below and Reader::readChecked) and reads the text another way when
+    // one of them refuses it. Each byte is then looked at once on the way, not once more first.
+    static WholeText unchecked(std::string_view text);
+
+    static constexpr size_t npos = std::string_view::npos;
+    // Walks the object whose "{" is at `at`, checking the text around its members: `member` gets
+    // each key (decoded, repeated keys as they come) and where its value starts, and answers where
+    // that value ends, or npos to stop the walk. Past the object's "}", or npos when the text there
+    // is not one or the walk was stopped.
+    size_t walkObject(size_t at, const std::function<size_t(std::string_view key, size_t value)> &member) const;
+    // The same for the elements of the array whose "[" is at `at`.
+    size_t walkArray(size_t at, const std::function<size_t(size_t element)> &element) const;
+    // Past the end of the value that starts at `at`, found by its brackets and quotes alone (the
+    // value is not checked), or the end of the text.
+    size_t skip(size_t at) const;
+    size_t size() const { return m_text.size(); }
+
     // Reads spans of the text for one thread at a time; several may read one text at once.
     class Reader
     {
     public:
         explicit Reader(const WholeText &text);
+        // Reading values that nest no deeper than `maxDepth` (for readChecked).
+        Reader(const WholeText &text, int maxDepth);
         ~Reader();
         Reader(const Reader &) = delete;
         Reader &operator=(const Reader &) = delete;
 
         void read(Span value, const std::function<void(const json::Value &)> &use);
+        // The value of the span when it is exactly one JSON value in well-formed UTF-8, within the
+        // reader's nesting limit and without a lone surrogate escape; false otherwise, and nothing
+        // repaired. For a text opened unchecked.
+        bool readChecked(Span value, const std::function<void(const json::Value &)> &use);
 
     private:
         std::string_view m_text;

@@ -99,6 +99,33 @@ TEST_F(FileStoreTest, LargeFilesTakeTheWorkerPathWithTheSameResult)
     EXPECT_FALSE(runTask(files.readWith(QStringLiteral("missing.json"), [](const json::Value &) {})));
 }
 
+// A reader that lets go of what it read through can still read it again: the text stays the file's.
+TEST_F(FileStoreTest, TextLetGoAsReadThroughReadsTheSameAgain)
+{
+    QDir().mkpath(folder());
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < 600'000; ++i)
+        bytes += "{\"id\":\"" + QByteArray::number(i) + "\",\"name\":\"Canal\"},";
+    QFile f(QDir(folder()).filePath(QStringLiteral("cache-text.json")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    for (const qsizetype from : {qsizetype(0), qsizetype(4097), bytes.size() / 2}) {
+        SCOPED_TRACE(from);
+        QByteArray again;
+        const bool read = runTask(files.readTextWith(
+            QStringLiteral("cache-text.json"),
+            [&](QByteArrayView text, const JsonFileStore::ReadThrough &readThrough) {
+                readThrough(text.sliced(from, text.size() / 3));
+                readThrough(text.sliced(text.size() - 10)); // the end, within one page
+                again = text.toByteArray();
+                return true;
+            }));
+        EXPECT_TRUE(read);
+        EXPECT_TRUE(again == bytes);
+    }
+}
+
 TEST_F(FileStoreTest, DeleteNeverFails)
 {
     runTask(files.remove(QStringLiteral("missing.json")));

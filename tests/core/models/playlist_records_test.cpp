@@ -4,6 +4,7 @@
 #include "core/models/recent_entry.h"
 #include "core/models/xtream_credentials.h"
 #include "core/util/iso_date.h"
+#include "core/util/json.h"
 
 #include "support/manual_clock.h"
 
@@ -206,6 +207,41 @@ TEST(PlaylistContent, ReadFromTextAsFromItsDocument)
          R"({"itemsByKind":{"live":[{"id":"a","x":)" + std::string(200, '[') + std::string(200, ']') + "}]}}",
          -1},
         {"empty", "", -1},
+        // What the one walk over the text checks as it goes, instead of a check of the whole first.
+        {"a trailing comma in a list", R"({"itemsByKind":{"live":[)" + item + R"(,]}})", -1},
+        {"a missing comma between items", R"({"itemsByKind":{"live":[)" + item + item + R"(]}})", -1},
+        {"a trailing comma among the kinds", R"({"itemsByKind":{"live":[)" + item + R"(],}})", -1},
+        {"a missing colon", R"({"itemsByKind"{"live":[)" + item + R"(]}})", -1},
+        {"text after the end", R"({"itemsByKind":{"live":[)" + item + R"(]}} x)", -1},
+        {"a second value after the end", R"({"itemsByKind":{"live":[]}}{})", -1},
+        {"an item cut by a bracket", R"({"itemsByKind":{"live":[{"id":"a"],"radio":[]}})", -1},
+        {"a scalar item run into the list's end", R"({"itemsByKind":{"live":[7}})", -1},
+        {"a bad literal among the items", R"({"itemsByKind":{"live":[)" + item + R"(,nul]}})", -1},
+        {"a control character in a kind", "{\"itemsByKind\":{\"li\x01ve\":[" + item + "]}}", -1},
+        {"a bad escape in a kind", R"({"itemsByKind":{"li\qve":[)" + item + R"(]}})", -1},
+        {"an escaped kind", R"({"itemsByKind":{"\u006cive":[)" + item + R"(]},"c\u0061tegoryCounts":{"x":1}})", 1},
+        {"a lone surrogate escape in a kind", R"({"itemsByKind":{"live\udc00":[)" + item + R"(]}})", 1},
+        {"malformed UTF-8 in a kind", "{\"itemsByKind\":{\"li\xC3ve\":[" + item + "]}}", 1},
+        {"a control character in a name",
+         "{\"itemsByKind\":{\"live\":[{\"id\":\"a\",\"name\":\"Ca\tnal\"}]}}", -1},
+        {"a broken item in a list that a repeated kind replaces",
+         R"({"itemsByKind":{"live":[{"id":"a":"b"}],"live":[)" + item + R"(]}})", -1},
+        {"a broken item in the kinds that a repeated member replaces",
+         R"({"itemsByKind":{"live":[{"id":"a":"b"}]},"itemsByKind":{"live":[)" + item + R"(]}})", -1},
+        {"a bad member among the small ones", R"({"categoryCounts":{"a":1,},"itemsByKind":{"live":[]}})", -1},
+        {"an unterminated name", R"({"itemsByKind":{"live":[{"id":"a","name":"Canal}]}})", -1},
+        {"items nested as deeply as allowed",
+         R"({"itemsByKind":{"live":[{"id":"a","x":)" + std::string(json::kMaxDepth - 4, '[') +
+             std::string(json::kMaxDepth - 4, ']') + "}]}}",
+         1},
+        {"items nested one level too deeply",
+         R"({"itemsByKind":{"live":[{"id":"a","x":)" + std::string(json::kMaxDepth - 3, '[') +
+             std::string(json::kMaxDepth - 3, ']') + "}]}}",
+         -1},
+        {"a small member nested one level too deeply",
+         R"({"itemsByKind":{"live":[]},"x":)" + std::string(json::kMaxDepth, '[') +
+             std::string(json::kMaxDepth, ']') + "}",
+         -1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

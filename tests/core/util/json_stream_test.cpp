@@ -129,3 +129,21 @@ TEST(JsonStream, PiecesArePulledAsTheReaderNeedsThem)
     // The first element was handed over before the second one's pieces were asked for.
     EXPECT_LT(pulledBefore[0], pieces.size() / 2 + 2);
 }
+
+// The scan that finds where each element ends jumps through strings several bytes at a time: a
+// quote or backslash at any place in a word, and strings ending at any place, end it where they do.
+TEST(JsonStream, StringsEndWhereverTheirQuoteFalls)
+{
+    for (int at = 0; at < 20; ++at) {
+        SCOPED_TRACE(at);
+        const std::string pad(size_t(at), 'x');
+        for (const std::string inner : {pad, pad + "\\\"" + pad, pad + "\\\\" + pad, pad + "]}\\\\\\\"" + pad}) {
+            const QByteArray text =
+                QByteArray::fromStdString(R"([{"a":")" + inner + R"("},")" + inner + R"(",{"b":"]"}])");
+            const Outcome o = streamed({text});
+            ASSERT_EQ(o.scan, json_stream::ArrayScan::array) << text.constData();
+            EXPECT_EQ(o.elements, *whole(text));
+            EXPECT_EQ(o.elements.size(), 3u);
+        }
+    }
+}
