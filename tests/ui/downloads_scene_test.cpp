@@ -166,8 +166,9 @@ TEST(DownloadsScene, TheUnfinishedDownloadsBadgeFollowsItsTabIntoTheOverflowButt
             ASSERT_NE(badge, nullptr);
             EXPECT_TRUE(badge->isVisible());
             EXPECT_EQ(carrier->property("badge").toString(), u"1"_s);
-            if (carrier == more)
+            if (carrier == more) {
                 EXPECT_EQ(tab->property("badge").toString(), u"1"_s) << "the tab keeps its own";
+            }
         }
         EXPECT_TRUE(folded) << "the narrow windows fold the downloads tab";
     }

@@ -271,7 +271,10 @@ QCoro::Task<std::optional<json::Value>> JsonFileStore::read(QString name)
     co_return result;
 }
 
-QCoro::Task<bool> DirectoryJsonFiles::readWith(QString name, std::function<void(const json::Value &)> consume)
+// Reads a plain-named file of the folder with `read` (path → whether it was consumed): in place
+// when small, on a worker otherwise; false when there is no such file.
+template <typename Read>
+QCoro::Task<bool> DirectoryJsonFiles::readFile(QString name, Read read)
 {
     if (!isPlainName(name))
         co_return false;
@@ -280,23 +283,19 @@ QCoro::Task<bool> DirectoryJsonFiles::readWith(QString name, std::function<void(
     if (!info.isFile())
         co_return false;
     if (info.size() <= kInPlaceLimit)
-        co_return consumeDocument(path, consume);
-    QFuture<bool> read = QtConcurrent::run([path, consume]() { return consumeDocument(path, consume); });
-    co_return co_await read;
+        co_return read(path);
+    QFuture<bool> worker = QtConcurrent::run([path, read]() { return read(path); });
+    co_return co_await worker;
+}
+
+QCoro::Task<bool> DirectoryJsonFiles::readWith(QString name, std::function<void(const json::Value &)> consume)
+{
+    return readFile(std::move(name), [consume](const QString &path) { return consumeDocument(path, consume); });
 }
 
 QCoro::Task<bool> DirectoryJsonFiles::readTextWith(QString name, TextConsumer consume)
 {
-    if (!isPlainName(name))
-        co_return false;
-    const QString path = QDir(m_folder).filePath(name);
-    const QFileInfo info(path);
-    if (!info.isFile())
-        co_return false;
-    if (info.size() <= kInPlaceLimit)
-        co_return consumeText(path, consume);
-    QFuture<bool> read = QtConcurrent::run([path, consume]() { return consumeText(path, consume); });
-    co_return co_await read;
+    return readFile(std::move(name), [consume](const QString &path) { return consumeText(path, consume); });
 }
 
 int DirectoryJsonFiles::removeLeftoverTemporaries(const QString &folder)

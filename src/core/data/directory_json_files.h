@@ -91,6 +91,8 @@ public:
 
 private:
     QCoro::Task<> writeBytes(QString name, bool encodeOnWorker, std::function<void(json::Writer &)> encode);
+    template <typename Read>
+    QCoro::Task<bool> readFile(QString name, Read read);
 
     QString m_folder;
 };
