@@ -559,21 +559,22 @@ double controlContrast(const QImage &image, const QRectF &sceneBox, double inset
     return best;
 }
 
-// A focus ring: the colours of its band (a white ring and an accent one inside it) against the
-// pixels just outside it, along the middle of its top and bottom edges.
+// A focus ring: the colours of its band (a dark line just outside the control's bounds, a white
+// ring and an accent one inside them) against the pixels just outside the dark line, along the
+// middle of its top and bottom edges.
 double ringContrast(const QImage &image, const QRectF &sceneBox, QRgb *ring, QRgb *around)
 {
     const QRect box = pixelsOf(sceneBox, image);
     QList<QRgb> band, out;
     const int inset = std::min(14, box.width() / 3);
     for (int x = box.left() + inset; x <= box.right() - inset; ++x) {
-        for (int d = 0; d < 6; ++d) {
+        for (int d = -2; d < 6; ++d) {
             for (const int y : {box.top() + d, box.bottom() - d}) {
                 if (image.rect().contains(x, y))
                     band.append(image.pixel(x, y) | 0xFF000000u);
             }
         }
-        for (const int y : {box.top() - 2, box.top() - 3, box.bottom() + 2, box.bottom() + 3}) {
+        for (const int y : {box.top() - 4, box.top() - 5, box.bottom() + 4, box.bottom() + 5}) {
             if (image.rect().contains(x, y))
                 out.append(image.pixel(x, y));
         }
@@ -587,8 +588,8 @@ double ringContrast(const QImage &image, const QRectF &sceneBox, QRgb *ring, QRg
     double best = 1;
     QRgb shown = page;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        // A ring's colour covers a part of its band (the inner ring two pixels of six); a few
-        // pixels are anti-aliasing.
+        // A ring's colour covers a part of its band (the dark line and the inner ring two pixels
+        // of eight each); a few pixels are anti-aliasing.
         if (it.value() * 100 < 10 * int(band.size()))
             continue;
         const double r = PageChecks::contrast(it.key(), page);
