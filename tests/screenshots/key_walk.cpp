@@ -35,16 +35,6 @@ constexpr int kKeySettleMs = 12;
 // Pixels that differ by less than this (summed over the three channels) count as equal.
 constexpr int kColourTolerance = 48;
 
-template <typename Visit>
-void visitItems(QQuickItem *item, const Visit &visit)
-{
-    if (!item)
-        return;
-    visit(item);
-    for (QQuickItem *child : item->childItems())
-        visitItems(child, visit);
-}
-
 bool isView(const QQuickItem *item)
 {
     return item && item->inherits("QQuickItemView");

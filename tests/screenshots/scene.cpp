@@ -51,16 +51,6 @@ std::string text(const QString &s)
     return s.toStdString();
 }
 
-template <typename Visit>
-void visitItems(QQuickItem *item, const Visit &visit)
-{
-    if (!item)
-        return;
-    visit(item);
-    for (QQuickItem *child : item->childItems())
-        visitItems(child, visit);
-}
-
 } // namespace
 
 QString Look::fileName(const Page &page) const

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QList>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QString>
 
 #include <atomic>
@@ -16,7 +17,6 @@
 #include <memory>
 
 class AppController;
-class QQuickItem;
 class QQuickWindow;
 class SecureSecretStore;
 class UiServices;
@@ -24,6 +24,17 @@ class UiServices;
 namespace screenshots {
 
 class DemoData;
+
+// Visits the item and every item under it in the tree of items, the item first.
+template <typename Visit>
+void visitItems(QQuickItem *item, const Visit &visit)
+{
+    if (!item)
+        return;
+    visit(item);
+    for (QQuickItem *child : item->childItems())
+        visitItems(child, visit);
+}
 
 // How a page is shown: theme, language and window size.
 struct Look
