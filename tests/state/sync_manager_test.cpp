@@ -670,6 +670,9 @@ TEST(SyncManager, AnAnswerOfAHundredThousandLinesLeavesTheHistoryAtItsLimit)
     account.username = u"ana"_s;
     account = h.store(account, u"secreto"_s);
     h.startAll();
+    // The passes the start and the merge schedule wait past the two exchanges counted here, which a
+    // slow machine (or the sanitizers) can stretch past their delays.
+    h.sync->schedule(3600);
     const QByteArray answer = historyAnswer(120'000);
     ASSERT_LT(answer.size(), SyncManager::kMaxReplyBytes);
     h.setReply(TestReply::text(answer));
@@ -683,6 +686,7 @@ TEST(SyncManager, AnAnswerOfAHundredThousandLinesLeavesTheHistoryAtItsLimit)
     ASSERT_TRUE(h.sync->photos().contains(key));
     EXPECT_EQ(historyLinesOf(h.sync->photos().at(key).as_object()), UserData::kHistoryLimit);
 
+    h.sync->schedule(3600);
     h.server.clearRequests();
     runTask(h.sync->syncNow(), 60s);
     ASSERT_EQ(h.requests().size(), 1);
